@@ -1,0 +1,38 @@
+// Launching the host process and outliving it.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace vorn {
+
+/// The launched host. There is at most one; set by startHost.
+struct HostProcess {
+  std::string command;
+  pid_t pid = -1;        ///< -1 when the start failed
+  int errorPipe = -1;    ///< the program's read end of the host's stderr
+};
+
+/// What waitForHost found.
+struct HostOutcome {
+  bool success = false;  ///< the host exited with status 0
+  std::string error;     ///< otherwise: the exit status, the signal, or no host
+};
+
+/// Settles the command (hostPath, or location and download when needed),
+/// starts it with no arguments, null-device stdin and stdout and stderr on a
+/// pipe, waits three seconds, then starts the ErrorStreamReader on the pipe.
+/// Reports nothing to the caller. Main thread only.
+void startHost();
+
+/// Waits for the host to end, closes the error pipe and gives the outcome;
+/// at once when no host was started. Main thread only.
+HostOutcome waitForHost();
+
+/// The hooks through which startApplication and runApplication reach the two
+/// functions above. They hold startHost and waitForHost from process start;
+/// tests may point them elsewhere before the application starts.
+extern void (*startHostHook)();
+extern HostOutcome (*waitForHostHook)();
+
+}  // namespace vorn

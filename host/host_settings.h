@@ -1,0 +1,31 @@
+// HostSettings: the one process-wide record that says which host to run and
+// where to fetch it from.
+#pragma once
+
+#include <string>
+
+namespace vorn {
+
+struct HostSettings {
+  /// With an empty hostPath: locate the host, and download it when needed.
+  bool autoProvision = true;
+  /// Download and unpack even when something exists at the located path.
+  bool forceDownload = false;
+  /// An explicit host executable; when set nothing is located or downloaded.
+  std::string hostPath;
+  /// An explicit archive address replacing the default one.
+  std::string downloadUrl;
+  /// SHA-256 (64 lowercase hex digits) that a downloaded archive must have.
+  /// Empty means that nothing downloaded is ever unpacked.
+  std::string downloadDigest;
+};
+
+/// The process-wide settings, holding their defaults from process start.
+/// Read on the main thread by startHost and the download step.
+HostSettings& hostSettings();
+
+/// The default archive address: the configured release base address
+/// followed by "linux_amd64_513_full_http.zip".
+std::string defaultDownloadUrl();
+
+}  // namespace vorn

@@ -1,0 +1,37 @@
+// The ErrorStreamReader: reads the host's standard error line by line, runs
+// callback lines on threads of their own and echoes every other line.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+/// What a line of the host's error stream asks for.
+struct CallbackLine {
+  enum class Kind { None, Sync, Async } kind = Kind::None;
+  std::string payload;  ///< for Sync and Async: the text after the marker
+};
+
+/// Classifies one line (without its line end): "async:" anywhere wins over
+/// "sync:"; the payload runs from after the first marker to its next
+/// occurrence or the end of the line.
+CallbackLine parseCallbackLine(std::string_view line);
+
+/// Reads `fd` until end of stream or a read error, by the line rules (LF ends
+/// a line, one CR before it dropped, a last line without LF counts, at most
+/// 65,536 bytes with the LF). Each callback line starts a detached thread that
+/// runs runCallback and posts the result to "syncCallIntoRemoteResponse" or
+/// "asyncCallIntoRemoteResponse"; every other line is printed whole on
+/// standard error. A read error prints "reading stderr: <reason>"; after an
+/// over-long line the rest of the stream is read and discarded so that the
+/// host never blocks on a full pipe. Closes nothing. Blocks; run it on a
+/// thread of its own.
+void runErrorStreamReader(int fd);
+
+/// Starts runErrorStreamReader(fd) on a new detached thread; does nothing for
+/// fd < 0.
+void startErrorStreamReader(int fd);
+
+}  // namespace vorn

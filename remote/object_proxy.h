@@ -1,0 +1,127 @@
+// Proxies: the program's representatives of host objects.
+//
+// A proxy is a plain value: the host's handle for the object and the kind the
+// proxy was made as. The kinds mirror Qt's classes and their inheritance
+// (multiple inheritance included); they are data, generated from the installed
+// Qt 5 headers into proxy_classes.h (compile-time tags) and
+// proxy_registry_data.cpp (the run-time table). Because a proxy stores one
+// handle and one kind, every base view of it answers the same handle and
+// className.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+namespace vorn {
+
+class ObjectProxy;
+
+/// One proxy kind: a Qt class (or one of the namespaces "core.Qt",
+/// "core.QtGlobal") under its wire class name, with its direct bases.
+/// Kinds live in a static table and are never copied.
+struct ProxyKind {
+  std::string_view wireName;               ///< "widgets.QLabel"
+  std::array<std::uint16_t, 4> bases{};    ///< indices into the kind table
+  std::uint8_t baseCount = 0;
+
+  /// makeProxy of this kind: a new proxy whose className is wireName. Accepts
+  /// every handle, 0 included; contacts nobody.
+  ObjectProxy makeProxy(std::uint64_t handle) const;
+  /// True when this kind is `base` or derives from it, through any path.
+  bool isA(const ProxyKind& base) const;
+};
+
+/// A proxy seen without its compile-time kind: what fromWire produces and a
+/// Value holds. A default-constructed ObjectProxy is the null proxy.
+class ObjectProxy {
+ public:
+  ObjectProxy() = default;
+  ObjectProxy(std::uint64_t handle, const ProxyKind& kind) : handle_(handle), kind_(&kind) {}
+
+  bool isNull() const { return kind_ == nullptr; }
+  /// The host's handle; 0 for the null proxy.
+  std::uint64_t handle() const { return handle_; }
+  /// The wire class name the proxy was made as. Only for a non-null proxy.
+  std::string_view className() const { return kind_->wireName; }
+  /// The kind the proxy was made as; nullptr for the null proxy.
+  const ProxyKind* kind() const { return kind_; }
+
+  friend bool operator==(const ObjectProxy& a, const ObjectProxy& b) {
+    return a.handle_ == b.handle_ && a.kind_ == b.kind_;
+  }
+
+ private:
+  std::uint64_t handle_ = 0;
+  const ProxyKind* kind_ = nullptr;
+};
+
+/// The kind table, in ascending order of wire names (generated data).
+const ProxyKind& proxyKindAt(std::uint16_t index);
+
+// ---- Compile-time kinds -------------------------------------------------
+
+/// The direct bases of a generated kind tag.
+template <class... Kinds>
+struct ProxyBases {};
+
+template <class Derived, class Base>
+struct DerivesFrom;
+
+template <class Base, class... Direct>
+constexpr bool anyDerivesFrom(ProxyBases<Direct...>) {
+  return (DerivesFrom<Direct, Base>::value || ...);
+}
+
+/// True when Derived is Base or one of Base's descendants.
+template <class Derived, class Base>
+struct DerivesFrom
+    : std::bool_constant<std::is_same_v<Derived, Base> ||
+                         anyDerivesFrom<Base>(typename Derived::Bases{})> {};
+
+template <class Derived, class Base>
+concept ProxyDerivedFrom = DerivesFrom<Derived, Base>::value;
+
+/// A proxy of a known kind (a tag from proxy_classes.h, such as qt::QWidget).
+/// A Proxy<Derived> converts implicitly to a Proxy<Base> and keeps the class
+/// name it was made as.
+template <class Kind>
+class Proxy {
+ public:
+  Proxy() = default;  // the null proxy
+
+  /// makeProxy of this kind.
+  static Proxy make(std::uint64_t handle) {
+    return Proxy(proxyKindAt(Kind::kindIndex).makeProxy(handle));
+  }
+  /// A view of `object` as this kind, when its kind is Kind or derives from it.
+  static bool fits(const ObjectProxy& object) {
+    return !object.isNull() && object.kind()->isA(proxyKindAt(Kind::kindIndex));
+  }
+  /// Wraps `object` unchecked; callers test fits() (or exact class) first.
+  static Proxy wrap(const ObjectProxy& object) { return Proxy(object); }
+
+  template <class Derived>
+    requires(ProxyDerivedFrom<Derived, Kind> && !std::is_same_v<Derived, Kind>)
+  Proxy(const Proxy<Derived>& derived) : object_(derived.object()) {}
+
+  bool isNull() const { return object_.isNull(); }
+  std::uint64_t handle() const { return object_.handle(); }
+  std::string_view className() const { return object_.className(); }
+  const ObjectProxy& object() const { return object_; }
+
+  friend bool operator==(const Proxy& a, const Proxy& b) { return a.object_ == b.object_; }
+
+ private:
+  explicit Proxy(const ObjectProxy& object) : object_(object) {}
+  ObjectProxy object_;
+};
+
+/// makeProxy of kind K.
+template <class K>
+Proxy<K> makeProxy(std::uint64_t handle) {
+  return Proxy<K>::make(handle);
+}
+
+}  // namespace vorn

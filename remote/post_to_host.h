@@ -1,0 +1,24 @@
+// One HTTP exchange with the GUI host.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+/// POSTs `body` to "http://127.0.0.1:8000/" + endpoint with Content-Type
+/// "text" and gives the whole response body, whatever the status. When no
+/// response arrives (nothing listening, connection lost before an answer) it
+/// prints "httpRequest error: <body> -> <error>" on standard output and gives
+/// empty text; a body cut short after the response began gives the bytes read.
+/// Thread-safe: one process-wide client with kept-alive connections shared by
+/// all threads; no time-out, never through a proxy.
+std::string postToHost(std::string_view endpoint, std::string_view body);
+
+namespace testing {
+/// Points the client at another base address such as "http://127.0.0.1:PORT/"
+/// so that tests can run side by side. Call before any request; tests only.
+void setHostBaseUrl(std::string baseUrl);
+}  // namespace testing
+
+}  // namespace vorn
