@@ -3,6 +3,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "host/path_clean.h"
 
 namespace vorn {
 
@@ -20,16 +23,25 @@ struct HostLocation {
   bool exists = false;           ///< a status query of the located path succeeded
 };
 
-/// The inputs of this process: getcwd, argument 0 from /proc/self/cmdline, TMPDIR.
+/// The start of the temporary directories in which tools/run-scratch
+/// builds and runs the program in one go ("mktemp -d /tmp/vorn-build-XXXXXX").
+/// A program started from such a directory takes its host from the working
+/// directory, not from beside itself.
+inline constexpr std::string_view kTemporaryBuildPrefix = "/tmp/vorn-build-";
+
+/// The inputs of this process: getcwd (empty on failure), argument 0 as the
+/// first NUL-terminated element of /proc/self/cmdline (absent when that file
+/// is empty or unreadable), TMPDIR from the environment (absent when unset).
 LocationInputs currentLocationInputs();
 
-/// Searches the working directory, then argument 0's directory, printing
-/// "looking for uihost in: <candidate>" for each candidate and
-/// "final uihost location: <path>" at the end, on standard error.
+/// Searches the working directory, then argument 0's directory made absolute
+/// against the working directory (skipped when equal to the first, or when
+/// there is no argument 0), printing "looking for uihost in: <candidate>" for
+/// each candidate and "final uihost location: <path>" at the end, on standard
+/// error. Candidates under "/private/var/folders/", "/var/folders/" or
+/// kTemporaryBuildPrefix stop the search at once with the TMPDIR or
+/// working-directory host. A located directory is replaced by the uihost
+/// inside it. Only stat(2) touches the file system. Main thread.
 HostLocation locateHost(const LocationInputs& inputs);
-
-/// Joins two paths and cleans the result lexically (no doubled or trailing
-/// "/", no "." elements, ".." resolved against the element before it).
-std::string joinPath(const std::string& a, const std::string& b);
 
 }  // namespace vorn
