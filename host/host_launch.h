@@ -1,6 +1,7 @@
 // Launching the host process and outliving it.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 
@@ -19,14 +20,22 @@ struct HostOutcome {
   std::string error;     ///< otherwise: the exit status, the signal, or no host
 };
 
+/// How long startHost gives a freshly started host to come up before the
+/// first call; there is no other readiness test.
+inline constexpr std::chrono::nanoseconds kHostStartTime{3'000'000'000};
+
 /// Settles the command (hostPath, or location and download when needed),
 /// starts it with no arguments, null-device stdin and stdout and stderr on a
 /// pipe, waits three seconds, then starts the ErrorStreamReader on the pipe.
 /// Reports nothing to the caller. Main thread only.
 void startHost();
 
-/// Waits for the host to end, closes the error pipe and gives the outcome;
-/// at once when no host was started. Main thread only.
+/// Waits for the host to end (retrying on EINTR), closes the error pipe and
+/// gives the outcome: success only for exit status 0, else the error
+/// "host exited with status N", "host ended by signal N", or, at once and
+/// without waiting, "no host was started" (startHost not run, or the start
+/// failed). A second call gives the first call's outcome again. Prints
+/// nothing. Main thread only.
 HostOutcome waitForHost();
 
 /// The hooks through which startApplication and runApplication reach the two
@@ -34,5 +43,11 @@ HostOutcome waitForHost();
 /// tests may point them elsewhere before the application starts.
 extern void (*startHostHook)();
 extern HostOutcome (*waitForHostHook)();
+
+namespace testing {
+/// Replaces kHostStartTime in startHost, so that in-process tests of the launch
+/// need not wait three seconds. Tests only; the program never calls it.
+void setHostStartWait(std::chrono::nanoseconds wait);
+}  // namespace testing
 
 }  // namespace vorn

@@ -1,0 +1,52 @@
+#include "app/main_window.h"
+
+#include <memory>
+
+#include "app/click_counter.h"
+#include "app/message_box.h"
+#include "remote/toolkit_operations.h"
+
+namespace vorn {
+namespace {
+
+constexpr std::int64_t kWindowFlagsNone = 0;  // Qt::Widget
+constexpr std::int64_t kAlignCenter = 132;    // Qt::AlignHCenter | Qt::AlignVCenter
+constexpr std::int64_t kNoStretch = 0;
+
+}  // namespace
+
+void buildMainWindow() {
+  auto window = newQMainWindow({}, kWindowFlagsNone);
+  setWindowTitle(window, "Vorn Qt Example");
+  setMinimumSize2(window, 400, 200);
+  auto central = newQWidget({}, kWindowFlagsNone);
+  setCentralWidget(window, central);
+  auto centralLayout = newQVBoxLayout();
+
+  auto bar = menuBar(window);
+  auto fileMenu = addMenu2(bar, "&File");
+  auto openAction = addAction(fileMenu, "&Open");
+  connectTriggered(openAction, makeOpenHandler(window));
+
+  auto panel = newQWidget({}, kWindowFlagsNone);
+  setFixedHeight(panel, 200);
+  setFixedWidth(panel, 100);
+  auto panelLayout = newQVBoxLayout();
+  setLayout(panel, panelLayout);
+
+  auto content = newQWidget({}, kWindowFlagsNone);
+  auto contentLayout = newQVBoxLayout();
+  auto countLabel = newQLabel2("Clicked: 0", {}, kWindowFlagsNone);
+  auto button = newQPushButton2("Click Me!", {});
+  connectClicked(button, makeClickHandler(std::make_shared<ClickCounter>(0), countLabel));
+
+  addWidget(contentLayout, button, kNoStretch, kAlignCenter);
+  addWidget(contentLayout, countLabel, kNoStretch, kAlignCenter);
+  setLayout(content, contentLayout);
+  addWidget(panelLayout, content, kNoStretch, kAlignCenter);
+  addWidget(centralLayout, panel, kNoStretch, kAlignCenter);
+  setLayout(central, centralLayout);
+  show(window);
+}
+
+}  // namespace vorn

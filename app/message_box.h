@@ -1,0 +1,20 @@
+// The "Custom Message" dialog that "&Open" shows.
+#pragma once
+
+#include "remote/proxy_classes.h"
+#include "remote/signal_operations.h"
+
+namespace vorn {
+
+/// Builds a new dialog (parent `parent`, title "Custom Message", 300 x 150)
+/// with an icon, a one-line message and a styled "Close" button whose handler
+/// sends "Accept" to this dialog, and gives the dialog. Sends its 21 messages
+/// in a fixed order; each call builds all-new host objects. Throws
+/// OperationAbandoned when an answer breaks its operation's rule.
+Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent);
+
+/// The "&Open" handler: messageBox(window), then "Exec" on the new dialog,
+/// whose result is ignored. Blocks for as long as the dialog is open.
+SignalHandler makeOpenHandler(Proxy<qt::QMainWindow> window);
+
+}  // namespace vorn

@@ -1,0 +1,19 @@
+#include "remote/application.h"
+
+#include "host/host_launch.h"
+#include "remote/call_host.h"
+#include "remote/toolkit_call.h"
+
+namespace vorn {
+
+Proxy<qt::QApplication> startApplication(int /*argc*/, char** /*argv*/) {
+  startHostHook();
+  constexpr std::string_view operation = "core.QCoreApplication_Instance";
+  Proxy<qt::QCoreApplication> instance =
+      expectObject<qt::QCoreApplication>(operation, callHost(staticCall(operation, {})));
+  return makeProxy<qt::QApplication>(instance.handle());
+}
+
+void runApplication() { (void)waitForHostHook(); }
+
+}  // namespace vorn

@@ -1,0 +1,53 @@
+// The common shape of every toolkit operation: the two message forms and the
+// answer rules, and how an operation stops the flow that needed its result.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "remote/object_proxy.h"
+#include "remote/value.h"
+#include "remote/wire.h"
+
+namespace vorn {
+
+/// Thrown by a toolkit operation that cannot give its caller what it needs
+/// (the host's answer broke the operation's rule, or there was no receiver).
+/// The line saying why has already been printed on standard error when it is
+/// thrown; catchers only stop their flow. The application's entry point turns
+/// it into a non-zero exit status; the Connect operations' handler wrappers
+/// swallow it, so a handler is abandoned but its callback is still answered.
+class OperationAbandoned : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// The static form: "", "", operation, "", then `arguments`.
+Array staticCall(std::string_view operation, Array arguments);
+
+/// The method form: "", receiver's handle, receiver's own className, method,
+/// then `arguments`. A null receiver prints "<method> called without a
+/// receiver" and throws OperationAbandoned.
+Array methodCall(const ObjectProxy& receiver, std::string_view method, Array arguments);
+
+/// Prints `uihost answered "<operation>" with <answer as JSON>, expected
+/// <expected>` on standard error and throws OperationAbandoned.
+[[noreturn]] void abandonForAnswer(std::string_view operation, const Value& answer,
+                                   std::string_view expected);
+
+/// Answer rule "object of class K": the proxy when `answer` is a proxy made as
+/// K itself (neither a base nor a derived class); otherwise abandonForAnswer.
+template <class K>
+Proxy<K> expectObject(std::string_view operation, const Value& answer) {
+  if (auto proxy = objectResult<K>(answer)) return *proxy;
+  abandonForAnswer(operation, answer,
+                   "an object of class \"" + std::string(K::wireName) + "\"");
+}
+
+/// Answer rule "number": the number truncated toward zero to a signed 64-bit
+/// integer; otherwise (not a number, or out of range) abandonForAnswer.
+std::int64_t expectNumber(std::string_view operation, const Value& answer);
+
+}  // namespace vorn
