@@ -1,2 +1,51 @@
-// uihost entry point (the Qt host lands with its own work).
-int main() { return 0; }
+// uihost: the GUI host. Owns every widget, runs Qt 5 Widgets, and serves the
+// remote call protocol on 127.0.0.1:8000 until its last window closes.
+#include <QApplication>
+#include <QMetaObject>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "remote/console.h"
+#include "uihost/call_router.h"
+#include "uihost/call_trace.h"
+#include "uihost/host_http_server.h"
+#include "uihost/host_log.h"
+
+namespace {
+constexpr int kPort = 8000;
+}
+
+int main(int argc, char** argv) {
+  using namespace vorn::uihost;
+  installQtMessageHandler();
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(true);
+
+  CallRouter router(CallTrace::fromEnvironment());
+  HostHttpServer server([&app, &router](std::string body, ReplyChannelPtr channel) {
+    // Every Qt and object-table step happens on the GUI thread.
+    QMetaObject::invokeMethod(
+        &app, [&router, body = std::move(body), channel = std::move(channel)]() mutable {
+          router.serve(body, std::move(channel));
+        },
+        Qt::QueuedConnection);
+  });
+  if (const std::string failure = server.bind(kPort); !failure.empty()) {
+    vorn::printErr("uihost: cannot listen on 127.0.0.1:" + std::to_string(kPort) + ": " + failure);
+    return 1;
+  }
+  std::thread listener([&server] { server.run(); });
+
+  const int status = app.exec();
+
+  // Requests may still be pending (an Exec, a call waiting for its return);
+  // their threads would block a normal exit, so the process ends here once
+  // the answers already given have been written.
+  server.stop();
+  listener.join();
+  server.drainAnswers(500);
+  std::fflush(nullptr);
+  _exit(status);
+}

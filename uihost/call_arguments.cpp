@@ -1,0 +1,109 @@
+#include "uihost/call_arguments.h"
+
+#include <cmath>
+#include <string>
+
+#include "uihost/call_message.h"
+#include "uihost/wire_class.h"
+
+namespace vorn::uihost {
+
+namespace {
+
+[[noreturn]] void refuse(std::string_view what, std::string_view problem) {
+  std::string text(what);
+  text += ": ";
+  text += problem;
+  throw CallRefused(text);
+}
+
+const HostObject& entryOfReference(const nlohmann::json& value, const ObjectTable& table,
+                                   std::string_view what) {
+  if (!isObjectReference(value)) refuse(what, "expected an object reference");
+  const std::string wireClass = value["___className"].get<std::string>();
+  if (qtClassOfWire(wireClass).empty()) refuse(what, "unknown class " + wireClass);
+  const double number = value["___pointer"].get<double>();
+  if (!std::isfinite(number) || std::floor(number) != number || number < 1 ||
+      number > static_cast<double>(ObjectTable::kMaxHandle)) {
+    refuse(what, "not a valid handle");
+  }
+  const HostObject* entry = table.find(static_cast<std::uint64_t>(number));
+  if (entry == nullptr) refuse(what, "unknown handle " + std::to_string(static_cast<std::uint64_t>(number)));
+  return *entry;
+}
+
+}  // namespace
+
+void expectArgCount(const nlohmann::json& args, std::size_t count) {
+  if (args.size() != count) {
+    throw CallRefused("expected " + std::to_string(count) + " argument(s), got " +
+                      std::to_string(args.size()));
+  }
+}
+
+QString textArg(const nlohmann::json& value, std::string_view what) {
+  if (!value.is_string()) refuse(what, "expected a text");
+  return QString::fromStdString(value.get<std::string>());
+}
+
+bool boolArg(const nlohmann::json& value, std::string_view what) {
+  if (!value.is_boolean()) refuse(what, "expected true or false");
+  return value.get<bool>();
+}
+
+std::int64_t integerArg(const nlohmann::json& value, std::string_view what, std::int64_t min,
+                        std::int64_t max) {
+  if (!value.is_number()) refuse(what, "expected a number");
+  if (value.is_number_integer() && !value.is_number_unsigned()) {
+    const auto n = value.get<std::int64_t>();
+    if (n < min || n > max) refuse(what, "number out of range");
+    return n;
+  }
+  const double number = value.get<double>();
+  if (!std::isfinite(number) || std::floor(number) != number) refuse(what, "expected a whole number");
+  if (number < static_cast<double>(min) || number > static_cast<double>(max)) {
+    refuse(what, "number out of range");
+  }
+  return static_cast<std::int64_t>(number);
+}
+
+double numberArg(const nlohmann::json& value, std::string_view what) {
+  if (!value.is_number()) refuse(what, "expected a number");
+  const double number = value.get<double>();
+  if (!std::isfinite(number)) refuse(what, "expected a finite number");
+  return number;
+}
+
+bool isObjectReference(const nlohmann::json& value) {
+  return value.is_object() && value.contains("___className") && value.contains("___pointer") &&
+         value["___className"].is_string() && value["___pointer"].is_number();
+}
+
+QObject* objectArg(const nlohmann::json& value, const ObjectTable& table,
+                   const QMetaObject& required, bool allowNull, std::string_view what) {
+  if (value.is_null()) {
+    if (allowNull) return nullptr;
+    refuse(what, "an object is required");
+  }
+  const HostObject& entry = entryOfReference(value, table, what);
+  if (entry.isValue()) refuse(what, "expected a " + std::string(required.className()));
+  QObject* object = entry.object.data();
+  if (object == nullptr) refuse(what, "the object no longer exists");
+  const std::string_view named = qtClassOfWire(value["___className"].get<std::string>());
+  if (findInChain(object->metaObject(), named) == nullptr) {
+    refuse(what, "the object is not a " + std::string(named));
+  }
+  if (!object->metaObject()->inherits(&required)) {
+    refuse(what, "expected a " + std::string(required.className()));
+  }
+  return object;
+}
+
+QPixmap pixmapArg(const nlohmann::json& value, const ObjectTable& table, std::string_view what) {
+  const HostObject& entry = entryOfReference(value, table, what);
+  const QPixmap* pixmap = std::get_if<QPixmap>(&entry.value);
+  if (pixmap == nullptr || value["___className"] != "gui.QPixmap") refuse(what, "expected a QPixmap");
+  return *pixmap;
+}
+
+}  // namespace vorn::uihost

@@ -1,0 +1,66 @@
+#include "uihost/call_message.h"
+
+#include <cmath>
+
+#include "uihost/object_table.h"
+
+namespace vorn::uihost {
+
+namespace {
+
+std::uint64_t handleFromJson(const nlohmann::json& value) {
+  if (!value.is_number()) throw CallRefused("the receiver handle is not a number");
+  const double number = value.get<double>();
+  if (!std::isfinite(number) || std::floor(number) != number || number < 1 ||
+      number > static_cast<double>(ObjectTable::kMaxHandle)) {
+    throw CallRefused("the receiver handle is not a valid handle");
+  }
+  return static_cast<std::uint64_t>(number);
+}
+
+}  // namespace
+
+CallMessage parseCallMessage(const nlohmann::json& body) {
+  if (!body.is_array() || body.empty() || !body[0].is_string()) {
+    throw CallRefused("the message is not a call message");
+  }
+  CallMessage message;
+  if (body[0] == "___return") {
+    if (body.size() != 2 || !body[1].is_string()) {
+      throw CallRefused("a return message must be [\"___return\", text]");
+    }
+    message.kind = CallMessage::Kind::Return;
+    message.returnText = body[1].get<std::string>();
+    return message;
+  }
+  if (body[0] != "" || body.size() < 4 || !body[2].is_string() || !body[3].is_string()) {
+    throw CallRefused("the message is not a call message");
+  }
+  if (body[1].is_string()) {
+    if (body[1] != "" || body[3] != "") throw CallRefused("malformed static call header");
+    message.kind = CallMessage::Kind::Static;
+    message.operation = body[2].get<std::string>();
+  } else {
+    message.kind = CallMessage::Kind::Method;
+    message.handle = handleFromJson(body[1]);
+    message.className = body[2].get<std::string>();
+    message.operation = body[3].get<std::string>();
+  }
+  if (message.operation.empty()) throw CallRefused("the operation name is empty");
+  message.args = nlohmann::json(body.begin() + 4, body.end());
+  return message;
+}
+
+std::string describeCall(const CallMessage& message) {
+  switch (message.kind) {
+    case CallMessage::Kind::Static:
+      return message.operation;
+    case CallMessage::Kind::Method:
+      return message.operation + " on " + message.className + " " + std::to_string(message.handle);
+    case CallMessage::Kind::Return:
+      break;
+  }
+  return "return message";
+}
+
+}  // namespace vorn::uihost

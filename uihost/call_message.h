@@ -1,0 +1,43 @@
+// The decoded form of a request body on /syncCallIntoLocal.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+namespace vorn::uihost {
+
+/// Thrown while a call is being served when it cannot be: the router answers
+/// it with null and reports the text as one line on standard error.
+class CallRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// A CallMessage (static form or method form) or a ReturnMessage.
+struct CallMessage {
+  enum class Kind { Static, Method, Return };
+  Kind kind = Kind::Static;
+  /// Static: the operation ("widgets.NewQLabel2"); Method: the method name.
+  std::string operation;
+  /// Method form only: the receiver's handle and the class name it was sent as.
+  std::uint64_t handle = 0;
+  std::string className;
+  /// Elements 4 and on (Return: empty).
+  nlohmann::json args = nlohmann::json::array();
+  /// Return only: the callable's result text.
+  std::string returnText;
+};
+
+/// Parses `body`. Throws CallRefused with a short reason when it is not JSON
+/// or not one of the three message shapes: ["", "", op, "", args...],
+/// ["", handle, class, method, args...] with an integral handle in 1..2^53,
+/// or ["___return", text].
+CallMessage parseCallMessage(const nlohmann::json& body);
+
+/// A short label of the call for error lines: "SetText on widgets.QLabel 5"
+/// or "widgets.NewQLabel2".
+std::string describeCall(const CallMessage& message);
+
+}  // namespace vorn::uihost

@@ -1,0 +1,51 @@
+#include "uihost/object_table.h"
+
+namespace vorn::uihost {
+
+std::optional<std::uint64_t> ObjectTable::nextHandle() {
+  if (lastHandle_ >= kMaxHandle) return std::nullopt;
+  return ++lastHandle_;
+}
+
+std::optional<std::uint64_t> ObjectTable::add(QObject* object, std::string wireClass) {
+  if (auto known = handleOf_.find(object); known != handleOf_.end()) return known->second;
+  auto handle = nextHandle();
+  if (!handle) return std::nullopt;
+  HostObject entry;
+  entry.object = object;
+  entry.wireClass = std::move(wireClass);
+  entries_.emplace(*handle, std::move(entry));
+  handleOf_.emplace(object, *handle);
+  // When Qt deletes the object, forget its address so that a later object at
+  // the same address gets a handle of its own.
+  QObject::connect(object, &QObject::destroyed, object,
+                   [this, object] { handleOf_.erase(object); }, Qt::DirectConnection);
+  return handle;
+}
+
+std::optional<std::uint64_t> ObjectTable::addValue(QIcon icon) {
+  auto handle = nextHandle();
+  if (!handle) return std::nullopt;
+  HostObject entry;
+  entry.value = std::move(icon);
+  entry.wireClass = "gui.QIcon";
+  entries_.emplace(*handle, std::move(entry));
+  return handle;
+}
+
+std::optional<std::uint64_t> ObjectTable::addValue(QPixmap pixmap) {
+  auto handle = nextHandle();
+  if (!handle) return std::nullopt;
+  HostObject entry;
+  entry.value = std::move(pixmap);
+  entry.wireClass = "gui.QPixmap";
+  entries_.emplace(*handle, std::move(entry));
+  return handle;
+}
+
+const HostObject* ObjectTable::find(std::uint64_t handle) const {
+  auto it = entries_.find(handle);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+}  // namespace vorn::uihost

@@ -1,0 +1,54 @@
+// The host's objects as the program knows them: handle -> object.
+//
+// Handles count up from 1, are never reused and stay at most 2^53 so that
+// they survive a JSON number on the program's side. The same QObject always
+// gets the same handle while it lives. Nothing here destroys an object: an
+// entry whose QObject Qt itself deleted stays, empty, so its handle is
+// refused rather than pointing at a newcomer at the same address.
+// GUI thread only.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+namespace vorn::uihost {
+
+/// One entry: a QObject (watched, it may vanish) or a value object, with the
+/// wire class name under which it was first answered.
+struct HostObject {
+  QPointer<QObject> object;
+  std::variant<std::monostate, QIcon, QPixmap> value;
+  std::string wireClass;
+  bool isValue() const { return value.index() != 0; }
+};
+
+class ObjectTable {
+ public:
+  static constexpr std::uint64_t kMaxHandle = 9007199254740992ULL;  // 2^53
+
+  /// The handle of `object`, adding it under `wireClass` when it is new.
+  /// nullopt when the handle space is exhausted.
+  std::optional<std::uint64_t> add(QObject* object, std::string wireClass);
+  /// A new handle for a value object; nullopt when exhausted.
+  std::optional<std::uint64_t> addValue(QIcon icon);
+  std::optional<std::uint64_t> addValue(QPixmap pixmap);
+
+  /// The entry of `handle`, or nullptr when there is none.
+  const HostObject* find(std::uint64_t handle) const;
+
+ private:
+  std::optional<std::uint64_t> nextHandle();
+  std::uint64_t lastHandle_ = 0;
+  std::map<std::uint64_t, HostObject> entries_;
+  std::unordered_map<const QObject*, std::uint64_t> handleOf_;
+};
+
+}  // namespace vorn::uihost

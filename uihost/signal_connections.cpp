@@ -1,0 +1,41 @@
+#include "uihost/signal_connections.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vorn::uihost {
+
+std::string callbackKeyOf(const std::string& operation, const std::string& marker) {
+  const auto first = marker.find(':');
+  if (first == std::string::npos) return operation;
+  const auto second = marker.find(':', first + 1);
+  return marker.substr(first + 1, second == std::string::npos ? std::string::npos
+                                                              : second - first - 1);
+}
+
+bool SignalConnections::firstConnection(std::uint64_t handle, const std::string& key) {
+  return connected_.emplace(handle, key).second;
+}
+
+namespace {
+std::string payloadText(std::uint64_t handle, const std::string& key, bool checked) {
+  return nlohmann::json::array({handle, key, checked}).dump();
+}
+}  // namespace
+
+void SignalConnections::connectClicked(QAbstractButton* button, std::uint64_t handle,
+                                       const std::string& key) {
+  if (!firstConnection(handle, key)) return;
+  QObject::connect(button, &QAbstractButton::clicked, button, [this, handle, key](bool checked) {
+    delivery_.request(payloadText(handle, key, checked));
+  });
+}
+
+void SignalConnections::connectTriggered(QAction* action, std::uint64_t handle,
+                                         const std::string& key) {
+  if (!firstConnection(handle, key)) return;
+  QObject::connect(action, &QAction::triggered, action, [this, handle, key](bool checked) {
+    delivery_.request(payloadText(handle, key, checked));
+  });
+}
+
+}  // namespace vorn::uihost
