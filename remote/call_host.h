@@ -17,7 +17,10 @@ using CallbackRunner = std::function<std::string(const std::string& payload)>;
 /// one JSON text. Each BlockRequest answer ["___block", payload] is served on
 /// this thread by `runner` and answered with ["___return", result], until an
 /// answer that is not a BlockRequest arrives. A message that cannot be written
-/// (NaN, infinity) is posted with an empty body. Thread-safe, re-entrant.
+/// (NaN, infinity) is posted with an empty body. ["___block", <not a text>]
+/// is an ordinary result. An empty `runner` stands for runCallback.
+/// The number of passes has no limit. Any thread; re-entrant (a runner may
+/// itself call callHost). Holds no lock while it waits or runs `runner`.
 Value callHost(Array message, const CallbackRunner& runner);
 
 /// callHost with runCallback (the CallbackRegistry's dispatcher) as runner.

@@ -28,8 +28,11 @@ struct ParamType {
 };
 
 /// A type-erased handler. `invoke` receives exactly params.size() arguments,
-/// each already converted to the alternative its ParamType names, and gives
-/// the handler's result, or nothing for a handler that yields nothing.
+/// each already converted to the alternative its ParamType names (CodePoints
+/// as std::vector<std::uint32_t>, Proxy as ObjectProxy, Any as it came), and
+/// gives the handler's result, or nothing for a handler that yields nothing.
+/// A registered callable may run on several threads at once and re-entrantly;
+/// what it touches must be safe for that.
 struct Callable {
   std::vector<ParamType> params;
   std::function<std::optional<Value>(std::vector<Value>& args)> invoke;
@@ -39,7 +42,10 @@ struct Callable {
 /// bool, the integer types, float, double, std::string, Bytes,
 /// std::u32string, Proxy<K>, Array, Object and Value, and whose result is
 /// void or convertible to Value. The parameter kinds are taken from its
-/// signature at compile time.
+/// signature at compile time (lambdas, std::function, function pointers;
+/// parameters by value or const reference). `invoke` throws
+/// std::invalid_argument or std::bad_variant_access when handed arguments
+/// that break its contract.
 template <class F>
 Callable makeCallable(F f);
 

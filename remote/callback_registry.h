@@ -25,9 +25,11 @@ std::shared_ptr<const Callable> findCallable(std::uint64_t handle, std::string_v
 /// next ":" (or its end).
 std::string callbackKey(std::string_view operation, std::string_view marker);
 
-/// Registers `callable` under the Connect message's handle (element 1) and
-/// callbackKey(element 3, element 4), then sends the message with callHost and
-/// gives its decoded answer.
+/// Registers `callable` under the Connect message's handle (element 1: an
+/// integer, or a number read by handleFromNumber) and callbackKey(element 3,
+/// element 4), then sends the message with callHost and gives its decoded
+/// answer. A message without those elements registers nothing, says so in one
+/// line on standard error, and is sent all the same. Any thread.
 Value callHostAndRegister(Array message, Callable callable);
 
 }  // namespace vorn

@@ -19,15 +19,17 @@ struct CallbackLine {
 /// occurrence or the end of the line.
 CallbackLine parseCallbackLine(std::string_view line);
 
-/// Reads `fd` until end of stream or a read error, by the line rules (LF ends
-/// a line, one CR before it dropped, a last line without LF counts, at most
-/// 65,536 bytes with the LF). Each callback line starts a detached thread that
-/// runs runCallback and posts the result to "syncCallIntoRemoteResponse" or
-/// "asyncCallIntoRemoteResponse"; every other line is printed whole on
-/// standard error. A read error prints "reading stderr: <reason>"; after an
-/// over-long line the rest of the stream is read and discarded so that the
-/// host never blocks on a full pipe. Closes nothing. Blocks; run it on a
-/// thread of its own.
+/// Reads `fd` until end of stream or a read error, by the line rules of
+/// line_reader.h (LF ends a line, one CR before it dropped, a last line
+/// without LF counts, at most 65,536 bytes with the LF). Each callback line
+/// starts a detached thread that runs runCallback and posts the result to
+/// "syncCallIntoRemoteResponse" or "asyncCallIntoRemoteResponse" (the reader does not wait for it); every
+/// other line, an empty one included, is printed whole on standard error.
+/// End of stream ends it silently; a read error prints
+/// "reading stderr: <reason>"; an over-long line prints
+/// "reading stderr: line longer than 65536 bytes", after which the rest of
+/// the stream is read and discarded so that the host never blocks on a full
+/// pipe. Closes nothing. Blocks; run it on a thread of its own.
 void runErrorStreamReader(int fd);
 
 /// Starts runErrorStreamReader(fd) on a new detached thread; does nothing for

@@ -1,0 +1,38 @@
+// The process-wide HTTP client used for every exchange with the GUI host.
+//
+// Built on libcurl. Easy handles are kept in a pool shared by all threads:
+// a request takes an idle handle (or makes one), and gives it back when the
+// exchange is over, so the connection that handle keeps alive serves the next
+// request of whichever thread comes next. Two requests in flight never share
+// a connection: each runs on the handle it holds. (libcurl 7.88's shared
+// connection cache is documented as unsafe between concurrent threads, so
+// connections are kept per handle instead.)
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+/// What one POST brought back.
+struct HttpExchange {
+  /// True once a response status line arrived; the body then holds every byte
+  /// read, even when the connection broke before the end.
+  bool responded = false;
+  std::string body;
+  /// When nothing arrived: libcurl's error text with the detail of its error
+  /// buffer, such as "Couldn't connect to server: Failed to connect to ...".
+  std::string error;
+};
+
+/// POSTs `body` to `url` with Content-Type "text" as the only header of our
+/// own (no "Expect: 100-continue"; gzip offered and undone; user agent
+/// "vorn-qt-example/1.0"), never through a proxy, with no time-out. Prints
+/// nothing. Any thread, any number at once.
+HttpExchange httpPost(const std::string& url, std::string_view body);
+
+/// Closes the connections of every idle pooled handle. Requests in flight are
+/// not touched. Any thread.
+void closeIdleHttpConnections();
+
+}  // namespace vorn

@@ -1,0 +1,54 @@
+// Splitting a byte stream into lines, and reading lines from a descriptor.
+//
+// A line ends at LF, which is not part of it; one CR right before the LF is
+// dropped. At the end of the stream, text left without an LF is a last line
+// (a single trailing CR is dropped from it too). A line may hold at most
+// kMaxLineBytes - 1 bytes before its LF; a longer one is an error, after which
+// the splitter delivers nothing more.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+/// The limit on one line, its LF included.
+inline constexpr std::size_t kMaxLineBytes = 65536;
+
+using LineSink = std::function<void(std::string_view line)>;
+
+/// Push-style splitter over arbitrary bytes; holds no descriptor. One thread.
+class LineSplitter {
+ public:
+  enum class Status { Ok, TooLong };
+
+  /// Takes the next bytes of the stream and calls `sink` for each line they
+  /// complete, in order. Gives TooLong once a line exceeds the limit (lines
+  /// before it have been delivered); from then on it delivers nothing.
+  Status feed(std::string_view bytes, const LineSink& sink);
+
+  /// End of stream: delivers the text left over as a last line, if any.
+  Status finish(const LineSink& sink);
+
+ private:
+  std::string pending_;  // the start of a line whose LF has not come yet
+  bool tooLong_ = false;
+};
+
+/// How readLines ended.
+struct LineReadEnd {
+  enum class Kind { EndOfStream, TooLong, ReadError } kind = Kind::EndOfStream;
+  int error = 0;  ///< errno, for ReadError
+};
+
+/// Reads `fd` with read(2) until end of stream, a read error (EINTR is
+/// retried) or an over-long line, calling `sink` for each line on the calling
+/// thread. Closes nothing.
+LineReadEnd readLines(int fd, const LineSink& sink);
+
+/// Reads `fd` until end of stream or a read error and throws the bytes away.
+void drainStream(int fd);
+
+}  // namespace vorn
