@@ -1,7 +1,10 @@
 #include "host/host_launch.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,8 +23,21 @@ extern char** environ;
 namespace vorn {
 namespace {
 
+// How long waitForHost lets the reader drain what an ended host left in the
+// pipe before closing it. Only a descendant of the host that still holds the
+// pipe's write end can make the reader take longer.
+constexpr std::chrono::seconds kReaderDrainLimit{1};
+
+// Set by the reader's thread when runErrorStreamReader has returned.
+struct ReaderEnd {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+};
+
 // Written and read on the main thread only (startHost, waitForHost).
 std::optional<HostProcess> launchedHost;
+std::shared_ptr<ReaderEnd> readerEnd;
 std::optional<HostOutcome> endedHostOutcome;
 std::chrono::nanoseconds hostStartWait = kHostStartTime;
 
@@ -97,7 +113,17 @@ void startHost() {
 
   std::this_thread::sleep_for(hostStartWait);
 
-  startErrorStreamReader(readEnd);
+  // The ErrorStreamReader on a thread of its own, which also says when it is
+  // done, so that waitForHost closes the pipe only after the host's last lines.
+  readerEnd = std::make_shared<ReaderEnd>();
+  if (readEnd >= 0) {
+    std::thread([readEnd, end = readerEnd] {
+      runErrorStreamReader(readEnd);
+      std::lock_guard<std::mutex> lock(end->mutex);
+      end->done = true;
+      end->ended.notify_all();
+    }).detach();
+  }
   launchedHost = HostProcess{.command = std::move(command), .pid = pid, .errorPipe = readEnd};
   endedHostOutcome.reset();
 }
@@ -117,8 +143,12 @@ HostOutcome waitForHost() {
                          : outcomeOfStatus(status);
   }
 
-  // Ends an ErrorStreamReader that is still reading.
+  // Ends an ErrorStreamReader that is still reading, once it has had the
+  // chance to show what the ended host wrote last.
   if (launchedHost->errorPipe >= 0) {
+    std::unique_lock<std::mutex> lock(readerEnd->mutex);
+    readerEnd->ended.wait_for(lock, kReaderDrainLimit, [&] { return readerEnd->done; });
+    lock.unlock();
     close(launchedHost->errorPipe);
     launchedHost->errorPipe = -1;
   }

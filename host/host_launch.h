@@ -30,8 +30,10 @@ inline constexpr std::chrono::nanoseconds kHostStartTime{3'000'000'000};
 /// Reports nothing to the caller. Main thread only.
 void startHost();
 
-/// Waits for the host to end (retrying on EINTR), closes the error pipe and
-/// gives the outcome: success only for exit status 0, else the error
+/// Waits for the host to end (retrying on EINTR), lets the ErrorStreamReader
+/// show what is left in the error pipe (up to one second, in case a
+/// descendant of the host still holds it open), closes the pipe and gives the
+/// outcome: success only for exit status 0, else the error
 /// "host exited with status N", "host ended by signal N", or, at once and
 /// without waiting, "no host was started" (startHost not run, or the start
 /// failed). A second call gives the first call's outcome again. Prints

@@ -1,0 +1,335 @@
+// A scripted stand-in for uihost, for tests that run the real program.
+//
+// It serves the call protocol on 127.0.0.1:8000 from its working directory:
+// - answers the constructors and methods the application uses with fresh
+//   handles of the right result classes ("null" for operations without one);
+// - "Exec" answers 1 once "Accept" has arrived for the same dialog;
+// - records every request in arrival order, and every answer, in
+//   ./fake-host-requests as tab-separated lines
+//     REQ <seq> <ms since start> <endpoint> <body>   and   ANS <seq> <answer>;
+// - writes ./fake-host-probe: its argument count, whether stdin is at end of
+//   input, where stdout points, whether any fd besides 2 is its stderr pipe,
+//   and its pid;
+// - follows ./fake-host-script, one rule per line ("#" starts a comment):
+//     on <trigger> <action> [text]
+//   trigger: "start", or <key>[#n] for the n-th request (default 1; "#*" for
+//   every one) whose key is the static operation ("widgets.NewQLabel2"), the
+//   method ("Exec"), "___return", the endpoint name for callback results
+//   ("syncCallIntoRemoteResponse"), or "callbackResult" for a result on either
+//   callback endpoint;
+//   action: stderr <line> | stdout <line> | answer <json> | block <payload>
+//           | delay <ms> | exit <status> [<ms>, default 300]
+//   In texts, {<key>#<n>} stands for the handle answered to that request.
+// It exits on its own after 60 s in any case.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+
+struct Rule {
+  std::string key;  // "start" or a request key
+  int occurrence = 1;  // 0: every occurrence
+  std::string action;
+  std::string text;
+};
+
+std::vector<Rule> rules;
+std::mutex stateMutex;  // guards everything below
+std::condition_variable accepted;
+std::map<std::string, int> keyCounts;
+std::map<std::string, std::uint64_t> answeredHandles;  // "key#n" -> handle
+std::set<std::uint64_t> acceptedDialogs;
+std::vector<std::uint64_t> blockedExecs;  // dialogs whose Exec was answered with a block
+std::uint64_t nextHandle = 4200112;
+int nextSeq = 0;
+FILE* requestLog = nullptr;
+std::mutex stderrMutex;
+const auto startTime = std::chrono::steady_clock::now();
+
+const std::map<std::string, std::string> kStaticResults = {
+    {"core.QCoreApplication_Instance", "core.QCoreApplication"},
+    {"widgets.NewQMainWindow", "widgets.QMainWindow"},
+    {"widgets.NewQWidget", "widgets.QWidget"},
+    {"widgets.NewQVBoxLayout", "widgets.QVBoxLayout"},
+    {"widgets.NewQHBoxLayout", "widgets.QHBoxLayout"},
+    {"widgets.NewQLabel", "widgets.QLabel"},
+    {"widgets.NewQLabel2", "widgets.QLabel"},
+    {"widgets.NewQPushButton2", "widgets.QPushButton"},
+    {"widgets.NewQDialog", "widgets.QDialog"},
+    {"gui.NewQIcon5", "gui.QIcon"},
+};
+const std::map<std::string, std::string> kMethodResults = {
+    {"MenuBar", "widgets.QMenuBar"},
+    {"AddMenu2", "widgets.QMenu"},
+    {"AddAction", "widgets.QAction"},
+    {"Pixmap2", "gui.QPixmap"},
+};
+
+void writeStderrLine(const std::string& line) {
+  std::lock_guard<std::mutex> lock(stderrMutex);
+  std::string whole = line + "\n";
+  const char* p = whole.data();
+  std::size_t left = whole.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDERR_FILENO, p, left);
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+void logLine(const std::string& line) {  // stateMutex held
+  std::fputs(line.c_str(), requestLog);
+  std::fputc('\n', requestLog);
+  std::fflush(requestLog);
+}
+
+[[noreturn]] void exitNow(int status) {
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    logLine("EXIT\t" + std::to_string(status));
+  }
+  std::_Exit(status);
+}
+
+void exitLater(int status, int delayMs) {
+  std::thread([status, delayMs] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    exitNow(status);
+  }).detach();
+}
+
+// Replaces each {key#n} with the handle answered to that request. stateMutex held.
+std::string substitute(const std::string& text) {
+  static const std::regex placeholder(R"(\{([^{}#\s]+)#(\d+)\})");
+  std::string out;
+  auto begin = std::sregex_iterator(text.begin(), text.end(), placeholder);
+  std::size_t last = 0;
+  for (auto it = begin; it != std::sregex_iterator(); ++it) {
+    out.append(text, last, static_cast<std::size_t>(it->position()) - last);
+    auto found = answeredHandles.find((*it)[1].str() + "#" + (*it)[2].str());
+    out += found == answeredHandles.end() ? std::string("0") : std::to_string(found->second);
+    last = static_cast<std::size_t>(it->position() + it->length());
+  }
+  out.append(text, last, std::string::npos);
+  return out;
+}
+
+std::vector<Rule> readScript() {
+  std::vector<Rule> parsed;
+  std::ifstream in("fake-host-script");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string on, trigger;
+    Rule rule;
+    words >> on >> trigger >> rule.action;
+    if (on != "on" || rule.action.empty()) continue;
+    std::getline(words >> std::ws, rule.text);
+    auto hash = trigger.rfind('#');
+    rule.key = trigger.substr(0, hash);
+    if (hash != std::string::npos) {
+      std::string n = trigger.substr(hash + 1);
+      rule.occurrence = n == "*" ? 0 : std::stoi(n);
+    }
+    parsed.push_back(rule);
+  }
+  return parsed;
+}
+
+// What a request asks for, by its key.
+std::string requestKey(const std::string& endpoint, const json& message) {
+  if (endpoint != "syncCallIntoLocal") return endpoint;
+  if (!message.is_array() || message.empty()) return "?";
+  if (message[0] == "___return") return "___return";
+  if (message.size() < 4) return "?";
+  if (message[1].is_string()) return message[2].is_string() ? message[2].get<std::string>() : "?";
+  return message[3].is_string() ? message[3].get<std::string>() : "?";
+}
+
+std::string objectReference(const std::string& className, std::uint64_t handle) {
+  return json{{"___className", className}, {"___pointer", handle}}.dump();
+}
+
+// Blocks until `dialog` has been accepted (or 20 s have passed). Gives "1" or "0".
+std::string waitForAccept(std::unique_lock<std::mutex>& lock, std::uint64_t dialog) {
+  bool done = accepted.wait_for(lock, std::chrono::seconds(20),
+                                [dialog] { return acceptedDialogs.count(dialog) > 0; });
+  return done ? "1" : "0";
+}
+
+void serve(const std::string& endpoint, const std::string& body, std::string& answer) {
+  json message = json::parse(body, nullptr, false);
+  std::unique_lock<std::mutex> lock(stateMutex);
+  const int seq = nextSeq++;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - startTime)
+                      .count();
+  logLine("REQ\t" + std::to_string(seq) + "\t" + std::to_string(ms) + "\t" + endpoint + "\t" + body);
+  const std::string key = requestKey(endpoint, message);
+  const int occurrence = ++keyCounts[key];
+  const std::string id = key + "#" + std::to_string(occurrence);
+  // Callback results on either endpoint also count under one shared key.
+  const bool isCallbackResult = endpoint != "syncCallIntoLocal";
+  const int resultOccurrence = isCallbackResult ? ++keyCounts["callbackResult"] : 0;
+  auto matches = [&](const Rule& rule) {
+    auto hit = [&](int n) { return rule.occurrence == 0 || rule.occurrence == n; };
+    return (rule.key == key && hit(occurrence)) ||
+           (isCallbackResult && rule.key == "callbackResult" && hit(resultOccurrence));
+  };
+
+  // The default answer; a fresh handle is known before any rule runs.
+  enum class Then { Answer, Exec, Return } then = Then::Answer;
+  answer = endpoint == "syncCallIntoLocal" ? "null" : "";
+  std::uint64_t receiver = message.is_array() && message.size() > 1 && message[1].is_number_unsigned()
+                               ? message[1].get<std::uint64_t>()
+                               : 0;
+  std::string resultClass;
+  if (auto s = kStaticResults.find(key); s != kStaticResults.end()) resultClass = s->second;
+  if (auto m = kMethodResults.find(key); m != kMethodResults.end()) resultClass = m->second;
+  if (!resultClass.empty()) {
+    std::uint64_t handle = nextHandle;
+    nextHandle += 16;
+    answeredHandles[id] = handle;
+    answer = objectReference(resultClass, handle);
+  } else if (key == "Exec") {
+    then = Then::Exec;
+  } else if (key == "___return") {
+    then = Then::Return;
+  } else if (key == "Accept") {
+    acceptedDialogs.insert(receiver);
+    accepted.notify_all();
+  }
+
+  int delayMs = 0;
+  for (const Rule& rule : rules) {
+    if (!matches(rule)) continue;
+    std::string text = substitute(rule.text);
+    if (rule.action == "stderr") {
+      writeStderrLine(text);
+    } else if (rule.action == "stdout") {
+      std::printf("%s\n", text.c_str());
+      std::fflush(stdout);
+    } else if (rule.action == "answer") {
+      answer = text;
+      then = Then::Answer;
+    } else if (rule.action == "block") {
+      answer = json::array({"___block", text}).dump();
+      if (then == Then::Exec) blockedExecs.push_back(receiver);
+      then = Then::Answer;
+    } else if (rule.action == "delay") {
+      delayMs = std::stoi(text);
+    } else if (rule.action == "exit") {
+      std::istringstream args(text);
+      int status = 0, ms = 300;
+      args >> status >> ms;
+      exitLater(status, ms);
+    }
+  }
+
+  if (then == Then::Exec) {
+    answer = waitForAccept(lock, receiver);
+  } else if (then == Then::Return) {
+    if (blockedExecs.empty()) {
+      answer = "null";
+    } else {
+      std::uint64_t dialog = blockedExecs.back();
+      blockedExecs.pop_back();
+      answer = waitForAccept(lock, dialog);
+    }
+  }
+  if (delayMs > 0) {
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    lock.lock();
+  }
+  logLine("ANS\t" + std::to_string(seq) + "\t" + answer);
+}
+
+std::string stdinState() {
+  char byte = 0;
+  ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+  return n == 0 ? "eof" : n > 0 ? "data" : "error";
+}
+
+std::string linkOf(const std::string& path) {
+  char target[512] = {};
+  ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+  return n < 0 ? std::string("?") : std::string(target, static_cast<std::size_t>(n));
+}
+
+// True when a descriptor other than 2 refers to the same pipe as stderr.
+bool stderrPipeLeaked() {
+  const std::string stderrTarget = linkOf("/proc/self/fd/2");
+  for (int fd = 3; fd < 1024; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0) continue;
+    if (linkOf("/proc/self/fd/" + std::to_string(fd)) == stderrTarget) return true;
+  }
+  return false;
+}
+
+void writeProbe(int argc) {
+  std::ofstream probe("fake-host-probe");
+  probe << "argc=" << argc << "\n"
+        << "stdin=" << stdinState() << "\n"
+        << "stdout=" << linkOf("/proc/self/fd/1") << "\n"
+        << "stderr-leaked=" << (stderrPipeLeaked() ? "yes" : "no") << "\n"
+        << "pid=" << getpid() << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** /*argv*/) {
+  requestLog = std::fopen("fake-host-requests", "w");
+  if (requestLog == nullptr) return 2;
+  writeProbe(argc);
+  rules = readScript();
+  exitLater(0, 60000);  // never outlive a test run
+
+  for (const Rule& rule : rules) {
+    if (rule.key != "start") continue;
+    if (rule.action == "stderr") writeStderrLine(rule.text);
+    if (rule.action == "stdout") std::printf("%s\n", rule.text.c_str());
+    if (rule.action == "exit") {
+      std::istringstream args(rule.text);
+      int status = 0, ms = 0;
+      args >> status >> ms;
+      exitLater(status, ms);
+    }
+  }
+  std::fflush(stdout);
+
+  httplib::Server server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  server.set_tcp_nodelay(true);  // no 40 ms Nagle stalls between header and body
+  server.Post(R"(/(\w+))", [](const httplib::Request& request, httplib::Response& response) {
+    std::string answer;
+    serve(request.matches[1].str(), request.body, answer);
+    response.set_content(answer, "text/plain");
+  });
+  if (!server.listen("127.0.0.1", 8000)) {
+    writeStderrLine("scripted host: cannot listen on 127.0.0.1:8000");
+    return 97;
+  }
+  return 0;
+}
