@@ -1,0 +1,209 @@
+#include "support/fake_host.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <strings.h>
+#include <thread>
+
+#include <httplib.h>
+
+#include "remote/post_to_host.h"
+
+namespace vorn::testing {
+namespace {
+
+// Enough server threads that every kept-alive connection of a test holds one
+// without starving the others (cpp-httplib keeps a worker per connection).
+constexpr std::size_t kServerThreads = 64;
+
+// The server's task queue: one task per accepted TCP connection, which makes
+// it the place to count connections.
+class CountingThreadPool : public httplib::TaskQueue {
+ public:
+  CountingThreadPool(std::atomic<std::size_t>& accepted, std::atomic<std::size_t>& open,
+                     std::size_t threads)
+      : pool_(threads), accepted_(accepted), open_(open) {}
+  void enqueue(std::function<void()> task) override {
+    accepted_.fetch_add(1);
+    open_.fetch_add(1);
+    pool_.enqueue([this, task = std::move(task)] {
+      task();  // serves the connection until it closes
+      open_.fetch_sub(1);
+    });
+  }
+  void shutdown() override { pool_.shutdown(); }
+  void on_idle() override { pool_.on_idle(); }
+
+ private:
+  httplib::ThreadPool pool_;
+  std::atomic<std::size_t>& accepted_;
+  std::atomic<std::size_t>& open_;
+};
+
+}  // namespace
+
+const std::string* RecordedRequest::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) {
+      return &value;
+    }
+  }
+  return nullptr;
+}
+
+struct FakeHost::State {
+  httplib::Server server;
+  std::thread thread;
+  int port = -1;
+  int listener = -1;
+  std::atomic<std::size_t> accepted{0};
+  std::atomic<std::size_t> open{0};  // connections being served
+
+  mutable std::mutex mutex;
+  mutable std::condition_variable arrived;
+  std::deque<FakeAnswer> queue;
+  Responder responder;
+  std::vector<RecordedRequest> requests;
+
+  void serve(const httplib::Request& req, httplib::Response& res) {
+    RecordedRequest recorded;
+    recorded.method = req.method;
+    recorded.path = req.path;
+    for (const auto& [key, value] : req.headers) recorded.headers.emplace_back(key, value);
+    recorded.body = req.body;
+
+    FakeAnswer answer;
+    Responder respond;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      requests.push_back(recorded);
+      if (!queue.empty()) {
+        answer = std::move(queue.front());
+        queue.pop_front();
+      } else {
+        respond = responder;
+      }
+    }
+    arrived.notify_all();
+    if (respond) answer = respond(recorded);
+
+    res.status = answer.status;
+    for (const auto& [key, value] : answer.headers) res.set_header(key.c_str(), value);
+    res.set_content(answer.body, answer.contentType.c_str());
+  }
+};
+
+FakeHost::FakeHost() : state_(std::make_shared<State>()) {
+  State& s = *state_;
+  s.server.new_task_queue = [&s] { return new CountingThreadPool(s.accepted, s.open, kServerThreads); };
+  s.server.set_keep_alive_max_count(1000000);
+  // A connection that the client still holds keeps a server thread waiting
+  // this long after stop(); keep that short.
+  s.server.set_keep_alive_timeout(1);
+  s.server.set_tcp_nodelay(true);
+  s.server.set_socket_options([&s](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    s.listener = sock;
+  });
+  s.server.Post(".*", [&s](const httplib::Request& req, httplib::Response& res) { s.serve(req, res); });
+  s.port = s.server.bind_to_any_port("127.0.0.1");
+  if (s.port <= 0) {
+    std::fprintf(stderr, "fake host: cannot bind a loopback port\n");
+    std::abort();
+  }
+  // cpp-httplib listens with a backlog of 5: more clients connecting at once
+  // would have their connections dropped and retried a second later.
+  ::listen(s.listener, SOMAXCONN);
+  s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+  // stop() before the accept loop runs would be lost; wait until it does.
+  while (!s.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeHost::~FakeHost() {
+  // A server thread serving a kept-alive connection only notices stop() when
+  // its keep-alive wait runs out, so close the client's side first. A thread
+  // of the test may hand its connection back a moment after its answer came,
+  // hence the few rounds.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  for (;;) {
+    closeIdleHostConnections();
+    if (state_->open.load() == 0 || std::chrono::steady_clock::now() > giveUp) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  state_->server.stop();
+  state_->thread.join();
+}
+
+int FakeHost::port() const { return state_->port; }
+
+std::string FakeHost::baseUrl() const {
+  return "http://127.0.0.1:" + std::to_string(state_->port) + "/";
+}
+
+void FakeHost::pointClientHere() const { setHostBaseUrl(baseUrl()); }
+
+void FakeHost::queueAnswer(FakeAnswer answer) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->queue.push_back(std::move(answer));
+}
+
+void FakeHost::queueAnswers(std::vector<std::string> bodies) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  for (std::string& body : bodies) state_->queue.push_back(FakeAnswer{std::move(body)});
+}
+
+void FakeHost::setResponder(Responder responder) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->responder = std::move(responder);
+}
+
+std::vector<RecordedRequest> FakeHost::requests() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->requests;
+}
+
+std::vector<RecordedRequest> FakeHost::requestsTo(std::string_view path) const {
+  std::vector<RecordedRequest> matching;
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  for (const RecordedRequest& r : state_->requests) {
+    if (r.path == path) matching.push_back(r);
+  }
+  return matching;
+}
+
+bool FakeHost::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->arrived.wait_for(lock, timeout,
+                                  [&] { return state_->requests.size() >= count; });
+}
+
+std::size_t FakeHost::connectionCount() const { return state_->accepted.load(); }
+
+int unusedLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    std::fprintf(stderr, "unusedLoopbackPort: cannot bind\n");
+    std::abort();
+  }
+  const int port = ntohs(address.sin_port);
+  ::close(fd);
+  return port;
+}
+
+}  // namespace vorn::testing
