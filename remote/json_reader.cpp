@@ -48,7 +48,11 @@ class ValueBuilder {
   }
   bool start_array(std::size_t) {
     if (!enter()) return false;
-    open_.emplace_back(Array{});
+    // Call messages and callback payloads are short arrays; room for a few
+    // elements up front saves the first regrowths.
+    Array array;
+    array.reserve(8);
+    open_.emplace_back(std::move(array));
     return true;
   }
   bool end_array() { return close(); }
