@@ -327,9 +327,18 @@ int main(int argc, char** /*argv*/) {
     serve(request.matches[1].str(), request.body, answer);
     response.set_content(answer, "text/plain");
   });
-  if (!server.listen("127.0.0.1", 8000)) {
+  int listener = -1;
+  server.set_socket_options([&listener](int sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listener = sock;
+  });
+  if (!server.bind_to_port("127.0.0.1", 8000)) {
     writeStderrLine("scripted host: cannot listen on 127.0.0.1:8000");
     return 97;
   }
+  // cpp-httplib's backlog of 5 would drop some of many clients connecting at once.
+  ::listen(listener, SOMAXCONN);
+  server.listen_after_bind();
   return 0;
 }

@@ -1,0 +1,377 @@
+// The toolkit operations in-process against a fake host on a port of its own:
+// the exact message each one sends, and how each answer rule treats answers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/host_launch.h"
+#include "remote/post_to_host.h"
+#include "remote/toolkit_operations.h"
+#include "support/console_capture.h"
+#include "support/fake_host.h"
+
+namespace vorn {
+namespace {
+
+using testing::ConsoleCapture;
+using testing::FakeHost;
+
+const auto kMainWindow = makeProxy<qt::QMainWindow>(42);
+const auto kDialog = makeProxy<qt::QDialog>(43);
+const auto kWidget = makeProxy<qt::QWidget>(44);
+const auto kLabel = makeProxy<qt::QLabel>(45);
+const auto kButton = makeProxy<qt::QPushButton>(46);
+const auto kVBox = makeProxy<qt::QVBoxLayout>(47);
+const auto kHBox = makeProxy<qt::QHBoxLayout>(48);
+const auto kMenuBar = makeProxy<qt::QMenuBar>(49);
+const auto kMenu = makeProxy<qt::QMenu>(50);
+const auto kAction = makeProxy<qt::QAction>(51);
+const auto kIcon = makeProxy<qt::QIcon>(52);
+const auto kPixmap = makeProxy<qt::QPixmap>(53);
+
+std::string reference(const char* className, unsigned long long handle) {
+  return std::string(R"({"___className":")") + className + R"(","___pointer":)" + std::to_string(handle) + "}";
+}
+
+class ToolkitOperations : public ::testing::Test {
+ protected:
+  void SetUp() override { host_.pointClientHere(); }
+
+  std::vector<std::string> bodies() const {
+    std::vector<std::string> result;
+    for (const auto& request : host_.requestsTo("/syncCallIntoLocal")) result.push_back(request.body);
+    return result;
+  }
+
+  FakeHost host_;
+  ConsoleCapture console_;
+};
+
+// ---- Message shapes ---------------------------------------------------------
+
+struct ShapeCase {
+  const char* name;
+  std::function<void()> call;
+  std::string body;
+};
+
+TEST_F(ToolkitOperations, EachOperationSendsItsOneMessage) {
+  const SignalHandler ignore = [](bool) {};
+  const std::vector<ShapeCase> cases = {
+      {"NewQMainWindow", [] { newQMainWindow({}, 0); }, R"(["","","widgets.NewQMainWindow","",null,0])"},
+      {"NewQMainWindow with parent", [] { newQMainWindow(kDialog, 3); },
+       R"(["","","widgets.NewQMainWindow","",)" + reference("widgets.QDialog", 43) + ",3]"},
+      {"NewQWidget", [] { newQWidget({}, 0); }, R"(["","","widgets.NewQWidget","",null,0])"},
+      {"NewQVBoxLayout", [] { newQVBoxLayout(); }, R"(["","","widgets.NewQVBoxLayout",""])"},
+      {"NewQHBoxLayout", [] { newQHBoxLayout(); }, R"(["","","widgets.NewQHBoxLayout",""])"},
+      {"NewQLabel", [] { newQLabel({}, 0); }, R"(["","","widgets.NewQLabel","",null,0])"},
+      {"NewQLabel2", [] { newQLabel2("Clicked: 0", {}, 0); },
+       R"(["","","widgets.NewQLabel2","","Clicked: 0",null,0])"},
+      {"NewQPushButton2", [] { newQPushButton2("Click Me!", {}); },
+       R"(["","","widgets.NewQPushButton2","","Click Me!",null])"},
+      {"NewQPushButton2 with parent", [] { newQPushButton2("Close", kDialog); },
+       R"(["","","widgets.NewQPushButton2","","Close",)" + reference("widgets.QDialog", 43) + "]"},
+      {"NewQDialog", [] { newQDialog(kMainWindow, 0); },
+       R"(["","","widgets.NewQDialog","",)" + reference("widgets.QMainWindow", 42) + ",0]"},
+      {"NewQIcon5", [] { newQIcon5(":/path/to/your/icon.png"); },
+       R"(["","","gui.NewQIcon5","",":/path/to/your/icon.png"])"},
+      {"SetWindowTitle on a main window", [] { setWindowTitle(kMainWindow, "Vorn Qt Example"); },
+       R"(["",42,"widgets.QMainWindow","SetWindowTitle","Vorn Qt Example"])"},
+      {"SetWindowTitle on a dialog", [] { setWindowTitle(kDialog, "Custom Message"); },
+       R"(["",43,"widgets.QDialog","SetWindowTitle","Custom Message"])"},
+      {"SetMinimumSize2", [] { setMinimumSize2(kMainWindow, 400, 200); },
+       R"(["",42,"widgets.QMainWindow","SetMinimumSize2",400,200])"},
+      {"SetFixedSize2", [] { setFixedSize2(kDialog, 300, 150); },
+       R"(["",43,"widgets.QDialog","SetFixedSize2",300,150])"},
+      {"SetFixedWidth", [] { setFixedWidth(kWidget, 100); }, R"(["",44,"widgets.QWidget","SetFixedWidth",100])"},
+      {"SetFixedHeight", [] { setFixedHeight(kWidget, 200); }, R"(["",44,"widgets.QWidget","SetFixedHeight",200])"},
+      {"SetLayout", [] { setLayout(kDialog, kVBox); },
+       R"(["",43,"widgets.QDialog","SetLayout",)" + reference("widgets.QVBoxLayout", 47) + "]"},
+      {"SetStyleSheet on a button", [] { setStyleSheet(kButton, "a <b> & c"); },
+       R"(["",46,"widgets.QPushButton","SetStyleSheet","a \u003cb\u003e \u0026 c"])"},
+      {"Show", [] { show(kMainWindow); }, R"(["",42,"widgets.QMainWindow","Show"])"},
+      {"SetCentralWidget", [] { setCentralWidget(kMainWindow, kWidget); },
+       R"(["",42,"widgets.QMainWindow","SetCentralWidget",)" + reference("widgets.QWidget", 44) + "]"},
+      {"MenuBar", [] { menuBar(kMainWindow); }, R"(["",42,"widgets.QMainWindow","MenuBar"])"},
+      {"AddMenu2", [] { addMenu2(kMenuBar, "&File"); }, R"(["",49,"widgets.QMenuBar","AddMenu2","\u0026File"])"},
+      {"AddAction", [] { addAction(kMenu, "&Open"); }, R"(["",50,"widgets.QMenu","AddAction","\u0026Open"])"},
+      {"AddWidget", [] { addWidget(kVBox, kButton, 0, 132); },
+       R"(["",47,"widgets.QVBoxLayout","AddWidget",)" + reference("widgets.QPushButton", 46) + ",0,132]"},
+      {"AddWidget on a row", [] { addWidget(kHBox, kLabel, 2, 4); },
+       R"(["",48,"widgets.QHBoxLayout","AddWidget",)" + reference("widgets.QLabel", 45) + ",2,4]"},
+      {"AddLayout", [] { addLayout(kVBox, kHBox, 0); },
+       R"(["",47,"widgets.QVBoxLayout","AddLayout",)" + reference("widgets.QHBoxLayout", 48) + ",0]"},
+      {"SetText", [] { setText(kLabel, "Clicked: 12"); }, R"(["",45,"widgets.QLabel","SetText","Clicked: 12"])"},
+      {"SetAlignment", [] { setAlignment(kLabel, 132); }, R"(["",45,"widgets.QLabel","SetAlignment",132])"},
+      {"SetPixmap", [] { setPixmap(kLabel, kPixmap); },
+       R"(["",45,"widgets.QLabel","SetPixmap",)" + reference("gui.QPixmap", 53) + "]"},
+      {"Pixmap2", [] { pixmap2(kIcon, 64, 64, 0, 1); }, R"(["",52,"gui.QIcon","Pixmap2",64,64,0,1])"},
+      {"Exec", [] { exec(kDialog); }, R"(["",43,"widgets.QDialog","Exec"])"},
+      {"Accept", [] { accept(kDialog); }, R"(["",43,"widgets.QDialog","Accept"])"},
+      {"ConnectClicked", [&] { connectClicked(kButton, ignore); },
+       R"(["",46,"widgets.QPushButton","ConnectClicked","___REMOTE_CALLBACK___"])"},
+      {"ConnectTriggered", [&] { connectTriggered(kAction, ignore); },
+       R"(["",51,"widgets.QAction","ConnectTriggered","___REMOTE_CALLBACK___"])"},
+  };
+  // Answers that suit every rule: the class the request asks for, or 1.
+  host_.setResponder([](const testing::RecordedRequest& request) {
+    static const std::vector<std::pair<std::string, std::string>> results = {
+        {"\"widgets.NewQMainWindow\"", "widgets.QMainWindow"}, {"\"widgets.NewQWidget\"", "widgets.QWidget"},
+        {"\"widgets.NewQVBoxLayout\"", "widgets.QVBoxLayout"}, {"\"widgets.NewQHBoxLayout\"", "widgets.QHBoxLayout"},
+        {"\"widgets.NewQLabel", "widgets.QLabel"},             {"\"widgets.NewQPushButton2\"", "widgets.QPushButton"},
+        {"\"widgets.NewQDialog\"", "widgets.QDialog"},         {"\"gui.NewQIcon5\"", "gui.QIcon"},
+        {"\"MenuBar\"", "widgets.QMenuBar"},                   {"\"AddMenu2\"", "widgets.QMenu"},
+        {"\"AddAction\"", "widgets.QAction"},                  {"\"Pixmap2\"", "gui.QPixmap"},
+    };
+    for (const auto& [needle, className] : results) {
+      if (request.body.find(needle) != std::string::npos) return testing::FakeAnswer{reference(className.c_str(), 7)};
+    }
+    return testing::FakeAnswer{"1"};
+  });
+
+  for (const ShapeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = bodies().size();
+    EXPECT_NO_THROW(c.call());
+    auto sent = bodies();
+    ASSERT_EQ(sent.size(), before + 1) << "one message per operation";
+    EXPECT_EQ(sent.back(), c.body);
+  }
+  EXPECT_TRUE(console_.err().empty());
+}
+
+TEST_F(ToolkitOperations, ProxiesMadeFromAnswersSendTheAnsweredHandleAndClass) {
+  host_.queueAnswers({reference("widgets.QMenuBar", 42), reference("widgets.QMenu", 9007199254740992), "null"});
+  auto bar = menuBar(kMainWindow);
+  auto menu = addMenu2(bar, "&File");
+  EXPECT_THROW(addAction(menu, "x"), OperationAbandoned);
+  EXPECT_EQ(bar.handle(), 42u);
+  EXPECT_EQ(bar.className(), "widgets.QMenuBar");
+  auto sent = bodies();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1], R"(["",42,"widgets.QMenuBar","AddMenu2","\u0026File"])");
+  EXPECT_EQ(sent[2], R"(["",9007199254740992,"widgets.QMenu","AddAction","x"])");
+}
+
+// ---- Answer rules -----------------------------------------------------------
+
+struct ObjectOperation {
+  const char* name;  // as sent, and as named in the diagnostic
+  const char* resultClass;
+  const char* otherClass;  // a base or derived class, which does not count
+  std::function<ObjectProxy()> call;
+};
+
+const std::vector<ObjectOperation>& objectOperations() {
+  static const std::vector<ObjectOperation> operations = {
+      {"widgets.NewQMainWindow", "widgets.QMainWindow", "widgets.QWidget",
+       [] { return newQMainWindow({}, 0).object(); }},
+      {"widgets.NewQWidget", "widgets.QWidget", "widgets.QMainWindow", [] { return newQWidget({}, 0).object(); }},
+      {"widgets.NewQVBoxLayout", "widgets.QVBoxLayout", "widgets.QBoxLayout",
+       [] { return newQVBoxLayout().object(); }},
+      {"widgets.NewQHBoxLayout", "widgets.QHBoxLayout", "widgets.QVBoxLayout",
+       [] { return newQHBoxLayout().object(); }},
+      {"widgets.NewQLabel", "widgets.QLabel", "widgets.QFrame", [] { return newQLabel({}, 0).object(); }},
+      {"widgets.NewQLabel2", "widgets.QLabel", "widgets.QWidget", [] { return newQLabel2("t", {}, 0).object(); }},
+      {"widgets.NewQPushButton2", "widgets.QPushButton", "widgets.QAbstractButton",
+       [] { return newQPushButton2("t", {}).object(); }},
+      {"widgets.NewQDialog", "widgets.QDialog", "widgets.QWidget", [] { return newQDialog({}, 0).object(); }},
+      {"gui.NewQIcon5", "gui.QIcon", "gui.QPixmap", [] { return newQIcon5("f").object(); }},
+      {"MenuBar", "widgets.QMenuBar", "widgets.QWidget", [] { return menuBar(kMainWindow).object(); }},
+      {"AddMenu2", "widgets.QMenu", "widgets.QMenuBar", [] { return addMenu2(kMenuBar, "t").object(); }},
+      {"AddAction", "widgets.QAction", "widgets.QWidgetAction", [] { return addAction(kMenu, "t").object(); }},
+      {"Pixmap2", "gui.QPixmap", "gui.QBitmap", [] { return pixmap2(kIcon, 1, 1, 0, 1).object(); }},
+      {"core.QCoreApplication_Instance", "core.QCoreApplication", "widgets.QApplication",
+       [] { return startApplication(0, nullptr).object(); }},
+  };
+  return operations;
+}
+
+void startNoHost() {}
+
+class AnswerRules : public ToolkitOperations {
+ protected:
+  void SetUp() override {
+    ToolkitOperations::SetUp();
+    startHostHook = startNoHost;
+  }
+  void TearDown() override { startHostHook = startHost; }
+};
+
+TEST_F(AnswerRules, ObjectOperationsGiveTheAnsweredObjectOfTheirClass) {
+  for (const ObjectOperation& op : objectOperations()) {
+    SCOPED_TRACE(op.name);
+    host_.queueAnswers({reference(op.resultClass, 4200368)});
+    ObjectProxy result;
+    ASSERT_NO_THROW(result = op.call());
+    EXPECT_EQ(result.handle(), 4200368u);
+    // startApplication turns the application object into a QApplication proxy.
+    const std::string expected =
+        std::string(op.name) == "core.QCoreApplication_Instance" ? "widgets.QApplication" : op.resultClass;
+    EXPECT_EQ(result.className(), expected);
+  }
+  EXPECT_TRUE(console_.err().empty());
+}
+
+TEST_F(AnswerRules, ObjectOperationsStopOnAnyOtherAnswerWithOneLine) {
+  for (const ObjectOperation& op : objectOperations()) {
+    const std::vector<std::pair<std::string, std::string>> answers = {
+        {"null", "null"},
+        {"", "null"},
+        {"not json", "null"},
+        {R"("text")", R"("text")"},
+        {"7", "7"},
+        {reference(op.otherClass, 5), reference(op.otherClass, 5)},
+        {R"({"___pointer":5})", R"({"___pointer":5})"},
+    };
+    for (const auto& [answer, shown] : answers) {
+      SCOPED_TRACE(std::string(op.name) + " answered " + answer);
+      ConsoleCapture console;
+      host_.queueAnswers({answer});
+      EXPECT_THROW(op.call(), OperationAbandoned);
+      EXPECT_EQ(console.err(), std::vector<std::string>{"uihost answered \"" + std::string(op.name) + "\" with " +
+                                                        shown + ", expected an object of class \"" +
+                                                        op.resultClass + "\""});
+    }
+  }
+}
+
+TEST_F(AnswerRules, ExecGivesTheAnsweredNumberTruncatedTowardZero) {
+  const std::vector<std::pair<std::string, std::int64_t>> numbers = {
+      {"1", 1}, {"2.7", 2}, {"-2.7", -2}, {"0", 0}, {"-1", -1}};
+  for (const auto& [answer, expected] : numbers) {
+    SCOPED_TRACE(answer);
+    host_.queueAnswers({answer});
+    EXPECT_EQ(exec(kDialog), expected);
+  }
+  for (const std::string answer : {"null", "", "\"1\"", "true", "[1]", "1e300"}) {
+    SCOPED_TRACE(answer);
+    ConsoleCapture console;
+    host_.queueAnswers({answer});
+    EXPECT_THROW(exec(kDialog), OperationAbandoned);
+    ASSERT_EQ(console.err().size(), 1u);
+    EXPECT_EQ(console.err()[0].rfind("uihost answered \"Exec\" with ", 0), 0u);
+    EXPECT_NE(console.err()[0].find(", expected a number"), std::string::npos);
+  }
+}
+
+TEST_F(AnswerRules, OperationsWithoutResultIgnoreWhateverComesBack) {
+  const std::vector<std::function<void()>> operations = {
+      [] { setWindowTitle(kMainWindow, "t"); }, [] { setMinimumSize2(kMainWindow, 1, 2); },
+      [] { setFixedSize2(kDialog, 1, 2); },     [] { setFixedWidth(kWidget, 1); },
+      [] { setFixedHeight(kWidget, 1); },       [] { setLayout(kWidget, kVBox); },
+      [] { setStyleSheet(kLabel, "s"); },       [] { show(kMainWindow); },
+      [] { setCentralWidget(kMainWindow, kWidget); },
+      [] { addWidget(kVBox, kLabel, 0, 132); }, [] { addLayout(kVBox, kHBox, 0); },
+      [] { setText(kLabel, "t"); },             [] { setAlignment(kLabel, 132); },
+      [] { setPixmap(kLabel, kPixmap); },       [] { accept(kDialog); },
+      [] { connectClicked(kButton, [](bool) {}); },
+      [] { connectTriggered(kAction, [](bool) {}); },
+  };
+  const std::vector<std::string> answers = {"null", "", "5", R"("text")", reference("widgets.QWidget", 1)};
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    for (const std::string& answer : answers) {
+      SCOPED_TRACE("operation " + std::to_string(i) + " answered " + answer);
+      host_.queueAnswers({answer});
+      EXPECT_NO_THROW(operations[i]());
+    }
+  }
+  EXPECT_TRUE(console_.err().empty());
+  EXPECT_TRUE(console_.out().empty());
+}
+
+TEST_F(AnswerRules, OperationsWithoutResultGoOnWhenTheExchangeFails) {
+  testing::setHostBaseUrl("http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort()) + "/");
+  EXPECT_NO_THROW(setText(kLabel, "Clicked: 1"));
+  EXPECT_NO_THROW(show(kMainWindow));
+  EXPECT_THROW(menuBar(kMainWindow), OperationAbandoned);
+  host_.pointClientHere();
+
+  auto out = console_.out();
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].rfind(R"(httpRequest error: ["",45,"widgets.QLabel","SetText","Clicked: 1"] -> )", 0), 0u);
+  EXPECT_EQ(console_.err(),
+            std::vector<std::string>{R"(uihost answered "MenuBar" with null, expected an object of class "widgets.QMenuBar")"});
+}
+
+TEST_F(AnswerRules, MethodWithoutReceiverSendsNothing) {
+  EXPECT_THROW(setText(Proxy<qt::QLabel>(), "t"), OperationAbandoned);
+  EXPECT_THROW(exec(Proxy<qt::QDialog>()), OperationAbandoned);
+  EXPECT_TRUE(bodies().empty());
+  EXPECT_EQ(console_.err(), (std::vector<std::string>{"SetText called without a receiver",
+                                                      "Exec called without a receiver"}));
+}
+
+// ---- Application start and run ---------------------------------------------
+
+int startsSeen = 0;
+int waitsSeen = 0;
+void countStart() { ++startsSeen; }
+HostOutcome failingWait() {
+  ++waitsSeen;
+  return {.success = false, .error = "host exited with status 3"};
+}
+
+TEST_F(AnswerRules, StartApplicationStartsTheHostAndSendsNoArguments) {
+  startHostHook = countStart;
+  startsSeen = 0;
+  char program[] = "vorn-qt-example";
+  char option[] = "--title";
+  char value[] = "other";
+  char* argv[] = {program, option, value, nullptr};
+  host_.queueAnswers({reference("core.QCoreApplication", 77)});
+
+  auto application = startApplication(3, argv);
+
+  EXPECT_EQ(startsSeen, 1);
+  EXPECT_EQ(application.handle(), 77u);
+  EXPECT_EQ(application.className(), "widgets.QApplication");
+  EXPECT_EQ(bodies(), std::vector<std::string>{R"(["","","core.QCoreApplication_Instance",""])"});
+}
+
+TEST_F(AnswerRules, RunApplicationWaitsForTheHostAndIgnoresItsOutcome) {
+  waitsSeen = 0;
+  waitForHostHook = failingWait;
+  EXPECT_NO_THROW(runApplication());
+  waitForHostHook = waitForHost;
+  EXPECT_EQ(waitsSeen, 1);
+  EXPECT_TRUE(host_.requests().empty());
+  EXPECT_TRUE(console_.err().empty());
+}
+
+// ---- Connect operations --------------------------------------------------------
+
+TEST_F(ToolkitOperations, ConnectRegistersBeforeSendingSoANestedClickFindsTheHandler) {
+  std::vector<bool> seen;
+  host_.queueAnswers({R"(["___block","[46,\"ConnectClicked\",true]"])", "null"});
+  connectClicked(kButton, [&seen](bool checked) { seen.push_back(checked); });
+  EXPECT_EQ(seen, std::vector<bool>{true});
+  auto sent = bodies();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1], R"(["___return",""])");
+}
+
+TEST_F(ToolkitOperations, HandlerStoppedByABrokenAnswerIsAbandonedButStillAnswered) {
+  bool reachedTheEnd = false;
+  host_.queueAnswers({R"(["___block","[51,\"ConnectTriggered\",false]"])", "null", "null"});
+  EXPECT_NO_THROW(connectTriggered(kAction, [&](bool) {
+    menuBar(kMainWindow);  // answered null
+    reachedTheEnd = true;
+  }));
+  EXPECT_FALSE(reachedTheEnd);
+  auto sent = bodies();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1], R"(["",42,"widgets.QMainWindow","MenuBar"])");
+  EXPECT_EQ(sent[2], R"(["___return",""])");
+  EXPECT_EQ(console_.err(),
+            std::vector<std::string>{R"(uihost answered "MenuBar" with null, expected an object of class "widgets.QMenuBar")"});
+}
+
+}  // namespace
+}  // namespace vorn
