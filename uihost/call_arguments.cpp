@@ -22,13 +22,10 @@ const HostObject& entryOfReference(const nlohmann::json& value, const ObjectTabl
   if (!isObjectReference(value)) refuse(what, "expected an object reference");
   const std::string wireClass = value["___className"].get<std::string>();
   if (qtClassOfWire(wireClass).empty()) refuse(what, "unknown class " + wireClass);
-  const double number = value["___pointer"].get<double>();
-  if (!std::isfinite(number) || std::floor(number) != number || number < 1 ||
-      number > static_cast<double>(ObjectTable::kMaxHandle)) {
-    refuse(what, "not a valid handle");
-  }
-  const HostObject* entry = table.find(static_cast<std::uint64_t>(number));
-  if (entry == nullptr) refuse(what, "unknown handle " + std::to_string(static_cast<std::uint64_t>(number)));
+  const auto handle = handleFromJson(value["___pointer"]);
+  if (!handle) refuse(what, "not a valid handle");
+  const HostObject* entry = table.find(*handle);
+  if (entry == nullptr) refuse(what, "unknown handle " + std::to_string(*handle));
   return *entry;
 }
 

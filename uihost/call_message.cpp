@@ -6,19 +6,23 @@
 
 namespace vorn::uihost {
 
-namespace {
-
-std::uint64_t handleFromJson(const nlohmann::json& value) {
-  if (!value.is_number()) throw CallRefused("the receiver handle is not a number");
+std::optional<std::uint64_t> handleFromJson(const nlohmann::json& value) {
+  if (value.is_number_unsigned() || value.is_number_integer()) {
+    if (value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() < 1) {
+      return std::nullopt;
+    }
+    const auto handle = value.get<std::uint64_t>();
+    if (handle < 1 || handle > ObjectTable::kMaxHandle) return std::nullopt;
+    return handle;
+  }
+  if (!value.is_number_float()) return std::nullopt;
   const double number = value.get<double>();
   if (!std::isfinite(number) || std::floor(number) != number || number < 1 ||
       number > static_cast<double>(ObjectTable::kMaxHandle)) {
-    throw CallRefused("the receiver handle is not a valid handle");
+    return std::nullopt;
   }
   return static_cast<std::uint64_t>(number);
 }
-
-}  // namespace
 
 CallMessage parseCallMessage(const nlohmann::json& body) {
   if (!body.is_array() || body.empty() || !body[0].is_string()) {
@@ -42,7 +46,9 @@ CallMessage parseCallMessage(const nlohmann::json& body) {
     message.operation = body[2].get<std::string>();
   } else {
     message.kind = CallMessage::Kind::Method;
-    message.handle = handleFromJson(body[1]);
+    const auto handle = handleFromJson(body[1]);
+    if (!handle) throw CallRefused("the receiver handle is not a valid handle");
+    message.handle = *handle;
     message.className = body[2].get<std::string>();
     message.operation = body[3].get<std::string>();
   }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +30,10 @@ struct CallMessage {
   /// Return only: the callable's result text.
   std::string returnText;
 };
+
+/// The handle a JSON number names: an integral value in 1..2^53 (7 and 7.0
+/// both count); nullopt for anything else.
+std::optional<std::uint64_t> handleFromJson(const nlohmann::json& value);
 
 /// Parses `body`. Throws CallRefused with a short reason when it is not JSON
 /// or not one of the three message shapes: ["", "", op, "", args...],

@@ -133,10 +133,8 @@ QVariant variantFromJson(const nlohmann::json& value, int typeId, const ObjectTa
       if (!isObjectReference(value) || value["___className"] != "gui.QIcon") {
         throw CallRefused(what + ": expected a QIcon");
       }
-      const double number = value["___pointer"].get<double>();
-      const HostObject* entry =
-          number >= 1 && number <= static_cast<double>(ObjectTable::kMaxHandle)
-              ? table.find(static_cast<std::uint64_t>(number)) : nullptr;
+      const auto handle = handleFromJson(value["___pointer"]);
+      const HostObject* entry = handle ? table.find(*handle) : nullptr;
       const QIcon* icon = entry ? std::get_if<QIcon>(&entry->value) : nullptr;
       if (icon == nullptr) throw CallRefused(what + ": expected a QIcon");
       return QVariant(*icon);

@@ -7,10 +7,12 @@
 namespace vorn::uihost {
 
 std::string_view qtClassOfWire(std::string_view wireName) {
-  if (findProxyKind(wireName) == nullptr) return {};
-  const auto dot = wireName.find('.');
+  const ProxyKind* kind = findProxyKind(wireName);
+  if (kind == nullptr) return {};
+  // A view into the registry's static name, never into the caller's text.
+  const auto dot = kind->wireName.find('.');
   if (dot == std::string_view::npos) return {};
-  return wireName.substr(dot + 1);
+  return kind->wireName.substr(dot + 1);
 }
 
 std::string wireNameOfQtClass(std::string_view qtClass) {

@@ -9,7 +9,8 @@
 namespace vorn::uihost {
 
 /// The Qt class name of a registered wire class name ("widgets.QLabel" ->
-/// "QLabel"); empty when the name is not in the class registry.
+/// "QLabel"); empty when the name is not in the class registry. The view
+/// points into the registry's static data.
 std::string_view qtClassOfWire(std::string_view wireName);
 
 /// The registered wire name of a Qt class name, tried under "widgets.",

@@ -1,0 +1,142 @@
+// How the host asks the program for a connected callable: nested in the
+// answer of the call that made the signal fire (BlockRequest, continued by a
+// ReturnMessage whose request carries the interrupted call's answer), or as
+// an "async:" line on standard error when no call caused it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "host_session.h"
+
+namespace vorn::testing {
+namespace {
+
+const json kReturn = json::array({"___return", ""});
+
+/// The payload a BlockRequest carries, decoded; null when `answer` is none.
+json blockedPayload(const json& answer) {
+  if (!answer.is_array() || answer.size() != 2 || answer[0] != "___block" || !answer[1].is_string()) {
+    return nullptr;
+  }
+  return json::parse(answer[1].get<std::string>(), nullptr, false);
+}
+
+class CallbackDeliveryTest : public HostSessionTest {
+ protected:
+  void SetUp() override {
+    HostSessionTest::SetUp();
+    window = objectOf(call(staticCall("widgets.NewQMainWindow", {nullptr, 0})), "widgets.QMainWindow");
+    label = objectOf(call(staticCall("widgets.NewQLabel2", {"Clicked: 0", reference(window, W), 0})), "widgets.QLabel");
+    button = newButton("Click Me!");
+    call(methodCall(window, W, "Show"));
+  }
+  std::uint64_t newButton(const std::string& text) {
+    return objectOf(call(staticCall("widgets.NewQPushButton2", {text, reference(window, W)})), B);
+  }
+  json connectClicked(std::uint64_t handle, const std::string& marker = "___REMOTE_CALLBACK___") {
+    return call(methodCall(handle, B, "ConnectClicked", {marker}));
+  }
+
+  const std::string W = "widgets.QMainWindow";
+  const std::string B = "widgets.QPushButton";
+  std::uint64_t window = 0, label = 0, button = 0;
+};
+
+TEST_F(CallbackDeliveryTest, AClickCallAnswersWithABlockRequestAndTheReturnCarriesTheClickAnswer) {
+  ASSERT_EQ(connectClicked(button), nullptr);
+  EXPECT_EQ(blockedPayload(call(methodCall(button, B, "Click"))), json({button, "ConnectClicked", false}));
+
+  // The host goes on serving while the click waits: this is what the
+  // program's handler does before it returns.
+  EXPECT_EQ(call(methodCall(label, "widgets.QLabel", "SetText", {"Clicked: 1"})), nullptr);
+  EXPECT_EQ(call(methodCall(label, "widgets.QLabel", "Text")), "Clicked: 1");
+  EXPECT_EQ(call(kReturn), nullptr) << "the click's own answer, on the return's request";
+
+  // The checked argument follows the button's state.
+  ASSERT_EQ(call(methodCall(button, B, "SetCheckable", {true})), nullptr);
+  EXPECT_EQ(blockedPayload(call(methodCall(button, B, "Click"))), json({button, "ConnectClicked", true}));
+  EXPECT_EQ(call(kReturn), nullptr);
+
+  // Connecting again keeps one connection: one request per click.
+  ASSERT_EQ(connectClicked(button), nullptr);
+  EXPECT_EQ(blockedPayload(call(methodCall(button, B, "Click"))), json({button, "ConnectClicked", false}));
+  EXPECT_EQ(call(kReturn), nullptr);
+
+  // An unconnected button clicks without asking anything.
+  const auto plain = newButton("plain");
+  EXPECT_EQ(call(methodCall(plain, B, "Click")), nullptr);
+}
+
+TEST_F(CallbackDeliveryTest, TriggeredActionsAndNestedClicksReturnInStackOrder) {
+  const auto bar = objectOf(call(methodCall(window, W, "MenuBar")), "widgets.QMenuBar");
+  const auto menu = objectOf(call(methodCall(bar, "widgets.QMenuBar", "AddMenu2", {"&File"})), "widgets.QMenu");
+  const auto open = objectOf(call(methodCall(menu, "widgets.QMenu", "AddAction", {"&Open"})), "widgets.QAction");
+  ASSERT_EQ(call(methodCall(open, "widgets.QAction", "ConnectTriggered", {"___REMOTE_CALLBACK___"})), nullptr);
+  EXPECT_EQ(blockedPayload(call(methodCall(open, "widgets.QAction", "Trigger"))), json({open, "ConnectTriggered", false}));
+
+  // While the trigger waits, a click inside its callable waits too; the
+  // first return continues the innermost (the click), the second the trigger.
+  ASSERT_EQ(connectClicked(button), nullptr);
+  EXPECT_EQ(blockedPayload(call(methodCall(button, B, "Click"))), json({button, "ConnectClicked", false}));
+  EXPECT_EQ(call(kReturn), nullptr);
+  EXPECT_EQ(call(kReturn), nullptr);
+
+  // No call waits any more: a stray return is refused.
+  const auto before = host->errorLineCount();
+  EXPECT_EQ(call(kReturn), nullptr);
+  auto lines = host->settledErrorLinesFrom(before);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("no call waits"), std::string::npos) << lines[0];
+}
+
+TEST_F(CallbackDeliveryTest, TheCloseClickDuringAPendingExecAcceptsTheDialogInsideTheClick) {
+  const std::string D = "widgets.QDialog";
+  const auto dialog = objectOf(call(staticCall("widgets.NewQDialog", {reference(window, W), 0})), D);
+  const auto close = objectOf(call(staticCall("widgets.NewQPushButton2", {"Close", reference(dialog, D)})), B);
+  ASSERT_EQ(connectClicked(close), nullptr);
+  auto exec = std::async(std::launch::async, [&] { return call(methodCall(dialog, D, "Exec")); });
+  ASSERT_EQ(exec.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+
+  EXPECT_EQ(blockedPayload(call(methodCall(close, B, "Click"))), json({close, "ConnectClicked", false}));
+  EXPECT_EQ(call(methodCall(dialog, D, "Accept")), nullptr);  // the Close handler
+  ASSERT_EQ(exec.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(exec.get(), 1);
+  EXPECT_EQ(call(kReturn), nullptr);
+
+  // A dialog shown again runs again; a rejected one answers 0.
+  auto again = std::async(std::launch::async, [&] { return call(methodCall(dialog, D, "Exec")); });
+  ASSERT_EQ(again.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  EXPECT_EQ(call(methodCall(dialog, D, "Reject")), nullptr);
+  ASSERT_EQ(again.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(again.get(), 0);
+}
+
+TEST_F(CallbackDeliveryTest, ASignalNoCallCausedGoesOutAsAnAsyncLine) {
+  ASSERT_EQ(connectClicked(button), nullptr);
+  const auto other = newButton("other");
+  ASSERT_EQ(connectClicked(other, "first:custom:third"), nullptr);
+  const auto before = host->errorLineCount();
+
+  // animateClick presses now and releases from a timer, after the call has
+  // been answered: the same situation as a click of the user's.
+  EXPECT_EQ(call(methodCall(button, B, "AnimateClick", {10})), nullptr);
+  auto line = host->waitForErrorLine(before, [](const std::string& l) { return l.find("sync:") != std::string::npos; });
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(*line, "async:" + json({button, "ConnectClicked", false}).dump());
+
+  const auto next = host->errorLineCount();
+  EXPECT_EQ(call(methodCall(other, B, "AnimateClick", {10})), nullptr);
+  line = host->waitForErrorLine(next, [](const std::string& l) { return l.find("sync:") != std::string::npos; });
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(*line, "async:" + json({other, "custom", false}).dump()) << "key taken from the marker";
+
+  // The program answers on the async endpoint; the host takes it and drops it.
+  auto reply = postToPort8000("/asyncCallIntoRemoteResponse", "");
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->status, 200);
+}
+
+}  // namespace
+}  // namespace vorn::testing

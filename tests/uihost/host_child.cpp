@@ -1,0 +1,177 @@
+#include "host_child.h"
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vorn::testing {
+
+std::string builtProgramDir() {
+  if (const char* dir = std::getenv("VORN_BIN_DIR"); dir != nullptr && *dir != '\0') return dir;
+#ifdef VORN_BIN_DIR
+  return VORN_BIN_DIR;
+#else
+  return "build/bin";
+#endif
+}
+
+HostChild::HostChild(std::vector<std::string> extraEnvironment, std::string program) {
+  if (program.empty()) program = builtProgramDir() + "/uihost";
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry(*e);
+    if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("UIHOST_TRACE=", 0) == 0) continue;
+    environment.push_back(entry);
+  }
+  environment.push_back("QT_QPA_PLATFORM=offscreen");
+  for (auto& extra : extraEnvironment) environment.push_back(std::move(extra));
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  char* argv[] = {program.data(), nullptr};
+  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  reader_ = std::thread([this, fd = pipeFds[0]] { readErrors(fd); });
+}
+
+HostChild::~HostChild() {
+  if (pid_ > 0 && !exitStatus_) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  if (reader_.joinable()) reader_.join();
+}
+
+void HostChild::readErrors(int fd) {
+  std::string pending;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    pending.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines_.push_back(pending.substr(0, end));
+      lastLineAt_ = std::chrono::steady_clock::now();
+      pending.erase(0, end + 1);
+      newLine_.notify_all();
+    }
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!pending.empty()) lines_.push_back(pending);
+  newLine_.notify_all();
+  ::close(fd);
+}
+
+bool HostChild::waitUntilListening(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (pid_ <= 0 || waitForExit(std::chrono::milliseconds(0))) return false;
+    int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(8000);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(sock);
+    if (connected) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+std::optional<int> HostChild::waitForExit(std::chrono::milliseconds timeout) {
+  if (exitStatus_) return exitStatus_;
+  if (pid_ <= 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return exitStatus_;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+std::vector<std::string> HostChild::errorLines() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lines_;
+}
+
+std::size_t HostChild::errorLineCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lines_.size();
+}
+
+std::optional<std::string> HostChild::waitForErrorLine(
+    std::size_t from, const std::function<bool(const std::string&)>& match,
+    std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::optional<std::string> found;
+  newLine_.wait_for(lock, timeout, [&] {
+    for (std::size_t i = from; i < lines_.size(); ++i) {
+      if (match(lines_[i])) {
+        found = lines_[i];
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+std::vector<std::string> HostChild::settledErrorLinesFrom(std::size_t from,
+                                                          std::chrono::milliseconds quiet) {
+  for (;;) {
+    std::this_thread::sleep_for(quiet / 3);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (std::chrono::steady_clock::now() - lastLineAt_ >= quiet) {
+      return {lines_.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines_.size())), lines_.end()};
+    }
+  }
+}
+
+std::optional<HttpReply> postToPort8000(const std::string& path, const std::string& body,
+                                        const std::vector<std::pair<std::string, std::string>>& headers) {
+  httplib::Client client("127.0.0.1", 8000);
+  client.set_read_timeout(30, 0);
+  client.set_write_timeout(30, 0);
+  httplib::Headers extra;
+  for (const auto& [name, value] : headers) extra.emplace(name, value);
+  auto result = client.Post(path.c_str(), extra, body, "text");
+  if (!result) return std::nullopt;
+  return HttpReply{result->status, result->body};
+}
+
+std::string callHostText(const std::string& body) {
+  auto reply = postToPort8000("/syncCallIntoLocal", body);
+  return reply ? reply->body : "<no answer>";
+}
+
+}  // namespace vorn::testing
