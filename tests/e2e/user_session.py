@@ -1,0 +1,372 @@
+#!/usr/bin/env python3
+"""End-to-end test as a user: the real program and the real host on an X
+server of their own (Xvfb), driven by mouse and keyboard through xdotool.
+
+Checks: the main window appears; three clicks on "Click Me!" make the label
+read "Clicked: 3"; File > Open shows "Custom Message"; its Close button closes
+it; clicks still count; opening again works; closing the main window ends the
+host and then the program, with status 0. Screenshots of the main window and
+of the dialog are saved as PNG. Every wait is bounded.
+
+Where the widgets are is read from the host's call trace (UIHOST_TRACE): it
+names each widget's handle and how layouts nest them, and the host answers
+each widget's position inside its parent ("Pos") and its size ("Size").
+
+Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
+"""
+import argparse
+import ctypes
+import ctypes.util
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+WAIT = 20.0  # seconds; the bound of every wait
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, predicate, timeout=WAIT, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+
+
+def call_host(message):
+    request = urllib.request.Request("http://127.0.0.1:8000/syncCallIntoLocal",
+                                     data=json.dumps(message).encode(), method="POST",
+                                     headers={"Content-Type": "text"})
+    with urllib.request.urlopen(request, timeout=WAIT) as reply:
+        return json.loads(reply.read() or b"null")
+
+
+class Trace:
+    """The host's call trace: one JSON line per served call or event."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def entries(self):
+        try:
+            with open(self.path, encoding="utf-8") as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def calls(self):
+        return [e for e in self.entries() if "call" in e]
+
+    def answered_handles(self, operation, first_arg=None):
+        """(handle, class) of each answer to a static operation or method of that name."""
+        handles = []
+        for e in self.calls():
+            c = e["call"]
+            if not (isinstance(c, list) and len(c) >= 4):
+                continue
+            name = c[2] if c[1] == "" else c[3]
+            if name == operation and (first_arg is None or (len(c) > 4 and c[4] == first_arg)):
+                answer = json.loads(e["answer"])
+                handles.append((answer["___pointer"], answer["___className"]))
+        return handles
+
+    def method_calls(self, method):
+        return [e["call"] for e in self.calls()
+                if isinstance(e["call"], list) and len(e["call"]) >= 4 and e["call"][3] == method]
+
+    def count(self, event):
+        return sum(1 for e in self.entries() if e.get("event") == event)
+
+    def widget_parents(self):
+        """handle -> (parent handle, parent class) as layouts and central widgets nest them."""
+        layout_owner, layout_parent, parent_of, classes = {}, {}, {}, {}
+        for c in (e["call"] for e in self.calls()):
+            if not (isinstance(c, list) and len(c) >= 5 and isinstance(c[1], int)):
+                continue
+            target, cls, method, arg = c[1], c[2], c[3], c[4]
+            classes[target] = cls
+            ref = arg if isinstance(arg, dict) and "___pointer" in arg else None
+            if ref:
+                classes[ref["___pointer"]] = ref["___className"]
+            if method == "SetLayout" and ref:
+                layout_owner[ref["___pointer"]] = target
+            elif method == "AddLayout" and ref:
+                layout_parent[ref["___pointer"]] = target
+            elif method == "AddWidget" and ref:
+                parent_of[ref["___pointer"]] = ("layout", target)
+            elif method == "SetCentralWidget" and ref:
+                parent_of[ref["___pointer"]] = ("widget", target)
+
+        def owner(layout):
+            while layout not in layout_owner and layout in layout_parent:
+                layout = layout_parent[layout]
+            return layout_owner.get(layout)
+
+        result = {}
+        for child, (kind, target) in parent_of.items():
+            parent = target if kind == "widget" else owner(target)
+            if parent is not None:
+                result[child] = (parent, classes.get(parent))
+        return result, classes
+
+
+class Session:
+    def __init__(self, bin_dir, shots_dir):
+        self.bin_dir = bin_dir
+        self.shots_dir = shots_dir
+        self.work = tempfile.mkdtemp(prefix="vorn-e2e-")
+        self.trace = Trace(os.path.join(self.work, "trace.jsonl"))
+        self.xvfb = None
+        self.program = None
+        self.display = None
+
+    # ---- X server and tools -------------------------------------------
+    def start_xvfb(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                      "1024x768x24", "-nolisten", "tcp"],
+                                     pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + WAIT
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            raise Failure("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+
+    def env(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "UIHOST_TRACE")}
+        env["DISPLAY"] = self.display
+        return env
+
+    def xdotool(self, *args, check=True):
+        done = subprocess.run(["xdotool", *map(str, args)], env=self.env(), capture_output=True,
+                              text=True, timeout=WAIT + 5)
+        if check and done.returncode != 0:
+            raise Failure(f"xdotool {' '.join(map(str, args))} failed: {done.stderr.strip()}")
+        return done.stdout.strip()
+
+    def find_window(self, name):
+        out = self.xdotool("search", "--sync", "--onlyvisible", "--name", f"^{name}$")
+        return out.splitlines()[0]
+
+    def visible_windows(self, name):
+        out = self.xdotool("search", "--onlyvisible", "--name", f"^{name}$", check=False)
+        return out.splitlines()
+
+    def screenshot(self, window, name):
+        os.makedirs(self.shots_dir, exist_ok=True)
+        path = os.path.join(self.shots_dir, name)
+        subprocess.run(["import", "-window", window, path], env=self.env(), check=True,
+                       timeout=WAIT, capture_output=True)
+        print(f"screenshot: {path}")
+        return path
+
+    def close_window(self, window):
+        """Sends WM_DELETE_WINDOW, as a window manager does for the close button."""
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.POINTER(Event)]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise Failure("cannot open the X display")
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = int(window)
+        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+        x11.XCloseDisplay(display)
+
+    # ---- the program ---------------------------------------------------
+    def start_program(self):
+        for name in ("vorn-qt-example", "uihost"):
+            source = os.path.join(self.bin_dir, name)
+            if not os.access(source, os.X_OK):
+                raise Failure(f"{source} is missing; build it first")
+            shutil.copy2(source, self.work)
+        env = self.env()
+        env["UIHOST_TRACE"] = self.trace.path
+        self.out = open(os.path.join(self.work, "stdout.txt"), "w")
+        self.err = open(os.path.join(self.work, "stderr.txt"), "w")
+        self.program = subprocess.Popen(["./vorn-qt-example"], cwd=self.work, env=env,
+                                        stdout=self.out, stderr=self.err)
+
+    def host_pids(self):
+        found = []
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                exe = os.readlink(f"/proc/{pid}/exe")
+            except OSError:
+                continue
+            if exe == os.path.join(self.work, "uihost"):
+                found.append(int(pid))
+        return found
+
+    # ---- widgets -------------------------------------------------------
+    def offset_in_window(self, handle, cls):
+        """Position of a widget inside its top-level window, through the nesting in the trace."""
+        parents, classes = self.trace.widget_parents()
+        x = y = 0
+        while handle in parents:
+            pos = call_host(["", handle, cls, "Pos"])
+            x, y = x + pos[0], y + pos[1]
+            handle, cls = parents[handle]
+        return x, y
+
+    def click_widget(self, window, handle, cls):
+        x, y = self.offset_in_window(handle, cls)
+        w, h = call_host(["", handle, cls, "Size"])
+        self.xdotool("mousemove", "--window", window, x + w // 2, y + h // 2)
+        self.xdotool("click", 1)
+
+    def label_text(self):
+        (label, cls), = self.trace.answered_handles("widgets.NewQLabel2", "Clicked: 0")
+        return call_host(["", label, cls, "Text"])
+
+    def shown_counts(self):
+        return [c[4] for c in self.trace.method_calls("SetText") if str(c[4]).startswith("Clicked: ")]
+
+    def click_me(self, main, times, expect_from):
+        (button, cls), = self.trace.answered_handles("widgets.NewQPushButton2", "Click Me!")
+        for i in range(times):
+            self.click_widget(main, button, cls)
+            want = f"Clicked: {expect_from + i}"
+            wait_for(f'"{want}" on the label', lambda: want in self.shown_counts())
+        wait_for(f'the label to read "Clicked: {expect_from + times - 1}"',
+                 lambda: self.label_text() == f"Clicked: {expect_from + times - 1}")
+
+    def open_dialog(self, main, opened_before):
+        (bar, cls), = self.trace.answered_handles("MenuBar")
+        _, height = call_host(["", bar, cls, "Size"])
+        self.xdotool("mousemove", "--window", main, 18, height // 2)
+        self.xdotool("click", 1)
+        time.sleep(0.3)  # the menu pops up
+        self.xdotool("key", "o")
+        wait_for("the Exec of a new dialog",
+                 lambda: len(self.trace.method_calls("Exec")) == opened_before + 1)
+        return self.find_window("Custom Message")
+
+    def close_dialog(self, dialog, finished_before):
+        close, cls = self.trace.answered_handles("widgets.NewQPushButton2", "Close")[-1]
+        self.click_widget(dialog, close, cls)
+        wait_for("the dialog's Exec to be answered",
+                 lambda: self.trace.count("exec-finished") == finished_before + 1)
+        wait_for("the dialog to disappear", lambda: not self.visible_windows("Custom Message"))
+
+    # ---- the scenario --------------------------------------------------
+    def run(self):
+        self.start_xvfb()
+        self.start_program()
+        main = self.find_window("Vorn Qt Example")
+        wait_for("the start-up calls", lambda: self.trace.method_calls("Show"))
+        if self.label_text() != "Clicked: 0":
+            raise Failure("the label does not start at Clicked: 0")
+        self.screenshot(main, "main-window-start.png")
+
+        self.click_me(main, 3, expect_from=1)
+        self.screenshot(main, "main-window.png")
+
+        dialog = self.open_dialog(main, opened_before=0)
+        if self.shown_counts()[-1] != "Clicked: 3":
+            raise Failure("opening the dialog changed the count")
+        time.sleep(0.3)  # let it paint
+        self.screenshot(dialog, "custom-message.png")
+        self.close_dialog(dialog, finished_before=0)
+
+        self.click_me(main, 2, expect_from=4)
+        dialog = self.open_dialog(main, opened_before=1)
+        self.close_dialog(dialog, finished_before=1)
+        self.click_me(main, 1, expect_from=6)
+
+        hosts = self.host_pids()
+        if len(hosts) != 1:
+            raise Failure(f"expected one running host, found {hosts}")
+        self.close_window(main)
+        status = wait_for("the program to end", lambda: self.program.poll() is not None or None,
+                          step=0.1) and self.program.returncode
+        if status != 0:
+            raise Failure(f"the program ended with status {status}")
+        wait_for("the host to end", lambda: not self.host_pids())
+        print("passed: clicks counted, dialog opened and closed twice, both processes ended, status 0")
+
+    def cleanup(self, keep):
+        for process in (self.program, self.xvfb):
+            if process is not None and process.poll() is None:
+                process.kill()
+                process.wait(timeout=WAIT)
+        for pid in self.host_pids():
+            try:
+                os.kill(pid, 9)
+            except OSError:
+                pass
+        if keep:
+            print(f"left for inspection: {self.work}")
+        else:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bin-dir", required=True, help="directory of vorn-qt-example and uihost")
+    parser.add_argument("--shots", required=True, help="directory for the screenshots")
+    args = parser.parse_args()
+    for tool in ("Xvfb", "xdotool", "import"):
+        if shutil.which(tool) is None:
+            print(f"skipped: {tool} is not installed")
+            return 77
+    session = Session(os.path.abspath(args.bin_dir), os.path.abspath(args.shots))
+    failed = False
+    try:
+        session.run()
+    except (Failure, subprocess.SubprocessError, OSError, ValueError, KeyError) as problem:
+        failed = True
+        print(f"FAILED: {problem}", file=sys.stderr)
+        for name in ("stdout.txt", "stderr.txt"):
+            path = os.path.join(session.work, name)
+            if os.path.exists(path):
+                with open(path, errors="replace") as f:
+                    print(f"--- program {name}:\n{f.read()[-4000:]}", file=sys.stderr)
+    finally:
+        session.cleanup(keep=failed)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
