@@ -1,0 +1,224 @@
+// The host's serving cost. The built uihost runs offscreen as a child
+// process; side by side, the same requests go to a minimal loopback
+// cpp-httplib server that answers "null" and does nothing else, so the
+// difference is what the host adds (hand-over to the GUI thread, decoding,
+// the Qt call, the answer).
+//   BM_SetTextOnHost / BM_SetTextOnNullServer: "SetText" on a label, from 1
+//     and from 8 client threads, each with its own kept-alive connection.
+//   BM_StartUpToShow: the program's 28 start-up messages, from
+//     "core.QCoreApplication_Instance" to the answer of "Show".
+// Needs port 8000 free (run it under flock /tmp/vorn-port8000.lock).
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr int kHostPort = 8000;
+pid_t hostPid = -1;
+int nullServerPort = 0;
+std::uint64_t labelHandle = 0;
+
+bool portAccepts(int port) {
+  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(sock);
+  return ok;
+}
+
+bool startHost() {
+  std::string program = std::string(VORN_BIN_DIR) + "/uihost";
+  if (const char* dir = std::getenv("VORN_BIN_DIR")) program = std::string(dir) + "/uihost";
+  std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry(*e);
+    if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("UIHOST_TRACE=", 0) != 0) {
+      environment.push_back(entry);
+    }
+  }
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {program.data(), nullptr};
+  const int failed = posix_spawn(&hostPid, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) {
+    std::fprintf(stderr, "bench_uihost: cannot start %s\n", program.c_str());
+    return false;
+  }
+  for (int i = 0; i < 500; ++i) {
+    if (portAccepts(kHostPort)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::fprintf(stderr, "bench_uihost: the host did not listen on port %d\n", kHostPort);
+  return false;
+}
+
+void stopHost() {
+  if (hostPid > 0) {
+    ::kill(hostPid, SIGKILL);
+    int status = 0;
+    ::waitpid(hostPid, &status, 0);
+  }
+}
+
+std::unique_ptr<httplib::Client> client(int port) {
+  auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
+  c->set_keep_alive(true);
+  c->set_tcp_nodelay(true);  // as libcurl, the program's client, does
+  c->set_read_timeout(60, 0);
+  return c;
+}
+
+json call(httplib::Client& c, const json& message) {
+  auto result = c.Post("/syncCallIntoLocal", message.dump(), "text");
+  if (!result) return "<no answer>";
+  return json::parse(result->body, nullptr, false);
+}
+
+std::uint64_t handleOf(const json& answer) {
+  return answer.is_object() && answer.contains("___pointer") ? answer["___pointer"].get<std::uint64_t>() : 0;
+}
+
+void setTextRequests(benchmark::State& state, int port) {
+  auto c = client(port);
+  const json message = json::array({"", labelHandle, "widgets.QLabel", "SetText", "Clicked: 1"});
+  const std::string body = message.dump();
+  for (auto _ : state) {
+    auto result = c->Post("/syncCallIntoLocal", body, "text");
+    if (!result || result->body != "null") {
+      state.SkipWithError("the call failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SetTextOnHost(benchmark::State& state) { setTextRequests(state, kHostPort); }
+void BM_SetTextOnNullServer(benchmark::State& state) { setTextRequests(state, nullServerPort); }
+BENCHMARK(BM_SetTextOnHost)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_SetTextOnNullServer)->Threads(1)->Threads(8)->UseRealTime();
+
+json ref(std::uint64_t handle, const char* cls) { return {{"___className", cls}, {"___pointer", handle}}; }
+
+/// The program's start-up, message for message; false when an answer is off.
+bool startUp(httplib::Client& c) {
+  const char* W = "widgets.QMainWindow";
+  const char* V = "widgets.QVBoxLayout";
+  const char* Q = "widgets.QWidget";
+  auto nu = [&](const char* op, json args = json::array()) {
+    json m = json::array({"", "", op, ""});
+    for (auto& a : args) m.push_back(a);
+    return handleOf(call(c, m));
+  };
+  auto on = [&](std::uint64_t h, const char* cls, const char* method, json args = json::array()) {
+    json m = json::array({"", h, cls, method});
+    for (auto& a : args) m.push_back(a);
+    return call(c, m);
+  };
+  if (nu("core.QCoreApplication_Instance") == 0) return false;
+  const auto win = nu("widgets.NewQMainWindow", {nullptr, 0});
+  on(win, W, "SetWindowTitle", {"Vorn Qt Example"});
+  on(win, W, "SetMinimumSize2", {400, 200});
+  const auto central = nu("widgets.NewQWidget", {nullptr, 0});
+  on(win, W, "SetCentralWidget", {ref(central, Q)});
+  const auto centralLayout = nu("widgets.NewQVBoxLayout");
+  const auto bar = handleOf(on(win, W, "MenuBar"));
+  const auto menu = handleOf(on(bar, "widgets.QMenuBar", "AddMenu2", {"&File"}));
+  const auto open = handleOf(on(menu, "widgets.QMenu", "AddAction", {"&Open"}));
+  on(open, "widgets.QAction", "ConnectTriggered", {"___REMOTE_CALLBACK___"});
+  const auto panel = nu("widgets.NewQWidget", {nullptr, 0});
+  on(panel, Q, "SetFixedHeight", {200});
+  on(panel, Q, "SetFixedWidth", {100});
+  const auto panelLayout = nu("widgets.NewQVBoxLayout");
+  on(panel, Q, "SetLayout", {ref(panelLayout, V)});
+  const auto content = nu("widgets.NewQWidget", {nullptr, 0});
+  const auto contentLayout = nu("widgets.NewQVBoxLayout");
+  const auto label = nu("widgets.NewQLabel2", {"Clicked: 0", nullptr, 0});
+  const auto button = nu("widgets.NewQPushButton2", {"Click Me!", nullptr});
+  on(button, "widgets.QPushButton", "ConnectClicked", {"___REMOTE_CALLBACK___"});
+  on(contentLayout, V, "AddWidget", {ref(button, "widgets.QPushButton"), 0, 132});
+  on(contentLayout, V, "AddWidget", {ref(label, "widgets.QLabel"), 0, 132});
+  on(content, Q, "SetLayout", {ref(contentLayout, V)});
+  on(panelLayout, V, "AddWidget", {ref(content, Q), 0, 132});
+  on(centralLayout, V, "AddWidget", {ref(panel, Q), 0, 132});
+  on(central, Q, "SetLayout", {ref(centralLayout, V)});
+  const bool shown = on(win, W, "Show").is_null();
+  // Keep the many benchmark windows from piling up on screen.
+  on(win, W, "Hide");
+  return shown && open != 0 && label != 0;
+}
+
+void BM_StartUpToShow(benchmark::State& state) {
+  auto c = client(kHostPort);
+  for (auto _ : state) {
+    if (!startUp(*c)) {
+      state.SkipWithError("a start-up answer was off");
+      break;
+    }
+  }
+  state.counters["messages"] = 28;
+}
+BENCHMARK(BM_StartUpToShow)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!startHost()) return 1;
+  {
+    auto c = client(kHostPort);
+    labelHandle = handleOf(call(*c, json::array({"", "", "widgets.NewQLabel2", "", "Clicked: 0", nullptr, 0})));
+    if (labelHandle == 0) {
+      std::fprintf(stderr, "bench_uihost: the host answered no label\n");
+      stopHost();
+      return 1;
+    }
+  }
+  httplib::Server nullServer;
+  nullServer.set_keep_alive_max_count(1u << 30);
+  nullServer.set_keep_alive_timeout(60);
+  nullServer.set_tcp_nodelay(true);
+  nullServer.Post("/syncCallIntoLocal", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("null", "application/json");
+  });
+  nullServerPort = nullServer.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { nullServer.listen_after_bind(); });
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  nullServer.stop();
+  serving.join();
+  stopHost();
+  return 0;
+}
