@@ -25,6 +25,8 @@ namespace {
 // without starving the others (cpp-httplib keeps a worker per connection).
 constexpr std::size_t kServerThreads = 64;
 
+constexpr std::string_view kWarmUpPath = "fake-host-warm-up";
+
 // The server's task queue: one task per accepted TCP connection, which makes
 // it the place to count connections.
 class CountingThreadPool : public httplib::TaskQueue {
@@ -75,6 +77,7 @@ struct FakeHost::State {
   std::vector<RecordedRequest> requests;
 
   void serve(const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/" + std::string(kWarmUpPath)) return;
     RecordedRequest recorded;
     recorded.method = req.method;
     recorded.path = req.path;
@@ -127,6 +130,37 @@ FakeHost::FakeHost() : state_(std::make_shared<State>()) {
   s.thread = std::thread([&s] { s.server.listen_after_bind(); });
   // stop() before the accept loop runs would be lost; wait until it does.
   while (!s.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  warmUp();
+}
+
+// cpp-httplib sets up function-local statics while it serves its first
+// request. Serving one request to the end before the tests start, and letting
+// its server thread go back to the pool, orders that set-up before every
+// later request in ThreadSanitizer's eyes (the library itself is not
+// instrumented, so the guard of those statics is invisible to it).
+void FakeHost::warmUp() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(state_->port));
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    std::fprintf(stderr, "fake host: cannot connect to itself\n");
+    std::abort();
+  }
+  const std::string request = "POST /" + std::string(kWarmUpPath) +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                              "Content-Length: 0\r\n\r\n";
+  if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
+    std::fprintf(stderr, "fake host: cannot warm up\n");
+    std::abort();
+  }
+  char buffer[1024];
+  while (::read(fd, buffer, sizeof buffer) > 0) {
+  }
+  ::close(fd);
+  while (state_->open.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  state_->accepted.store(0);
 }
 
 FakeHost::~FakeHost() {

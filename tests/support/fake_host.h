@@ -77,6 +77,8 @@ class FakeHost {
   std::size_t connectionCount() const;
 
  private:
+  void warmUp();
+
   struct State;
   std::shared_ptr<State> state_;
 };
