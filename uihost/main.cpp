@@ -1,13 +1,13 @@
 // uihost: the GUI host. Owns every widget, runs Qt 5 Widgets, and serves the
 // remote call protocol on 127.0.0.1:8000 until its last window closes.
 #include <QApplication>
-#include <QMetaObject>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
 #include "remote/console.h"
+#include "uihost/call_inbox.h"
 #include "uihost/call_router.h"
 #include "uihost/call_trace.h"
 #include "uihost/host_http_server.h"
@@ -24,13 +24,16 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(true);
 
   CallRouter router(CallTrace::fromEnvironment());
-  HostHttpServer server([&app, &router](std::string body, ReplyChannelPtr channel) {
-    // Every Qt and object-table step happens on the GUI thread.
-    QMetaObject::invokeMethod(
-        &app, [&router, body = std::move(body), channel = std::move(channel)]() mutable {
-          router.serve(body, std::move(channel));
-        },
-        Qt::QueuedConnection);
+  // Every Qt and object-table step happens on the GUI thread.
+  CallInbox inbox([&router](const std::string& body, ReplyChannelPtr channel) {
+    router.serve(body, std::move(channel));
+  });
+  if (!inbox.valid()) {
+    vorn::printErr("uihost: cannot make the call queue's wake-up descriptor");
+    return 1;
+  }
+  HostHttpServer server([&inbox](std::string body, ReplyChannelPtr channel) {
+    inbox.push(std::move(body), std::move(channel));
   });
   if (const std::string failure = server.bind(kPort); !failure.empty()) {
     vorn::printErr("uihost: cannot listen on 127.0.0.1:" + std::to_string(kPort) + ": " + failure);

@@ -84,7 +84,7 @@ TEST_F(CallbackDeliveryTest, TriggeredActionsAndNestedClicksReturnInStackOrder) 
   EXPECT_EQ(call(kReturn), nullptr);
 
   // No call waits any more: a stray return is refused.
-  const auto before = host->errorLineCount();
+  const auto before = host->settledErrorLineCount();
   EXPECT_EQ(call(kReturn), nullptr);
   auto lines = host->settledErrorLinesFrom(before);
   ASSERT_EQ(lines.size(), 1u);
@@ -117,7 +117,7 @@ TEST_F(CallbackDeliveryTest, ASignalNoCallCausedGoesOutAsAnAsyncLine) {
   ASSERT_EQ(connectClicked(button), nullptr);
   const auto other = newButton("other");
   ASSERT_EQ(connectClicked(other, "first:custom:third"), nullptr);
-  const auto before = host->errorLineCount();
+  const auto before = host->settledErrorLineCount();
 
   // animateClick presses now and releases from a timer, after the call has
   // been answered: the same situation as a click of the user's.
@@ -126,7 +126,7 @@ TEST_F(CallbackDeliveryTest, ASignalNoCallCausedGoesOutAsAnAsyncLine) {
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(*line, "async:" + json({button, "ConnectClicked", false}).dump());
 
-  const auto next = host->errorLineCount();
+  const auto next = host->settledErrorLineCount();
   EXPECT_EQ(call(methodCall(other, B, "AnimateClick", {10})), nullptr);
   line = host->waitForErrorLine(next, [](const std::string& l) { return l.find("sync:") != std::string::npos; });
   ASSERT_TRUE(line.has_value());

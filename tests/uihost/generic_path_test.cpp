@@ -66,7 +66,7 @@ TEST_F(GenericPathTest, CallsSlotsAndInvokableMethodsByName) {
   EXPECT_EQ(call(methodCall(label, "widgets.QWidget", "ToolTip")), "");
 
   // The host destroys nothing on request.
-  const auto before = host->errorLineCount();
+  const auto before = host->settledErrorLineCount();
   EXPECT_EQ(call(methodCall(label, L, "DeleteLater")), nullptr);
   EXPECT_EQ(host->settledErrorLinesFrom(before).size(), 1u);
   EXPECT_EQ(call(methodCall(label, L, "Text")), "") << "still there";

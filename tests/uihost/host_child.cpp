@@ -129,6 +129,10 @@ std::size_t HostChild::errorLineCount() const {
   return lines_.size();
 }
 
+std::size_t HostChild::settledErrorLineCount(std::chrono::milliseconds quiet) {
+  return settledErrorLinesFrom(0, quiet).size();
+}
+
 std::optional<std::string> HostChild::waitForErrorLine(
     std::size_t from, const std::function<bool(const std::string&)>& match,
     std::chrono::milliseconds timeout) {

@@ -43,6 +43,9 @@ class HostChild {
   /// Lines of standard error so far (without line feeds).
   std::vector<std::string> errorLines() const;
   std::size_t errorLineCount() const;
+  /// The number of lines once no new line came for `quiet`: lines the host
+  /// wrote before an answer may still be in the pipe when the answer is read.
+  std::size_t settledErrorLineCount(std::chrono::milliseconds quiet = std::chrono::milliseconds(150));
   /// Waits (up to `timeout`) for a line with index >= `from` that satisfies
   /// `match`; gives that line.
   std::optional<std::string> waitForErrorLine(std::size_t from,

@@ -25,7 +25,7 @@ class RefusalsTest : public HostSessionTest {
   /// Posts `body`; expects the answer null and exactly one new, marker-free
   /// error line, which it gives back.
   std::string expectRefused(const std::string& body) {
-    const auto before = host->errorLineCount();
+    const auto before = host->settledErrorLineCount();
     auto reply = postToPort8000("/syncCallIntoLocal", body);
     EXPECT_TRUE(reply.has_value());
     if (reply) {
@@ -118,7 +118,7 @@ TEST_F(RefusalsTest, AnswersNullWithOneCleanLineForEveryCallItCannotServe) {
   const auto central = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
   ASSERT_EQ(call(methodCall(central, "widgets.QWidget", "SetObjectName", {"sync:[1]"})), nullptr);
   ASSERT_EQ(call(methodCall(central, "widgets.QWidget", "SetLayout", {reference(layout, "widgets.QVBoxLayout")})), nullptr);
-  const auto before = host->errorLineCount();
+  const auto before = host->settledErrorLineCount();
   EXPECT_EQ(call(methodCall(central, "widgets.QWidget", "SetLayout", {reference(second, "widgets.QVBoxLayout")})), nullptr);
   auto warnings = host->settledErrorLinesFrom(before);
   ASSERT_FALSE(warnings.empty()) << "Qt warns about a second layout";
