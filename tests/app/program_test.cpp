@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,24 +20,27 @@ namespace {
 // @n that answer's ObjectReference text, @M the main window's reference.
 std::string expand(const std::string& pattern, const std::vector<HostRequest>& calls, std::size_t base,
                    const std::string& mainWindow = {}) {
-  static const std::regex token(R"(([$@])(\d+|M))");
   std::string out;
-  std::size_t last = 0;
-  for (auto it = std::sregex_iterator(pattern.begin(), pattern.end(), token); it != std::sregex_iterator();
-       ++it) {
-    out.append(pattern, last, static_cast<std::size_t>(it->position()) - last);
-    const std::string which = (*it)[2].str();
-    if (which == "M") {
+  for (std::size_t at = 0; at < pattern.size();) {
+    const char c = pattern[at];
+    if (c == '@' && at + 1 < pattern.size() && pattern[at + 1] == 'M') {
       out += mainWindow;
-    } else {
-      std::size_t index = base + std::stoul(which);
-      if (index < calls.size()) {
-        out += (*it)[1] == "$" ? std::to_string(answeredHandle(calls[index])) : calls[index].answer.value_or("?");
-      }
+      at += 2;
+      continue;
     }
-    last = static_cast<std::size_t>(it->position() + it->length());
+    std::size_t digits = at + 1;
+    while (digits < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[digits]))) ++digits;
+    if ((c != '$' && c != '@') || digits == at + 1) {
+      out += c;
+      ++at;
+      continue;
+    }
+    const std::size_t index = base + std::stoul(pattern.substr(at + 1, digits - at - 1));
+    if (index < calls.size()) {
+      out += c == '$' ? std::to_string(answeredHandle(calls[index])) : calls[index].answer.value_or("?");
+    }
+    at = digits;
   }
-  out.append(pattern, last, std::string::npos);
   return out;
 }
 

@@ -29,7 +29,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -118,19 +117,30 @@ void exitLater(int status, int delayMs) {
   }).detach();
 }
 
-// Replaces each {key#n} with the handle answered to that request. stateMutex held.
+// Replaces each {key#n} with the handle answered to that request (0 when
+// there is none yet). stateMutex held.
 std::string substitute(const std::string& text) {
-  static const std::regex placeholder(R"(\{([^{}#\s]+)#(\d+)\})");
   std::string out;
-  auto begin = std::sregex_iterator(text.begin(), text.end(), placeholder);
-  std::size_t last = 0;
-  for (auto it = begin; it != std::sregex_iterator(); ++it) {
-    out.append(text, last, static_cast<std::size_t>(it->position()) - last);
-    auto found = answeredHandles.find((*it)[1].str() + "#" + (*it)[2].str());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t open = text.find('{', at);
+    std::size_t close = open == std::string::npos ? open : text.find('}', open);
+    std::string inner = close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
+    std::size_t hash = inner.rfind('#');
+    bool placeholder = hash != std::string::npos && hash > 0 && hash + 1 < inner.size() &&
+                       inner.find_first_not_of("0123456789", hash + 1) == std::string::npos &&
+                       inner.find_first_of("{\" \t") == std::string::npos;
+    if (!placeholder) {
+      std::size_t upto = open == std::string::npos ? text.size() : open + 1;
+      out.append(text, at, upto - at);
+      at = upto;
+      continue;
+    }
+    out.append(text, at, open - at);
+    auto found = answeredHandles.find(inner);
     out += found == answeredHandles.end() ? std::string("0") : std::to_string(found->second);
-    last = static_cast<std::size_t>(it->position() + it->length());
+    at = close + 1;
   }
-  out.append(text, last, std::string::npos);
   return out;
 }
 

@@ -233,6 +233,10 @@ void leaveOneFreeDescriptor() {
 }
 
 TEST_F(HostLaunch, PipeFailurePrintsItsReasonAndTheHostStillRuns) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizer runtimes need descriptors of their own for their checks.
+  GTEST_SKIP() << "needs a process without spare descriptors";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
