@@ -54,10 +54,21 @@ Share& share() {
   return *instance;
 }
 
+// Where the write callback puts an answer's bytes.
+struct AnswerSink {
+  std::string* body;
+  bool tooLarge = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
   const size_t bytes = size * count;
+  auto* sink = static_cast<AnswerSink*>(user);
+  if (bytes > kMaxAnswerBytes - sink->body->size()) {
+    sink->tooLarge = true;
+    return 0;  // ends the transfer; the connection is not reused
+  }
   try {
-    static_cast<std::string*>(user)->append(data, bytes);
+    sink->body->append(data, bytes);
   } catch (const std::bad_alloc&) {
     return 0;  // makes libcurl end the transfer with a write error
   }
@@ -153,7 +164,8 @@ HttpExchange httpPost(const std::string& url, std::string_view body) {
   }
   curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange.body);
+  AnswerSink sink{&exchange.body};
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
   handle->errorBuffer[0] = '\0';
 
   const CURLcode code = curl_easy_perform(easy);
@@ -161,6 +173,11 @@ HttpExchange httpPost(const std::string& url, std::string_view body) {
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   exchange.responded = code == CURLE_OK || status > 0;
   if (!exchange.responded) exchange.error = errorText(code, handle->errorBuffer);
+  if (sink.tooLarge) {
+    exchange.responded = false;
+    std::string().swap(exchange.body);
+    exchange.error = "the answer is larger than " + std::to_string(kMaxAnswerBytes) + " bytes";
+  }
   // The body pointer must not outlive this call.
   curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
   curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));

@@ -9,19 +9,27 @@
 // connections are kept per handle instead.)
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vorn {
 
+/// The largest answer body that httpPost takes (after undoing gzip). Real
+/// answers are a few bytes; a host that sends more is refused rather than
+/// held in memory.
+inline constexpr std::size_t kMaxAnswerBytes = 16u * 1024 * 1024;
+
 /// What one POST brought back.
 struct HttpExchange {
   /// True once a response status line arrived; the body then holds every byte
-  /// read, even when the connection broke before the end.
+  /// read, even when the connection broke before the end. False, with an
+  /// empty body, for an answer beyond kMaxAnswerBytes.
   bool responded = false;
   std::string body;
   /// When nothing arrived: libcurl's error text with the detail of its error
-  /// buffer, such as "Couldn't connect to server: Failed to connect to ...".
+  /// buffer, such as "Couldn't connect to server: Failed to connect to ...";
+  /// for a refused answer "the answer is larger than 16777216 bytes".
   std::string error;
 };
 

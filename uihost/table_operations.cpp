@@ -43,8 +43,20 @@ QWidget* parentArg(const json& value, OperationContext& context) {
   return objectArgAs<QWidget>(value, context.table, true, "parent");
 }
 
+/// Window flags for a constructor. Their type part must be one of Qt's window
+/// types: a type such as 2 or 0x10 without the Window bit makes Qt treat a
+/// widget without parent as a child and crash in its constructor.
 Qt::WindowFlags flagsArg(const json& value) {
-  return Qt::WindowFlags(static_cast<int>(integerArg(value, "window flags")));
+  const Qt::WindowFlags flags(static_cast<int>(integerArg(value, "window flags")));
+  switch (static_cast<Qt::WindowType>(static_cast<int>(flags & Qt::WindowType_Mask))) {
+    case Qt::Widget: case Qt::Window: case Qt::Dialog: case Qt::Sheet: case Qt::Drawer:
+    case Qt::Popup: case Qt::Tool: case Qt::ToolTip: case Qt::SplashScreen: case Qt::Desktop:
+    case Qt::SubWindow: case Qt::ForeignWindow: case Qt::CoverWindow:
+      return flags;
+    default:
+      throw CallRefused("window flags: " + std::to_string(static_cast<int>(flags & Qt::WindowType_Mask)) +
+                        " is not a window type");
+  }
 }
 
 /// True when `candidate` is `node` or one of its QObject ancestors: making

@@ -1,0 +1,332 @@
+// The real program against a host that dies, stalls, talks garbage, floods
+// or drops connections. Every run is bounded; each test checks what the
+// program printed, how it ended, what reached the host and how much memory
+// the program took. Each run costs the host's three-second start time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fault_sandbox.h"
+
+namespace vorn::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr long kBoundedRssKib = 128 * 1024;  // far above a normal run, far below any runaway
+constexpr int kStartUpCalls = 28;
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::size_t countLines(const std::vector<std::string>& lines, const std::string& prefix) {
+  return static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, prefix); }));
+}
+
+std::vector<FaultRequest> calls(const FaultRun& run) {
+  std::vector<FaultRequest> found;
+  for (const FaultRequest& r : run.requests) {
+    if (r.endpoint == "syncCallIntoLocal") found.push_back(r);
+  }
+  return found;
+}
+
+// The numbers N of every "Clicked: N" that a "SetText" in `texts` carries.
+std::vector<int> clickedValues(const std::vector<std::string>& texts) {
+  static const std::string marker = R"("SetText","Clicked: )";
+  std::vector<int> values;
+  for (const std::string& text : texts) {
+    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+      values.push_back(std::atoi(text.c_str() + at + marker.size()));
+    }
+  }
+  return values;
+}
+
+std::vector<std::string> bodies(const std::vector<FaultRequest>& requests) {
+  std::vector<std::string> texts;
+  for (const FaultRequest& r : requests) texts.push_back(r.body);
+  return texts;
+}
+
+void expectOnlyHttpErrorsOnStdout(const FaultRun& run) {
+  for (const std::string& line : run.outLines()) {
+    EXPECT_TRUE(startsWith(line, "httpRequest error: ")) << line;
+  }
+}
+
+// ---- The host dies ------------------------------------------------------
+
+struct StartUpKill {
+  const char* killAt;
+  std::vector<std::string> failedCalls;  // stdout lines, in order, before " -> "
+  const char* abandonedAt;
+};
+
+TEST(HostKilled, DuringAStartUpCallTheProgramReportsEachFailedCallAndEnds) {
+  const std::vector<StartUpKill> cases = {
+      {"core.QCoreApplication_Instance#1",
+       {R"(["","","core.QCoreApplication_Instance",""])"},
+       "core.QCoreApplication_Instance"},
+      // Operations without a result go on past a failed exchange; the next
+      // one that needs an object stops the start-up.
+      {"SetWindowTitle#1",
+       {R"(["",4200128,"widgets.QMainWindow","SetWindowTitle","Vorn Qt Example"])",
+        R"(["",4200128,"widgets.QMainWindow","SetMinimumSize2",400,200])",
+        R"(["","","widgets.NewQWidget","",null,0])"},
+       "widgets.NewQWidget"},
+  };
+  for (const StartUpKill& c : cases) {
+    SCOPED_TRACE(c.killAt);
+    FaultSandbox sandbox;
+    sandbox.useFaultHost({std::string("kill_at=") + c.killAt});
+    const FaultRun run = sandbox.run(30s);
+
+    ASSERT_TRUE(run.ended) << "the program hung";
+    // A start-up that cannot finish ends the program with status 1 and no
+    // wait for the (dead) host.
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::vector<std::string> out = run.outLines();
+    ASSERT_EQ(out.size(), c.failedCalls.size()) << run.out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      EXPECT_TRUE(startsWith(out[i], "httpRequest error: " + c.failedCalls[i] + " -> ")) << out[i];
+      EXPECT_GT(out[i].size(), ("httpRequest error: " + c.failedCalls[i] + " -> ").size()) << "no reason given";
+    }
+    const std::vector<std::string> err = run.errLines();
+    ASSERT_FALSE(err.empty());
+    EXPECT_TRUE(startsWith(err.back(), std::string("uihost answered \"") + c.abandonedAt + "\" with null"))
+        << err.back();
+  }
+}
+
+TEST(HostKilled, DuringExecTheOpenHandlerIsAbandonedAndTheProgramEndsWithStatusZero) {
+  FaultSandbox sandbox;
+  sandbox.useFaultHost({"after_show=open", "kill_at=Exec#1"});
+  const FaultRun run = sandbox.run(30s);
+
+  ASSERT_TRUE(run.ended) << "the program hung";
+  EXPECT_EQ(run.exitStatus, 0) << "runApplication returned once the host had ended";
+  // The whole dialog was built before the Exec that the host died on.
+  const std::vector<FaultRequest> sent = calls(run);
+  ASSERT_EQ(sent.size(), kStartUpCalls + 22u);
+  EXPECT_NE(sent.back().body.find(R"("widgets.QDialog","Exec"])"), std::string::npos) << sent.back().body;
+  // The program may end before the handler's thread has said all it had to:
+  // whatever it printed are the failed Exec and the failed result post.
+  const std::vector<std::string> out = run.outLines();
+  EXPECT_LE(out.size(), 2u) << run.out;
+  for (const std::string& line : out) {
+    EXPECT_TRUE(startsWith(line, "httpRequest error: [\"\",") || startsWith(line, "httpRequest error:  -> "))
+        << line;
+  }
+}
+
+TEST(HostKilled, WhileClicksAreInFlightNoClickIsCountedTwiceAndTheProgramEnds) {
+  FaultSandbox sandbox;
+  sandbox.useFaultHost({"after_show=clicks:50", "kill_at=SetText#10"});
+  const FaultRun run = sandbox.run(30s);
+
+  ASSERT_TRUE(run.ended) << "the program hung";
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.requestsHolding(R"("SetText")").size(), 10u) << "the host died on the tenth";
+  expectOnlyHttpErrorsOnStdout(run);
+  // Every value the program tried to show belongs to one click of its own:
+  // none reached the host twice, none failed twice. (A request that the host
+  // took in just before it died is both received and reported as failed.)
+  const std::vector<int> delivered = clickedValues(bodies(run.requests));
+  const std::vector<int> failed = clickedValues(run.outLines());
+  for (const std::vector<int>* values : {&delivered, &failed}) {
+    const std::set<int> distinct(values->begin(), values->end());
+    EXPECT_EQ(distinct.size(), values->size()) << "a value was sent twice";
+    for (int v : *values) {
+      EXPECT_GE(v, 1);
+      EXPECT_LE(v, 50);
+    }
+  }
+  EXPECT_EQ(delivered.size(), 10u);
+}
+
+// ---- The host never starts -----------------------------------------------
+
+TEST(HostNeverStarts, TheProgramReportsTheFailedCallAndEnds) {
+  struct Case {
+    const char* name;
+    void (*prepare)(FaultSandbox&);
+    const char* expectedErrLine;  // a line that must be on stderr
+  };
+  const std::vector<Case> cases = {
+      {"missing", [](FaultSandbox&) {}, "failed to download uihost: "},
+      {"not executable",
+       [](FaultSandbox& s) { s.writeFile("uihost", "#!/bin/sh\nexit 0\n", 0644); },
+       "final uihost location: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultSandbox sandbox;
+    c.prepare(sandbox);
+    const FaultRun run = sandbox.run(30s);
+
+    ASSERT_TRUE(run.ended) << "the program hung";
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::vector<std::string> out = run.outLines();
+    ASSERT_EQ(out.size(), 1u) << run.out;
+    EXPECT_TRUE(startsWith(out[0], R"(httpRequest error: ["","","core.QCoreApplication_Instance",""] -> )"))
+        << out[0];
+    const std::vector<std::string> err = run.errLines();
+    EXPECT_EQ(countLines(err, c.expectedErrLine), 1u) << run.err;
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back(),
+              R"(uihost answered "core.QCoreApplication_Instance" with null, expected an object of class "core.QCoreApplication")");
+  }
+}
+
+// ---- The host misbehaves but lives ---------------------------------------
+
+TEST(HostMisbehaves, SlowAnswersAreWaitedForWithoutATimeOut) {
+  FaultSandbox sandbox;
+  sandbox.useFaultHost({"delay_ms=150", "exit_after_show_ms=300"});
+  const FaultRun run = sandbox.run(60s);
+
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(calls(run).size(), static_cast<std::size_t>(kStartUpCalls));
+  EXPECT_EQ(run.out, "");
+  EXPECT_GE(run.elapsed, 3000ms + kStartUpCalls * 150ms);
+}
+
+TEST(HostMisbehaves, GarbageAnswersCountAsNoAnswer) {
+  struct Case {
+    const char* garbageFor;
+    int exitStatus;
+    std::size_t calls;
+    const char* errLine;  // last stderr line, or "" for none
+  };
+  const std::vector<Case> cases = {
+      // An operation without a result does not look at its answer.
+      {"SetMinimumSize2", 0, kStartUpCalls, ""},
+      {"MenuBar", 1, 8,
+       R"(uihost answered "MenuBar" with null, expected an object of class "widgets.QMenuBar")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.garbageFor);
+    FaultSandbox sandbox;
+    sandbox.useFaultHost({std::string("garbage_for=") + c.garbageFor, "exit_after_show_ms=300",
+                          std::string("exit_at=") + c.garbageFor + "#1"});
+    const FaultRun run = sandbox.run(30s);
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_EQ(calls(run).size(), c.calls);
+    EXPECT_EQ(run.out, "");
+    if (*c.errLine == '\0') {
+      EXPECT_EQ(run.err.find("uihost answered"), std::string::npos) << run.err;
+    } else {
+      ASSERT_FALSE(run.errLines().empty());
+      EXPECT_EQ(run.errLines().back(), c.errLine);
+    }
+  }
+}
+
+TEST(HostMisbehaves, AHugeAnswerIsRefusedWithBoundedMemory) {
+  FaultSandbox sandbox;
+  sandbox.useFaultHost({"huge_for=SetWindowTitle", "exit_after_show_ms=300"});
+  const FaultRun run = sandbox.run(60s);
+
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(calls(run).size(), static_cast<std::size_t>(kStartUpCalls)) << "the start-up went on";
+  EXPECT_LT(run.peakRssKib, kBoundedRssKib) << "the program held the 2 GiB answer";
+  const std::vector<std::string> out = run.outLines();
+  ASSERT_EQ(out.size(), 1u) << run.out.substr(0, 2000);
+  EXPECT_TRUE(startsWith(out[0], R"(httpRequest error: ["",4200128,"widgets.QMainWindow","SetWindowTitle","Vorn Qt Example"] -> )"))
+      << out[0];
+  EXPECT_NE(out[0].find("larger than"), std::string::npos) << out[0];
+}
+
+TEST(HostMisbehaves, ConnectionsClosedAfterEveryAnswerAreReopened) {
+  FaultSandbox sandbox;
+  sandbox.useFaultHost({"close_each=1", "after_show=clicks:5", "exit_after_results=5"});
+  const FaultRun run = sandbox.run(30s);
+
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(calls(run).size(), kStartUpCalls + 5u);
+  std::set<int> ports;
+  for (const FaultRequest& r : run.requests) ports.insert(r.remotePort);
+  EXPECT_EQ(ports.size(), run.requests.size()) << "every request came on a connection of its own";
+  std::vector<int> values = clickedValues(bodies(run.requests));
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(values, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(HostMisbehaves, AFloodOfStderrLinesIsEchoedWholeWithBoundedMemory) {
+  FaultSandbox sandbox;
+  sandbox.useFaultHost({"after_show=flood:100000:20", "exit_after_show_ms=200"});
+  const FaultRun run = sandbox.run(60s);
+
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_LT(run.peakRssKib, kBoundedRssKib);
+  const std::vector<std::string> err = run.errLines();
+  std::size_t shortLines = 0, longLines = 0;
+  int expectedNext = 0;
+  bool inOrder = true;
+  for (const std::string& line : err) {
+    if (startsWith(line, "flood line ")) {
+      inOrder = inOrder && std::stoi(line.substr(11)) == expectedNext;
+      ++expectedNext;
+      ++shortLines;
+    } else if (line == std::string(65535, 'L')) {
+      ++longLines;
+    }
+  }
+  EXPECT_EQ(shortLines, 100000u);
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(longLines, 20u) << "lines of 65,535 bytes are within the limit";
+  EXPECT_EQ(run.err.find("reading stderr"), std::string::npos);
+}
+
+TEST(HostMisbehaves, AnOverlongLineStopsTheEchoButNeverBlocksTheHost) {
+  FaultSandbox sandbox;
+  sandbox.useFaultHost({"after_show=overlong:4096", "exit_after_show_ms=200"});
+  const FaultRun run = sandbox.run(30s);
+
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitStatus, 0) << "the host wrote 4 MiB more and ended";
+  EXPECT_LT(run.elapsed, 15s);
+  const std::vector<std::string> err = run.errLines();
+  EXPECT_EQ(countLines(err, "reading stderr: "), 1u);
+  EXPECT_EQ(run.err.find("after the overlong line"), std::string::npos);
+  EXPECT_LT(run.peakRssKib, kBoundedRssKib);
+}
+
+TEST(Callbacks, AThousandClicksInABurstAreEachCountedExactlyOnce) {
+  FaultSandbox sandbox;
+  sandbox.useFaultHost({"after_show=clicks:1000", "exit_after_results=1000"});
+  const FaultRun run = sandbox.run(120s);
+
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, "") << "no exchange failed";
+  std::vector<int> values = clickedValues(bodies(run.requests));
+  std::sort(values.begin(), values.end());
+  std::vector<int> expected(1000);
+  for (int i = 0; i < 1000; ++i) expected[static_cast<std::size_t>(i)] = i + 1;
+  EXPECT_EQ(values, expected);
+  std::size_t results = 0;
+  for (const FaultRequest& r : run.requests) {
+    if (r.endpoint == "syncCallIntoRemoteResponse") {
+      ++results;
+      EXPECT_EQ(r.body, "");
+    }
+  }
+  EXPECT_EQ(results, 1000u);
+  EXPECT_LT(run.peakRssKib, 4 * kBoundedRssKib);
+}
+
+}  // namespace
+}  // namespace vorn::testing
