@@ -24,8 +24,7 @@ class LoopbackHttpServer {
     server_.set_keep_alive_timeout(1);
     server_.set_tcp_nodelay(true);
     server_.set_socket_options([this](socket_t sock) {
-      int yes = 1;
-      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      httplib::default_socket_options(sock);  // what the library would have set
       listener_ = sock;
     });
     server_.Post(".*", std::move(handler));

@@ -105,7 +105,9 @@ struct FakeHost::State {
   }
 };
 
-FakeHost::FakeHost() : state_(std::make_shared<State>()) {
+FakeHost::FakeHost() : FakeHost(0) {}
+
+FakeHost::FakeHost(int port) : state_(std::make_shared<State>()) {
   State& s = *state_;
   s.server.new_task_queue = [&s] { return new CountingThreadPool(s.accepted, s.open, kServerThreads); };
   s.server.set_keep_alive_max_count(1000000);
@@ -114,12 +116,15 @@ FakeHost::FakeHost() : state_(std::make_shared<State>()) {
   s.server.set_keep_alive_timeout(1);
   s.server.set_tcp_nodelay(true);
   s.server.set_socket_options([&s](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    httplib::default_socket_options(sock);  // what the library would have set
     s.listener = sock;
   });
   s.server.Post(".*", [&s](const httplib::Request& req, httplib::Response& res) { s.serve(req, res); });
-  s.port = s.server.bind_to_any_port("127.0.0.1");
+  if (port == 0) {
+    s.port = s.server.bind_to_any_port("127.0.0.1");
+  } else if (s.server.bind_to_port("127.0.0.1", port)) {
+    s.port = port;
+  }
   if (s.port <= 0) {
     std::fprintf(stderr, "fake host: cannot bind a loopback port\n");
     std::abort();

@@ -46,9 +46,11 @@ class FakeHost {
   /// on several at once.
   using Responder = std::function<FakeAnswer(const RecordedRequest&)>;
 
-  /// Starts listening; aborts the test program if no port can be bound.
-  /// Answers with an empty body until told otherwise.
+  /// Starts listening on a port of its own; aborts the test program if no
+  /// port can be bound. Answers with an empty body until told otherwise.
   FakeHost();
+  /// Listens on `port` instead (such as 8000, for tests registered PORT8000).
+  explicit FakeHost(int port);
   /// Closes the client's idle connections and stops the server.
   ~FakeHost();
   FakeHost(const FakeHost&) = delete;
