@@ -2,6 +2,7 @@
 // remote call protocol on 127.0.0.1:8000 until its last window closes.
 #include <QApplication>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -20,23 +21,28 @@ constexpr int kPort = 8000;
 int main(int argc, char** argv) {
   using namespace vorn::uihost;
   installQtMessageHandler();
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(true);
 
-  CallRouter router(CallTrace::fromEnvironment());
-  // Every Qt and object-table step happens on the GUI thread.
-  CallInbox inbox([&router](const std::string& body, ReplyChannelPtr channel) {
-    router.serve(body, std::move(channel));
-  });
-  if (!inbox.valid()) {
-    vorn::printErr("uihost: cannot make the call queue's wake-up descriptor");
-    return 1;
-  }
+  // The port is taken before Qt starts, so that a host that cannot serve
+  // ends at once with nothing of Qt to tear down. Connections wait in the
+  // listen backlog until the accept loop runs, after the QApplication exists.
+  std::unique_ptr<CallInbox> inbox;
   HostHttpServer server([&inbox](std::string body, ReplyChannelPtr channel) {
-    inbox.push(std::move(body), std::move(channel));
+    inbox->push(std::move(body), std::move(channel));
   });
   if (const std::string failure = server.bind(kPort); !failure.empty()) {
     vorn::printErr("uihost: cannot listen on 127.0.0.1:" + std::to_string(kPort) + ": " + failure);
+    return 1;
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(true);
+  CallRouter router(CallTrace::fromEnvironment());
+  // Every Qt and object-table step happens on the GUI thread.
+  inbox = std::make_unique<CallInbox>([&router](const std::string& body, ReplyChannelPtr channel) {
+    router.serve(body, std::move(channel));
+  });
+  if (!inbox->valid()) {
+    vorn::printErr("uihost: cannot make the call queue's wake-up descriptor");
     return 1;
   }
   std::thread listener([&server] { server.run(); });

@@ -22,6 +22,11 @@ namespace vorn::testing {
 /// VORN_BIN_DIR when defined.
 std::string builtProgramDir();
 
+/// Waits (up to `timeout`) until 127.0.0.1:8000 can be bound the way the
+/// host binds it (SO_REUSEADDR): no listener, and no TIME_WAIT left by a
+/// server that did not set SO_REUSEADDR. True when it can.
+bool waitForPort8000Free(std::chrono::milliseconds timeout = std::chrono::seconds(90));
+
 class HostChild {
  public:
   /// Starts `program` (default: builtProgramDir()/uihost) with the extra

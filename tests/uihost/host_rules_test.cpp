@@ -25,6 +25,9 @@
 #include "uihost/value_conversion.h"
 #include "uihost/wire_class.h"
 
+// Qt's font set-up keeps fontconfig data for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace vorn::uihost {
 namespace {
 

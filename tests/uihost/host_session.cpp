@@ -40,6 +40,7 @@ std::uint64_t objectOf(const json& answer, const std::string& className) {
 }
 
 void HostSessionTest::SetUp() {
+  ASSERT_TRUE(waitForPort8000Free()) << "port 8000 stays busy";
   host = std::make_unique<HostChild>();
   ASSERT_TRUE(host->waitUntilListening()) << "uihost did not start listening on 127.0.0.1:8000";
 }

@@ -18,6 +18,7 @@ namespace vorn::testing {
 namespace {
 
 TEST(HostLifetimeTest, ClosingTheLastWindowEndsTheHostWithStatusZeroWhileCallsWait) {
+  ASSERT_TRUE(waitForPort8000Free());
   HostChild host;
   ASSERT_TRUE(host.waitUntilListening());
   const std::string W = "widgets.QMainWindow", D = "widgets.QDialog", B = "widgets.QPushButton";
@@ -38,6 +39,7 @@ TEST(HostLifetimeTest, ClosingTheLastWindowEndsTheHostWithStatusZeroWhileCallsWa
 }
 
 TEST(HostLifetimeTest, ATakenPortEndsTheHostWithAClearMessage) {
+  ASSERT_TRUE(waitForPort8000Free());
   const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(sock, 0);
   int yes = 1;  // as the host does: only a listening socket makes the port taken
