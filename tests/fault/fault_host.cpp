@@ -38,6 +38,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <httplib.h>
@@ -225,6 +226,15 @@ int main() {
   httplib::Server server;
   server.new_task_queue = [] { return new ThreadPerConnection; };
   server.set_tcp_nodelay(true);
+  // SO_REUSEADDR only, as uihost does: connections left in TIME_WAIT by a
+  // listener with SO_REUSEPORT (cpp-httplib's default) keep a later
+  // SO_REUSEADDR listener, such as the next test's uihost, off the port.
+  int listener = -1;
+  server.set_socket_options([&listener](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listener = sock;
+  });
   server.set_payload_max_length(64u * 1024 * 1024);
   if (setting("close_each") == "1") server.set_keep_alive_max_count(1);
   server.Post(R"(/(\w+))", [](const httplib::Request& request, httplib::Response& response) {
@@ -242,9 +252,12 @@ int main() {
                                     return sink.write(chunk.data(), std::min(length, chunk.size()));
                                   });
   });
-  if (!server.listen("127.0.0.1", 8000)) {
+  if (!server.bind_to_port("127.0.0.1", 8000)) {
     writeStderr("fault host: cannot listen on 127.0.0.1:8000\n");
     return 97;
   }
+  // cpp-httplib's backlog of 5 would drop some of a burst of connections.
+  ::listen(listener, SOMAXCONN);
+  server.listen_after_bind();
   return 0;
 }

@@ -164,7 +164,8 @@ TEST(HostRefusals, EachRefusalAnswersItsStatusAndChangesNothing) {
        403},
       {"foreign Host header", postRequest("example.invalid:8000", "", create, create.size()), 403},
       {"Host without the port", postRequest("127.0.0.1", "", create, create.size()), 403},
-      {"body over 16 MiB", postRequest("127.0.0.1:8000", "", "", 16u * 1024 * 1024 + 1), 413},
+      {"body over 16 MiB",
+       postRequest("127.0.0.1:8000", "", std::string(16u * 1024 * 1024 + 1, ' '), 16u * 1024 * 1024 + 1), 413},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -51,6 +53,11 @@ std::vector<std::string> bodies(const std::vector<FaultRequest>& requests) {
   std::vector<std::string> texts;
   for (const FaultRequest& r : requests) texts.push_back(r.body);
   return texts;
+}
+
+// Shows the measured peak for the report of a run.
+void showPeak(const FaultRun& run) {
+  std::printf("[ measured ] the program's peak RSS: %ld KiB\n", run.peakRssKib);
 }
 
 void expectOnlyHttpErrorsOnStdout(const FaultRun& run) {
@@ -195,6 +202,7 @@ TEST(HostMisbehaves, SlowAnswersAreWaitedForWithoutATimeOut) {
   EXPECT_EQ(calls(run).size(), static_cast<std::size_t>(kStartUpCalls));
   EXPECT_EQ(run.out, "");
   EXPECT_GE(run.elapsed, 3000ms + kStartUpCalls * 150ms);
+  showPeak(run);
 }
 
 TEST(HostMisbehaves, GarbageAnswersCountAsNoAnswer) {
@@ -239,6 +247,7 @@ TEST(HostMisbehaves, AHugeAnswerIsRefusedWithBoundedMemory) {
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(calls(run).size(), static_cast<std::size_t>(kStartUpCalls)) << "the start-up went on";
   EXPECT_LT(run.peakRssKib, kBoundedRssKib) << "the program held the 2 GiB answer";
+  showPeak(run);
   const std::vector<std::string> out = run.outLines();
   ASSERT_EQ(out.size(), 1u) << run.out.substr(0, 2000);
   EXPECT_TRUE(startsWith(out[0], R"(httpRequest error: ["",4200128,"widgets.QMainWindow","SetWindowTitle","Vorn Qt Example"] -> )"))
@@ -271,6 +280,7 @@ TEST(HostMisbehaves, AFloodOfStderrLinesIsEchoedWholeWithBoundedMemory) {
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_LT(run.peakRssKib, kBoundedRssKib);
+  showPeak(run);
   const std::vector<std::string> err = run.errLines();
   std::size_t shortLines = 0, longLines = 0;
   int expectedNext = 0;
@@ -302,6 +312,7 @@ TEST(HostMisbehaves, AnOverlongLineStopsTheEchoButNeverBlocksTheHost) {
   EXPECT_EQ(countLines(err, "reading stderr: "), 1u);
   EXPECT_EQ(run.err.find("after the overlong line"), std::string::npos);
   EXPECT_LT(run.peakRssKib, kBoundedRssKib);
+  showPeak(run);
 }
 
 TEST(Callbacks, AThousandClicksInABurstAreEachCountedExactlyOnce) {
@@ -326,6 +337,7 @@ TEST(Callbacks, AThousandClicksInABurstAreEachCountedExactlyOnce) {
   }
   EXPECT_EQ(results, 1000u);
   EXPECT_LT(run.peakRssKib, 4 * kBoundedRssKib);
+  showPeak(run);
 }
 
 }  // namespace
