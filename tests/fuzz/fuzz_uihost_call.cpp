@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -132,9 +133,17 @@ void serveOne(ClientThread& client, CallRouter& router, std::string body) {
   client.start(router, std::move(body));
   QElapsedTimer clock;
   clock.start();
+  // A timer, not the loop below, closes dialogs: a call may run a modal loop
+  // of Qt's own (the generic path offers QDialog::exec as "Exec2"), inside
+  // which only timers and events get a turn.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&clock] {
+    if (clock.elapsed() > kRejectDialogsAfterMs) rejectOpenDialogs();
+    if (clock.elapsed() > kHangAfterMs) fail();
+  });
+  closer.start(kRejectDialogsAfterMs);
   while (!client.done()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (clock.elapsed() > kRejectDialogsAfterMs) rejectOpenDialogs();
     if (clock.elapsed() > kHangAfterMs) fail();
   }
 }
