@@ -39,6 +39,13 @@ std::uint64_t objectOf(const json& answer, const std::string& className) {
   return handle;
 }
 
+void expectNoSanitizerReports(const HostChild& host) {
+  for (const auto& line : host.errorLines()) {
+    EXPECT_TRUE(line.find("Sanitizer") == std::string::npos && line.find("runtime error:") == std::string::npos)
+        << "uihost reported: " << line;
+  }
+}
+
 void HostSessionTest::SetUp() {
   ASSERT_TRUE(waitForPort8000Free()) << "port 8000 stays busy";
   host = std::make_unique<HostChild>();
@@ -46,6 +53,7 @@ void HostSessionTest::SetUp() {
 }
 
 void HostSessionTest::TearDown() {
+  if (host) expectNoSanitizerReports(*host);
   if (HasFailure() && host) {
     for (const auto& line : host->errorLines()) std::cerr << "uihost stderr: " << line << "\n";
   }

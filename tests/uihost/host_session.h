@@ -31,6 +31,10 @@ json call(const json& message);
 /// test failure (and gives 0) otherwise.
 std::uint64_t objectOf(const json& answer, const std::string& className);
 
+/// Adds a failure for each sanitizer report (ASan, UBSan, TSan) the host
+/// wrote on its standard error.
+void expectNoSanitizerReports(const HostChild& host);
+
 /// Starts the host for one test and waits until it listens.
 class HostSessionTest : public ::testing::Test {
  protected:

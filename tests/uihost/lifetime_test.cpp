@@ -36,6 +36,7 @@ TEST(HostLifetimeTest, ClosingTheLastWindowEndsTheHostWithStatusZeroWhileCallsWa
   call(methodCall(window, W, "Close"));
   EXPECT_EQ(host.waitForExit(std::chrono::seconds(10)), 0);
   exec.wait_for(std::chrono::seconds(10));
+  expectNoSanitizerReports(host);
 }
 
 TEST(HostLifetimeTest, ATakenPortEndsTheHostWithAClearMessage) {
@@ -60,6 +61,7 @@ TEST(HostLifetimeTest, ATakenPortEndsTheHostWithAClearMessage) {
   EXPECT_EQ(line->rfind("uihost: cannot listen on 127.0.0.1:8000: ", 0), 0u) << *line;
   EXPECT_GT(line->size(), std::string("uihost: cannot listen on 127.0.0.1:8000: ").size()) << "with a reason";
   ::close(sock);
+  expectNoSanitizerReports(host);
 }
 
 }  // namespace
