@@ -7,6 +7,8 @@
 //     and from 8 client threads, each with its own kept-alive connection.
 //   BM_StartUpToShow: the program's 28 start-up messages, from
 //     "core.QCoreApplication_Instance" to the answer of "Show".
+//   BM_HostLaunchToFirstAnswer: from spawning uihost to the answer of its
+//     first call (the program gives it three seconds).
 // Needs port 8000 free (run it under flock /tmp/vorn-port8000.lock).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -51,6 +54,7 @@ bool portAccepts(int port) {
   return ok;
 }
 
+/// Spawns uihost and waits until it answers a call; false on failure.
 bool startHost() {
   std::string program = std::string(VORN_BIN_DIR) + "/uihost";
   if (const char* dir = std::getenv("VORN_BIN_DIR")) program = std::string(dir) + "/uihost";
@@ -75,9 +79,9 @@ bool startHost() {
     std::fprintf(stderr, "bench_uihost: cannot start %s\n", program.c_str());
     return false;
   }
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 5000; ++i) {
     if (portAccepts(kHostPort)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::fprintf(stderr, "bench_uihost: the host did not listen on port %d\n", kHostPort);
   return false;
@@ -88,6 +92,7 @@ void stopHost() {
     ::kill(hostPid, SIGKILL);
     int status = 0;
     ::waitpid(hostPid, &status, 0);
+    hostPid = -1;
   }
 }
 
@@ -109,7 +114,42 @@ std::uint64_t handleOf(const json& answer) {
   return answer.is_object() && answer.contains("___pointer") ? answer["___pointer"].get<std::uint64_t>() : 0;
 }
 
+void BM_HostLaunchToFirstAnswer(benchmark::State& state) {
+  stopHost();
+  for (auto _ : state) {
+    if (!startHost()) {
+      state.SkipWithError("the host did not start");
+      break;
+    }
+    auto c = client(kHostPort);
+    if (handleOf(call(*c, json::array({"", "", "core.QCoreApplication_Instance", ""}))) == 0) {
+      state.SkipWithError("no answer");
+      break;
+    }
+    state.PauseTiming();
+    stopHost();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_HostLaunchToFirstAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+/// The shared host and its label for the serving benchmarks.
+bool ensureSharedHost() {
+  if (hostPid > 0 && labelHandle != 0) return true;
+  if (!startHost()) return false;
+  auto c = client(kHostPort);
+  labelHandle = handleOf(call(*c, json::array({"", "", "widgets.NewQLabel2", "", "Clicked: 0", nullptr, 0})));
+  return labelHandle != 0;
+}
+
 void setTextRequests(benchmark::State& state, int port) {
+  static std::once_flag started;
+  static bool hostReady = false;
+  std::call_once(started, [] { hostReady = ensureSharedHost(); });
+  if (port == kHostPort && !hostReady) {
+    state.SkipWithError("the host did not start");
+    return;
+  }
   auto c = client(port);
   const json message = json::array({"", labelHandle, "widgets.QLabel", "SetText", "Clicked: 1"});
   const std::string body = message.dump();
@@ -179,6 +219,10 @@ bool startUp(httplib::Client& c) {
 }
 
 void BM_StartUpToShow(benchmark::State& state) {
+  if (!ensureSharedHost()) {
+    state.SkipWithError("the host did not start");
+    return;
+  }
   auto c = client(kHostPort);
   for (auto _ : state) {
     if (!startUp(*c)) {
@@ -194,16 +238,6 @@ BENCHMARK(BM_StartUpToShow)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  if (!startHost()) return 1;
-  {
-    auto c = client(kHostPort);
-    labelHandle = handleOf(call(*c, json::array({"", "", "widgets.NewQLabel2", "", "Clicked: 0", nullptr, 0})));
-    if (labelHandle == 0) {
-      std::fprintf(stderr, "bench_uihost: the host answered no label\n");
-      stopHost();
-      return 1;
-    }
-  }
   httplib::Server nullServer;
   nullServer.set_keep_alive_max_count(1u << 30);
   nullServer.set_keep_alive_timeout(60);

@@ -18,6 +18,7 @@ import argparse
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -50,6 +51,20 @@ def call_host(message):
                                      headers={"Content-Type": "text"})
     with urllib.request.urlopen(request, timeout=WAIT) as reply:
         return json.loads(reply.read() or b"null")
+
+
+def wait_for_port_free():
+    """Waits until 127.0.0.1:8000 can be bound as the host binds it (SO_REUSEADDR):
+    no listener left, and no TIME_WAIT of a server that did not set SO_REUSEADDR."""
+    def bindable():
+        with socket.socket() as probe:
+            probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            try:
+                probe.bind(("127.0.0.1", 8000))
+                return True
+            except OSError:
+                return False
+    wait_for("port 8000 to be free", bindable, timeout=90, step=0.2)
 
 
 class Trace:
@@ -263,6 +278,7 @@ class Session:
 
     # ---- the scenario --------------------------------------------------
     def run(self):
+        wait_for_port_free()
         self.start_xvfb()
         self.start_program()
         main = self.find_window("Vorn Qt Example")
