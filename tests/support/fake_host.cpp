@@ -116,7 +116,12 @@ FakeHost::FakeHost(int port) : state_(std::make_shared<State>()) {
   s.server.set_keep_alive_timeout(1);
   s.server.set_tcp_nodelay(true);
   s.server.set_socket_options([&s](socket_t sock) {
-    httplib::default_socket_options(sock);  // what the library would have set
+    // SO_REUSEADDR only. The library's default adds SO_REUSEPORT, and the
+    // connections such a listener leaves in TIME_WAIT keep a later
+    // SO_REUSEADDR listener (uihost, the scripted hosts) off a fixed port
+    // such as 8000 for a minute.
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     s.listener = sock;
   });
   s.server.Post(".*", [&s](const httplib::Request& req, httplib::Response& res) { s.serve(req, res); });
