@@ -4,13 +4,14 @@
 
 #include "app/click_counter.h"
 #include "app/message_box.h"
+#include "remote/qt_enums.h"
 #include "remote/toolkit_operations.h"
 
 namespace vorn {
 namespace {
 
-constexpr std::int64_t kWindowFlagsNone = 0;  // Qt::Widget
-constexpr std::int64_t kAlignCenter = 132;    // Qt::AlignHCenter | Qt::AlignVCenter
+using namespace qt_enums;
+
 constexpr std::int64_t kNoStretch = 0;
 
 }  // namespace

@@ -1,14 +1,13 @@
 #include "app/message_box.h"
 
+#include "remote/qt_enums.h"
 #include "remote/toolkit_operations.h"
 
 namespace vorn {
 namespace {
 
-constexpr std::int64_t kWindowFlagsNone = 0;  // Qt::Widget
-constexpr std::int64_t kAlignCenter = 132;    // Qt::AlignHCenter | Qt::AlignVCenter
-constexpr std::int64_t kIconModeNormal = 0;   // QIcon::Normal
-constexpr std::int64_t kIconStateOff = 1;     // QIcon::Off
+using namespace qt_enums;
+
 constexpr std::int64_t kNoStretch = 0;
 
 constexpr std::string_view kIconPath = ":/path/to/your/icon.png";
