@@ -19,7 +19,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr long kBoundedRssKib = 128 * 1024;  // far above a normal run, far below any runaway
+// Far above a normal run (about 12 MiB, 40 MiB with a thousand callback
+// threads), far below any runaway. ThreadSanitizer, which the program is
+// built with when this test is, keeps shadow memory for every thread.
+#if defined(__SANITIZE_THREAD__)
+constexpr long kSanitizerFactor = 8;
+#else
+constexpr long kSanitizerFactor = 1;
+#endif
+constexpr long kBoundedRssKib = 128 * 1024 * kSanitizerFactor;
 constexpr int kStartUpCalls = 28;
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
