@@ -24,21 +24,20 @@ std::optional<std::uint64_t> ObjectTable::add(QObject* object, std::string wireC
 }
 
 std::optional<std::uint64_t> ObjectTable::addValue(QIcon icon) {
-  auto handle = nextHandle();
-  if (!handle) return std::nullopt;
-  HostObject entry;
-  entry.value = std::move(icon);
-  entry.wireClass = "gui.QIcon";
-  entries_.emplace(*handle, std::move(entry));
-  return handle;
+  return addValueEntry(std::move(icon), "gui.QIcon");
 }
 
 std::optional<std::uint64_t> ObjectTable::addValue(QPixmap pixmap) {
+  return addValueEntry(std::move(pixmap), "gui.QPixmap");
+}
+
+std::optional<std::uint64_t> ObjectTable::addValueEntry(
+    std::variant<std::monostate, QIcon, QPixmap> value, std::string wireClass) {
   auto handle = nextHandle();
   if (!handle) return std::nullopt;
   HostObject entry;
-  entry.value = std::move(pixmap);
-  entry.wireClass = "gui.QPixmap";
+  entry.value = std::move(value);
+  entry.wireClass = std::move(wireClass);
   entries_.emplace(*handle, std::move(entry));
   return handle;
 }

@@ -46,6 +46,8 @@ class ObjectTable {
 
  private:
   std::optional<std::uint64_t> nextHandle();
+  std::optional<std::uint64_t> addValueEntry(std::variant<std::monostate, QIcon, QPixmap> value,
+                                             std::string wireClass);
   std::uint64_t lastHandle_ = 0;
   std::map<std::uint64_t, HostObject> entries_;
   std::unordered_map<const QObject*, std::uint64_t> handleOf_;
