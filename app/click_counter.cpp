@@ -1,8 +1,8 @@
-#include "app/click_counter.h"
+#include "click_counter.h"
 
 #include <utility>
 
-#include "remote/label_operations.h"
+#include "vorn/label_operations.h"
 
 namespace vorn {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "remote/proxy_classes.h"
-#include "remote/signal_operations.h"
+#include "vorn/proxy_classes.h"
+#include "vorn/signal_operations.h"
 
 namespace vorn {
 

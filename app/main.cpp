@@ -1,8 +1,8 @@
 // vorn-qt-example: shows its main window through the GUI host and ends when
 // the host ends.
-#include "app/main_window.h"
-#include "remote/application.h"
-#include "remote/toolkit_call.h"
+#include "main_window.h"
+#include "vorn/application.h"
+#include "vorn/error.h"
 
 int main(int argc, char** argv) {
   try {

@@ -1,11 +1,11 @@
-#include "app/main_window.h"
+#include "main_window.h"
 
 #include <memory>
 
-#include "app/click_counter.h"
-#include "app/message_box.h"
-#include "remote/qt_enums.h"
-#include "remote/toolkit_operations.h"
+#include "click_counter.h"
+#include "message_box.h"
+#include "vorn/qt_enums.h"
+#include "vorn/vorn.h"
 
 namespace vorn {
 namespace {

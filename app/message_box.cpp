@@ -1,7 +1,7 @@
-#include "app/message_box.h"
+#include "message_box.h"
 
-#include "remote/qt_enums.h"
-#include "remote/toolkit_operations.h"
+#include "vorn/qt_enums.h"
+#include "vorn/vorn.h"
 
 namespace vorn {
 namespace {

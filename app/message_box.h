@@ -1,8 +1,8 @@
 // The "Custom Message" dialog that "&Open" shows.
 #pragma once
 
-#include "remote/proxy_classes.h"
-#include "remote/signal_operations.h"
+#include "vorn/proxy_classes.h"
+#include "vorn/signal_operations.h"
 
 namespace vorn {
 

@@ -17,10 +17,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/loopback_http_server.h"
-#include "remote/call_host.h"
-#include "remote/json_writer.h"
-#include "remote/post_to_host.h"
-#include "remote/wire.h"
+#include "toolkit/toolkit_call.h"
+#include "transport/call_host.h"
+#include "protocol/json_writer.h"
+#include "transport/post_to_host.h"
+#include "protocol/wire.h"
 
 namespace {
 

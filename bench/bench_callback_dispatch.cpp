@@ -13,10 +13,12 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/loopback_http_server.h"
-#include "remote/call_host.h"
-#include "remote/callback_registry.h"
-#include "remote/error_stream_reader.h"
-#include "remote/post_to_host.h"
+#include "toolkit/toolkit_call.h"
+#include "transport/call_host.h"
+#include "callbacks/callback_registry.h"
+#include "callbacks/error_stream_reader.h"
+#include "toolkit/host_error_stream.h"
+#include "transport/post_to_host.h"
 
 namespace {
 
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
   int fds[2];
   if (::pipe(fds) != 0) return 1;
   gLineWriter = fds[1];
-  vorn::startErrorStreamReader(fds[0]);
+  std::thread(vorn::serveHostErrorStream, fds[0]).detach();
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

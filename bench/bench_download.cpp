@@ -20,9 +20,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "host/host_download.h"
-#include "host/sha256.h"
-#include "remote/console.h"
+#include "launch/host_download.h"
+#include "launch/sha256.h"
+#include "base/console.h"
 
 namespace {
 

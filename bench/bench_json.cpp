@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "remote/json_reader.h"
-#include "remote/json_writer.h"
-#include "remote/proxy_classes.h"
-#include "remote/wire.h"
+#include "protocol/json_reader.h"
+#include "protocol/json_writer.h"
+#include "vorn/proxy_classes.h"
+#include "protocol/wire.h"
 
 namespace vorn {
 namespace {

@@ -6,10 +6,12 @@ top-level classes defined there (exported or not; templates, specialisations,
 nested classes, forward declarations and private headers are skipped) with
 their direct bases, adds the namespaces Qt and QtGlobal, and writes
 
-  remote/proxy_classes.h         compile-time tags, bases before derived kinds
-  remote/proxy_registry_data.cpp the constant table, sorted by wire name
+  include/vorn/proxy_classes.h     compile-time tags, bases before derived kinds
+  protocol/proxy_registry_data.cpp the constant table, sorted by wire name
 
-Usage: tools/generate_proxy_registry.py [--qt-include DIR] [--out-dir DIR]
+under the repository root, or under --out-root for a comparison.
+
+Usage: tools/generate_proxy_registry.py [--qt-include DIR] [--out-root DIR]
 The output depends only on the headers, so a rerun on the same Qt gives the
 same bytes.
 """
@@ -287,7 +289,7 @@ def write_header(path, kinds, index_of):
         "#include <cstdint>",
         "#include <string_view>",
         "",
-        '#include "remote/object_proxy.h"',
+        '#include "vorn/proxy.h"',
         "",
         "namespace vorn::qt {",
         "",
@@ -309,9 +311,9 @@ def write_table(path, kinds):
         "//",
         "// The run-time kind table, sorted by wire name in ascending byte order,",
         "// constant-initialized so that it is complete before any code runs.",
-        '#include "remote/proxy_kind_table.h"',
+        '#include "protocol/proxy_kind_table.h"',
         "",
-        '#include "remote/proxy_classes.h"',
+        '#include "vorn/proxy_classes.h"',
         "",
         "namespace vorn {",
         "",
@@ -357,15 +359,17 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--qt-include", default="/usr/include/x86_64-linux-gnu/qt5")
-    parser.add_argument("--out-dir", default=os.path.join(os.path.dirname(here), "remote"))
+    parser.add_argument("--out-root", default=os.path.dirname(here))
     args = parser.parse_args()
 
     classes = collect(args.qt_include)
     kinds, index_of = build_kinds(classes)
     if len(kinds) > 0xFFFF:
         sys.exit("error: too many kinds for 16-bit indices")
-    write_header(os.path.join(args.out_dir, "proxy_classes.h"), kinds, index_of)
-    write_table(os.path.join(args.out_dir, "proxy_registry_data.cpp"), kinds)
+    for folder in ("include/vorn", "protocol"):
+        os.makedirs(os.path.join(args.out_root, folder), exist_ok=True)
+    write_header(os.path.join(args.out_root, "include/vorn/proxy_classes.h"), kinds, index_of)
+    write_table(os.path.join(args.out_root, "protocol/proxy_registry_data.cpp"), kinds)
     counts = {}
     for k in kinds:
         module = k["wire"].split(".", 1)[0]

@@ -3,7 +3,7 @@
 #include <QtGlobal>
 #include <QString>
 
-#include "remote/console.h"
+#include "base/console.h"
 
 namespace vorn::uihost {
 

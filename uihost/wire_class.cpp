@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "remote/proxy_registry.h"
+#include "protocol/proxy_registry.h"
 
 namespace vorn::uihost {
 

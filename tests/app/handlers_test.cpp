@@ -12,7 +12,7 @@
 
 #include "app/click_counter.h"
 #include "app/message_box.h"
-#include "remote/toolkit_call.h"
+#include "toolkit/toolkit_call.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
 

@@ -10,9 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/host_launch.h"
-#include "remote/post_to_host.h"
-#include "remote/toolkit_operations.h"
+#include "launch/host_launch.h"
+#include "transport/post_to_host.h"
+#include "vorn/vorn.h"
+#include "toolkit/toolkit_call.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
 
@@ -193,7 +194,7 @@ const std::vector<ObjectOperation>& objectOperations() {
   return operations;
 }
 
-void startNoHost() {}
+void startNoHost(const ErrorStreamConsumer&) {}
 
 class AnswerRules : public ToolkitOperations {
  protected:
@@ -312,7 +313,7 @@ TEST_F(AnswerRules, MethodWithoutReceiverSendsNothing) {
 
 int startsSeen = 0;
 int waitsSeen = 0;
-void countStart() { ++startsSeen; }
+void countStart(const ErrorStreamConsumer&) { ++startsSeen; }
 HostOutcome failingWait() {
   ++waitsSeen;
   return {.success = false, .error = "host exited with status 3"};

@@ -16,9 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include "remote/callback_registry.h"
-#include "remote/error_stream_reader.h"
-#include "remote/line_reader.h"
+#include "callbacks/callback_registry.h"
+#include "callbacks/error_stream_reader.h"
+#include "toolkit/host_error_stream.h"
+#include "callbacks/line_reader.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
 
@@ -76,7 +77,7 @@ class ErrorStreamReaderTest : public ::testing::Test {
   void SetUp() override {
     host.pointClientHere();
     ASSERT_EQ(::pipe(fds), 0);
-    reader = std::thread([this] { runErrorStreamReader(fds[0]); });
+    reader = std::thread([this] { serveHostErrorStream(fds[0]); });
   }
   void TearDown() override {
     closeWriteEnd();
@@ -143,7 +144,7 @@ TEST(ErrorStreamReaderReadErrorTest, AReadErrorIsReportedAndEndsTheReader) {
   ConsoleCapture console;
   const int directory = ::open("/", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(directory, 0);
-  runErrorStreamReader(directory);  // read(2) on a directory fails with EISDIR
+  serveHostErrorStream(directory);  // read(2) on a directory fails with EISDIR
   ::close(directory);
   EXPECT_EQ(console.err(), std::vector<std::string>{"reading stderr: Is a directory"});
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "remote/line_reader.h"
+#include "callbacks/line_reader.h"
 
 namespace vorn {
 namespace {

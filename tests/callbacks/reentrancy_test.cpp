@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "remote/call_host.h"
-#include "remote/callback_registry.h"
+#include "toolkit/toolkit_call.h"
+#include "transport/call_host.h"
+#include "callbacks/callback_registry.h"
 #include "support/fake_host.h"
 
 namespace vorn {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "remote/callback_registry.h"
+#include "callbacks/callback_registry.h"
+#include "protocol/protocol_constants.h"
+#include "toolkit/connect_call.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
 
@@ -91,7 +93,7 @@ TEST(CallbackKeyTest, TakesTheTextBetweenTheFirstAndSecondColon) {
       {"ConnectClicked", "", "ConnectClicked"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(callbackKey(c.operation, c.marker), c.key) << c.operation << " / " << c.marker;
+    EXPECT_EQ(protocol::callbackKey(c.operation, c.marker), c.key) << c.operation << " / " << c.marker;
   }
 }
 

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "remote/callback_registry.h"
-#include "remote/proxy_classes.h"
-#include "remote/proxy_registry.h"
-#include "remote/run_callback.h"
+#include "callbacks/callback_registry.h"
+#include "vorn/proxy_classes.h"
+#include "protocol/proxy_registry.h"
+#include "callbacks/run_callback.h"
 #include "support/console_capture.h"
 
 namespace vorn {

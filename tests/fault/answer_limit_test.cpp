@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "remote/http_client.h"
-#include "remote/post_to_host.h"
+#include "transport/http_client.h"
+#include "transport/post_to_host.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
 

@@ -16,9 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/host_download.h"
-#include "host/host_settings.h"
-#include "host/sha256.h"
+#include "launch/host_download.h"
+#include "vorn/host_settings.h"
+#include "launch/sha256.h"
 #include "support/console_capture.h"
 #include "temp_tree.h"
 #include "zip_maker.h"

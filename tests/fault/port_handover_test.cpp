@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fault_sandbox.h"
-#include "remote/post_to_host.h"
+#include "transport/post_to_host.h"
 #include "support/fake_host.h"
 
 namespace vorn::testing {

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "remote/json_reader.h"
-#include "remote/json_writer.h"
-#include "remote/value.h"
-#include "remote/wire.h"
+#include "protocol/json_reader.h"
+#include "protocol/json_writer.h"
+#include "protocol/value.h"
+#include "protocol/wire.h"
 
 namespace {
 

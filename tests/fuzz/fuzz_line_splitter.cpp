@@ -17,8 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "remote/error_stream_reader.h"
-#include "remote/line_reader.h"
+#include "callbacks/error_stream_reader.h"
+#include "callbacks/line_reader.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "remote/callback_registry.h"
-#include "remote/console.h"
-#include "remote/json_reader.h"
-#include "remote/json_writer.h"
-#include "remote/proxy_classes.h"
-#include "remote/run_callback.h"
-#include "remote/value.h"
-#include "remote/wire.h"
+#include "callbacks/callback_registry.h"
+#include "base/console.h"
+#include "protocol/json_reader.h"
+#include "protocol/json_writer.h"
+#include "vorn/proxy_classes.h"
+#include "callbacks/run_callback.h"
+#include "protocol/value.h"
+#include "protocol/wire.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "remote/console.h"
+#include "base/console.h"
 #include "uihost/call_router.h"
 #include "uihost/call_trace.h"
 #include "uihost/reply_channel.h"

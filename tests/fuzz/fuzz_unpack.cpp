@@ -14,8 +14,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "host/archive_unpack.h"
-#include "remote/console.h"
+#include "launch/archive_unpack.h"
+#include "base/console.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <zip.h>
 
 #include "support/console_capture.h"
-#include "host/archive_unpack.h"
+#include "launch/archive_unpack.h"
 #include "temp_tree.h"
 #include "zip_maker.h"
 

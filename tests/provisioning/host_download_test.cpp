@@ -14,8 +14,8 @@
 
 #include "archive_server.h"
 #include "support/console_capture.h"
-#include "host/host_download.h"
-#include "host/sha256.h"
+#include "launch/host_download.h"
+#include "launch/sha256.h"
 #include "temp_tree.h"
 #include "zip_maker.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/console_capture.h"
-#include "host/host_location.h"
+#include "launch/host_location.h"
 #include "temp_tree.h"
 
 namespace vorn {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/path_clean.h"
+#include "launch/path_clean.h"
 
 namespace vorn {
 namespace {

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "archive_server.h"
-#include "host/host_download.h"
-#include "host/host_location.h"
+#include "launch/host_download.h"
+#include "launch/host_location.h"
 #include "support/console_capture.h"
 #include "temp_tree.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "remote/console.h"
+#include "base/console.h"
 
 namespace vorn::testing {
 

@@ -16,7 +16,7 @@
 
 #include <httplib.h>
 
-#include "remote/post_to_host.h"
+#include "transport/post_to_host.h"
 
 namespace vorn::testing {
 namespace {

@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "remote/call_host.h"
-#include "remote/post_to_host.h"
-#include "remote/proxy_registry.h"
+#include "toolkit/toolkit_call.h"
+#include "transport/call_host.h"
+#include "transport/post_to_host.h"
+#include "protocol/proxy_registry.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
 

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "remote/call_host.h"
+#include "toolkit/toolkit_call.h"
+#include "transport/call_host.h"
 #include "support/fake_host.h"
 
 namespace vorn {

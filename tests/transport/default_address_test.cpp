@@ -1,7 +1,8 @@
 // Without a test address the client talks to the host's fixed address.
 #include <gtest/gtest.h>
 
-#include "remote/call_host.h"
+#include "toolkit/toolkit_call.h"
+#include "transport/call_host.h"
 #include "support/fake_host.h"
 
 namespace vorn {

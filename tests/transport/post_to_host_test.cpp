@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "remote/post_to_host.h"
+#include "transport/post_to_host.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
 

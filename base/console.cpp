@@ -1,0 +1,60 @@
+#include "base/console.h"
+
+#include <cerrno>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+namespace vorn {
+namespace {
+
+std::mutex& consoleMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::function<void(Stream, std::string_view)>& consoleSink() {
+  static std::function<void(Stream, std::string_view)> sink;
+  return sink;
+}
+
+void writeAll(int fd, const std::string& text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere left to report a failing console
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+void printLine(Stream stream, std::string_view line) {
+  std::string whole;
+  whole.reserve(line.size() + 1);
+  whole.append(line);
+  whole.push_back('\n');
+  std::lock_guard<std::mutex> lock(consoleMutex());
+  if (consoleSink()) {
+    consoleSink()(stream, line);
+    return;
+  }
+  writeAll(stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO, whole);
+}
+
+}  // namespace
+
+void printOut(std::string_view line) { printLine(Stream::Out, line); }
+void printErr(std::string_view line) { printLine(Stream::Err, line); }
+
+namespace testing {
+void setConsoleSink(std::function<void(Stream, std::string_view)> sink) {
+  std::lock_guard<std::mutex> lock(consoleMutex());
+  consoleSink() = std::move(sink);
+}
+}  // namespace testing
+
+}  // namespace vorn

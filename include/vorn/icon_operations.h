@@ -1,0 +1,19 @@
+// Toolkit operations of icons. Any thread; each sends one message and waits
+// for its answer, and throws OperationAbandoned (toolkit_call.h) after
+// printing why, when the answer breaks its rule.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "vorn/proxy_classes.h"
+
+namespace vorn {
+
+/// "gui.NewQIcon5" (file name, passed unchanged).
+Proxy<qt::QIcon> newQIcon5(std::string_view fileName);
+/// "Pixmap2" (width, height, mode, state): the icon rendered as a pixmap.
+Proxy<qt::QPixmap> pixmap2(Proxy<qt::QIcon> icon, std::int64_t width, std::int64_t height,
+                           std::int64_t mode, std::int64_t state);
+
+}  // namespace vorn

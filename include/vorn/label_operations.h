@@ -1,0 +1,27 @@
+// Toolkit operations of labels. Any thread; each sends one message and waits
+// for its answer. The constructors throw OperationAbandoned (toolkit_call.h)
+// after printing why, when the answer breaks their rule.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "vorn/proxy_classes.h"
+
+namespace vorn {
+
+/// "widgets.NewQLabel" (parent or null, window flags).
+Proxy<qt::QLabel> newQLabel(Proxy<qt::QWidget> parent, std::int64_t flags);
+/// "widgets.NewQLabel2" (text, parent or null, window flags).
+Proxy<qt::QLabel> newQLabel2(std::string_view text, Proxy<qt::QWidget> parent, std::int64_t flags);
+
+// Answer rule none: these return normally whatever comes back.
+
+/// "SetText" (text).
+void setText(Proxy<qt::QLabel> label, std::string_view text);
+/// "SetAlignment" (alignment flags, e.g. 132 for centred).
+void setAlignment(Proxy<qt::QLabel> label, std::int64_t alignment);
+/// "SetPixmap" (pixmap).
+void setPixmap(Proxy<qt::QLabel> label, Proxy<qt::QPixmap> pixmap);
+
+}  // namespace vorn

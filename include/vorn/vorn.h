@@ -1,0 +1,19 @@
+// The whole public surface of the client library in one include: starting
+// and running the application, proxies and their kinds, the toolkit
+// operations, the Connect operations, the host settings a program may set,
+// and the error that stops a flow.
+#pragma once
+
+#include "vorn/application.h"
+#include "vorn/dialog_operations.h"
+#include "vorn/error.h"
+#include "vorn/host_settings.h"
+#include "vorn/icon_operations.h"
+#include "vorn/label_operations.h"
+#include "vorn/layout_operations.h"
+#include "vorn/proxy.h"
+#include "vorn/proxy_classes.h"
+#include "vorn/qt_enums.h"
+#include "vorn/signal_operations.h"
+#include "vorn/widget_operations.h"
+#include "vorn/window_operations.h"

@@ -1,0 +1,19 @@
+#include "vorn/application.h"
+
+#include "launch/host_launch.h"
+#include "toolkit/host_error_stream.h"
+#include "toolkit/toolkit_call.h"
+
+namespace vorn {
+
+Proxy<qt::QApplication> startApplication(int /*argc*/, char** /*argv*/) {
+  startHostHook(serveHostErrorStream);
+  constexpr std::string_view operation = "core.QCoreApplication_Instance";
+  Proxy<qt::QCoreApplication> instance =
+      expectObject<qt::QCoreApplication>(operation, callHost(staticCall(operation, {})));
+  return makeProxy<qt::QApplication>(instance.handle());
+}
+
+void runApplication() { (void)waitForHostHook(); }
+
+}  // namespace vorn

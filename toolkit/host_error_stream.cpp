@@ -1,0 +1,17 @@
+#include "toolkit/host_error_stream.h"
+
+#include <string>
+#include <string_view>
+
+#include "callbacks/error_stream_reader.h"
+#include "transport/post_to_host.h"
+
+namespace vorn {
+
+void serveHostErrorStream(int fd) {
+  runErrorStreamReader(fd, [](std::string_view endpoint, const std::string& result) {
+    postToHost(endpoint, result);  // the answer is not read
+  });
+}
+
+}  // namespace vorn

@@ -1,0 +1,11 @@
+// The program's reader of its host's error stream.
+#pragma once
+
+namespace vorn {
+
+/// runErrorStreamReader on `fd`, posting every callback line's result to the
+/// host with postToHost: what startApplication gives startHost to run on the
+/// host's error pipe. Blocks until the stream ends; closes nothing.
+void serveHostErrorStream(int fd);
+
+}  // namespace vorn

@@ -1,0 +1,27 @@
+#include "vorn/layout_operations.h"
+
+#include "transport/call_host.h"
+#include "toolkit/toolkit_call.h"
+
+namespace vorn {
+
+Proxy<qt::QVBoxLayout> newQVBoxLayout() {
+  constexpr std::string_view operation = "widgets.NewQVBoxLayout";
+  return expectObject<qt::QVBoxLayout>(operation, callHost(staticCall(operation, {})));
+}
+
+Proxy<qt::QHBoxLayout> newQHBoxLayout() {
+  constexpr std::string_view operation = "widgets.NewQHBoxLayout";
+  return expectObject<qt::QHBoxLayout>(operation, callHost(staticCall(operation, {})));
+}
+
+void addWidget(Proxy<qt::QBoxLayout> layout, Proxy<qt::QWidget> widget, std::int64_t stretch,
+               std::int64_t alignment) {
+  callHost(methodCall(layout.object(), "AddWidget", {widget, stretch, Enum{alignment}}));
+}
+
+void addLayout(Proxy<qt::QBoxLayout> layout, Proxy<qt::QLayout> nested, std::int64_t stretch) {
+  callHost(methodCall(layout.object(), "AddLayout", {nested, stretch}));
+}
+
+}  // namespace vorn

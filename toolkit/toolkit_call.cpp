@@ -1,0 +1,65 @@
+#include "toolkit/toolkit_call.h"
+
+#include <utility>
+
+#include "base/console.h"
+#include "callbacks/run_callback.h"
+#include "protocol/json_writer.h"
+
+namespace vorn {
+namespace {
+
+// Keeps the diagnostic one readable line even for a huge answer.
+constexpr std::size_t kShownAnswerLimit = 200;
+
+std::string describeAnswer(const Value& answer) {
+  Value shown = answer;
+  toWire(shown);
+  std::string text = writeJson(shown).value_or("a number that JSON cannot hold");
+  if (text.size() > kShownAnswerLimit) {
+    text.resize(kShownAnswerLimit);
+    text += "...";
+  }
+  return text;
+}
+
+Array withArguments(Array header, Array arguments) {
+  header.reserve(header.size() + arguments.size());
+  for (Value& argument : arguments) header.push_back(std::move(argument));
+  return header;
+}
+
+}  // namespace
+
+Value callHost(Array message) {
+  static const CallbackRunner dispatcher = runCallback;
+  return callHost(std::move(message), dispatcher);
+}
+
+Array staticCall(std::string_view operation, Array arguments) {
+  return withArguments(Array{Value(""), Value(""), Value(operation), Value("")}, std::move(arguments));
+}
+
+Array methodCall(const ObjectProxy& receiver, std::string_view method, Array arguments) {
+  if (receiver.isNull()) {
+    std::string line = std::string(method) + " called without a receiver";
+    printErr(line);
+    throw OperationAbandoned(line);
+  }
+  return withArguments(Array{Value(""), Value(receiver.handle()), Value(receiver.className()), Value(method)},
+                       std::move(arguments));
+}
+
+void abandonForAnswer(std::string_view operation, const Value& answer, std::string_view expected) {
+  std::string line = "uihost answered \"" + std::string(operation) + "\" with " + describeAnswer(answer) +
+                     ", expected " + std::string(expected);
+  printErr(line);
+  throw OperationAbandoned(line);
+}
+
+std::int64_t expectNumber(std::string_view operation, const Value& answer) {
+  if (auto number = integerResult(answer)) return *number;
+  abandonForAnswer(operation, answer, "a number");
+}
+
+}  // namespace vorn

@@ -1,0 +1,47 @@
+// The common shape of every toolkit operation: the two message forms and the
+// answer rules, and how an operation stops the flow that needed its result.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vorn/error.h"
+#include "vorn/proxy.h"
+#include "protocol/value.h"
+#include "protocol/wire.h"
+#include "transport/call_host.h"
+
+namespace vorn {
+
+/// callHost (transport/call_host.h) with runCallback, the CallbackRegistry's
+/// dispatcher, serving the BlockRequests: the call every operation makes.
+Value callHost(Array message);
+
+/// The static form: "", "", operation, "", then `arguments`.
+Array staticCall(std::string_view operation, Array arguments);
+
+/// The method form: "", receiver's handle, receiver's own className, method,
+/// then `arguments`. A null receiver prints "<method> called without a
+/// receiver" and throws OperationAbandoned.
+Array methodCall(const ObjectProxy& receiver, std::string_view method, Array arguments);
+
+/// Prints `uihost answered "<operation>" with <answer as JSON>, expected
+/// <expected>` on standard error and throws OperationAbandoned.
+[[noreturn]] void abandonForAnswer(std::string_view operation, const Value& answer,
+                                   std::string_view expected);
+
+/// Answer rule "object of class K": the proxy when `answer` is a proxy made as
+/// K itself (neither a base nor a derived class); otherwise abandonForAnswer.
+template <class K>
+Proxy<K> expectObject(std::string_view operation, const Value& answer) {
+  if (auto proxy = objectResult<K>(answer)) return *proxy;
+  abandonForAnswer(operation, answer,
+                   "an object of class \"" + std::string(K::wireName) + "\"");
+}
+
+/// Answer rule "number": the number truncated toward zero to a signed 64-bit
+/// integer; otherwise (not a number, or out of range) abandonForAnswer.
+std::int64_t expectNumber(std::string_view operation, const Value& answer);
+
+}  // namespace vorn

@@ -1,0 +1,46 @@
+#include "transport/call_host.h"
+
+#include <optional>
+#include <utility>
+
+#include "protocol/json_reader.h"
+#include "protocol/json_writer.h"
+#include "transport/post_to_host.h"
+#include "protocol/protocol_constants.h"
+#include "protocol/wire.h"
+
+namespace vorn {
+namespace {
+
+// The payload text of a BlockRequest: exactly ["___block", <text>]. Any other
+// answer, ["___block", <not a text>] included, is a result.
+const std::string* blockRequestPayload(const Value& answer) {
+  const Array* elements = answer.as<Array>();
+  if (elements == nullptr || elements->size() != 2) return nullptr;
+  const std::string* tag = (*elements)[0].as<std::string>();
+  if (tag == nullptr || *tag != protocol::kBlockTag) return nullptr;
+  return (*elements)[1].as<std::string>();
+}
+
+}  // namespace
+
+Value callHost(Array message, const CallbackRunner& runner) {
+  Value current(std::move(message));
+  for (;;) {
+    toWire(current);
+    const std::string text = writeJson(current).value_or(std::string());
+    const std::string answerText = postToHost(protocol::kCallEndpoint, text);
+    std::optional<Value> answer = readJson(answerText);
+    if (!answer) return Value();
+    if (const std::string* payload = blockRequestPayload(*answer)) {
+      std::string result = runner ? runner(*payload) : std::string();
+      current = Value(Array{Value(std::string(protocol::kReturnTag)), Value(std::move(result))});
+      continue;
+    }
+    Value result = std::move(*answer);
+    fromWire(result);
+    return result;
+  }
+}
+
+}  // namespace vorn

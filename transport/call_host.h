@@ -1,0 +1,27 @@
+// The synchronous call that every toolkit operation goes through.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "protocol/value.h"
+
+namespace vorn {
+
+/// Runs the callable named by a callback payload text and gives the result
+/// text for the ReturnMessage (empty when the callable yields nothing).
+using CallbackRunner = std::function<std::string(const std::string& payload)>;
+
+/// Sends `message` (a CallMessage) to "syncCallIntoLocal" and gives the
+/// answer after fromWire, or nothing when the answer is empty or not exactly
+/// one JSON text. Each BlockRequest answer ["___block", payload] is served on
+/// this thread by `runner` and answered with ["___return", result], until an
+/// answer that is not a BlockRequest arrives. A message that cannot be written
+/// (NaN, infinity) is posted with an empty body. ["___block", <not a text>]
+/// is an ordinary result; so is a BlockRequest when `runner` is empty, which
+/// is then answered with an empty result. The number of passes has no limit.
+/// Any thread; re-entrant (a runner may itself call callHost). Holds no lock
+/// while it waits or runs `runner`.
+Value callHost(Array message, const CallbackRunner& runner);
+
+}  // namespace vorn
