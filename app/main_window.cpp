@@ -19,13 +19,13 @@ constexpr std::int64_t kNoStretch = 0;
 void buildMainWindow() {
   auto window = newQMainWindow({}, kWindowFlagsNone);
   setWindowTitle(window, "Vorn Qt Example");
-  setMinimumSize2(window, 400, 200);
+  setMinimumSize(window, 400, 200);
   auto central = newQWidget({}, kWindowFlagsNone);
   setCentralWidget(window, central);
   auto centralLayout = newQVBoxLayout();
 
   auto bar = menuBar(window);
-  auto fileMenu = addMenu2(bar, "&File");
+  auto fileMenu = addMenu(bar, "&File");
   auto openAction = addAction(fileMenu, "&Open");
   connectTriggered(openAction, makeOpenHandler(window));
 
@@ -37,8 +37,8 @@ void buildMainWindow() {
 
   auto content = newQWidget({}, kWindowFlagsNone);
   auto contentLayout = newQVBoxLayout();
-  auto countLabel = newQLabel2("Clicked: 0", {}, kWindowFlagsNone);
-  auto button = newQPushButton2("Click Me!", {});
+  auto countLabel = newQLabel("Clicked: 0", {}, kWindowFlagsNone);
+  auto button = newQPushButton("Click Me!", {});
   connectClicked(button, makeClickHandler(std::make_shared<ClickCounter>(0), countLabel));
 
   addWidget(contentLayout, button, kNoStretch, kAlignCenter);

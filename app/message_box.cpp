@@ -25,23 +25,23 @@ SignalHandler makeCloseHandler(Proxy<qt::QDialog> dialog) {
 Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent) {
   auto dialog = newQDialog(parent, kWindowFlagsNone);
   setWindowTitle(dialog, "Custom Message");
-  setFixedSize2(dialog, 300, 150);
+  setFixedSize(dialog, 300, 150);
   auto dialogLayout = newQVBoxLayout();
 
   auto iconLabel = newQLabel({}, kWindowFlagsNone);
-  auto icon = newQIcon5(kIconPath);
-  auto pixmap = pixmap2(icon, 64, 64, kIconModeNormal, kIconStateOff);
-  setPixmap(iconLabel, pixmap);
+  auto icon = newQIcon(kIconPath);
+  auto iconPixmap = pixmap(icon, 64, 64, kIconModeNormal, kIconStateOff);
+  setPixmap(iconLabel, iconPixmap);
   setAlignment(iconLabel, kAlignCenter);
   addWidget(dialogLayout, iconLabel, kNoStretch, kAlignCenter);
 
-  auto messageLabel = newQLabel2(kMessage, {}, kWindowFlagsNone);
+  auto messageLabel = newQLabel(kMessage, {}, kWindowFlagsNone);
   setAlignment(messageLabel, kAlignCenter);
   setStyleSheet(messageLabel, kMessageStyle);
   addWidget(dialogLayout, messageLabel, kNoStretch, kAlignCenter);
 
   auto buttonRow = newQHBoxLayout();
-  auto closeButton = newQPushButton2("Close", {});
+  auto closeButton = newQPushButton("Close", {});
   setStyleSheet(closeButton, kCloseButtonStyle);
   connectClicked(closeButton, makeCloseHandler(dialog));
   addWidget(buttonRow, closeButton, kNoStretch, kAlignCenter);

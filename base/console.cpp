@@ -50,11 +50,12 @@ void printLine(Stream stream, std::string_view line) {
 void printOut(std::string_view line) { printLine(Stream::Out, line); }
 void printErr(std::string_view line) { printLine(Stream::Err, line); }
 
-namespace testing {
+// Test seams, declared in toolkit/test_seams.h.
+namespace seams {
 void setConsoleSink(std::function<void(Stream, std::string_view)> sink) {
   std::lock_guard<std::mutex> lock(consoleMutex());
   consoleSink() = std::move(sink);
 }
-}  // namespace testing
+}  // namespace seams
 
 }  // namespace vorn

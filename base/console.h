@@ -15,10 +15,4 @@ void printOut(std::string_view line);
 /// Writes `line` followed by a line feed to standard error. Any thread.
 void printErr(std::string_view line);
 
-namespace testing {
-/// Routes every printed line (without its line feed) to `sink` instead of the
-/// file descriptors; an empty function restores them. Tests only.
-void setConsoleSink(std::function<void(Stream, std::string_view)> sink);
-}  // namespace testing
-
 }  // namespace vorn

@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "toolkit/test_seams.h"
 #include "bench/loopback_http_server.h"
 #include "toolkit/toolkit_call.h"
 #include "transport/call_host.h"
@@ -162,11 +163,11 @@ int main(int argc, char** argv) {
     res.set_content("null", "application/octet-stream");
   });
   gServer = &server;
-  vorn::testing::setHostBaseUrl(server.baseUrl());
+  vorn::seams::setHostBaseUrl(server.baseUrl());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  vorn::testing::closeIdleHostConnections();
+  vorn::seams::closeIdleHostConnections();
   return 0;
 }

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "toolkit/test_seams.h"
 #include "bench/loopback_http_server.h"
 #include "toolkit/toolkit_call.h"
 #include "transport/call_host.h"
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
       gArrivals.changed.notify_all();
     }
   });
-  vorn::testing::setHostBaseUrl(server.baseUrl());
+  vorn::seams::setHostBaseUrl(server.baseUrl());
   vorn::registerCallable(1, "ConnectClicked", vorn::makeCallable([](bool) {}));
 
   int fds[2];
@@ -110,6 +111,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   ::close(fds[1]);  // the reader ends at the end of its stream
-  vorn::testing::closeIdleHostConnections();
+  vorn::seams::closeIdleHostConnections();
   return 0;
 }

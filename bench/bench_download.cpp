@@ -20,6 +20,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "toolkit/test_seams.h"
 #include "launch/host_download.h"
 #include "launch/sha256.h"
 #include "base/console.h"
@@ -93,7 +94,7 @@ void BM_DownloadHost(benchmark::State& state) {
   vorn::HostSettings settings;
   settings.downloadUrl = release.url;
   settings.downloadDigest = release.digest;
-  vorn::testing::setConsoleSink([](vorn::Stream, std::string_view) {});
+  vorn::seams::setConsoleSink([](vorn::Stream, std::string_view) {});
   const long rssBefore = maxRssKb(RUSAGE_SELF);
   bool unpacked = true;
   for (auto _ : state) {
@@ -107,7 +108,7 @@ void BM_DownloadHost(benchmark::State& state) {
     fs::remove_all(directory);
     state.ResumeTiming();
   }
-  vorn::testing::setConsoleSink({});
+  vorn::seams::setConsoleSink({});
   if (!unpacked) state.SkipWithError("the host was not unpacked");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * release.archive->size()));
   state.counters["peak_rss_growth_kB"] = static_cast<double>(maxRssKb(RUSAGE_SELF) - rssBefore);

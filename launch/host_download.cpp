@@ -170,8 +170,9 @@ std::string downloadHost(const std::string& locatedPath, const std::string& sear
   return unpackHostArchive(fetched.body, locatedPath, searchDirectory);
 }
 
-namespace testing {
+// Test seams, declared in toolkit/test_seams.h.
+namespace seams {
 void setDownloadCaFile(std::string path) { caFileOverride() = std::move(path); }
-}  // namespace testing
+}  // namespace seams
 
 }  // namespace vorn

@@ -24,10 +24,4 @@ namespace vorn {
 std::string downloadHost(const std::string& locatedPath, const std::string& searchDirectory,
                          const HostSettings& settings);
 
-namespace testing {
-/// A CA bundle file for HTTPS verification instead of the system's; an empty
-/// path restores the system's. Tests and benchmarks only, before downloadHost.
-void setDownloadCaFile(std::string path);
-}  // namespace testing
-
 }  // namespace vorn

@@ -158,8 +158,9 @@ HostOutcome waitForHost() {
 void (*startHostHook)(const ErrorStreamConsumer&) = startHost;
 HostOutcome (*waitForHostHook)() = waitForHost;
 
-namespace testing {
+// Test seams, declared in toolkit/test_seams.h.
+namespace seams {
 void setHostStartWait(std::chrono::nanoseconds wait) { hostStartWait = wait; }
-}  // namespace testing
+}  // namespace seams
 
 }  // namespace vorn

@@ -51,10 +51,4 @@ HostOutcome waitForHost();
 extern void (*startHostHook)(const ErrorStreamConsumer& readErrorStream);
 extern HostOutcome (*waitForHostHook)();
 
-namespace testing {
-/// Replaces kHostStartTime in startHost, so that in-process tests of the launch
-/// need not wait three seconds. Tests only; the program never calls it.
-void setHostStartWait(std::chrono::nanoseconds wait);
-}  // namespace testing
-
 }  // namespace vorn

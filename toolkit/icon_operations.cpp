@@ -5,12 +5,12 @@
 
 namespace vorn {
 
-Proxy<qt::QIcon> newQIcon5(std::string_view fileName) {
+Proxy<qt::QIcon> newQIcon(std::string_view fileName) {
   constexpr std::string_view operation = "gui.NewQIcon5";
   return expectObject<qt::QIcon>(operation, callHost(staticCall(operation, {fileName})));
 }
 
-Proxy<qt::QPixmap> pixmap2(Proxy<qt::QIcon> icon, std::int64_t width, std::int64_t height,
+Proxy<qt::QPixmap> pixmap(Proxy<qt::QIcon> icon, std::int64_t width, std::int64_t height,
                            std::int64_t mode, std::int64_t state) {
   constexpr std::string_view method = "Pixmap2";
   return expectObject<qt::QPixmap>(

@@ -10,7 +10,7 @@ Proxy<qt::QLabel> newQLabel(Proxy<qt::QWidget> parent, std::int64_t flags) {
   return expectObject<qt::QLabel>(operation, callHost(staticCall(operation, {parent, Enum{flags}})));
 }
 
-Proxy<qt::QLabel> newQLabel2(std::string_view text, Proxy<qt::QWidget> parent, std::int64_t flags) {
+Proxy<qt::QLabel> newQLabel(std::string_view text, Proxy<qt::QWidget> parent, std::int64_t flags) {
   constexpr std::string_view operation = "widgets.NewQLabel2";
   return expectObject<qt::QLabel>(operation, callHost(staticCall(operation, {text, parent, Enum{flags}})));
 }

@@ -10,7 +10,7 @@ Proxy<qt::QWidget> newQWidget(Proxy<qt::QWidget> parent, std::int64_t flags) {
   return expectObject<qt::QWidget>(operation, callHost(staticCall(operation, {parent, Enum{flags}})));
 }
 
-Proxy<qt::QPushButton> newQPushButton2(std::string_view text, Proxy<qt::QWidget> parent) {
+Proxy<qt::QPushButton> newQPushButton(std::string_view text, Proxy<qt::QWidget> parent) {
   constexpr std::string_view operation = "widgets.NewQPushButton2";
   return expectObject<qt::QPushButton>(operation, callHost(staticCall(operation, {text, parent})));
 }
@@ -19,11 +19,11 @@ void setWindowTitle(Proxy<qt::QWidget> widget, std::string_view title) {
   callHost(methodCall(widget.object(), "SetWindowTitle", {title}));
 }
 
-void setMinimumSize2(Proxy<qt::QWidget> widget, std::int64_t width, std::int64_t height) {
+void setMinimumSize(Proxy<qt::QWidget> widget, std::int64_t width, std::int64_t height) {
   callHost(methodCall(widget.object(), "SetMinimumSize2", {width, height}));
 }
 
-void setFixedSize2(Proxy<qt::QWidget> widget, std::int64_t width, std::int64_t height) {
+void setFixedSize(Proxy<qt::QWidget> widget, std::int64_t width, std::int64_t height) {
   callHost(methodCall(widget.object(), "SetFixedSize2", {width, height}));
 }
 

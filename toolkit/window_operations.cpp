@@ -19,7 +19,7 @@ Proxy<qt::QMenuBar> menuBar(Proxy<qt::QMainWindow> window) {
   return expectObject<qt::QMenuBar>(method, callHost(methodCall(window.object(), method, {})));
 }
 
-Proxy<qt::QMenu> addMenu2(Proxy<qt::QMenuBar> bar, std::string_view title) {
+Proxy<qt::QMenu> addMenu(Proxy<qt::QMenuBar> bar, std::string_view title) {
   constexpr std::string_view method = "AddMenu2";
   return expectObject<qt::QMenu>(method, callHost(methodCall(bar.object(), method, {title})));
 }

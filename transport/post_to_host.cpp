@@ -43,7 +43,8 @@ std::string postToHost(std::string_view endpoint, std::string_view body) {
   return std::move(exchange.body);
 }
 
-namespace testing {
+// Test seams, declared in toolkit/test_seams.h.
+namespace seams {
 
 void setHostBaseUrl(std::string url) {
   std::lock_guard<std::mutex> lock(baseUrl().mutex);
@@ -52,5 +53,5 @@ void setHostBaseUrl(std::string url) {
 
 void closeIdleHostConnections() { closeIdleHttpConnections(); }
 
-}  // namespace testing
+}  // namespace seams
 }  // namespace vorn

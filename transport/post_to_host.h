@@ -16,15 +16,4 @@ namespace vorn {
 /// all threads; no time-out, never through a proxy.
 std::string postToHost(std::string_view endpoint, std::string_view body);
 
-namespace testing {
-/// Points the client at another base address such as "http://127.0.0.1:PORT/"
-/// so that tests can run side by side. Any thread; requests already under way
-/// keep the address they started with. Tests only.
-void setHostBaseUrl(std::string baseUrl);
-
-/// Closes the kept-alive connections that no request is using, so that a
-/// test server can stop at once. Tests only.
-void closeIdleHostConnections();
-}  // namespace testing
-
 }  // namespace vorn

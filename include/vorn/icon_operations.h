@@ -11,9 +11,9 @@
 namespace vorn {
 
 /// "gui.NewQIcon5" (file name, passed unchanged).
-Proxy<qt::QIcon> newQIcon5(std::string_view fileName);
+Proxy<qt::QIcon> newQIcon(std::string_view fileName);
 /// "Pixmap2" (width, height, mode, state): the icon rendered as a pixmap.
-Proxy<qt::QPixmap> pixmap2(Proxy<qt::QIcon> icon, std::int64_t width, std::int64_t height,
+Proxy<qt::QPixmap> pixmap(Proxy<qt::QIcon> icon, std::int64_t width, std::int64_t height,
                            std::int64_t mode, std::int64_t state);
 
 }  // namespace vorn

@@ -13,7 +13,7 @@ namespace vorn {
 /// "widgets.NewQLabel" (parent or null, window flags).
 Proxy<qt::QLabel> newQLabel(Proxy<qt::QWidget> parent, std::int64_t flags);
 /// "widgets.NewQLabel2" (text, parent or null, window flags).
-Proxy<qt::QLabel> newQLabel2(std::string_view text, Proxy<qt::QWidget> parent, std::int64_t flags);
+Proxy<qt::QLabel> newQLabel(std::string_view text, Proxy<qt::QWidget> parent, std::int64_t flags);
 
 // Answer rule none: these return normally whatever comes back.
 

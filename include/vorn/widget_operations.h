@@ -15,7 +15,7 @@ namespace vorn {
 /// "widgets.NewQWidget" (parent or null, window flags).
 Proxy<qt::QWidget> newQWidget(Proxy<qt::QWidget> parent, std::int64_t flags);
 /// "widgets.NewQPushButton2" (text, parent or null); no flags element.
-Proxy<qt::QPushButton> newQPushButton2(std::string_view text, Proxy<qt::QWidget> parent);
+Proxy<qt::QPushButton> newQPushButton(std::string_view text, Proxy<qt::QWidget> parent);
 
 // The methods below have the answer rule none: whatever comes back, a failed
 // exchange included, they return normally.
@@ -23,9 +23,9 @@ Proxy<qt::QPushButton> newQPushButton2(std::string_view text, Proxy<qt::QWidget>
 /// "SetWindowTitle" (title).
 void setWindowTitle(Proxy<qt::QWidget> widget, std::string_view title);
 /// "SetMinimumSize2" (width, height).
-void setMinimumSize2(Proxy<qt::QWidget> widget, std::int64_t width, std::int64_t height);
+void setMinimumSize(Proxy<qt::QWidget> widget, std::int64_t width, std::int64_t height);
 /// "SetFixedSize2" (width, height).
-void setFixedSize2(Proxy<qt::QWidget> widget, std::int64_t width, std::int64_t height);
+void setFixedSize(Proxy<qt::QWidget> widget, std::int64_t width, std::int64_t height);
 /// "SetFixedWidth" (width).
 void setFixedWidth(Proxy<qt::QWidget> widget, std::int64_t width);
 /// "SetFixedHeight" (height).

@@ -18,7 +18,7 @@ void setCentralWidget(Proxy<qt::QMainWindow> window, Proxy<qt::QWidget> widget);
 /// "MenuBar": the window's own menu bar.
 Proxy<qt::QMenuBar> menuBar(Proxy<qt::QMainWindow> window);
 /// "AddMenu2" (title): the new menu.
-Proxy<qt::QMenu> addMenu2(Proxy<qt::QMenuBar> bar, std::string_view title);
+Proxy<qt::QMenu> addMenu(Proxy<qt::QMenuBar> bar, std::string_view title);
 /// "AddAction" (text): the new action.
 Proxy<qt::QAction> addAction(Proxy<qt::QMenu> menu, std::string_view text);
 

@@ -31,7 +31,7 @@ TEST(ClickedText, IsTheCountInPlainDecimal) {
 }
 
 TEST(ClickHandler, OverlappingClicksEachShowACountOfTheirOwn) {
-  testing::FakeHost host;
+  test::FakeHost host;
   host.pointClientHere();
   auto counter = std::make_shared<ClickCounter>(0);
   SignalHandler click = makeClickHandler(counter, makeProxy<qt::QLabel>(45));
@@ -57,12 +57,12 @@ TEST(ClickHandler, OverlappingClicksEachShowACountOfTheirOwn) {
 }
 
 TEST(OpenHandler, SendsNothingAfterExecWhateverItsAnswer) {
-  testing::FakeHost host;
+  test::FakeHost host;
   host.pointClientHere();
-  testing::ConsoleCapture console;
+  test::ConsoleCapture console;
   std::atomic<std::uint64_t> nextHandle{100};
   // Each constructor and getter gets a fresh object of the class it asks for.
-  host.setResponder([&nextHandle](const testing::RecordedRequest& request) {
+  host.setResponder([&nextHandle](const test::RecordedRequest& request) {
     static const std::vector<std::pair<std::string, std::string>> results = {
         {"\"widgets.NewQDialog\"", "widgets.QDialog"},       {"\"widgets.NewQVBoxLayout\"", "widgets.QVBoxLayout"},
         {"\"widgets.NewQHBoxLayout\"", "widgets.QHBoxLayout"}, {"\"widgets.NewQLabel", "widgets.QLabel"},
@@ -71,11 +71,11 @@ TEST(OpenHandler, SendsNothingAfterExecWhateverItsAnswer) {
     };
     for (const auto& [needle, className] : results) {
       if (request.body.find(needle) != std::string::npos) {
-        return testing::FakeAnswer{R"({"___className":")" + className + R"(","___pointer":)" +
+        return test::FakeAnswer{R"({"___className":")" + className + R"(","___pointer":)" +
                                    std::to_string(nextHandle++) + "}"};
       }
     }
-    return testing::FakeAnswer{request.body.find("\"Exec\"") != std::string::npos ? "-7.5" : "null"};
+    return test::FakeAnswer{request.body.find("\"Exec\"") != std::string::npos ? "-7.5" : "null"};
   });
 
   SignalHandler open = makeOpenHandler(makeProxy<qt::QMainWindow>(42));

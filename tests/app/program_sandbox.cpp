@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 std::string readFile(const std::string& path) {
@@ -203,4 +203,4 @@ unsigned long long answeredHandle(const HostRequest& request) {
   return value["___pointer"].get<unsigned long long>();
 }
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace vorn::testing {
+namespace vorn::test {
 
 /// One request the scripted host received, with the answer it gave.
 struct HostRequest {
@@ -64,4 +64,4 @@ class ProgramSandbox {
 /// The handle of an answer that is an ObjectReference, else 0.
 unsigned long long answeredHandle(const HostRequest& request);
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

@@ -13,7 +13,7 @@
 
 #include "program_sandbox.h"
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 // Expands a message pattern: $n is the handle answered to calls[base + n],
@@ -340,4 +340,4 @@ TEST(Program, EndsWithAnErrorWhenAnAnswerBreaksItsRuleDuringStartUp) {
 }
 
 }  // namespace
-}  // namespace vorn::testing
+}  // namespace vorn::test

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "toolkit/test_seams.h"
 #include "launch/host_launch.h"
 #include "transport/post_to_host.h"
 #include "vorn/vorn.h"
@@ -20,8 +21,8 @@
 namespace vorn {
 namespace {
 
-using testing::ConsoleCapture;
-using testing::FakeHost;
+using test::ConsoleCapture;
+using test::FakeHost;
 
 const auto kMainWindow = makeProxy<qt::QMainWindow>(42);
 const auto kDialog = makeProxy<qt::QDialog>(43);
@@ -72,23 +73,23 @@ TEST_F(ToolkitOperations, EachOperationSendsItsOneMessage) {
       {"NewQVBoxLayout", [] { newQVBoxLayout(); }, R"(["","","widgets.NewQVBoxLayout",""])"},
       {"NewQHBoxLayout", [] { newQHBoxLayout(); }, R"(["","","widgets.NewQHBoxLayout",""])"},
       {"NewQLabel", [] { newQLabel({}, 0); }, R"(["","","widgets.NewQLabel","",null,0])"},
-      {"NewQLabel2", [] { newQLabel2("Clicked: 0", {}, 0); },
+      {"NewQLabel2", [] { newQLabel("Clicked: 0", {}, 0); },
        R"(["","","widgets.NewQLabel2","","Clicked: 0",null,0])"},
-      {"NewQPushButton2", [] { newQPushButton2("Click Me!", {}); },
+      {"NewQPushButton2", [] { newQPushButton("Click Me!", {}); },
        R"(["","","widgets.NewQPushButton2","","Click Me!",null])"},
-      {"NewQPushButton2 with parent", [] { newQPushButton2("Close", kDialog); },
+      {"NewQPushButton2 with parent", [] { newQPushButton("Close", kDialog); },
        R"(["","","widgets.NewQPushButton2","","Close",)" + reference("widgets.QDialog", 43) + "]"},
       {"NewQDialog", [] { newQDialog(kMainWindow, 0); },
        R"(["","","widgets.NewQDialog","",)" + reference("widgets.QMainWindow", 42) + ",0]"},
-      {"NewQIcon5", [] { newQIcon5(":/path/to/your/icon.png"); },
+      {"NewQIcon5", [] { newQIcon(":/path/to/your/icon.png"); },
        R"(["","","gui.NewQIcon5","",":/path/to/your/icon.png"])"},
       {"SetWindowTitle on a main window", [] { setWindowTitle(kMainWindow, "Vorn Qt Example"); },
        R"(["",42,"widgets.QMainWindow","SetWindowTitle","Vorn Qt Example"])"},
       {"SetWindowTitle on a dialog", [] { setWindowTitle(kDialog, "Custom Message"); },
        R"(["",43,"widgets.QDialog","SetWindowTitle","Custom Message"])"},
-      {"SetMinimumSize2", [] { setMinimumSize2(kMainWindow, 400, 200); },
+      {"SetMinimumSize2", [] { setMinimumSize(kMainWindow, 400, 200); },
        R"(["",42,"widgets.QMainWindow","SetMinimumSize2",400,200])"},
-      {"SetFixedSize2", [] { setFixedSize2(kDialog, 300, 150); },
+      {"SetFixedSize2", [] { setFixedSize(kDialog, 300, 150); },
        R"(["",43,"widgets.QDialog","SetFixedSize2",300,150])"},
       {"SetFixedWidth", [] { setFixedWidth(kWidget, 100); }, R"(["",44,"widgets.QWidget","SetFixedWidth",100])"},
       {"SetFixedHeight", [] { setFixedHeight(kWidget, 200); }, R"(["",44,"widgets.QWidget","SetFixedHeight",200])"},
@@ -100,7 +101,7 @@ TEST_F(ToolkitOperations, EachOperationSendsItsOneMessage) {
       {"SetCentralWidget", [] { setCentralWidget(kMainWindow, kWidget); },
        R"(["",42,"widgets.QMainWindow","SetCentralWidget",)" + reference("widgets.QWidget", 44) + "]"},
       {"MenuBar", [] { menuBar(kMainWindow); }, R"(["",42,"widgets.QMainWindow","MenuBar"])"},
-      {"AddMenu2", [] { addMenu2(kMenuBar, "&File"); }, R"(["",49,"widgets.QMenuBar","AddMenu2","\u0026File"])"},
+      {"AddMenu2", [] { addMenu(kMenuBar, "&File"); }, R"(["",49,"widgets.QMenuBar","AddMenu2","\u0026File"])"},
       {"AddAction", [] { addAction(kMenu, "&Open"); }, R"(["",50,"widgets.QMenu","AddAction","\u0026Open"])"},
       {"AddWidget", [] { addWidget(kVBox, kButton, 0, 132); },
        R"(["",47,"widgets.QVBoxLayout","AddWidget",)" + reference("widgets.QPushButton", 46) + ",0,132]"},
@@ -112,7 +113,7 @@ TEST_F(ToolkitOperations, EachOperationSendsItsOneMessage) {
       {"SetAlignment", [] { setAlignment(kLabel, 132); }, R"(["",45,"widgets.QLabel","SetAlignment",132])"},
       {"SetPixmap", [] { setPixmap(kLabel, kPixmap); },
        R"(["",45,"widgets.QLabel","SetPixmap",)" + reference("gui.QPixmap", 53) + "]"},
-      {"Pixmap2", [] { pixmap2(kIcon, 64, 64, 0, 1); }, R"(["",52,"gui.QIcon","Pixmap2",64,64,0,1])"},
+      {"Pixmap2", [] { pixmap(kIcon, 64, 64, 0, 1); }, R"(["",52,"gui.QIcon","Pixmap2",64,64,0,1])"},
       {"Exec", [] { exec(kDialog); }, R"(["",43,"widgets.QDialog","Exec"])"},
       {"Accept", [] { accept(kDialog); }, R"(["",43,"widgets.QDialog","Accept"])"},
       {"ConnectClicked", [&] { connectClicked(kButton, ignore); },
@@ -121,7 +122,7 @@ TEST_F(ToolkitOperations, EachOperationSendsItsOneMessage) {
        R"(["",51,"widgets.QAction","ConnectTriggered","___REMOTE_CALLBACK___"])"},
   };
   // Answers that suit every rule: the class the request asks for, or 1.
-  host_.setResponder([](const testing::RecordedRequest& request) {
+  host_.setResponder([](const test::RecordedRequest& request) {
     static const std::vector<std::pair<std::string, std::string>> results = {
         {"\"widgets.NewQMainWindow\"", "widgets.QMainWindow"}, {"\"widgets.NewQWidget\"", "widgets.QWidget"},
         {"\"widgets.NewQVBoxLayout\"", "widgets.QVBoxLayout"}, {"\"widgets.NewQHBoxLayout\"", "widgets.QHBoxLayout"},
@@ -131,9 +132,9 @@ TEST_F(ToolkitOperations, EachOperationSendsItsOneMessage) {
         {"\"AddAction\"", "widgets.QAction"},                  {"\"Pixmap2\"", "gui.QPixmap"},
     };
     for (const auto& [needle, className] : results) {
-      if (request.body.find(needle) != std::string::npos) return testing::FakeAnswer{reference(className.c_str(), 7)};
+      if (request.body.find(needle) != std::string::npos) return test::FakeAnswer{reference(className.c_str(), 7)};
     }
-    return testing::FakeAnswer{"1"};
+    return test::FakeAnswer{"1"};
   });
 
   for (const ShapeCase& c : cases) {
@@ -150,7 +151,7 @@ TEST_F(ToolkitOperations, EachOperationSendsItsOneMessage) {
 TEST_F(ToolkitOperations, ProxiesMadeFromAnswersSendTheAnsweredHandleAndClass) {
   host_.queueAnswers({reference("widgets.QMenuBar", 42), reference("widgets.QMenu", 9007199254740992), "null"});
   auto bar = menuBar(kMainWindow);
-  auto menu = addMenu2(bar, "&File");
+  auto menu = addMenu(bar, "&File");
   EXPECT_THROW(addAction(menu, "x"), OperationAbandoned);
   EXPECT_EQ(bar.handle(), 42u);
   EXPECT_EQ(bar.className(), "widgets.QMenuBar");
@@ -179,15 +180,15 @@ const std::vector<ObjectOperation>& objectOperations() {
       {"widgets.NewQHBoxLayout", "widgets.QHBoxLayout", "widgets.QVBoxLayout",
        [] { return newQHBoxLayout().object(); }},
       {"widgets.NewQLabel", "widgets.QLabel", "widgets.QFrame", [] { return newQLabel({}, 0).object(); }},
-      {"widgets.NewQLabel2", "widgets.QLabel", "widgets.QWidget", [] { return newQLabel2("t", {}, 0).object(); }},
+      {"widgets.NewQLabel2", "widgets.QLabel", "widgets.QWidget", [] { return newQLabel("t", {}, 0).object(); }},
       {"widgets.NewQPushButton2", "widgets.QPushButton", "widgets.QAbstractButton",
-       [] { return newQPushButton2("t", {}).object(); }},
+       [] { return newQPushButton("t", {}).object(); }},
       {"widgets.NewQDialog", "widgets.QDialog", "widgets.QWidget", [] { return newQDialog({}, 0).object(); }},
-      {"gui.NewQIcon5", "gui.QIcon", "gui.QPixmap", [] { return newQIcon5("f").object(); }},
+      {"gui.NewQIcon5", "gui.QIcon", "gui.QPixmap", [] { return newQIcon("f").object(); }},
       {"MenuBar", "widgets.QMenuBar", "widgets.QWidget", [] { return menuBar(kMainWindow).object(); }},
-      {"AddMenu2", "widgets.QMenu", "widgets.QMenuBar", [] { return addMenu2(kMenuBar, "t").object(); }},
+      {"AddMenu2", "widgets.QMenu", "widgets.QMenuBar", [] { return addMenu(kMenuBar, "t").object(); }},
       {"AddAction", "widgets.QAction", "widgets.QWidgetAction", [] { return addAction(kMenu, "t").object(); }},
-      {"Pixmap2", "gui.QPixmap", "gui.QBitmap", [] { return pixmap2(kIcon, 1, 1, 0, 1).object(); }},
+      {"Pixmap2", "gui.QPixmap", "gui.QBitmap", [] { return pixmap(kIcon, 1, 1, 0, 1).object(); }},
       {"core.QCoreApplication_Instance", "core.QCoreApplication", "widgets.QApplication",
        [] { return startApplication(0, nullptr).object(); }},
   };
@@ -264,8 +265,8 @@ TEST_F(AnswerRules, ExecGivesTheAnsweredNumberTruncatedTowardZero) {
 
 TEST_F(AnswerRules, OperationsWithoutResultIgnoreWhateverComesBack) {
   const std::vector<std::function<void()>> operations = {
-      [] { setWindowTitle(kMainWindow, "t"); }, [] { setMinimumSize2(kMainWindow, 1, 2); },
-      [] { setFixedSize2(kDialog, 1, 2); },     [] { setFixedWidth(kWidget, 1); },
+      [] { setWindowTitle(kMainWindow, "t"); }, [] { setMinimumSize(kMainWindow, 1, 2); },
+      [] { setFixedSize(kDialog, 1, 2); },     [] { setFixedWidth(kWidget, 1); },
       [] { setFixedHeight(kWidget, 1); },       [] { setLayout(kWidget, kVBox); },
       [] { setStyleSheet(kLabel, "s"); },       [] { show(kMainWindow); },
       [] { setCentralWidget(kMainWindow, kWidget); },
@@ -288,7 +289,7 @@ TEST_F(AnswerRules, OperationsWithoutResultIgnoreWhateverComesBack) {
 }
 
 TEST_F(AnswerRules, OperationsWithoutResultGoOnWhenTheExchangeFails) {
-  testing::setHostBaseUrl("http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort()) + "/");
+  seams::setHostBaseUrl("http://127.0.0.1:" + std::to_string(test::unusedLoopbackPort()) + "/");
   EXPECT_NO_THROW(setText(kLabel, "Clicked: 1"));
   EXPECT_NO_THROW(show(kMainWindow));
   EXPECT_THROW(menuBar(kMainWindow), OperationAbandoned);

@@ -26,9 +26,9 @@
 namespace vorn {
 namespace {
 
-using testing::ConsoleCapture;
-using testing::FakeHost;
-using testing::RecordedRequest;
+using test::ConsoleCapture;
+using test::FakeHost;
+using test::RecordedRequest;
 
 const std::string kTooLongMessage = "reading stderr: line longer than 65536 bytes";
 

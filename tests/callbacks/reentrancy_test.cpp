@@ -14,7 +14,7 @@
 namespace vorn {
 namespace {
 
-using testing::FakeHost;
+using test::FakeHost;
 
 TEST(NestedCallbackTest, ACallableCallingTheHostServesTheNextBlockRequestInline) {
   FakeHost host;

@@ -15,9 +15,9 @@
 namespace vorn {
 namespace {
 
-using testing::ConsoleCapture;
-using testing::FakeAnswer;
-using testing::FakeHost;
+using test::ConsoleCapture;
+using test::FakeAnswer;
+using test::FakeHost;
 
 // What a callable found under (handle, key) gives when run without arguments.
 Value resultOf(std::uint64_t handle, std::string_view key) {

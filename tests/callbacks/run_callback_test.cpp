@@ -18,7 +18,7 @@
 namespace vorn {
 namespace {
 
-using testing::ConsoleCapture;
+using test::ConsoleCapture;
 
 ObjectProxy proxyOf(std::string_view wireName, std::uint64_t handle) {
   const ProxyKind* kind = findProxyKind(wireName);

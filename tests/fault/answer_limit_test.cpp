@@ -9,7 +9,7 @@
 #include "support/console_capture.h"
 #include "support/fake_host.h"
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 TEST(AnswerLimit, AnAnswerAtTheLimitIsTakenAndOneBeyondItIsRefusedAsAFailedExchange) {
@@ -33,4 +33,4 @@ TEST(AnswerLimit, AnAnswerAtTheLimitIsTakenAndOneBeyondItIsRefusedAsAFailedExcha
 }
 
 }  // namespace
-}  // namespace vorn::testing
+}  // namespace vorn::test

@@ -23,7 +23,7 @@
 #include "temp_tree.h"
 #include "zip_maker.h"
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -217,4 +217,4 @@ TEST(DownloadFaults, EntriesThatTryToEscapeCreateNothingOutsideTheHostDirectory)
 }
 
 }  // namespace
-}  // namespace vorn::testing
+}  // namespace vorn::test

@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 std::string readFile(const std::string& path) {
@@ -184,4 +184,4 @@ FaultRun FaultSandbox::run(std::chrono::seconds deadline, const std::vector<std:
   return result;
 }
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

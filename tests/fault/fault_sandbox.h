@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vorn::testing {
+namespace vorn::test {
 
 /// One request the fault host received.
 struct FaultRequest {
@@ -60,4 +60,4 @@ class FaultSandbox {
 /// The built program's directory (VORN_BIN_DIR), or "." when unset.
 std::string binDirectory();
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

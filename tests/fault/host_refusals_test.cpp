@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -273,4 +273,4 @@ TEST(PortTaken, TheHostSaysSoAndExitsNonZeroAndTheProgramReportsAndEnds) {
 }
 
 }  // namespace
-}  // namespace vorn::testing
+}  // namespace vorn::test

@@ -16,7 +16,7 @@
 #include "transport/post_to_host.h"
 #include "support/fake_host.h"
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -57,4 +57,4 @@ TEST(PortHandover, TheFaultHostLeavesPort8000FreeWhenItDies) {
 }
 
 }  // namespace
-}  // namespace vorn::testing
+}  // namespace vorn::test

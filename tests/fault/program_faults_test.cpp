@@ -14,7 +14,7 @@
 
 #include "fault_sandbox.h"
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -349,4 +349,4 @@ TEST(Callbacks, AThousandClicksInABurstAreEachCountedExactlyOnce) {
 }
 
 }  // namespace
-}  // namespace vorn::testing
+}  // namespace vorn::test

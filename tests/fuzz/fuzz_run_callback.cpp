@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/test_seams.h"
 #include "callbacks/callback_registry.h"
 #include "base/console.h"
 #include "protocol/json_reader.h"
@@ -37,7 +38,7 @@ vorn::Callable echo() {
 
 bool registerAll() {
   using namespace vorn;
-  testing::setConsoleSink([](Stream, std::string_view) {});
+  seams::setConsoleSink([](Stream, std::string_view) {});
   registerCallable(7, "ConnectClicked", makeCallable([](bool) {}));
   registerCallable(7, "ConnectTriggered", makeCallable([](bool) {}));
   registerCallable(1, "int", echo<std::int64_t>());

@@ -33,6 +33,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "toolkit/test_seams.h"
 #include "base/console.h"
 #include "uihost/call_router.h"
 #include "uihost/call_trace.h"
@@ -161,7 +162,7 @@ void deleteAllWindows() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  vorn::testing::setConsoleSink([](vorn::Stream, std::string_view) {});
+  vorn::seams::setConsoleSink([](vorn::Stream, std::string_view) {});
   application = new QApplication(*argc, *argv);  // lives for the whole run
   QApplication::setQuitOnLastWindowClosed(false);
   return 0;

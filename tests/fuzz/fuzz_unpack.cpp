@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "toolkit/test_seams.h"
 #include "launch/archive_unpack.h"
 #include "base/console.h"
 
@@ -28,7 +29,7 @@ const char* const kLevels[] = {"d1", "d2", "d3", "d4", "d5", "d6", "a"};
 struct Root {
   fs::path path;
   Root() {
-    vorn::testing::setConsoleSink([](vorn::Stream, std::string_view) {});
+    vorn::seams::setConsoleSink([](vorn::Stream, std::string_view) {});
     std::string pattern = (fs::temp_directory_path() / "vorn-fuzz-unpack-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) fail();
     path = pattern;

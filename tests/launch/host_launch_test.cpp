@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "toolkit/test_seams.h"
 #include "launch/host_launch.h"
 #include "toolkit/host_error_stream.h"
 #include "vorn/host_settings.h"
@@ -44,7 +45,7 @@ class HostLaunch : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = hostSettings();
-    testing::setHostStartWait(kShortStartWait);
+    seams::setHostStartWait(kShortStartWait);
     char pattern[] = "/tmp/vorn-launch-test-XXXXXX";
     directory_ = mkdtemp(pattern);
     for (const char* name : kProbeVariables) unsetenv(name);
@@ -52,7 +53,7 @@ class HostLaunch : public ::testing::Test {
   }
   void TearDown() override {
     hostSettings() = saved_;
-    testing::setHostStartWait(kHostStartTime);
+    seams::setHostStartWait(kHostStartTime);
     for (const char* name : kProbeVariables) unsetenv(name);
     std::error_code ignored;
     fs::remove_all(directory_, ignored);
@@ -88,7 +89,7 @@ TEST_F(HostLaunch, OutcomeFollowsHowTheHostEnded) {
 }
 
 TEST_F(HostLaunch, HostGetsNoArgumentsNullStdioAndTheProgramsEnvironment) {
-  testing::ConsoleCapture console;
+  test::ConsoleCapture console;
   const std::string longLine(20000, 'y');
   setenv("VORN_PROBE_REPORT", reportPath().c_str(), 1);
   setenv("VORN_PROBE_ECHO", "passed through", 1);
@@ -113,7 +114,7 @@ TEST_F(HostLaunch, HostGetsNoArgumentsNullStdioAndTheProgramsEnvironment) {
 }
 
 TEST_F(HostLaunch, LastLinesOfAnEndedHostAreShownBeforeThePipeCloses) {
-  testing::ConsoleCapture console;
+  test::ConsoleCapture console;
   setenv("VORN_PROBE_STDERR", "one|two|three", 1);
   setenv("VORN_PROBE_EXIT", "7", 1);
 
@@ -158,7 +159,7 @@ TEST_F(HostLaunch, FailedStartIsQuietStillWaitsAndEndsAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::ConsoleCapture console;
+    test::ConsoleCapture console;
     hostSettings().hostPath = c.hostPath;
     hostSettings().autoProvision = c.autoProvision;
 
@@ -178,7 +179,7 @@ TEST_F(HostLaunch, FailedStartIsQuietStillWaitsAndEndsAtOnce) {
 }
 
 TEST_F(HostLaunch, LocatesTheHostWhenNoPathIsGiven) {
-  testing::ConsoleCapture console;
+  test::ConsoleCapture console;
   fs::create_symlink(VORN_LAUNCH_PROBE, directory_ + "/uihost");
   const fs::path savedDirectory = fs::current_path();
   fs::current_path(directory_);
@@ -196,7 +197,7 @@ TEST_F(HostLaunch, LocatesTheHostWhenNoPathIsGiven) {
 }
 
 TEST_F(HostLaunch, ForcedDownloadThatFailsLaunchesTheHostAlreadyThere) {
-  testing::ConsoleCapture console;
+  test::ConsoleCapture console;
   fs::create_symlink(VORN_LAUNCH_PROBE, directory_ + "/uihost");
   const fs::path savedDirectory = fs::current_path();
   fs::current_path(directory_);
@@ -204,7 +205,7 @@ TEST_F(HostLaunch, ForcedDownloadThatFailsLaunchesTheHostAlreadyThere) {
   hostSettings().hostPath.clear();
   hostSettings().forceDownload = true;
   hostSettings().downloadUrl =
-      "http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort()) + "/uihost.zip";
+      "http://127.0.0.1:" + std::to_string(test::unusedLoopbackPort()) + "/uihost.zip";
 
   startHost(serveHostErrorStream);
   HostOutcome outcome = waitForHost();

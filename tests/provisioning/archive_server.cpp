@@ -8,7 +8,7 @@
 
 #include "test_certificates.h"
 
-namespace vorn::testing {
+namespace vorn::test {
 
 constexpr std::size_t kWriteSize = 5120;
 
@@ -116,4 +116,4 @@ std::vector<std::string> ArchiveServer::requestedTargets() const {
   return state_->targets;
 }
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vorn::testing {
+namespace vorn::test {
 
 /// How a body is put on the wire.
 enum class Delivery {
@@ -44,4 +44,4 @@ class ArchiveServer {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

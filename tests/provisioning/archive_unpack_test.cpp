@@ -17,11 +17,11 @@ namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::listTree;
-using testing::readFile;
-using testing::unixDirectory;
-using testing::unixFile;
-using testing::ZipItem;
+using test::listTree;
+using test::readFile;
+using test::unixDirectory;
+using test::unixFile;
+using test::ZipItem;
 
 mode_t modeOf(const std::string& path) {
   struct stat status {};
@@ -34,13 +34,13 @@ class UnpackTest : public ::testing::Test {
   void SetUp() override { previousMask_ = ::umask(022); }
   void TearDown() override { ::umask(previousMask_); }
 
-  std::string unpack(const std::vector<ZipItem>& items) { return unpackBytes(testing::makeZip(items)); }
+  std::string unpack(const std::vector<ZipItem>& items) { return unpackBytes(test::makeZip(items)); }
   std::string unpackBytes(const std::string& bytes) { return unpackHostArchive(bytes, located_, search_); }
 
-  testing::TempTree tree_;
+  test::TempTree tree_;
   std::string search_ = tree_.makeDirectory("app");
   std::string located_ = search_ + "/uihost";
-  testing::ConsoleCapture console_;
+  test::ConsoleCapture console_;
   mode_t previousMask_ = 0;
 };
 
@@ -126,14 +126,14 @@ TEST_F(UnpackTest, NothingIsCreatedOutsideTheHostDirectory) {
 
 TEST_F(UnpackTest, SymbolicLinkEntriesBecomePlainFiles) {
   ZipItem link = unixFile("pkg/link", "/etc/passwd");
-  link.attributes = testing::unixAttributes(S_IFLNK | 0777);
+  link.attributes = test::unixAttributes(S_IFLNK | 0777);
   unpack({unixDirectory("pkg/"), link});
   EXPECT_EQ(modeOf(search_ + "/uihost/link"), S_IFREG | 0755);
   EXPECT_EQ(readFile(search_ + "/uihost/link"), "/etc/passwd");
 }
 
 TEST_F(UnpackTest, NoEntriesWritesNothingAndGivesTheHostPath) {
-  EXPECT_EQ(unpackBytes(testing::emptyZip()), search_ + "/uihost/uihost");
+  EXPECT_EQ(unpackBytes(test::emptyZip()), search_ + "/uihost/uihost");
   EXPECT_EQ(listTree(tree_.root()), "app");
   EXPECT_TRUE(console_.err().empty());
 }
@@ -162,7 +162,7 @@ TEST_F(UnpackTest, CorruptEntryDataLeavesNoHalfWrittenFile) {
   const std::string content(3000, 'q');
   ZipItem stored = unixFile("pkg/full-host", content, 0755);
   stored.store = true;
-  std::string bytes = testing::makeZip({unixDirectory("pkg/"), stored});
+  std::string bytes = test::makeZip({unixDirectory("pkg/"), stored});
   const std::size_t at = bytes.find(content);
   ASSERT_NE(at, std::string::npos);
   bytes[at + 1500] = 'Q';  // the CRC no longer matches

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "toolkit/test_seams.h"
 #include "archive_server.h"
 #include "support/console_capture.h"
 #include "launch/host_download.h"
@@ -22,9 +23,9 @@
 namespace vorn {
 namespace {
 
-using testing::Delivery;
-using testing::listTree;
-using testing::readFile;
+using test::Delivery;
+using test::listTree;
+using test::readFile;
 
 std::string noiseOfSize(std::size_t size) {
   std::mt19937 generator(42);
@@ -43,8 +44,8 @@ const std::string kWrongDigest(64, '0');
 
 class DownloadTest : public ::testing::Test {
  protected:
-  void SetUp() override { vorn::testing::setDownloadCaFile(server_.caFile()); }
-  void TearDown() override { vorn::testing::setDownloadCaFile(""); }
+  void SetUp() override { vorn::seams::setDownloadCaFile(server_.caFile()); }
+  void TearDown() override { vorn::seams::setDownloadCaFile(""); }
 
   std::string download(const std::string& url, const std::string& digest) {
     HostSettings settings;
@@ -58,11 +59,11 @@ class DownloadTest : public ::testing::Test {
            " does not match the expected digest " + expected;
   }
 
-  testing::TempTree tree_;
-  testing::ArchiveServer server_{tree_.makeDirectory("certs")};
+  test::TempTree tree_;
+  test::ArchiveServer server_{tree_.makeDirectory("certs")};
   std::string search_ = tree_.makeDirectory("app");
   std::string located_ = search_ + "/uihost";
-  testing::ConsoleCapture console_;
+  test::ConsoleCapture console_;
 };
 
 // Bodies written 5120 bytes at a time, so that each read takes 5120 bytes.
@@ -123,8 +124,8 @@ TEST_F(DownloadTest, BodyCutShortFailsTheDigestCheckOnly) {
 }
 
 TEST_F(DownloadTest, MatchingArchiveIsUnpacked) {
-  const std::string archive = testing::makeZip(
-      {testing::unixDirectory("vorn-uihost/"), testing::unixFile("vorn-uihost/full-uihost", "HOST", 0755)});
+  const std::string archive = test::makeZip(
+      {test::unixDirectory("vorn-uihost/"), test::unixFile("vorn-uihost/full-uihost", "HOST", 0755)});
   server_.serve("/linux_amd64_513_full_http.zip", archive);
   std::string upperDigest = sha256Hex(archive);
   for (char& c : upperDigest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -137,7 +138,7 @@ TEST_F(DownloadTest, MatchingArchiveIsUnpacked) {
 }
 
 TEST_F(DownloadTest, EmptyDigestRefusesEverything) {
-  const std::string archive = testing::makeZip({testing::unixFile("host", "HOST", 0755)});
+  const std::string archive = test::makeZip({test::unixFile("host", "HOST", 0755)});
   server_.serve("/a.zip", archive);
   EXPECT_EQ(download(server_.url("/a.zip"), ""), located_);
   EXPECT_EQ(console_.err(), (std::vector<std::string>{mismatchLine(archive, "(none set)")}));
@@ -189,7 +190,7 @@ TEST_F(DownloadTest, FailuresWithoutAResponseKeepThePresentHost) {
   };
   for (const Failure& failure : failures) {
     SCOPED_TRACE(failure.url);
-    vorn::testing::setDownloadCaFile(failure.trustTestAuthority ? server_.caFile() : "");
+    vorn::seams::setDownloadCaFile(failure.trustTestAuthority ? server_.caFile() : "");
     const std::size_t before = console_.err().size();
     EXPECT_EQ(download(failure.url, kWrongDigest), located_);
     const auto err = console_.err();
@@ -258,7 +259,7 @@ TEST(DefaultDownloadAddress, IsRequestedThroughTheEnvironmentsProxy) {
   ::setenv("https_proxy", ("http://127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
   ::unsetenv("no_proxy");
   ::unsetenv("NO_PROXY");
-  testing::ConsoleCapture console;
+  test::ConsoleCapture console;
   HostSettings settings;
   settings.downloadDigest = kWrongDigest;
   EXPECT_EQ(downloadHost("/nonexistent/uihost", "/nonexistent", settings), "/nonexistent/uihost");

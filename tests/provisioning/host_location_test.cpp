@@ -18,7 +18,7 @@ namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempTree;
+using test::TempTree;
 
 // What a case puts on disk, relative to the tree's root ("$T").
 enum class Kind { File, Directory, DanglingLink };
@@ -97,7 +97,7 @@ TEST_P(LocateHostTest, SearchesPrintsAndAnswers) {
   if (c.argument0) inputs.argument0 = x(*c.argument0);
   if (c.tmpdir) inputs.tmpdir = x(*c.tmpdir);
 
-  testing::ConsoleCapture console;
+  test::ConsoleCapture console;
   const HostLocation location = locateHost(inputs);
 
   std::vector<std::string> expectedLines;

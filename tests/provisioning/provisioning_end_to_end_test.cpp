@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "toolkit/test_seams.h"
 #include "archive_server.h"
 #include "launch/host_download.h"
 #include "launch/host_location.h"
@@ -102,18 +103,18 @@ class LaunchedHost {
 
 TEST(ProvisioningEndToEnd, DownloadsUnpacksAndLaunchesTheRealHost) {
   ASSERT_FALSE(portInUse(8000)) << "something else already listens on 127.0.0.1:8000";
-  testing::TempTree tree;
+  test::TempTree tree;
   const std::string archivePath = tree.path("linux_amd64_513_full_http.zip");
   const std::string digest = packageRelease(archivePath);
   ASSERT_EQ(digest.size(), 64u) << "the release script failed";
-  testing::ArchiveServer server(tree.makeDirectory("certs"));
-  server.serve("/releases/linux_amd64_513_full_http.zip", testing::readFile(archivePath));
-  vorn::testing::setDownloadCaFile(server.caFile());
+  test::ArchiveServer server(tree.makeDirectory("certs"));
+  server.serve("/releases/linux_amd64_513_full_http.zip", test::readFile(archivePath));
+  vorn::seams::setDownloadCaFile(server.caFile());
 
   const std::string runDirectory = tree.makeDirectory("run");
   std::string launchPath;
   {
-    testing::ConsoleCapture console;
+    test::ConsoleCapture console;
     const HostLocation location = locateHost({runDirectory, runDirectory + "/vorn-qt-example", std::nullopt});
     EXPECT_FALSE(location.exists);
     EXPECT_EQ(location.locatedPath, runDirectory + "/uihost");
@@ -127,7 +128,7 @@ TEST(ProvisioningEndToEnd, DownloadsUnpacksAndLaunchesTheRealHost) {
     EXPECT_EQ(console.out().back(), "downloading uihost => 100%");
   }
   ASSERT_EQ(launchPath, runDirectory + "/uihost/uihost");
-  EXPECT_EQ(testing::readFile(launchPath), testing::readFile(VORN_UIHOST_PATH));
+  EXPECT_EQ(test::readFile(launchPath), test::readFile(VORN_UIHOST_PATH));
   struct stat status {};
   ASSERT_EQ(::stat(launchPath.c_str(), &status), 0);
   EXPECT_TRUE(status.st_mode & S_IXUSR);

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace vorn::testing {
+namespace vorn::test {
 
 namespace fs = std::filesystem;
 
@@ -63,4 +63,4 @@ std::string listTree(const std::string& directory) {
   return listing;
 }
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

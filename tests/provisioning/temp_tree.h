@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace vorn::testing {
+namespace vorn::test {
 
 class TempTree {
  public:
@@ -31,4 +31,4 @@ std::string readFile(const std::string& path);
 /// Every path below `directory`, relative to it, sorted ("a", "a/b", ...).
 std::string listTree(const std::string& directory);
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

@@ -8,7 +8,7 @@
 #include <openssl/x509v3.h>
 #include <stdexcept>
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
@@ -89,4 +89,4 @@ TestCertificates makeTestCertificates(const std::string& directory) {
   return files;
 }
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

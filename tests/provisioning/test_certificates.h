@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace vorn::testing {
+namespace vorn::test {
 
 struct TestCertificates {
   std::string caFile;    ///< PEM: the authority's certificate, to trust
@@ -16,4 +16,4 @@ struct TestCertificates {
 /// std::runtime_error when OpenSSL fails.
 TestCertificates makeTestCertificates(const std::string& directory);
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
-namespace vorn::testing {
+namespace vorn::test {
 
 std::uint32_t unixAttributes(std::uint32_t mode) { return mode << 16; }
 
@@ -50,4 +50,4 @@ std::string makeZip(const std::vector<ZipItem>& items) {
 
 std::string emptyZip() { return std::string("PK\x05\x06", 4) + std::string(18, '\0'); }
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

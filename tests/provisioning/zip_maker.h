@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vorn::testing {
+namespace vorn::test {
 
 struct ZipItem {
   std::string name;
@@ -28,4 +28,4 @@ std::string makeZip(const std::vector<ZipItem>& items);
 /// A valid archive with no entries (just the end-of-central-directory record).
 std::string emptyZip();
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

@@ -1,9 +1,10 @@
+#include "toolkit/test_seams.h"
 #include "support/console_capture.h"
 
 #include <condition_variable>
 #include <string_view>
 
-namespace vorn::testing {
+namespace vorn::test {
 
 struct ConsoleCapture::Lines {
   mutable std::mutex mutex;
@@ -13,7 +14,7 @@ struct ConsoleCapture::Lines {
 };
 
 ConsoleCapture::ConsoleCapture() : lines_(std::make_shared<Lines>()) {
-  setConsoleSink([lines = lines_](Stream stream, std::string_view line) {
+  seams::setConsoleSink([lines = lines_](Stream stream, std::string_view line) {
     {
       std::lock_guard<std::mutex> lock(lines->mutex);
       (stream == Stream::Out ? lines->out : lines->err).emplace_back(line);
@@ -22,7 +23,7 @@ ConsoleCapture::ConsoleCapture() : lines_(std::make_shared<Lines>()) {
   });
 }
 
-ConsoleCapture::~ConsoleCapture() { setConsoleSink({}); }
+ConsoleCapture::~ConsoleCapture() { seams::setConsoleSink({}); }
 
 std::vector<std::string> ConsoleCapture::out() const {
   std::lock_guard<std::mutex> lock(lines_->mutex);
@@ -39,4 +40,4 @@ bool ConsoleCapture::waitForErr(std::size_t count, std::chrono::milliseconds tim
   return lines_->added.wait_for(lock, timeout, [&] { return lines_->err.size() >= count; });
 }
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

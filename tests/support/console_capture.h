@@ -9,7 +9,7 @@
 
 #include "base/console.h"
 
-namespace vorn::testing {
+namespace vorn::test {
 
 /// While alive, every printed line goes here instead of the descriptors.
 /// One at a time per process.
@@ -31,4 +31,4 @@ class ConsoleCapture {
   std::shared_ptr<Lines> lines_;
 };
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

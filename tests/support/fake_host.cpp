@@ -1,3 +1,4 @@
+#include "toolkit/test_seams.h"
 #include "support/fake_host.h"
 
 #include <arpa/inet.h>
@@ -18,7 +19,7 @@
 
 #include "transport/post_to_host.h"
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 // Enough server threads that every kept-alive connection of a test holds one
@@ -180,7 +181,7 @@ FakeHost::~FakeHost() {
   // hence the few rounds.
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   for (;;) {
-    closeIdleHostConnections();
+    seams::closeIdleHostConnections();
     if (state_->open.load() == 0 || std::chrono::steady_clock::now() > giveUp) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -194,7 +195,7 @@ std::string FakeHost::baseUrl() const {
   return "http://127.0.0.1:" + std::to_string(state_->port) + "/";
 }
 
-void FakeHost::pointClientHere() const { setHostBaseUrl(baseUrl()); }
+void FakeHost::pointClientHere() const { seams::setHostBaseUrl(baseUrl()); }
 
 void FakeHost::queueAnswer(FakeAnswer answer) {
   std::lock_guard<std::mutex> lock(state_->mutex);
@@ -250,4 +251,4 @@ int unusedLoopbackPort() {
   return port;
 }
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace vorn::testing {
+namespace vorn::test {
 
 struct RecordedRequest {
   std::string method;
@@ -88,4 +88,4 @@ class FakeHost {
 /// A loopback port on which nothing listens (bound once, then released).
 int unusedLoopbackPort();
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

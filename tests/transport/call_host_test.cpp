@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit/test_seams.h"
 #include "toolkit/toolkit_call.h"
 #include "transport/call_host.h"
 #include "transport/post_to_host.h"
@@ -18,9 +19,9 @@
 namespace vorn {
 namespace {
 
-using testing::ConsoleCapture;
-using testing::FakeAnswer;
-using testing::FakeHost;
+using test::ConsoleCapture;
+using test::FakeAnswer;
+using test::FakeHost;
 
 ObjectProxy proxyOf(std::string_view wireName, std::uint64_t handle) {
   const ProxyKind* kind = findProxyKind(wireName);
@@ -181,7 +182,7 @@ TEST_F(CallHostTest, AnUnwritableMessageIsPostedWithAnEmptyBody) {
 
 TEST(CallHostFailureTest, NothingListeningPrintsTheMessageAndGivesNothing) {
   ConsoleCapture console;
-  testing::setHostBaseUrl("http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort()) +
+  seams::setHostBaseUrl("http://127.0.0.1:" + std::to_string(test::unusedLoopbackPort()) +
                           "/");
   EXPECT_TRUE(callHost(Array{"", "", "core.QCoreApplication_Instance", ""}).isNothing());
   const auto out = console.out();

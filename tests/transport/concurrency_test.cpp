@@ -14,9 +14,9 @@
 namespace vorn {
 namespace {
 
-using testing::FakeAnswer;
-using testing::FakeHost;
-using testing::RecordedRequest;
+using test::FakeAnswer;
+using test::FakeHost;
+using test::RecordedRequest;
 
 TEST(CallHostConcurrencyTest, ManyThreadsCallAtOnceOverFewKeptAliveConnections) {
   constexpr int kThreads = 16;

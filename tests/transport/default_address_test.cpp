@@ -9,8 +9,8 @@ namespace vorn {
 namespace {
 
 TEST(DefaultAddressTest, CallsGoToPort8000OfTheLoopbackAddress) {
-  testing::FakeHost host(8000);  // the client is never pointed at it
-  host.queueAnswer(testing::FakeAnswer{"42"});
+  test::FakeHost host(8000);  // the client is never pointed at it
+  host.queueAnswer(test::FakeAnswer{"42"});
   EXPECT_EQ(callHost(Array{"", "", "core.QCoreApplication_Instance", ""}), Value(42.0));
   const auto requests = host.requests();
   ASSERT_EQ(requests.size(), 1u);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit/test_seams.h"
 #include "transport/post_to_host.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
@@ -17,9 +18,9 @@
 namespace vorn {
 namespace {
 
-using testing::ConsoleCapture;
-using testing::FakeAnswer;
-using testing::FakeHost;
+using test::ConsoleCapture;
+using test::FakeAnswer;
+using test::FakeHost;
 
 // Accepts one connection, reads the request head and then writes `reply`
 // as it is and closes: lets a test break the exchange at any byte.
@@ -144,8 +145,8 @@ TEST_F(PostToHostTest, ConnectionsAreKeptOpenBetweenExchanges) {
 
 TEST(PostToHostFailureTest, NothingListeningPrintsTheErrorLineOnStandardOutput) {
   ConsoleCapture console;
-  const int port = testing::unusedLoopbackPort();
-  testing::setHostBaseUrl("http://127.0.0.1:" + std::to_string(port) + "/");
+  const int port = test::unusedLoopbackPort();
+  seams::setHostBaseUrl("http://127.0.0.1:" + std::to_string(port) + "/");
   EXPECT_EQ(postToHost("syncCallIntoLocal", R"(["","","core.QCoreApplication_Instance",""])"), "");
 
   const auto out = console.out();
@@ -162,7 +163,7 @@ TEST(PostToHostFailureTest, NothingListeningPrintsTheErrorLineOnStandardOutput) 
 TEST(PostToHostFailureTest, AConnectionClosedBeforeAnyAnswerIsAFailedExchange) {
   ConsoleCapture console;
   OneShotServer server("");
-  testing::setHostBaseUrl(server.baseUrl());
+  seams::setHostBaseUrl(server.baseUrl());
   EXPECT_EQ(postToHost("syncCallIntoLocal", "[1]"), "");
   const auto out = console.out();
   ASSERT_EQ(out.size(), 1u);
@@ -172,7 +173,7 @@ TEST(PostToHostFailureTest, AConnectionClosedBeforeAnyAnswerIsAFailedExchange) {
 TEST(PostToHostFailureTest, ABodyCutShortGivesTheBytesReadSilently) {
   ConsoleCapture console;
   OneShotServer server("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
-  testing::setHostBaseUrl(server.baseUrl());
+  seams::setHostBaseUrl(server.baseUrl());
   EXPECT_EQ(postToHost("syncCallIntoLocal", "[1]"), "abc");
   EXPECT_TRUE(console.out().empty());
   EXPECT_TRUE(console.err().empty());

@@ -10,7 +10,7 @@
 
 #include "host_session.h"
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 const json kReturn = json::array({"___return", ""});
@@ -139,4 +139,4 @@ TEST_F(CallbackDeliveryTest, ASignalNoCallCausedGoesOutAsAnAsyncLine) {
 }
 
 }  // namespace
-}  // namespace vorn::testing
+}  // namespace vorn::test

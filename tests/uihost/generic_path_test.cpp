@@ -6,7 +6,7 @@
 
 #include "host_session.h"
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 class GenericPathTest : public HostSessionTest {};
@@ -73,4 +73,4 @@ TEST_F(GenericPathTest, CallsSlotsAndInvokableMethodsByName) {
 }
 
 }  // namespace
-}  // namespace vorn::testing
+}  // namespace vorn::test

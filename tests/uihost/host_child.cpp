@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace vorn::testing {
+namespace vorn::test {
 
 std::string builtProgramDir() {
   if (const char* dir = std::getenv("VORN_BIN_DIR"); dir != nullptr && *dir != '\0') return dir;
@@ -196,4 +196,4 @@ std::string callHostText(const std::string& body) {
   return reply ? reply->body : "<no answer>";
 }
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

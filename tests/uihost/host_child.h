@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace vorn::testing {
+namespace vorn::test {
 
 /// Directory of the built programs: $VORN_BIN_DIR, else the compile-time
 /// VORN_BIN_DIR when defined.
@@ -86,4 +86,4 @@ std::optional<HttpReply> postToPort8000(const std::string& path, const std::stri
 /// postToPort8000("/syncCallIntoLocal", body).body, or "<no answer>".
 std::string callHostText(const std::string& body);
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

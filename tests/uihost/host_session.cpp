@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-namespace vorn::testing {
+namespace vorn::test {
 
 json staticCall(const std::string& operation, json args) {
   json message = json::array({"", "", operation, ""});
@@ -60,4 +60,4 @@ void HostSessionTest::TearDown() {
   host.reset();
 }
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

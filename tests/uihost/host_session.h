@@ -11,7 +11,7 @@
 
 #include "host_child.h"
 
-namespace vorn::testing {
+namespace vorn::test {
 
 using json = nlohmann::json;
 
@@ -43,4 +43,4 @@ class HostSessionTest : public ::testing::Test {
   std::unique_ptr<HostChild> host;
 };
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

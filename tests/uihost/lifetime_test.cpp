@@ -14,7 +14,7 @@
 
 #include "host_session.h"
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 TEST(HostLifetimeTest, ClosingTheLastWindowEndsTheHostWithStatusZeroWhileCallsWait) {
@@ -65,4 +65,4 @@ TEST(HostLifetimeTest, ATakenPortEndsTheHostWithAClearMessage) {
 }
 
 }  // namespace
-}  // namespace vorn::testing
+}  // namespace vorn::test

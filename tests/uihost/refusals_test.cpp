@@ -9,7 +9,7 @@
 
 #include "host_session.h"
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 class RefusalsTest : public HostSessionTest {
@@ -132,4 +132,4 @@ TEST_F(RefusalsTest, AnswersNullWithOneCleanLineForEveryCallItCannotServe) {
 }
 
 }  // namespace
-}  // namespace vorn::testing
+}  // namespace vorn::test

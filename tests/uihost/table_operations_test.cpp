@@ -13,7 +13,7 @@
 
 #include "host_session.h"
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 constexpr int kAlignCenter = 132;
@@ -154,4 +154,4 @@ TEST_F(TableOperationsTest, RendersAnIconFromAnImageFile) {
 }
 
 }  // namespace
-}  // namespace vorn::testing
+}  // namespace vorn::test
