@@ -1,6 +1,7 @@
 #include "base/console.h"
 
-#include <cerrno>
+#include "base/write_all.h"
+
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -18,20 +19,6 @@ std::function<void(Stream, std::string_view)>& consoleSink() {
   return sink;
 }
 
-void writeAll(int fd, const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere left to report a failing console
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
-
 void printLine(Stream stream, std::string_view line) {
   std::string whole;
   whole.reserve(line.size() + 1);
@@ -42,7 +29,8 @@ void printLine(Stream stream, std::string_view line) {
     consoleSink()(stream, line);
     return;
   }
-  writeAll(stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO, whole);
+  // A failing console has nowhere left to report to.
+  (void)writeAll(stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO, whole);
 }
 
 }  // namespace

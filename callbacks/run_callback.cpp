@@ -11,6 +11,7 @@
 
 #include "callbacks/callback_registry.h"
 #include "base/console.h"
+#include "base/utf8.h"
 #include "protocol/json_reader.h"
 #include "protocol/json_writer.h"
 #include "protocol/wire.h"
@@ -28,42 +29,6 @@ std::optional<Value> truncatedTo(double x) {
   constexpr double beyond = 2.0 * static_cast<double>(std::numeric_limits<I>::max() / 2 + 1);
   if (t < lowest || t >= beyond) return std::nullopt;
   return Value(static_cast<I>(t));
-}
-
-// Decodes UTF-8 text into code points; nothing for an invalid sequence.
-std::optional<std::vector<std::uint32_t>> codePointsOf(const std::string& text) {
-  std::vector<std::uint32_t> points;
-  points.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int extra = 0;
-    std::uint32_t point = 0;
-    std::uint32_t least = 0;
-    if (lead < 0x80) {
-      point = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, point = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, point = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, point = lead & 0x07, least = 0x10000;
-    } else {
-      return std::nullopt;
-    }
-    if (static_cast<std::size_t>(extra) > text.size() - i - 1) return std::nullopt;
-    for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      point = (point << 6) | (next & 0x3F);
-    }
-    if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-      return std::nullopt;
-    }
-    points.push_back(point);
-    i += 1 + static_cast<std::size_t>(extra);
-  }
-  return points;
 }
 
 std::string_view describeKind(ParamKind kind) {
@@ -177,7 +142,7 @@ std::optional<Value> convertCallbackArgument(Value argument, const ParamType& ty
       case ParamKind::Text: return Value(std::move(*text));
       case ParamKind::Bytes: return Value(Bytes(text->begin(), text->end()));
       case ParamKind::CodePoints: {
-        std::optional<std::vector<std::uint32_t>> points = codePointsOf(*text);
+        std::optional<std::vector<std::uint32_t>> points = decodeUtf8(*text);
         if (!points) return std::nullopt;
         return Value(std::move(*points));
       }

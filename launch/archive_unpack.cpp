@@ -11,6 +11,7 @@
 
 #include "launch/path_clean.h"
 #include "base/console.h"
+#include "base/write_all.h"
 
 namespace vorn {
 namespace {
@@ -110,19 +111,6 @@ void makeDirectories(const std::string& path, mode_t bits) {
   }
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Copies the opened entry into `fd`; on failure prints one line naming the
 // entry or the output file.
 bool copyEntry(zip_file_t* entry, const std::string& entryName, int fd, const std::string& outputPath) {
@@ -134,8 +122,9 @@ bool copyEntry(zip_file_t* entry, const std::string& entryName, int fd, const st
       return false;
     }
     if (n == 0) return true;
-    if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
-      printErr("failed to write file " + outputPath + ": " + std::strerror(errno));
+    if (const int error = writeAll(fd, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        error != 0) {
+      printErr("failed to write file " + outputPath + ": " + std::strerror(error));
       return false;
     }
   }

@@ -1,36 +1,16 @@
 #include "launch/path_clean.h"
 
-#include <string_view>
-#include <vector>
+#include <filesystem>
 
 namespace vorn {
 
 std::string cleanPath(const std::string& path) {
-  const bool rooted = !path.empty() && path.front() == '/';
-  std::vector<std::string_view> kept;
-  std::string_view rest(path);
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view element = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-    if (element.empty() || element == ".") continue;
-    if (element == "..") {
-      if (!kept.empty() && kept.back() != "..") {
-        kept.pop_back();
-      } else if (!rooted) {
-        kept.push_back(element);  // a relative path may climb above its start
-      }
-      continue;  // "/.." is the root itself
-    }
-    kept.push_back(element);
-  }
-  if (kept.empty()) return rooted ? std::string("/") : std::string(".");
-  std::string out = rooted ? std::string("/") : std::string();
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (i > 0) out += '/';
-    out += kept[i];
-  }
-  return out;
+  std::string cleaned = std::filesystem::path(path).lexically_normal().string();
+  // lexically_normal keeps a trailing "/" (an empty last element) and gives
+  // "" for "": the location rules want neither.
+  if (cleaned.size() > 1 && cleaned.back() == '/') cleaned.pop_back();
+  if (cleaned.empty()) return ".";
+  return cleaned;
 }
 
 std::string joinPath(const std::string& a, const std::string& b) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/utf8.h"
+
 namespace vorn {
 namespace {
 
@@ -45,36 +47,6 @@ void appendEscape(std::string& out, unsigned char c) {
   out.append(escape, sizeof escape);
 }
 
-constexpr bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Length of the well-formed UTF-8 sequence that starts at text[i] (a byte of
-// 0x80 or above), or 0 when that byte does not start one: stray continuation
-// bytes, overlong forms, surrogates, code points above U+10FFFF and sequences
-// cut short are all refused here, one byte at a time.
-std::size_t validSequenceLength(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) -> unsigned char {
-    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
-  };
-  const unsigned char lead = byte(0);
-  if (lead >= 0xC2 && lead <= 0xDF) return isContinuation(byte(1)) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    const unsigned char second = byte(1);
-    const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlongs
-    const unsigned char high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-    return second >= low && second <= high && isContinuation(byte(2)) ? 3 : 0;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    const unsigned char second = byte(1);
-    const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;   // no overlongs
-    const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-    return second >= low && second <= high && isContinuation(byte(2)) &&
-                   isContinuation(byte(3))
-               ? 4
-               : 0;
-  }
-  return 0;
-}
-
 void appendString(std::string& out, std::string_view text) {
   out += '"';
   std::size_t runStart = 0;
@@ -87,7 +59,7 @@ void appendString(std::string& out, std::string_view text) {
       continue;
     }
     if (byteClass == ByteClass::Lead) {
-      const std::size_t length = validSequenceLength(text, i);
+      const std::size_t length = utf8SequenceLength(text, i);
       const bool lineOrParagraphSeparator =
           length == 3 && c == 0xE2 && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
           (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8;

@@ -38,7 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinCase{"../a", "../b", "../b"},
                       JoinCase{"a", "..", "."},
                       JoinCase{"/srv/x", "uihost/lib/", "/srv/x/uihost/lib"},
-                      JoinCase{"/srv/x", "/abs", "/srv/x/abs"}));
+                      JoinCase{"/srv/x", "/abs", "/srv/x/abs"},
+                      JoinCase{"/", "/abs", "/abs"},
+                      JoinCase{"//srv//", "x", "/srv/x"}));
 
 TEST(DirectoryPart, TakesEverythingBeforeTheLastSlash) {
   EXPECT_EQ(directoryPart("/opt/app/uihost"), "/opt/app");
