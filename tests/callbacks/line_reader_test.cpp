@@ -71,7 +71,9 @@ TEST(LineSplitterTest, AllowsLinesOf65535BytesBeforeTheLineFeed) {
     EXPECT_EQ(split.lines[0].size(), longest.size());
   }
   // The carriage return counts among the bytes before the line feed.
-  const Split withCr = splitInPieces(std::string(kMaxLineBytes - 2, 'x') + "\r\n", 0);
+  std::string lineWithCr(kMaxLineBytes - 2, 'x');
+  lineWithCr += "\r\n";
+  const Split withCr = splitInPieces(lineWithCr, 0);
   EXPECT_FALSE(withCr.tooLong);
   ASSERT_EQ(withCr.lines.size(), 1u);
   EXPECT_EQ(withCr.lines[0].size(), kMaxLineBytes - 2);

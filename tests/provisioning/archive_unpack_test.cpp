@@ -181,6 +181,8 @@ struct ModeCase {
   mode_t expected;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
 class EntryModeTest : public UnpackTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(EntryModeTest, AppliesTheModeBits) {

@@ -74,6 +74,8 @@ struct ProgressCase {
   std::vector<std::string> figures;
 };
 
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
+
 class ProgressTest : public DownloadTest, public ::testing::WithParamInterface<ProgressCase> {};
 
 TEST_P(ProgressTest, ReportsEveryHundredthReadAndTheEnd) {

@@ -39,12 +39,15 @@ struct LocationCase {
   bool exists;
 };
 
+void PrintTo(const LocationCase& c, std::ostream* os) { *os << c.name; }
+
 // A real directory under the temporary build prefix, holding a uihost that
 // must never be taken.
 class TemporaryBuildDirectory {
  public:
   TemporaryBuildDirectory() {
-    std::string pattern = std::string(kTemporaryBuildPrefix) + "XXXXXX";
+    std::string pattern(kTemporaryBuildPrefix);
+    pattern += "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     path_ = pattern;
     fs::create_directory(path_ + "/uihost");

@@ -12,6 +12,10 @@ struct JoinCase {
   std::string a, b, joined;
 };
 
+void PrintTo(const JoinCase& c, std::ostream* os) {
+  *os << '"' << c.a << "\" + \"" << c.b << "\" -> \"" << c.joined << '"';
+}
+
 class JoinPathTest : public ::testing::TestWithParam<JoinCase> {};
 
 TEST_P(JoinPathTest, JoinsAndCleans) {

@@ -1,0 +1,2 @@
+// The one source of vorn_test_pch, the target that builds the tests'
+// precompiled header for every test to reuse.
