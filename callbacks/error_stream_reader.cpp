@@ -59,19 +59,12 @@ CallbackLine parseCallbackLine(std::string_view line) {
 }
 
 void runErrorStreamReader(int fd, const CallbackResultPoster& post) {
-  const LineReadEnd end = readLines(fd, [&post](std::string_view line) { handleLine(line, post); });
-  switch (end.kind) {
-    case LineReadEnd::Kind::EndOfStream:
-      return;
-    case LineReadEnd::Kind::ReadError:
-      printErr("reading stderr: " + std::system_category().message(end.error));
-      return;
-    case LineReadEnd::Kind::TooLong:
-      printErr("reading stderr: line longer than " + std::to_string(kMaxLineBytes) + " bytes");
-      // Keep the pipe flowing so that the host never blocks writing to it.
-      drainStream(fd);
-      return;
-  }
+  const Status end = readLines(fd, [&post](std::string_view line) { handleLine(line, post); });
+  if (end.ok()) return;  // end of stream
+  printErr("reading stderr: " + end.message());
+  // After an over-long line, keep the pipe flowing so that the host never
+  // blocks writing to it.
+  if (end.code() == Status::Code::TooLarge) drainStream(fd);
 }
 
 void startErrorStreamReader(int fd, CallbackResultPoster post) {

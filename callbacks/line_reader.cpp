@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace vorn {
@@ -24,26 +26,30 @@ ssize_t readSome(int fd, char* buffer, std::size_t size) {
   }
 }
 
+Status lineTooLong() {
+  return Status::tooLarge("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+}
+
 }  // namespace
 
-LineSplitter::Status LineSplitter::feed(std::string_view bytes, const LineSink& sink) {
-  if (tooLong_) return Status::TooLong;
+Status LineSplitter::feed(std::string_view bytes, const LineSink& sink) {
+  if (tooLong_) return lineTooLong();
   while (!bytes.empty()) {
     const void* found = std::memchr(bytes.data(), '\n', bytes.size());
     if (found == nullptr) {
       if (pending_.size() + bytes.size() > kMaxLineContent) {
         tooLong_ = true;
         pending_.clear();
-        return Status::TooLong;
+        return lineTooLong();
       }
       pending_.append(bytes);
-      return Status::Ok;
+      return Status();
     }
     const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
     if (pending_.size() + length > kMaxLineContent) {
       tooLong_ = true;
       pending_.clear();
-      return Status::TooLong;
+      return lineTooLong();
     }
     if (pending_.empty()) {
       sink(withoutCarriageReturn(bytes.substr(0, length)));
@@ -55,33 +61,28 @@ LineSplitter::Status LineSplitter::feed(std::string_view bytes, const LineSink& 
     }
     bytes.remove_prefix(length + 1);
   }
-  return Status::Ok;
+  return Status();
 }
 
-LineSplitter::Status LineSplitter::finish(const LineSink& sink) {
-  if (tooLong_) return Status::TooLong;
+Status LineSplitter::finish(const LineSink& sink) {
+  if (tooLong_) return lineTooLong();
   if (!pending_.empty()) {
     std::string line;
     line.swap(pending_);
     sink(withoutCarriageReturn(line));
   }
-  return Status::Ok;
+  return Status();
 }
 
-LineReadEnd readLines(int fd, const LineSink& sink) {
+Status readLines(int fd, const LineSink& sink) {
   LineSplitter splitter;
   auto buffer = std::make_unique<char[]>(kReadChunk);
   for (;;) {
     const ssize_t n = readSome(fd, buffer.get(), kReadChunk);
-    if (n < 0) return LineReadEnd{LineReadEnd::Kind::ReadError, errno};
-    if (n == 0) {
-      splitter.finish(sink);
-      return LineReadEnd{LineReadEnd::Kind::EndOfStream, 0};
-    }
+    if (n < 0) return Status::ioError(std::system_category().message(errno));
+    if (n == 0) return splitter.finish(sink);
     const std::string_view bytes(buffer.get(), static_cast<std::size_t>(n));
-    if (splitter.feed(bytes, sink) == LineSplitter::Status::TooLong) {
-      return LineReadEnd{LineReadEnd::Kind::TooLong, 0};
-    }
+    if (Status fed = splitter.feed(bytes, sink); !fed.ok()) return fed;
   }
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
+
 namespace vorn {
 
 /// The limit on one line, its LF included.
@@ -22,11 +24,10 @@ using LineSink = std::function<void(std::string_view line)>;
 /// Push-style splitter over arbitrary bytes; holds no descriptor. One thread.
 class LineSplitter {
  public:
-  enum class Status { Ok, TooLong };
-
   /// Takes the next bytes of the stream and calls `sink` for each line they
-  /// complete, in order. Gives TooLong once a line exceeds the limit (lines
-  /// before it have been delivered); from then on it delivers nothing.
+  /// complete, in order. Gives Code::TooLarge ("line longer than 65536
+  /// bytes") once a line exceeds the limit (lines before it have been
+  /// delivered); from then on it delivers nothing.
   Status feed(std::string_view bytes, const LineSink& sink);
 
   /// End of stream: delivers the text left over as a last line, if any.
@@ -37,16 +38,11 @@ class LineSplitter {
   bool tooLong_ = false;
 };
 
-/// How readLines ended.
-struct LineReadEnd {
-  enum class Kind { EndOfStream, TooLong, ReadError } kind = Kind::EndOfStream;
-  int error = 0;  ///< errno, for ReadError
-};
-
-/// Reads `fd` with read(2) until end of stream, a read error (EINTR is
-/// retried) or an over-long line, calling `sink` for each line on the calling
-/// thread. Closes nothing.
-LineReadEnd readLines(int fd, const LineSink& sink);
+/// Reads `fd` with read(2) until end of stream (success), a read error
+/// (Code::IoError with the system's text; EINTR is retried) or an over-long
+/// line (Code::TooLarge), calling `sink` for each line on the calling thread.
+/// Closes nothing.
+Status readLines(int fd, const LineSink& sink);
 
 /// Reads `fd` until end of stream or a read error and throws the bytes away.
 void drainStream(int fd);

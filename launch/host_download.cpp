@@ -9,6 +9,7 @@
 #include "launch/archive_unpack.h"
 #include "launch/sha256.h"
 #include "base/console.h"
+#include "base/status.h"
 
 namespace vorn {
 namespace {
@@ -96,20 +97,13 @@ std::string lowercase(std::string text) {
   return text;
 }
 
-struct FetchResult {
-  bool responded = false;
-  std::string error;  // when !responded
-  std::string body;
-};
-
-FetchResult fetch(const std::string& url) {
+// GETs `url` into `*body`. Fails only when no response arrived (or a
+// redirect loop); a body that broke off after the headers is what arrived,
+// left to the digest check.
+Status fetch(const std::string& url, std::string* body) {
   ensureCurlInitialised();
-  FetchResult result;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) {
-    result.error = "cannot create an HTTP client";
-    return result;
-  }
+  if (!curl) return Status::unavailable("cannot create an HTTP client");
   Transfer transfer;
   transfer.curl = curl.get();
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -138,16 +132,26 @@ FetchResult fetch(const std::string& url) {
     // reported once more whatever its number.
     takeRead(transfer, nullptr, 0);
     reportProgress(transfer);
-    result.responded = true;
-  } else if (transfer.responseHeadersDone && code != CURLE_TOO_MANY_REDIRECTS) {
-    // The body broke off: what arrived goes on to the digest check, which
-    // refuses it.
-    result.responded = true;
-  } else {
-    result.error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
   }
-  result.body = std::move(transfer.body);
-  return result;
+  *body = std::move(transfer.body);
+  if (code == CURLE_OK) return Status();
+  // The body broke off: what arrived goes on to the digest check, which
+  // refuses it.
+  if (transfer.responseHeadersDone && code != CURLE_TOO_MANY_REDIRECTS) return Status();
+  return Status::unavailable(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code));
+}
+
+// Fetches the archive and checks its digest; an empty expected digest
+// refuses everything.
+Status fetchVerified(const std::string& url, const std::string& expectedDigest, std::string* archive) {
+  if (Status fetched = fetch(url, archive); !fetched.ok()) return fetched;
+  const std::string digest = sha256Hex(*archive);
+  const std::string expected = lowercase(expectedDigest);
+  if (expected.empty() || digest != expected) {
+    return Status::refused("archive digest " + digest + " does not match the expected digest " +
+                           (expected.empty() ? "(none set)" : expected));
+  }
+  return Status();
 }
 
 }  // namespace
@@ -155,19 +159,12 @@ FetchResult fetch(const std::string& url) {
 std::string downloadHost(const std::string& locatedPath, const std::string& searchDirectory,
                          const HostSettings& settings) {
   const std::string url = settings.downloadUrl.empty() ? defaultDownloadUrl() : settings.downloadUrl;
-  FetchResult fetched = fetch(url);
-  if (!fetched.responded) {
-    printErr("failed to download uihost: " + fetched.error);
+  std::string archive;
+  if (const Status verified = fetchVerified(url, settings.downloadDigest, &archive); !verified.ok()) {
+    printErr("failed to download uihost: " + verified.message());
     return locatedPath;
   }
-  const std::string digest = sha256Hex(fetched.body);
-  const std::string expected = lowercase(settings.downloadDigest);
-  if (expected.empty() || digest != expected) {
-    printErr("failed to download uihost: archive digest " + digest +
-             " does not match the expected digest " + (expected.empty() ? "(none set)" : expected));
-    return locatedPath;
-  }
-  return unpackHostArchive(fetched.body, locatedPath, searchDirectory);
+  return unpackHostArchive(archive, locatedPath, searchDirectory);
 }
 
 // Test seams, declared in toolkit/test_seams.h.

@@ -150,13 +150,10 @@ std::string errorText(CURLcode code, const char* detail) {
 
 }  // namespace
 
-HttpExchange httpPost(const std::string& url, std::string_view body) {
-  HttpExchange exchange;
+Status httpPost(const std::string& url, std::string_view body, std::string* answer) {
+  answer->clear();
   std::unique_ptr<PooledHandle> handle = acquireHandle();
-  if (handle->easy == nullptr) {
-    exchange.error = "cannot create an HTTP handle";
-    return exchange;
-  }
+  if (handle->easy == nullptr) return Status::unavailable("cannot create an HTTP handle");
   CURL* easy = handle->easy;
   if (handle->url != url) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -164,26 +161,26 @@ HttpExchange httpPost(const std::string& url, std::string_view body) {
   }
   curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
-  AnswerSink sink{&exchange.body};
+  AnswerSink sink{answer};
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
   handle->errorBuffer[0] = '\0';
 
   const CURLcode code = curl_easy_perform(easy);
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  exchange.responded = code == CURLE_OK || status > 0;
-  if (!exchange.responded) exchange.error = errorText(code, handle->errorBuffer);
+  Status outcome;
+  if (code != CURLE_OK && status <= 0) outcome = Status::unavailable(errorText(code, handle->errorBuffer));
   if (sink.tooLarge) {
-    exchange.responded = false;
-    std::string().swap(exchange.body);
-    exchange.error = "the answer is larger than " + std::to_string(kMaxAnswerBytes) + " bytes";
+    std::string().swap(*answer);  // give the memory back at once
+    outcome = Status::tooLarge("the answer is larger than " + std::to_string(kMaxAnswerBytes) + " bytes");
   }
   // The body pointer must not outlive this call.
   curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
   curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
   releaseHandle(std::move(handle));
-  return exchange;
+  if (!outcome.ok()) answer->clear();
+  return outcome;
 }
 
 void closeIdleHttpConnections() {

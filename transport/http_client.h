@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
+
 namespace vorn {
 
 /// The largest answer body that httpPost takes (after undoing gzip). Real
@@ -20,24 +22,19 @@ namespace vorn {
 /// held in memory.
 inline constexpr std::size_t kMaxAnswerBytes = 16u * 1024 * 1024;
 
-/// What one POST brought back.
-struct HttpExchange {
-  /// True once a response status line arrived; the body then holds every byte
-  /// read, even when the connection broke before the end. False, with an
-  /// empty body, for an answer beyond kMaxAnswerBytes.
-  bool responded = false;
-  std::string body;
-  /// When nothing arrived: libcurl's error text with the detail of its error
-  /// buffer, such as "Couldn't connect to server: Failed to connect to ...";
-  /// for a refused answer "the answer is larger than 16777216 bytes".
-  std::string error;
-};
-
 /// POSTs `body` to `url` with Content-Type "text" as the only header of our
 /// own (no "Expect: 100-continue"; gzip offered and undone; user agent
 /// "vorn-qt-example/1.0"), never through a proxy, with no time-out. Prints
 /// nothing. Any thread, any number at once.
-HttpExchange httpPost(const std::string& url, std::string_view body);
+///
+/// Succeeds once a response status line arrived, whatever the status;
+/// `*answer` then holds every byte of the body read, even when the connection
+/// broke before its end. Fails, with `*answer` empty, when nothing arrived
+/// (Code::Unavailable, libcurl's error text with the detail of its error
+/// buffer, such as "Couldn't connect to server: Failed to connect to ...") or
+/// when the answer is beyond kMaxAnswerBytes (Code::TooLarge, "the answer is
+/// larger than 16777216 bytes").
+Status httpPost(const std::string& url, std::string_view body, std::string* answer);
 
 /// Closes the connections of every idle pooled handle. Requests in flight are
 /// not touched. Any thread.

@@ -31,16 +31,15 @@ std::string addressOf(std::string_view endpoint) {
 }  // namespace
 
 std::string postToHost(std::string_view endpoint, std::string_view body) {
-  HttpExchange exchange = httpPost(addressOf(endpoint), body);
-  if (!exchange.responded) {
+  std::string answer;
+  if (const Status exchanged = httpPost(addressOf(endpoint), body, &answer); !exchanged.ok()) {
     std::string line = "httpRequest error: ";
     line += body;
     line += " -> ";
-    line += exchange.error;
+    line += exchanged.message();
     printOut(line);
-    return {};
   }
-  return std::move(exchange.body);
+  return answer;
 }
 
 // Test seams, declared in toolkit/test_seams.h.

@@ -22,9 +22,9 @@ Split splitInPieces(const std::string& bytes, std::size_t piece) {
   const std::size_t step = piece == 0 ? bytes.size() + 1 : piece;
   for (std::size_t at = 0; at < bytes.size() && !result.tooLong; at += step) {
     result.tooLong =
-        splitter.feed(std::string_view(bytes).substr(at, step), sink) == LineSplitter::Status::TooLong;
+        splitter.feed(std::string_view(bytes).substr(at, step), sink) .code() == Status::Code::TooLarge;
   }
-  if (!result.tooLong) result.tooLong = splitter.finish(sink) == LineSplitter::Status::TooLong;
+  if (!result.tooLong) result.tooLong = splitter.finish(sink) .code() == Status::Code::TooLarge;
   return result;
 }
 
@@ -95,9 +95,9 @@ TEST(LineSplitterTest, DeliversNothingOnceALineWasTooLong) {
   LineSplitter splitter;
   std::vector<std::string> lines;
   const LineSink sink = [&](std::string_view line) { lines.emplace_back(line); };
-  EXPECT_EQ(splitter.feed(std::string(kMaxLineBytes, 'x'), sink), LineSplitter::Status::TooLong);
-  EXPECT_EQ(splitter.feed("\nmore\n", sink), LineSplitter::Status::TooLong);
-  EXPECT_EQ(splitter.finish(sink), LineSplitter::Status::TooLong);
+  EXPECT_EQ(splitter.feed(std::string(kMaxLineBytes, 'x'), sink).code(), Status::Code::TooLarge);
+  EXPECT_EQ(splitter.feed("\nmore\n", sink).code(), Status::Code::TooLarge);
+  EXPECT_EQ(splitter.finish(sink).code(), Status::Code::TooLarge);
   EXPECT_TRUE(lines.empty());
 }
 

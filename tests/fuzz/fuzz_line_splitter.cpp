@@ -62,13 +62,13 @@ Split splitInPieces(std::string_view stream, std::string_view steering) {
       piece = piece == 0 ? 70000 : piece * (piece % 7 + 1);
     }
     piece = std::min(piece, stream.size() - at);
-    if (splitter.feed(stream.substr(at, piece), sink) == vorn::LineSplitter::Status::TooLong) {
+    if (splitter.feed(stream.substr(at, piece), sink) .code() == vorn::Status::Code::TooLarge) {
       split.tooLong = true;
       return split;
     }
     at += piece;
   }
-  split.tooLong = splitter.finish(sink) == vorn::LineSplitter::Status::TooLong;
+  split.tooLong = splitter.finish(sink) .code() == vorn::Status::Code::TooLarge;
   return split;
 }
 
@@ -85,9 +85,9 @@ Split splitThroughPipe(std::string_view stream) {
     }
     ::close(ends[1]);
   });
-  const vorn::LineReadEnd end =
+  const vorn::Status end =
       vorn::readLines(ends[0], [&](std::string_view line) { split.lines.emplace_back(line); });
-  split.tooLong = end.kind == vorn::LineReadEnd::Kind::TooLong;
+  split.tooLong = end.code() == vorn::Status::Code::TooLarge;
   if (split.tooLong) vorn::drainStream(ends[0]);
   writer.join();
   ::close(ends[0]);
