@@ -33,11 +33,12 @@ struct HttpExchange {
   std::string error;
 };
 
-/// POSTs `body` to `url` with Content-Type "text" as the only header of our
-/// own (no "Expect: 100-continue"; gzip offered and undone; user agent
-/// "vorn-qt-example/1.0"), never through a proxy, with no time-out. Prints
-/// nothing. Any thread, any number at once.
-HttpExchange httpPost(const std::string& url, std::string_view body);
+/// POSTs `body` to `url` with Content-Type "text" and, when `authorization` is
+/// not empty, that whole header line (such as "Authorization: Bearer ...") as
+/// the only headers of our own (no "Expect: 100-continue"; gzip offered and
+/// undone; user agent "vorn-qt-example/1.0"), never through a proxy, with no
+/// time-out. Prints nothing. Any thread, any number at once.
+HttpExchange httpPost(const std::string& url, std::string_view body, const std::string& authorization = {});
 
 /// Closes the connections of every idle pooled handle. Requests in flight are
 /// not touched. Any thread.

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "remote/console.h"
+#include "remote/host_token.h"
 #include "remote/http_client.h"
 
 namespace vorn {
@@ -31,7 +32,7 @@ std::string addressOf(std::string_view endpoint) {
 }  // namespace
 
 std::string postToHost(std::string_view endpoint, std::string_view body) {
-  HttpExchange exchange = httpPost(addressOf(endpoint), body);
+  HttpExchange exchange = httpPost(addressOf(endpoint), body, hostAuthorizationHeader());
   if (!exchange.responded) {
     std::string line = "httpRequest error: ";
     line += body;
