@@ -34,6 +34,9 @@ namespace {
 // pipe's write end can make the reader take longer.
 constexpr std::chrono::seconds kReaderDrainLimit{1};
 
+// How much of what a host that cannot serve left in its pipe is shown.
+constexpr std::size_t kLeftBytesShown = 256 * 1024;
+
 // Set by the reader's thread when runErrorStreamReader has returned.
 struct ReaderEnd {
   std::mutex mutex;
@@ -119,13 +122,27 @@ Spawned spawnHost(const std::string& command, int stderrFd, std::vector<std::str
 
 // Shows what a host that cannot serve left in its error pipe, without
 // waiting for more: its own lines tell why. Callback lines are dropped, for
-// no handler runs before the host is known to be the program's own.
+// no handler runs before the host is known to be the program's own. At most
+// kLeftBytesShown are read, in case a descendant of the host still writes.
 void showLeftLines(int readEnd) {
   if (readEnd < 0) return;
   fcntl(readEnd, F_SETFL, fcntl(readEnd, F_GETFL) | O_NONBLOCK);
-  (void)readLines(readEnd, [](std::string_view line) {
+  const LineSink show = [](std::string_view line) {
     if (parseCallbackLine(line).kind == CallbackLine::Kind::None) printErr(line);
-  });
+  };
+  LineSplitter splitter;
+  char buffer[4096];
+  for (std::size_t taken = 0; taken < kLeftBytesShown;) {
+    const ssize_t n = read(readEnd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // end of stream, or nothing more for now
+    taken += static_cast<std::size_t>(n);
+    if (splitter.feed(std::string_view(buffer, static_cast<std::size_t>(n)), show) ==
+        LineSplitter::Status::TooLong) {
+      return;
+    }
+  }
+  (void)splitter.finish(show);
 }
 
 }  // namespace
