@@ -22,8 +22,8 @@ struct HostProcess {
 /// The port on which the host serves and which the launch makes sure is its.
 inline constexpr std::uint16_t kHostPort = 8000;
 
-/// How long startHost gives a freshly started host to come up before the
-/// first call; there is no other readiness test.
+/// How long startHost gives a freshly started host to come up before it
+/// first looks at the port (host_readiness.h).
 inline constexpr std::chrono::nanoseconds kHostStartTime{3'000'000'000};
 
 /// Settles the command (hostPath, or location and download when needed),
@@ -35,12 +35,12 @@ inline constexpr std::chrono::nanoseconds kHostStartTime{3'000'000'000};
 /// (awaitServingHost, host_readiness.h). Then it makes the token the one every
 /// request carries, starts the ErrorStreamReader on the pipe and gives true.
 ///
-/// Gives false, after printing one line on standard error, when the host
-/// cannot serve: it could not be started ("uihost could not be started: ..."),
+/// Gives false, after printing one line on standard error (and before it the
+/// lines the host left on its standard error), when the host cannot serve: it could not be started ("uihost could not be started: ..."),
 /// it ended, another process holds the port, or it never listened (the
-/// refusals of awaitServingHost, which end the host first). Nothing then
-/// reads the pipe: lines the host left there are shown, callback lines
-/// dropped, and no callback runs. Main thread only.
+/// refusals of awaitServingHost, which end the host first). Callback lines
+/// in the pipe are then dropped: no handler runs, the token is not set, and
+/// no ErrorStreamReader starts. Main thread only.
 bool startHost();
 
 /// Waits for the host to end (retrying on EINTR), lets the ErrorStreamReader
