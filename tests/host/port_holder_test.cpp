@@ -1,5 +1,6 @@
-// Who holds a port: the /proc tables read right, and the live answer for
-// sockets of this test process and of a child.
+// Who holds a port: the listeners found by both ways of asking, the /proc
+// tables read right, and the live answer for sockets of this test process
+// and of a child.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -7,10 +8,14 @@
 #include <netinet/in.h>
 #include <spawn.h>
 #include <string>
+#include <fstream>
+#include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/listening_sockets.h"
 #include "host/port_holder.h"
 #include "host/process_tree.h"
 #include "support/fake_host.h"
@@ -68,6 +73,61 @@ int listenOn(int port) {
     return -1;
   }
   return fd;
+}
+
+// A socket of this process listening on [::]:`port`, or -1 without IPv6.
+int listenOnIpv6Any(int port) {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_port = htons(static_cast<std::uint16_t>(port));
+  address.sin6_addr = in6addr_any;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+ino_t inodeOf(int fd) {
+  struct stat status {};
+  fstat(fd, &status);
+  return status.st_ino;
+}
+
+TEST(LoopbackListeners, TheKernelsDiagnosticsAndTheProcTablesAgree) {
+  const int port = testing::unusedLoopbackPort();
+  const auto tables = [port] {
+    std::vector<ino_t> found;
+    for (const bool ipv6 : {false, true}) {
+      std::ifstream in(ipv6 ? "/proc/net/tcp6" : "/proc/net/tcp");
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::vector<ino_t> inodes = loopbackListenersIn(text.str(), static_cast<std::uint16_t>(port), ipv6);
+      found.insert(found.end(), inodes.begin(), inodes.end());
+    }
+    return found;
+  };
+  EXPECT_TRUE(loopbackListeners(static_cast<std::uint16_t>(port)).empty());
+
+  const int v4 = listenOn(port);
+  ASSERT_GE(v4, 0);
+  const std::vector<ino_t> expected{inodeOf(v4)};
+  const std::optional<std::vector<ino_t>> diag = loopbackListenersFromDiag(static_cast<std::uint16_t>(port));
+  ASSERT_TRUE(diag.has_value()) << "this kernel answers no socket diagnostics";
+  EXPECT_EQ(*diag, expected);
+  EXPECT_EQ(tables(), expected);
+  EXPECT_EQ(loopbackListeners(static_cast<std::uint16_t>(port)), expected);
+  ::close(v4);
+
+  // [::] takes 127.0.0.1 too, unless the socket is IPv6-only.
+  const int any6 = listenOnIpv6Any(port);
+  if (any6 < 0) GTEST_SKIP() << "no IPv6 here";
+  const std::optional<std::vector<ino_t>> diag6 = loopbackListenersFromDiag(static_cast<std::uint16_t>(port));
+  EXPECT_EQ(diag6, std::optional<std::vector<ino_t>>(std::vector<ino_t>{inodeOf(any6)}));
+  EXPECT_EQ(tables(), std::vector<ino_t>{inodeOf(any6)});
+  ::close(any6);
 }
 
 TEST(PortHolder, TellsOursFromAnotherProcessAndNobody) {
