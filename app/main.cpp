@@ -2,6 +2,7 @@
 // the host ends.
 #include "main_window.h"
 #include "vorn/application.h"
+#include "vorn/console.h"
 #include "vorn/error.h"
 
 int main(int argc, char** argv) {
@@ -9,10 +10,14 @@ int main(int argc, char** argv) {
     (void)vorn::startApplication(argc, argv);
     vorn::buildMainWindow();
   } catch (const vorn::OperationAbandoned&) {
-    // The host gave no usable answer before the window was up (the reason is
-    // already printed); without a window there is nothing to wait for.
+    // The host cannot serve, or gave no usable answer before the window was
+    // up (the reason is already printed); without a window there is nothing
+    // to wait for.
     return 1;
   }
-  vorn::runApplication();
-  return 0;
+  const vorn::HostOutcome end = vorn::runApplication();
+  // However the host ended, the user learns of an abnormal end; only a crash
+  // of the host is a failure of the program.
+  if (!end.success) vorn::printErr(end.error);
+  return end.crashed ? 1 : 0;
 }

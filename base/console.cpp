@@ -1,4 +1,4 @@
-#include "base/console.h"
+#include "vorn/console.h"
 
 #include "base/write_all.h"
 

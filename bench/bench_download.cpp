@@ -23,7 +23,7 @@
 #include "toolkit/test_seams.h"
 #include "launch/host_download.h"
 #include "launch/sha256.h"
-#include "base/console.h"
+#include "vorn/console.h"
 
 namespace {
 

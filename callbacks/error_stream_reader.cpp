@@ -5,8 +5,8 @@
 #include <thread>
 #include <utility>
 
-#include "base/console.h"
-#include "callbacks/line_reader.h"
+#include "vorn/console.h"
+#include "base/line_reader.h"
 #include "protocol/protocol_constants.h"
 #include "callbacks/run_callback.h"
 

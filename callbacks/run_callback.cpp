@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "callbacks/callback_registry.h"
-#include "base/console.h"
+#include "vorn/console.h"
 #include "base/utf8.h"
 #include "protocol/json_reader.h"
 #include "protocol/json_writer.h"

@@ -10,7 +10,7 @@
 #include <zip.h>
 
 #include "launch/path_clean.h"
-#include "base/console.h"
+#include "vorn/console.h"
 #include "base/write_all.h"
 
 namespace vorn {

@@ -8,7 +8,7 @@
 
 #include "launch/archive_unpack.h"
 #include "launch/sha256.h"
-#include "base/console.h"
+#include "vorn/console.h"
 #include "base/status.h"
 
 namespace vorn {

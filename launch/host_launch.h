@@ -2,9 +2,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
+
+#include "launch/host_outcome.h"
+#include "protocol/protocol_constants.h"
 
 namespace vorn {
 
@@ -13,16 +18,14 @@ struct HostProcess {
   std::string command;
   pid_t pid = -1;        ///< -1 when the start failed
   int errorPipe = -1;    ///< the program's read end of the host's stderr
+  std::optional<int> endStatus;  ///< its wait status once reaped before it could serve
 };
 
-/// What waitForHost found.
-struct HostOutcome {
-  bool success = false;  ///< the host exited with status 0
-  std::string error;     ///< otherwise: the exit status, the signal, or no host
-};
+/// The port on which the host serves and which the launch makes sure is its.
+inline constexpr std::uint16_t kHostPort = protocol::kHostPort;
 
-/// How long startHost gives a freshly started host to come up before the
-/// first call; there is no other readiness test.
+/// How long startHost gives a freshly started host to come up before it
+/// first looks at the port (host_readiness.h).
 inline constexpr std::chrono::nanoseconds kHostStartTime{3'000'000'000};
 
 /// Reads the host's error stream from `fd` until it ends (the
@@ -30,25 +33,39 @@ inline constexpr std::chrono::nanoseconds kHostStartTime{3'000'000'000};
 using ErrorStreamConsumer = std::function<void(int fd)>;
 
 /// Settles the command (hostPath, or location and download when needed),
-/// starts it with no arguments, null-device stdin and stdout and stderr on a
-/// pipe, waits three seconds, then runs `readErrorStream` on the pipe on a
-/// thread of its own. Reports nothing to the caller. Main thread only.
-void startHost(const ErrorStreamConsumer& readErrorStream);
+/// makes a fresh token (base/host_token.h) and starts the command with no
+/// arguments, the program's environment plus UIHOST_TOKEN=<token>,
+/// null-device stdin and stdout and stderr on a pipe. Waits three seconds,
+/// then makes sure that 127.0.0.1:kHostPort is held by that host or a
+/// descendant of it, waiting on while the host lives and does not listen yet
+/// (awaitServingHost, host_readiness.h). Then it makes the token the one every
+/// request carries, runs `readErrorStream` on the pipe on a thread of its own
+/// and gives true.
+///
+/// Gives false, after printing one line on standard error (and before it the
+/// lines the host left on its standard error), when the host cannot serve: it
+/// could not be started ("uihost could not be started: ..."), it ended,
+/// another process holds the port, or it never listened (the refusals of
+/// awaitServingHost, which end the host first). Callback lines in the pipe
+/// are then dropped: no handler runs, the token is not set, and
+/// `readErrorStream` is not run. Main thread only.
+bool startHost(const ErrorStreamConsumer& readErrorStream);
 
 /// Waits for the host to end (retrying on EINTR), lets the error stream's
 /// reader show what is left in the error pipe (up to one second, in case a
 /// descendant of the host still holds it open), closes the pipe and gives the
-/// outcome: success only for exit status 0, else the error
-/// "host exited with status N", "host ended by signal N", or, at once and
-/// without waiting, "no host was started" (startHost not run, or the start
-/// failed). A second call gives the first call's outcome again. Prints
-/// nothing. Main thread only.
+/// outcome (host_outcome.h): success only for exit status 0, else the error
+/// "uihost exited with status N", "uihost ended by signal N (name)",
+/// "uihost crashed: signal N (name)", or, at once and without waiting, the
+/// end that startHost already saw, or "no host was started" (startHost not
+/// run, or the start failed). A second call gives the first call's outcome
+/// again. Prints nothing. Main thread only.
 HostOutcome waitForHost();
 
 /// The hooks through which startApplication and runApplication reach the two
 /// functions above. They hold startHost and waitForHost from process start;
 /// tests may point them elsewhere before the application starts.
-extern void (*startHostHook)(const ErrorStreamConsumer& readErrorStream);
+extern bool (*startHostHook)(const ErrorStreamConsumer& readErrorStream);
 extern HostOutcome (*waitForHostHook)();
 
 }  // namespace vorn

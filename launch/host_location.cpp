@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "base/console.h"
+#include "vorn/console.h"
 
 namespace vorn {
 namespace {

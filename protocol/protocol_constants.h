@@ -31,6 +31,10 @@ inline constexpr std::string_view kCallbackMarker = "___REMOTE_CALLBACK___";
 inline constexpr std::string_view kSyncLineMarker = "sync:";
 inline constexpr std::string_view kAsyncLineMarker = "async:";
 
+/// True for a line of the host's standard error that asks for a callback:
+/// one holding "sync:" anywhere ("async:" holds it too).
+inline bool isCallbackLine(std::string_view line) { return line.find(kSyncLineMarker) != std::string_view::npos; }
+
 /// The callback key for an operation name and its marker: the operation name
 /// when the marker has no ":", else the text between its first ":" and the
 /// next ":" (or its end).

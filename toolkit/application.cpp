@@ -7,13 +7,15 @@
 namespace vorn {
 
 Proxy<qt::QApplication> startApplication(int /*argc*/, char** /*argv*/) {
-  startHostHook(serveHostErrorStream);
+  // A host that cannot serve has said why; no call goes to whoever else
+  // may hold the port.
+  if (!startHostHook(serveHostErrorStream)) throw OperationAbandoned("the host cannot serve");
   constexpr std::string_view operation = "core.QCoreApplication_Instance";
   Proxy<qt::QCoreApplication> instance =
       expectObject<qt::QCoreApplication>(operation, callHost(staticCall(operation, {})));
   return makeProxy<qt::QApplication>(instance.handle());
 }
 
-void runApplication() { (void)waitForHostHook(); }
+HostOutcome runApplication() { return waitForHostHook(); }
 
 }  // namespace vorn

@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "base/console.h"
+#include "vorn/console.h"
 #include "callbacks/callback_registry.h"
 #include "protocol/protocol_constants.h"
 #include "protocol/wire.h"

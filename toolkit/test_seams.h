@@ -4,11 +4,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "base/console.h"
+#include "vorn/console.h"
 
 namespace vorn::seams {
 
@@ -28,6 +29,11 @@ void closeIdleHostConnections();
 /// Replaces the three-second start wait of startHost, so that in-process tests
 /// of the launch need not wait.
 void setHostStartWait(std::chrono::nanoseconds wait);
+
+/// Makes startHost check `port` instead of the host port and give up after
+/// `listenLimit` instead of thirty seconds, so that in-process tests of the
+/// launch run side by side.
+void setHostServing(std::uint16_t port, std::chrono::nanoseconds listenLimit);
 
 /// A CA bundle file for HTTPS verification instead of the system's; an empty
 /// path restores the system's. Before downloadHost.

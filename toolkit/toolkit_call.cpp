@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "base/console.h"
+#include "vorn/console.h"
 #include "callbacks/run_callback.h"
 #include "protocol/json_writer.h"
 

@@ -20,11 +20,12 @@ import sys
 
 # Folder -> the folders its sources may include (besides itself).
 ALLOWED = {
-    "base": set(),
+    "base": {"include"},
     "protocol": {"base", "include"},
     "transport": {"base", "protocol", "include"},
     "callbacks": {"base", "protocol", "include"},
-    "launch": {"base", "include"},
+    # launch uses protocol_constants.h alone (the port, the callback marker).
+    "launch": {"base", "include", "protocol/protocol_constants.h"},
     "toolkit": {"base", "protocol", "transport", "callbacks", "launch", "include"},
     "include": set(),
     "app": {"include"},
@@ -60,7 +61,7 @@ def collect(root):
                     if target == folder:
                         continue
                     edges[(folder, target)] += 1
-                    if target not in ALLOWED[folder]:
+                    if target not in ALLOWED[folder] and included not in ALLOWED[folder]:
                         wrong.append(f"{os.path.relpath(path, root)} includes \"{included}\"")
     return edges, wrong
 

@@ -75,31 +75,50 @@ size_t appendBody(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+// Appends `line` to `list`; on failure frees the list and gives nullptr.
+curl_slist* appendOrFree(curl_slist* list, const char* line) {
+  curl_slist* longer = curl_slist_append(list, line);
+  if (longer == nullptr) curl_slist_free_all(list);
+  return longer;
+}
+
 // One easy handle with everything that is the same for every request.
 struct PooledHandle {
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
+  std::string authorization;  // the Authorization line that `headers` holds, if any
   std::string url;  // the address last set, to skip re-parsing it
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   PooledHandle() {
     easy = curl_easy_init();
     if (easy == nullptr) return;
-    headers = curl_slist_append(headers, "Content-Type: text");
-    // An empty "Expect:" keeps libcurl from waiting for "100 Continue" on
-    // bodies over 1 KiB.
-    headers = curl_slist_append(headers, "Expect:");
+    setHeaders({});
     curl_easy_setopt(easy, CURLOPT_SHARE, share().handle);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+  }
+  // Builds the request's own headers, with `authorizationLine` when it is
+  // not empty. Gives false when libcurl could not make the list.
+  bool setHeaders(const std::string& authorizationLine) {
+    curl_slist* list = curl_slist_append(nullptr, "Content-Type: text");
+    // An empty "Expect:" keeps libcurl from waiting for "100 Continue" on
+    // bodies over 1 KiB.
+    if (list != nullptr) list = appendOrFree(list, "Expect:");
+    if (list != nullptr && !authorizationLine.empty()) list = appendOrFree(list, authorizationLine.c_str());
+    if (list == nullptr) return false;
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    curl_slist_free_all(headers);
+    headers = list;
+    authorization = authorizationLine;
+    return true;
   }
   ~PooledHandle() {
     if (easy != nullptr) curl_easy_cleanup(easy);
@@ -150,10 +169,16 @@ std::string errorText(CURLcode code, const char* detail) {
 
 }  // namespace
 
-Status httpPost(const std::string& url, std::string_view body, std::string* answer) {
+Status httpPost(const std::string& url, std::string_view body, std::string* answer,
+                const std::string& authorization) {
   answer->clear();
   std::unique_ptr<PooledHandle> handle = acquireHandle();
   if (handle->easy == nullptr) return Status::unavailable("cannot create an HTTP handle");
+  if (handle->authorization != authorization && !handle->setHeaders(authorization)) {
+    // Sending without the header would only be refused; say why instead.
+    releaseHandle(std::move(handle));
+    return Status::unavailable("cannot build the request's headers");
+  }
   CURL* easy = handle->easy;
   if (handle->url != url) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());

@@ -22,10 +22,11 @@ namespace vorn {
 /// held in memory.
 inline constexpr std::size_t kMaxAnswerBytes = 16u * 1024 * 1024;
 
-/// POSTs `body` to `url` with Content-Type "text" as the only header of our
-/// own (no "Expect: 100-continue"; gzip offered and undone; user agent
-/// "vorn-qt-example/1.0"), never through a proxy, with no time-out. Prints
-/// nothing. Any thread, any number at once.
+/// POSTs `body` to `url` with Content-Type "text" and, when `authorization` is
+/// not empty, that whole header line (such as "Authorization: Bearer ...") as
+/// the only headers of our own (no "Expect: 100-continue"; gzip offered and
+/// undone; user agent "vorn-qt-example/1.0"), never through a proxy, with no
+/// time-out. Prints nothing. Any thread, any number at once.
 ///
 /// Succeeds once a response status line arrived, whatever the status;
 /// `*answer` then holds every byte of the body read, even when the connection
@@ -34,7 +35,8 @@ inline constexpr std::size_t kMaxAnswerBytes = 16u * 1024 * 1024;
 /// buffer, such as "Couldn't connect to server: Failed to connect to ...") or
 /// when the answer is beyond kMaxAnswerBytes (Code::TooLarge, "the answer is
 /// larger than 16777216 bytes").
-Status httpPost(const std::string& url, std::string_view body, std::string* answer);
+Status httpPost(const std::string& url, std::string_view body, std::string* answer,
+                const std::string& authorization = {});
 
 /// Closes the connections of every idle pooled handle. Requests in flight are
 /// not touched. Any thread.

@@ -2,7 +2,8 @@
 
 #include <mutex>
 
-#include "base/console.h"
+#include "vorn/console.h"
+#include "base/host_token.h"
 #include "transport/http_client.h"
 
 namespace vorn {
@@ -32,7 +33,8 @@ std::string addressOf(std::string_view endpoint) {
 
 std::string postToHost(std::string_view endpoint, std::string_view body) {
   std::string answer;
-  if (const Status exchanged = httpPost(addressOf(endpoint), body, &answer); !exchanged.ok()) {
+  if (const Status exchanged = httpPost(addressOf(endpoint), body, &answer, hostAuthorizationHeader());
+      !exchanged.ok()) {
     std::string line = "httpRequest error: ";
     line += body;
     line += " -> ";

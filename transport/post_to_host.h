@@ -7,7 +7,7 @@
 namespace vorn {
 
 /// POSTs `body` to "http://127.0.0.1:8000/" + endpoint with Content-Type
-/// "text" and gives the whole response body, whatever the status. When no
+/// "text" and the launch's token (host_token.h), and gives the whole response body, whatever the status. When no
 /// response arrives (nothing listening, connection lost before an answer), or
 /// when the answer is larger than kMaxAnswerBytes (http_client.h), it prints
 /// "httpRequest error: <body> -> <error>" on standard output and gives empty

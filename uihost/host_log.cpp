@@ -3,7 +3,7 @@
 #include <QtGlobal>
 #include <QString>
 
-#include "base/console.h"
+#include "vorn/console.h"
 
 namespace vorn::uihost {
 

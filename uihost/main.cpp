@@ -7,7 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "base/console.h"
+#include "vorn/console.h"
 #include "uihost/call_inbox.h"
 #include "uihost/call_router.h"
 #include "uihost/call_trace.h"

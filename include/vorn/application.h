@@ -1,6 +1,7 @@
 // The first and the last toolkit operation of the program.
 #pragma once
 
+#include "vorn/host_outcome.h"
 #include "vorn/proxy_classes.h"
 
 namespace vorn {
@@ -9,12 +10,13 @@ namespace vorn {
 /// takes at least the host's start time), then sends
 /// "core.QCoreApplication_Instance" and gives a "widgets.QApplication" proxy of
 /// the answered handle. The arguments are not sent. Throws OperationAbandoned
-/// (after printing why) when the answer is not a "core.QCoreApplication"
-/// object, for example because the host did not start. Main thread only.
+/// (after the line saying why has been printed) when the host cannot serve,
+/// and then sends nothing, or when the answer is not a
+/// "core.QCoreApplication" object. Main thread only.
 Proxy<qt::QApplication> startApplication(int argc, char** argv);
 
-/// Waits through waitForHostHook until the host process has ended, whatever
-/// outcome that reports. Sends nothing. Main thread only.
-void runApplication();
+/// Waits through waitForHostHook until the host process has ended and gives
+/// how it ended. Sends and prints nothing. Main thread only.
+HostOutcome runApplication();
 
 }  // namespace vorn

@@ -5,8 +5,10 @@
 #pragma once
 
 #include "vorn/application.h"
+#include "vorn/console.h"
 #include "vorn/dialog_operations.h"
 #include "vorn/error.h"
+#include "vorn/host_outcome.h"
 #include "vorn/host_settings.h"
 #include "vorn/icon_operations.h"
 #include "vorn/label_operations.h"

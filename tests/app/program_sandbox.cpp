@@ -70,8 +70,13 @@ void parseRequestLog(const std::string& text, ProgramRun& run) {
         run.requests[found->second].answer = fieldsAns[2];
         run.requests[found->second].answerPosition = position;
       }
+    } else if (fields[0] == "AUTH" && fields.size() >= 3) {
+      auto found = bySeq.find(std::stoi(fields[1]));
+      if (found != bySeq.end()) run.requests[found->second].authorization = fields[2];
     } else if (fields[0] == "EXIT" && fields.size() >= 2) {
       run.hostExitStatus = std::stoi(fields[1]);
+    } else if (fields[0] == "SIGNAL" && fields.size() >= 2) {
+      run.hostSignal = std::stoi(fields[1]);
     }
     ++position;
   }
@@ -95,7 +100,7 @@ void waitUntilGone(pid_t pid, std::chrono::seconds patience) {
   }
 }
 
-std::optional<pid_t> hostPid(const std::string& directory) {
+std::optional<pid_t> hostPidIn(const std::string& directory) {
   for (const std::string& line : splitLines(readFile(directory + "/fake-host-probe"))) {
     if (line.rfind("pid=", 0) == 0) return static_cast<pid_t>(std::stol(line.substr(4)));
   }
@@ -124,7 +129,7 @@ ProgramSandbox::ProgramSandbox() {
 }
 
 ProgramSandbox::~ProgramSandbox() {
-  if (auto pid = hostPid(directory_)) waitUntilGone(*pid, std::chrono::seconds(0));
+  if (auto pid = hostPidIn(directory_)) waitUntilGone(*pid, std::chrono::seconds(0));
   std::error_code ignored;
   std::filesystem::remove_all(directory_, ignored);
 }
@@ -184,7 +189,7 @@ ProgramRun ProgramSandbox::run(const std::vector<std::string>& arguments, std::c
 
   // The host may outlive the program (it is never stopped by it); give it time
   // to end on its own script before collecting its records.
-  if (auto host = hostPid(directory_)) waitUntilGone(*host, std::chrono::seconds(15));
+  if (auto host = hostPidIn(directory_)) waitUntilGone(*host, std::chrono::seconds(15));
 
   result.out = readFile(outPath);
   result.err = readFile(errPath);
@@ -194,6 +199,17 @@ ProgramRun ProgramSandbox::run(const std::vector<std::string>& arguments, std::c
     if (eq != std::string::npos) result.hostProbe[line.substr(0, eq)] = line.substr(eq + 1);
   }
   return result;
+}
+
+std::optional<pid_t> ProgramSandbox::hostPid() const { return hostPidIn(directory_); }
+
+bool ProgramSandbox::waitForRequest(const std::string& text, std::chrono::milliseconds patience) const {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (readFile(directory_ + "/fake-host-requests").find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 unsigned long long answeredHandle(const HostRequest& request) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace vorn::test {
@@ -21,6 +22,9 @@ struct HostRequest {
   std::optional<std::string> answer;  ///< none when never answered
   std::size_t requestPosition = 0;    ///< record index of its REQ line in the log
   std::size_t answerPosition = 0;     ///< record index of its ANS line
+  /// How its Authorization header compared with the host's token: "matches",
+  /// "differs", "missing", or "no token".
+  std::string authorization;
 };
 
 struct ProgramRun {
@@ -31,6 +35,7 @@ struct ProgramRun {
   std::vector<HostRequest> requests;            ///< in arrival order
   std::map<std::string, std::string> hostProbe;  ///< fake-host-probe key=value lines
   std::optional<int> hostExitStatus;             ///< from the host's EXIT record
+  std::optional<int> hostSignal;                 ///< from the host's SIGNAL record
 
   /// The requests on "syncCallIntoLocal", in arrival order.
   std::vector<HostRequest> calls() const;
@@ -56,6 +61,12 @@ class ProgramSandbox {
   /// argument 0, from the sandbox, and waits for it and for its host.
   ProgramRun run(const std::vector<std::string>& arguments = {},
                  std::chrono::seconds timeout = std::chrono::seconds(60));
+
+  /// The scripted host's pid, once it has written its probe file.
+  std::optional<pid_t> hostPid() const;
+  /// Waits (at most `patience`) until the scripted host has received a
+  /// request whose body holds `text`.
+  bool waitForRequest(const std::string& text, std::chrono::milliseconds patience) const;
 
  private:
   std::string directory_;

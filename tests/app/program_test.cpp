@@ -122,6 +122,15 @@ std::vector<std::size_t> indicesOf(const std::vector<HostRequest>& calls, const 
   return found;
 }
 
+// Every request, calls and callback answers alike, carried the token that
+// the host was launched with.
+void expectEveryRequestAuthorized(const ProgramRun& run) {
+  EXPECT_EQ(run.hostProbe.at("token"), "64 lowercase hex digits");
+  for (const HostRequest& request : run.requests) {
+    EXPECT_EQ(request.authorization, "matches") << request.endpoint << " " << request.body;
+  }
+}
+
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -145,9 +154,13 @@ TEST(Program, StartsUpCountsClicksAndOutlivesItsHost) {
 
   ProgramRun run = sandbox.run({"--verbose", "-x", "some file"});
 
-  // Whatever the host's status, the program ends with 0 once the host has ended.
+  // Whatever the host's status, the program ends with 0 once the host has
+  // ended, and says how it ended.
   EXPECT_EQ(run.hostExitStatus, 3);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
+  ASSERT_FALSE(run.errLines().empty());
+  EXPECT_EQ(run.errLines().back(), "uihost exited with status 3");
+  expectEveryRequestAuthorized(run);
 
   // The host: no arguments, end of input at once, output on the null device,
   // and its stderr pipe inherited only as fd 2.
@@ -230,6 +243,8 @@ TEST(Program, OpensCompleteDialogsAndClosesEachItsOwnWay) {
   ProgramRun run = sandbox.run();
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.hostExitStatus, 0);
+  expectEveryRequestAuthorized(run);
+  EXPECT_EQ(run.err.find("uihost exited"), std::string::npos) << "status 0 is no news";
 
   const std::vector<HostRequest> calls = run.calls();
   ASSERT_GE(calls.size(), kStartupMessages.size());
@@ -308,16 +323,12 @@ TEST(Program, EndsWithAnErrorWhenTheHostCannotStart) {
 
   ProgramRun run = sandbox.run();
 
-  EXPECT_NE(run.exitStatus, 0);
-  EXPECT_NE(run.exitStatus, -1) << "ended on its own";
+  EXPECT_EQ(run.exitStatus, 1);
   EXPECT_GE(run.elapsed.count(), 3000) << "the start time is waited for in every case";
-  const std::vector<std::string> out = run.outLines();
-  ASSERT_EQ(out.size(), 1u) << run.out;
-  EXPECT_EQ(out[0].rfind(R"(httpRequest error: ["","","core.QCoreApplication_Instance",""] -> )", 0), 0u);
+  EXPECT_EQ(run.out, "") << "no call is sent";
   const std::vector<std::string> err = run.errLines();
   ASSERT_FALSE(err.empty());
-  EXPECT_EQ(err.back(),
-            R"(uihost answered "core.QCoreApplication_Instance" with null, expected an object of class "core.QCoreApplication")");
+  EXPECT_EQ(err.back(), "uihost could not be started: " + sandbox.directory() + "/uihost: Permission denied");
 }
 
 TEST(Program, EndsWithAnErrorWhenAnAnswerBreaksItsRuleDuringStartUp) {

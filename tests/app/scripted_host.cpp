@@ -19,12 +19,20 @@
 //   callback endpoint;
 //   action: stderr <line> | stdout <line> | answer <json> | block <payload>
 //           | delay <ms> | exit <status> [<ms>, default 300]
+//           | signal <number> [<ms>, default 300] (ends itself by that signal)
+//           | listen_after <ms> (trigger "start" only: listens that late)
+// - logs, after each REQ line, "AUTH <seq> <verdict>": whether the request's
+//   Authorization header "matches" "Bearer " and its UIHOST_TOKEN, "differs",
+//   is "missing", or there is "no token" to compare with;
+// - writes in ./fake-host-probe the form of its UIHOST_TOKEN (never the token).
 //   In texts, {<key>#<n>} stands for the handle answered to that request.
 // It exits on its own after 60 s in any case.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -32,6 +40,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -108,6 +117,41 @@ void logLine(const std::string& line) {  // stateMutex held
     logLine("EXIT\t" + std::to_string(status));
   }
   std::_Exit(status);
+}
+
+void signalLater(int signal, int delayMs) {
+  std::thread([signal, delayMs] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    {
+      std::lock_guard<std::mutex> lock(stateMutex);
+      logLine("SIGNAL\t" + std::to_string(signal));
+    }
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);  // a crash test leaves no core file
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }).detach();
+}
+
+const std::string& ownToken() {
+  static const std::string token = [] {
+    const char* value = std::getenv("UIHOST_TOKEN");
+    return std::string(value != nullptr ? value : "");
+  }();
+  return token;
+}
+
+std::string authorizationVerdict(const std::string& header) {
+  if (ownToken().empty()) return "no token";
+  if (header.empty()) return "missing";
+  return header == "Bearer " + ownToken() ? "matches" : "differs";
+}
+
+std::string tokenForm() {
+  const std::string& token = ownToken();
+  if (token.empty()) return "none";
+  const bool hex = token.find_first_not_of("0123456789abcdef") == std::string::npos;
+  return token.size() == 64 && hex ? "64 lowercase hex digits" : "malformed";
 }
 
 void exitLater(int status, int delayMs) {
@@ -188,7 +232,8 @@ std::string waitForAccept(std::unique_lock<std::mutex>& lock, std::uint64_t dial
   return done ? "1" : "0";
 }
 
-void serve(const std::string& endpoint, const std::string& body, std::string& answer) {
+void serve(const std::string& endpoint, const std::string& body, const std::string& authorization,
+           std::string& answer) {
   json message = json::parse(body, nullptr, false);
   std::unique_lock<std::mutex> lock(stateMutex);
   const int seq = nextSeq++;
@@ -196,6 +241,7 @@ void serve(const std::string& endpoint, const std::string& body, std::string& an
                       std::chrono::steady_clock::now() - startTime)
                       .count();
   logLine("REQ\t" + std::to_string(seq) + "\t" + std::to_string(ms) + "\t" + endpoint + "\t" + body);
+  logLine("AUTH\t" + std::to_string(seq) + "\t" + authorizationVerdict(authorization));
   const std::string key = requestKey(endpoint, message);
   const int occurrence = ++keyCounts[key];
   const std::string id = key + "#" + std::to_string(occurrence);
@@ -254,6 +300,11 @@ void serve(const std::string& endpoint, const std::string& body, std::string& an
       int status = 0, ms = 300;
       args >> status >> ms;
       exitLater(status, ms);
+    } else if (rule.action == "signal") {
+      std::istringstream args(text);
+      int signal = 0, ms = 300;
+      args >> signal >> ms;
+      signalLater(signal, ms);
     }
   }
 
@@ -304,7 +355,8 @@ void writeProbe(int argc) {
         << "stdin=" << stdinState() << "\n"
         << "stdout=" << linkOf("/proc/self/fd/1") << "\n"
         << "stderr-leaked=" << (stderrPipeLeaked() ? "yes" : "no") << "\n"
-        << "pid=" << getpid() << "\n";
+        << "pid=" << getpid() << "\n"
+        << "token=" << tokenForm() << "\n";
 }
 
 }  // namespace
@@ -316,8 +368,10 @@ int main(int argc, char** /*argv*/) {
   rules = readScript();
   exitLater(0, 60000);  // never outlive a test run
 
+  int listenAfterMs = 0;
   for (const Rule& rule : rules) {
     if (rule.key != "start") continue;
+    if (rule.action == "listen_after") listenAfterMs = std::stoi(rule.text);
     if (rule.action == "stderr") writeStderrLine(rule.text);
     if (rule.action == "stdout") std::printf("%s\n", rule.text.c_str());
     if (rule.action == "exit") {
@@ -334,7 +388,7 @@ int main(int argc, char** /*argv*/) {
   server.set_tcp_nodelay(true);  // no 40 ms Nagle stalls between header and body
   server.Post(R"(/(\w+))", [](const httplib::Request& request, httplib::Response& response) {
     std::string answer;
-    serve(request.matches[1].str(), request.body, answer);
+    serve(request.matches[1].str(), request.body, request.get_header_value("Authorization"), answer);
     response.set_content(answer, "text/plain");
   });
   int listener = -1;
@@ -343,6 +397,7 @@ int main(int argc, char** /*argv*/) {
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     listener = sock;
   });
+  std::this_thread::sleep_for(std::chrono::milliseconds(listenAfterMs));
   if (!server.bind_to_port("127.0.0.1", 8000)) {
     writeStderrLine("scripted host: cannot listen on 127.0.0.1:8000");
     return 97;

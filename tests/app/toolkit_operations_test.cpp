@@ -195,7 +195,7 @@ const std::vector<ObjectOperation>& objectOperations() {
   return operations;
 }
 
-void startNoHost(const ErrorStreamConsumer&) {}
+bool startNoHost(const ErrorStreamConsumer&) { return true; }
 
 class AnswerRules : public ToolkitOperations {
  protected:
@@ -314,10 +314,17 @@ TEST_F(AnswerRules, MethodWithoutReceiverSendsNothing) {
 
 int startsSeen = 0;
 int waitsSeen = 0;
-void countStart(const ErrorStreamConsumer&) { ++startsSeen; }
+bool countStart(const ErrorStreamConsumer&) {
+  ++startsSeen;
+  return true;
+}
+bool refuseStart(const ErrorStreamConsumer&) {
+  ++startsSeen;
+  return false;
+}
 HostOutcome failingWait() {
   ++waitsSeen;
-  return {.success = false, .error = "host exited with status 3"};
+  return {.success = false, .crashed = false, .error = "uihost exited with status 3"};
 }
 
 TEST_F(AnswerRules, StartApplicationStartsTheHostAndSendsNoArguments) {
@@ -337,12 +344,22 @@ TEST_F(AnswerRules, StartApplicationStartsTheHostAndSendsNoArguments) {
   EXPECT_EQ(bodies(), std::vector<std::string>{R"(["","","core.QCoreApplication_Instance",""])"});
 }
 
-TEST_F(AnswerRules, RunApplicationWaitsForTheHostAndIgnoresItsOutcome) {
+TEST_F(AnswerRules, StartApplicationSendsNothingWhenTheHostCannotServe) {
+  startHostHook = refuseStart;
+  startsSeen = 0;
+  EXPECT_THROW(startApplication(0, nullptr), OperationAbandoned);
+  EXPECT_EQ(startsSeen, 1);
+  EXPECT_TRUE(host_.requests().empty());
+}
+
+TEST_F(AnswerRules, RunApplicationWaitsForTheHostAndGivesItsOutcome) {
   waitsSeen = 0;
   waitForHostHook = failingWait;
-  EXPECT_NO_THROW(runApplication());
+  HostOutcome outcome;
+  EXPECT_NO_THROW(outcome = runApplication());
   waitForHostHook = waitForHost;
   EXPECT_EQ(waitsSeen, 1);
+  EXPECT_EQ(outcome.error, "uihost exited with status 3");
   EXPECT_TRUE(host_.requests().empty());
   EXPECT_TRUE(console_.err().empty());
 }

@@ -19,7 +19,7 @@
 #include "callbacks/callback_registry.h"
 #include "callbacks/error_stream_reader.h"
 #include "toolkit/host_error_stream.h"
-#include "callbacks/line_reader.h"
+#include "base/line_reader.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "callbacks/line_reader.h"
+#include "base/line_reader.h"
 
 namespace vorn {
 namespace {

@@ -45,10 +45,27 @@ def wait_for(what, predicate, timeout=WAIT, step=0.05):
     raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
 
 
+# The launch token of the host under test, read from its environment (this
+# test runs as the same user), so that its own calls are served like the
+# program's.
+HOST_HEADERS = {}
+
+
+def host_token(pid):
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as environ:
+            for entry in environ.read().split(b"\0"):
+                if entry.startswith(b"UIHOST_TOKEN="):
+                    return entry.split(b"=", 1)[1].decode()
+    except OSError:
+        pass
+    return None
+
+
 def call_host(message):
     request = urllib.request.Request("http://127.0.0.1:8000/syncCallIntoLocal",
                                      data=json.dumps(message).encode(), method="POST",
-                                     headers={"Content-Type": "text"})
+                                     headers={"Content-Type": "text", **HOST_HEADERS})
     with urllib.request.urlopen(request, timeout=WAIT) as reply:
         return json.loads(reply.read() or b"null")
 
@@ -282,6 +299,9 @@ class Session:
         self.start_xvfb()
         self.start_program()
         main = self.find_window("Vorn Qt Example")
+        token = wait_for("the host's launch token",
+                         lambda: next(filter(None, map(host_token, self.host_pids())), None))
+        HOST_HEADERS["Authorization"] = f"Bearer {token}"
         wait_for("the start-up calls", lambda: self.trace.method_calls("Show"))
         if self.label_text() != "Clicked: 0":
             raise Failure("the label does not start at Clicked: 0")

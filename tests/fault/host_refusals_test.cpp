@@ -5,7 +5,9 @@
 // build leaves it out).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -33,6 +35,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::string uihostPath() { return binDirectory() + "/uihost"; }
+
+std::string ownName() {
+  std::ifstream in("/proc/self/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
 
 #define SKIP_WITHOUT_UIHOST()                                                  \
   if (!fs::exists(uihostPath())) GTEST_SKIP() << "this build has no uihost"
@@ -213,11 +222,12 @@ TEST(HostRefusals, ConstructorsRefuseWindowFlagsThatAreNoWindowTypeAndTheHostLiv
   EXPECT_NE(host.err().find("is not a window type"), std::string::npos) << host.err();
 }
 
-// A server that is not uihost holds port 8000 and answers every request
-// with a 404 page.
+// A server that is not uihost holds port 8000, answers every request with a
+// 404 page and counts them.
 class UnrelatedServer {
  public:
   UnrelatedServer() {
+    server_.set_logger([this](const httplib::Request&, const httplib::Response&) { ++requests_; });
     server_.set_socket_options([](int sock) {
       int yes = 1;
       ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -234,8 +244,10 @@ class UnrelatedServer {
     if (thread_.joinable()) thread_.join();
   }
   bool bound() const { return bound_; }
+  int requests() const { return requests_; }
 
  private:
+  std::atomic<int> requests_{0};
   httplib::Server server_;
   bool bound_ = false;
   std::thread thread_;
@@ -256,20 +268,22 @@ TEST(PortTaken, TheHostSaysSoAndExitsNonZeroAndTheProgramReportsAndEnds) {
     EXPECT_NE(host.err().find("uihost: cannot listen on 127.0.0.1:8000: "), std::string::npos) << host.err();
   }
 
-  // The program with that host: its first call reaches the unrelated
-  // server, whose page is no answer, and the program ends with its start-up
-  // failure. (Whether the host's line was echoed by then is a race with that
-  // end, so it is checked on the host alone above.)
+  // The program with that host sees that the port is not its host's, and
+  // says so after the host's own line, without sending anything.
   FaultSandbox sandbox;
   sandbox.linkHost(uihostPath());
   const FaultRun run = sandbox.run(30s, {"QT_QPA_PLATFORM=offscreen"});
   ASSERT_TRUE(run.ended) << "the program hung";
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.out, "") << "the exchange itself did not fail";
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(unrelated.requests(), 0) << "the unrelated server received a call";
   const std::vector<std::string> err = run.errLines();
-  ASSERT_FALSE(err.empty());
-  EXPECT_EQ(err.back(),
-            R"(uihost answered "core.QCoreApplication_Instance" with null, expected an object of class "core.QCoreApplication")");
+  ASSERT_GE(err.size(), 2u) << run.err;
+  EXPECT_EQ(err.back(), "127.0.0.1:8000 is held by another process (pid " + std::to_string(getpid()) + ", " +
+                            ownName() + "); is another copy running?");
+  EXPECT_TRUE(std::any_of(err.begin(), err.end() - 1, [](const std::string& line) {
+    return line.rfind("uihost: cannot listen on 127.0.0.1:8000: ", 0) == 0;
+  })) << run.err;
 }
 
 }  // namespace

@@ -166,17 +166,18 @@ TEST(HostKilled, WhileClicksAreInFlightNoClickIsCountedTwiceAndTheProgramEnds) {
 
 // ---- The host never starts -----------------------------------------------
 
-TEST(HostNeverStarts, TheProgramReportsTheFailedCallAndEnds) {
+TEST(HostNeverStarts, TheProgramSaysWhyAndEndsWithoutACall) {
   struct Case {
     const char* name;
     void (*prepare)(FaultSandbox&);
     const char* expectedErrLine;  // a line that must be on stderr
+    const char* reason;           // how the start failed
   };
   const std::vector<Case> cases = {
-      {"missing", [](FaultSandbox&) {}, "failed to download uihost: "},
+      {"missing", [](FaultSandbox&) {}, "failed to download uihost: ", "No such file or directory"},
       {"not executable",
        [](FaultSandbox& s) { s.writeFile("uihost", "#!/bin/sh\nexit 0\n", 0644); },
-       "final uihost location: "},
+       "final uihost location: ", "Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,15 +187,11 @@ TEST(HostNeverStarts, TheProgramReportsTheFailedCallAndEnds) {
 
     ASSERT_TRUE(run.ended) << "the program hung";
     EXPECT_EQ(run.exitStatus, 1);
-    const std::vector<std::string> out = run.outLines();
-    ASSERT_EQ(out.size(), 1u) << run.out;
-    EXPECT_TRUE(startsWith(out[0], R"(httpRequest error: ["","","core.QCoreApplication_Instance",""] -> )"))
-        << out[0];
+    EXPECT_EQ(run.out, "") << "no call is sent";
     const std::vector<std::string> err = run.errLines();
     EXPECT_EQ(countLines(err, c.expectedErrLine), 1u) << run.err;
     ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.back(),
-              R"(uihost answered "core.QCoreApplication_Instance" with null, expected an object of class "core.QCoreApplication")");
+    EXPECT_EQ(err.back(), "uihost could not be started: " + sandbox.directory() + "/uihost: " + c.reason);
   }
 }
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "callbacks/error_stream_reader.h"
-#include "callbacks/line_reader.h"
+#include "base/line_reader.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "toolkit/test_seams.h"
 #include "callbacks/callback_registry.h"
-#include "base/console.h"
+#include "vorn/console.h"
 #include "protocol/json_reader.h"
 #include "protocol/json_writer.h"
 #include "vorn/proxy_classes.h"

@@ -34,7 +34,7 @@
 #include <nlohmann/json.hpp>
 
 #include "toolkit/test_seams.h"
-#include "base/console.h"
+#include "vorn/console.h"
 #include "uihost/call_router.h"
 #include "uihost/call_trace.h"
 #include "uihost/reply_channel.h"

@@ -16,7 +16,7 @@
 
 #include "toolkit/test_seams.h"
 #include "launch/archive_unpack.h"
-#include "base/console.h"
+#include "vorn/console.h"
 
 namespace fs = std::filesystem;
 

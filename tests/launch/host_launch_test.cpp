@@ -9,14 +9,20 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "toolkit/host_error_stream.h"
 #include "toolkit/test_seams.h"
 #include "launch/host_launch.h"
-#include "toolkit/host_error_stream.h"
+#include "launch/host_readiness.h"
 #include "vorn/host_settings.h"
+#include "base/host_token.h"
+#include "transport/post_to_host.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
 
@@ -27,8 +33,11 @@ using std::chrono::milliseconds;
 namespace fs = std::filesystem;
 
 constexpr milliseconds kShortStartWait{50};
+constexpr milliseconds kShortListenLimit{5000};
 const char* const kProbeVariables[] = {"VORN_PROBE_REPORT", "VORN_PROBE_STDERR", "VORN_PROBE_SIGNAL",
-                                       "VORN_PROBE_EXIT", "VORN_PROBE_ECHO"};
+                                       "VORN_PROBE_EXIT", "VORN_PROBE_ECHO", "VORN_PROBE_LISTEN",
+                                       "VORN_PROBE_LISTEN_AFTER_MS", "VORN_PROBE_LISTEN_IN_CHILD",
+                                       "VORN_PROBE_SLEEP_MS", "UIHOST_TOKEN"};
 
 std::map<std::string, std::string> readReport(const std::string& path) {
   std::map<std::string, std::string> report;
@@ -41,19 +50,67 @@ std::map<std::string, std::string> readReport(const std::string& path) {
   return report;
 }
 
+// Connects to `port` and closes again: lets a probe that waits for its
+// release go on to end itself.
+void releaseProbe(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  (void)::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::close(fd);
+}
+
+// A socket of this test process listening on 127.0.0.1:`port`.
+class PortSquatter {
+ public:
+  explicit PortSquatter(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    int yes = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 4) == 0;
+  }
+  ~PortSquatter() { ::close(fd_); }
+  PortSquatter(const PortSquatter&) = delete;
+  PortSquatter& operator=(const PortSquatter&) = delete;
+  bool listening() const { return listening_; }
+
+ private:
+  int fd_;
+  bool listening_ = false;
+};
+
+std::string ownName() {
+  std::ifstream in("/proc/self/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// The probe stands in for the host; by default it listens on a port of this
+// test's own (which startHost checks in place of 8000) until released.
 class HostLaunch : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = hostSettings();
     seams::setHostStartWait(kShortStartWait);
+    port_ = test::unusedLoopbackPort();
+    seams::setHostServing(static_cast<std::uint16_t>(port_), kShortListenLimit);
     char pattern[] = "/tmp/vorn-launch-test-XXXXXX";
     directory_ = mkdtemp(pattern);
     for (const char* name : kProbeVariables) unsetenv(name);
+    setenv("VORN_PROBE_LISTEN", std::to_string(port_).c_str(), 1);
     hostSettings().hostPath = VORN_LAUNCH_PROBE;
   }
   void TearDown() override {
     hostSettings() = saved_;
     seams::setHostStartWait(kHostStartTime);
+    seams::setHostServing(kHostPort, kHostListenLimit);
+    setHostToken({});
     for (const char* name : kProbeVariables) unsetenv(name);
     std::error_code ignored;
     fs::remove_all(directory_, ignored);
@@ -61,7 +118,15 @@ class HostLaunch : public ::testing::Test {
 
   std::string reportPath() const { return directory_ + "/report"; }
 
+  // startHost for a probe that listens; then lets it end and waits for it.
+  HostOutcome startReleaseAndWait() {
+    EXPECT_TRUE(startHost(serveHostErrorStream));
+    releaseProbe(port_);
+    return waitForHost();
+  }
+
   HostSettings saved_;
+  int port_ = 0;
   std::string directory_;
 };
 
@@ -70,20 +135,29 @@ TEST_F(HostLaunch, OutcomeFollowsHowTheHostEnded) {
     const char* variable;
     const char* value;
     bool success;
+    bool crashed;
     const char* error;
   };
   const Case cases[] = {
-      {"VORN_PROBE_EXIT", "0", true, ""},
-      {"VORN_PROBE_EXIT", "3", false, "host exited with status 3"},
-      {"VORN_PROBE_SIGNAL", "9", false, "host ended by signal 9"},
+      {"VORN_PROBE_EXIT", "0", true, false, ""},
+      {"VORN_PROBE_EXIT", "3", false, false, "uihost exited with status 3"},
+      {"VORN_PROBE_SIGNAL", "9", false, false, "uihost ended by signal 9 (Killed)"},
+      {"VORN_PROBE_SIGNAL", "15", false, false, "uihost ended by signal 15 (Terminated)"},
+      {"VORN_PROBE_SIGNAL", "2", false, false, "uihost ended by signal 2 (Interrupt)"},
+      {"VORN_PROBE_SIGNAL", "1", false, false, "uihost ended by signal 1 (Hangup)"},
+      {"VORN_PROBE_SIGNAL", "11", false, true, "uihost crashed: signal 11 (Segmentation fault)"},
+      {"VORN_PROBE_SIGNAL", "6", false, true, "uihost crashed: signal 6 (Aborted)"},
+      {"VORN_PROBE_SIGNAL", "7", false, true, "uihost crashed: signal 7 (Bus error)"},
+      {"VORN_PROBE_SIGNAL", "4", false, true, "uihost crashed: signal 4 (Illegal instruction)"},
+      {"VORN_PROBE_SIGNAL", "8", false, true, "uihost crashed: signal 8 (Floating point exception)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
     setenv(c.variable, c.value, 1);
-    startHost(serveHostErrorStream);
-    HostOutcome outcome = waitForHost();
+    HostOutcome outcome = startReleaseAndWait();
     unsetenv(c.variable);
     EXPECT_EQ(outcome.success, c.success);
+    EXPECT_EQ(outcome.crashed, c.crashed);
     EXPECT_EQ(outcome.error, c.error);
   }
 }
@@ -95,14 +169,23 @@ TEST_F(HostLaunch, HostGetsNoArgumentsNullStdioAndTheProgramsEnvironment) {
   setenv("VORN_PROBE_ECHO", "passed through", 1);
   setenv("VORN_PROBE_STDERR", ("first line|" + longLine + "|last line").c_str(), 1);
 
+  setenv("UIHOST_TOKEN", "given to the program", 1);
+
   const auto started = std::chrono::steady_clock::now();
-  startHost(serveHostErrorStream);
+  ASSERT_TRUE(startHost(serveHostErrorStream));
   EXPECT_GE(std::chrono::steady_clock::now() - started, kShortStartWait);
   ASSERT_TRUE(console.waitForErr(3));
+  // The release is a request of the client's own, which carries the token.
+  seams::setHostBaseUrl("http://127.0.0.1:" + std::to_string(port_) + "/");
+  postToHost("syncCallIntoLocal", "[]");
+  seams::setHostBaseUrl("http://127.0.0.1:8000/");
   HostOutcome outcome = waitForHost();
   EXPECT_TRUE(outcome.success) << outcome.error;
 
   auto report = readReport(reportPath());
+  EXPECT_EQ(report["token"], "64 lowercase hex digits");
+  EXPECT_EQ(report["tokens"], "1") << "the program's own UIHOST_TOKEN is replaced, not passed on";
+  EXPECT_EQ(report["authorization"], "matches");
   EXPECT_EQ(report["argc"], "1");
   EXPECT_EQ(report["stdin"], "eof");
   EXPECT_EQ(report["stdout"], "/dev/null");
@@ -118,10 +201,9 @@ TEST_F(HostLaunch, LastLinesOfAnEndedHostAreShownBeforeThePipeCloses) {
   setenv("VORN_PROBE_STDERR", "one|two|three", 1);
   setenv("VORN_PROBE_EXIT", "7", 1);
 
-  startHost(serveHostErrorStream);  // the probe has ended long before the reader starts
-  HostOutcome outcome = waitForHost();
+  HostOutcome outcome = startReleaseAndWait();
 
-  EXPECT_EQ(outcome.error, "host exited with status 7");
+  EXPECT_EQ(outcome.error, "uihost exited with status 7");
   EXPECT_EQ(console.err(), (std::vector<std::string>{"one", "two", "three"}));
 }
 
@@ -132,30 +214,34 @@ TEST_F(HostLaunch, BareCommandIsLookedUpInPath) {
   setenv("VORN_PROBE_EXIT", "4", 1);
 
   hostSettings().hostPath = probe.filename().string();
-  startHost(serveHostErrorStream);
-  HostOutcome found = waitForHost();
+  HostOutcome found = startReleaseAndWait();
 
+  test::ConsoleCapture console;
   hostSettings().hostPath = "no-such-host-anywhere";
-  startHost(serveHostErrorStream);
+  EXPECT_FALSE(startHost(serveHostErrorStream));
   HostOutcome missing = waitForHost();
   setenv("PATH", savedPath.c_str(), 1);
 
-  EXPECT_EQ(found.error, "host exited with status 4");
+  EXPECT_EQ(found.error, "uihost exited with status 4");
   EXPECT_EQ(missing.error, "no host was started");
+  EXPECT_EQ(console.err(), std::vector<std::string>{
+                               "uihost could not be started: no-such-host-anywhere: No such file or directory"});
 }
 
-TEST_F(HostLaunch, FailedStartIsQuietStillWaitsAndEndsAtOnce) {
+TEST_F(HostLaunch, FailedStartSaysWhyStillWaitsAndEndsAtOnce) {
   struct Case {
     const char* name;
     std::string hostPath;
     bool autoProvision;
+    std::string line;
   };
   const std::string notExecutable = directory_ + "/uihost";
   std::ofstream(notExecutable) << "#!/bin/sh\n";
   const Case cases[] = {
-      {"missing file", directory_ + "/absent", true},
-      {"not executable", notExecutable, true},
-      {"no command at all", "", false},
+      {"missing file", directory_ + "/absent", true,
+       "uihost could not be started: " + directory_ + "/absent: No such file or directory"},
+      {"not executable", notExecutable, true, "uihost could not be started: " + notExecutable + ": Permission denied"},
+      {"no command at all", "", false, "uihost could not be started: there is no host to run"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,7 +250,7 @@ TEST_F(HostLaunch, FailedStartIsQuietStillWaitsAndEndsAtOnce) {
     hostSettings().autoProvision = c.autoProvision;
 
     const auto started = std::chrono::steady_clock::now();
-    startHost(serveHostErrorStream);
+    EXPECT_FALSE(startHost(serveHostErrorStream));
     EXPECT_GE(std::chrono::steady_clock::now() - started, kShortStartWait);
     const auto waited = std::chrono::steady_clock::now();
     HostOutcome outcome = waitForHost();
@@ -173,7 +259,7 @@ TEST_F(HostLaunch, FailedStartIsQuietStillWaitsAndEndsAtOnce) {
     EXPECT_FALSE(outcome.success);
     EXPECT_EQ(outcome.error, "no host was started");
     EXPECT_EQ(waitForHost().error, "no host was started") << "a second wait gives the same";
-    EXPECT_TRUE(console.err().empty());
+    EXPECT_EQ(console.err(), std::vector<std::string>{c.line});
     EXPECT_TRUE(console.out().empty());
   }
 }
@@ -186,11 +272,10 @@ TEST_F(HostLaunch, LocatesTheHostWhenNoPathIsGiven) {
   setenv("VORN_PROBE_EXIT", "5", 1);
   hostSettings().hostPath.clear();
 
-  startHost(serveHostErrorStream);
-  HostOutcome outcome = waitForHost();
+  HostOutcome outcome = startReleaseAndWait();
   fs::current_path(savedDirectory);
 
-  EXPECT_EQ(outcome.error, "host exited with status 5");
+  EXPECT_EQ(outcome.error, "uihost exited with status 5");
   auto err = console.err();
   EXPECT_NE(std::find(err.begin(), err.end(), "looking for uihost in: " + directory_ + "/uihost"), err.end());
   EXPECT_NE(std::find(err.begin(), err.end(), "final uihost location: " + directory_ + "/uihost"), err.end());
@@ -207,15 +292,139 @@ TEST_F(HostLaunch, ForcedDownloadThatFailsLaunchesTheHostAlreadyThere) {
   hostSettings().downloadUrl =
       "http://127.0.0.1:" + std::to_string(test::unusedLoopbackPort()) + "/uihost.zip";
 
-  startHost(serveHostErrorStream);
-  HostOutcome outcome = waitForHost();
+  HostOutcome outcome = startReleaseAndWait();
   fs::current_path(savedDirectory);
 
-  EXPECT_EQ(outcome.error, "host exited with status 6");
+  EXPECT_EQ(outcome.error, "uihost exited with status 6");
   auto err = console.err();
   EXPECT_TRUE(std::any_of(err.begin(), err.end(), [](const std::string& line) {
     return line.rfind("failed to download uihost: ", 0) == 0;
   }));
+}
+
+// ---- Whose port it is ----------------------------------------------------
+
+TEST_F(HostLaunch, AHostThatListensLateIsWaitedForAndADescendantMayHoldThePort) {
+  struct Case {
+    const char* name;
+    const char* variable;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"listens 450 ms after its start, long after the launch wait", "VORN_PROBE_LISTEN_AFTER_MS", "450"},
+      {"a child of the host listens", "VORN_PROBE_LISTEN_IN_CHILD", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ConsoleCapture console;
+    setenv(c.variable, c.value, 1);
+    const auto started = std::chrono::steady_clock::now();
+    const bool serving = startHost(serveHostErrorStream);
+    const auto took = std::chrono::steady_clock::now() - started;
+    releaseProbe(port_);
+    const HostOutcome outcome = waitForHost();
+    unsetenv(c.variable);
+
+    EXPECT_TRUE(serving);
+    EXPECT_TRUE(outcome.success) << outcome.error;
+    EXPECT_LT(took, kShortListenLimit);
+    if (std::string(c.variable) == "VORN_PROBE_LISTEN_AFTER_MS") {
+      EXPECT_GE(took, milliseconds(450));
+    }
+    EXPECT_TRUE(console.err().empty());
+    EXPECT_NE(hostAuthorizationHeader(), "") << "the token is set once the host serves";
+  }
+}
+
+TEST_F(HostLaunch, APortHeldByAnotherProcessIsRefusedAndTheHostEnded) {
+  PortSquatter squatter(port_);
+  ASSERT_TRUE(squatter.listening());
+  // The probe's listen fails and it ends; a slow one is ended by the launch.
+  for (const char* sleepMs : {"", "20000"}) {
+    SCOPED_TRACE(std::string("probe sleeps ") + sleepMs);
+    test::ConsoleCapture lines;
+    setenv("VORN_PROBE_LISTEN_AFTER_MS", sleepMs, 1);
+    if (*sleepMs == '\0') unsetenv("VORN_PROBE_LISTEN_AFTER_MS");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(startHost(serveHostErrorStream));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(4000)) << "refused without waiting on";
+    const HostOutcome outcome = waitForHost();
+
+    const std::string refusal = "127.0.0.1:" + std::to_string(port_) + " is held by another process (pid " +
+                                std::to_string(getpid()) + ", " + ownName() + "); is another copy running?";
+    ASSERT_FALSE(lines.err().empty());
+    EXPECT_EQ(lines.err().back(), refusal);
+    if (*sleepMs == '\0') {
+      // The host's own words come first.
+      EXPECT_EQ(lines.err(), (std::vector<std::string>{"probe: cannot listen on 127.0.0.1:" +
+                                                           std::to_string(port_),
+                                                       refusal}));
+      EXPECT_EQ(outcome.error, "uihost exited with status 97");
+    } else {
+      EXPECT_EQ(lines.err(), std::vector<std::string>{refusal});
+      EXPECT_EQ(outcome.error, "uihost ended by signal 15 (Terminated)");
+    }
+    EXPECT_EQ(hostAuthorizationHeader(), "") << "no token for a host that does not serve";
+  }
+}
+
+TEST_F(HostLaunch, AHostThatEndsOrNeverListensIsRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> variables;
+    milliseconds listenLimit;
+    std::vector<std::string> lines;  // with {port} for the port
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"ends first, with its reason",
+       {{"VORN_PROBE_LISTEN", ""}, {"VORN_PROBE_STDERR", "cannot open display|sync:[1,\"ConnectClicked\",false]"},
+        {"VORN_PROBE_EXIT", "3"}},
+       kShortListenLimit,
+       {"cannot open display", "uihost ended before it could serve: exited with status 3"},
+       "uihost exited with status 3"},
+      {"crashes first",
+       {{"VORN_PROBE_LISTEN", ""}, {"VORN_PROBE_SIGNAL", "11"}},
+       kShortListenLimit,
+       {"uihost ended before it could serve: crashed: signal 11 (Segmentation fault)"},
+       "uihost crashed: signal 11 (Segmentation fault)"},
+      {"lives and never listens",
+       {{"VORN_PROBE_LISTEN", ""}, {"VORN_PROBE_SLEEP_MS", "20000"}},
+       milliseconds(400),
+       {"uihost did not listen on 127.0.0.1:{port} within 0.4 s"},
+       "uihost ended by signal 15 (Terminated)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ConsoleCapture console;
+    for (const auto& [name, value] : c.variables) {
+      if (*value == '\0') {
+        unsetenv(name);
+      } else {
+        setenv(name, value, 1);
+      }
+    }
+    seams::setHostServing(static_cast<std::uint16_t>(port_), c.listenLimit);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(startHost(serveHostErrorStream));
+    const auto took = std::chrono::steady_clock::now() - started;
+    const HostOutcome outcome = waitForHost();
+    for (const auto& [name, value] : c.variables) unsetenv(name);
+
+    std::vector<std::string> expected;
+    for (std::string line : c.lines) {
+      if (auto at = line.find("{port}"); at != std::string::npos) line.replace(at, 6, std::to_string(port_));
+      expected.push_back(line);
+    }
+    EXPECT_EQ(console.err(), expected) << "callback lines are not run or shown";
+    EXPECT_EQ(outcome.error, c.outcome);
+    EXPECT_GE(took, kShortStartWait);
+    if (c.listenLimit < kShortListenLimit) {
+      EXPECT_GE(took, c.listenLimit) << "a living host is waited for up to the limit";
+    }
+    EXPECT_LT(took, std::min(c.listenLimit, milliseconds(2000)) + milliseconds(2000))
+        << "a host that ended is refused at once, and one asked to end needs no kill";
+  }
 }
 
 // Takes every free descriptor but one, so that a pipe (two descriptors)
@@ -243,8 +452,9 @@ TEST_F(HostLaunch, PipeFailurePrintsItsReasonAndTheHostStillRuns) {
   EXPECT_EXIT(
       {
         leaveOneFreeDescriptor();
-        startHost(serveHostErrorStream);
-        std::_Exit(waitForHost().success ? 0 : 1);
+        const bool serving = startHost(serveHostErrorStream);
+        releaseProbe(port_);
+        std::_Exit(serving && waitForHost().success ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "^Too many open files\n$");
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/console.h"
+#include "vorn/console.h"
 
 namespace vorn::test {
 

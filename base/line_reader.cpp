@@ -1,4 +1,4 @@
-#include "callbacks/line_reader.h"
+#include "base/line_reader.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,0 +1,30 @@
+#include "launch/host_outcome.h"
+
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+
+namespace vorn {
+
+bool isCrashSignal(int signal) {
+  return signal == SIGSEGV || signal == SIGABRT || signal == SIGBUS || signal == SIGILL || signal == SIGFPE;
+}
+
+std::string describeHostEnd(int status) {
+  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    // Called on the main thread only, so strsignal's buffer is not shared.
+    const std::string which = "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+    return isCrashSignal(signal) ? "crashed: " + which : "ended by " + which;
+  }
+  return "ended with wait status " + std::to_string(status);
+}
+
+HostOutcome outcomeOfWaitStatus(int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {.success = true, .crashed = false, .error = {}};
+  const bool crashed = WIFSIGNALED(status) && isCrashSignal(WTERMSIG(status));
+  return {.success = false, .crashed = crashed, .error = "uihost " + describeHostEnd(status)};
+}
+
+}  // namespace vorn

@@ -1,0 +1,243 @@
+// The real program against whatever holds port 8000 before its own host can:
+// a first copy of the program, a host started by hand, a foreign server. And
+// a host that comes up late, and the ways a host ends. Every run is bounded;
+// each costs the host's three-second start time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "program_sandbox.h"
+#include "support/fake_host.h"
+
+extern char** environ;
+
+namespace vorn::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t requestsLoggedIn(const ProgramSandbox& sandbox) {
+  const std::string log = readFile(sandbox.directory() + "/fake-host-requests");
+  std::size_t count = 0;
+  for (std::size_t at = log.find("REQ\t"); at != std::string::npos; at = log.find("REQ\t", at + 1)) ++count;
+  return count;
+}
+
+std::string ownName() {
+  std::ifstream in("/proc/self/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+bool port8000Accepts() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(8000);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// ---- Port 8000 already held ------------------------------------------------
+
+/// Whatever holds port 8000 while a program starts.
+class PortOccupant {
+ public:
+  virtual ~PortOccupant() = default;
+  virtual pid_t pid() const = 0;
+  virtual std::string name() const = 0;
+  /// Requests it has received so far.
+  virtual std::size_t requests() const = 0;
+};
+
+/// A first copy of the program, its window built, its host still running.
+class FirstCopy : public PortOccupant {
+ public:
+  FirstCopy() {
+    sandbox_.useScriptedHost("");
+    run_ = std::async(std::launch::async, [this] { return sandbox_.run({}, 60s); });
+    ready_ = sandbox_.waitForRequest("\"Show\"", 20s);
+  }
+  ~FirstCopy() override {
+    // Ending its host ends the first copy, which says how and keeps status 0.
+    if (auto host = sandbox_.hostPid()) kill(*host, SIGTERM);
+    const ProgramRun first = run_.get();
+    EXPECT_EQ(first.exitStatus, 0);
+    EXPECT_EQ(first.calls().size(), 28u) << "the first copy's host got its start-up and nothing else";
+    const std::vector<std::string> err = first.errLines();
+    EXPECT_TRUE(!err.empty() && err.back() == "uihost ended by signal 15 (Terminated)") << first.err;
+  }
+  bool ready() const { return ready_; }
+  pid_t pid() const override { return sandbox_.hostPid().value_or(-1); }
+  std::string name() const override { return "uihost"; }
+  std::size_t requests() const override { return requestsLoggedIn(sandbox_); }
+
+ private:
+  ProgramSandbox sandbox_;
+  std::future<ProgramRun> run_;
+  bool ready_ = false;
+};
+
+/// The scripted host started by hand as ./uihost, with no program.
+class HandStartedHost : public PortOccupant {
+ public:
+  HandStartedHost() {
+    sandbox_.useScriptedHost("");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, sandbox_.directory().c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string program = sandbox_.directory() + "/uihost";
+    char* argv[] = {program.data(), nullptr};
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (pid_ > 0 && !port8000Accepts() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  ~HandStartedHost() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const override { return pid_; }
+  std::string name() const override { return "uihost"; }
+  std::size_t requests() const override { return requestsLoggedIn(sandbox_); }
+
+ private:
+  ProgramSandbox sandbox_;
+  pid_t pid_ = -1;
+};
+
+/// A server of this test process that is no host at all.
+class ForeignServer : public PortOccupant {
+ public:
+  pid_t pid() const override { return getpid(); }
+  std::string name() const override { return ownName(); }
+  std::size_t requests() const override { return server_.requests().size(); }
+
+ private:
+  FakeHost server_{8000};
+};
+
+TEST(PortHeld, TheProgramRefusesAPortNotHeldByItsHostAndSendsNothing) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<PortOccupant>()> occupy;
+  };
+  const Case cases[] = {
+      {"a second copy of the program",
+       [] {
+         auto first = std::make_unique<FirstCopy>();
+         EXPECT_TRUE(first->ready()) << "the first copy never showed its window";
+         return std::unique_ptr<PortOccupant>(std::move(first));
+       }},
+      {"a host started by hand", [] { return std::unique_ptr<PortOccupant>(std::make_unique<HandStartedHost>()); }},
+      {"a foreign server", [] { return std::unique_ptr<PortOccupant>(std::make_unique<ForeignServer>()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<PortOccupant> occupant = c.occupy();
+    ASSERT_TRUE(port8000Accepts()) << "nothing holds port 8000";
+    const std::size_t before = occupant->requests();
+
+    ProgramSandbox sandbox;
+    sandbox.useScriptedHost("");
+    const ProgramRun run = sandbox.run({}, 40s);
+
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_LT(run.elapsed, 10s) << "refused after the start time, without waiting on";
+    EXPECT_EQ(occupant->requests(), before) << "the holder of the port received a call";
+    EXPECT_TRUE(run.requests.empty());
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> err = run.errLines();
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back(), "127.0.0.1:8000 is held by another process (pid " + std::to_string(occupant->pid()) +
+                              ", " + occupant->name() + "); is another copy running?");
+    EXPECT_NE(std::find(err.begin(), err.end(), "scripted host: cannot listen on 127.0.0.1:8000"), err.end())
+        << "the program's own host says why it ended";
+  }
+}
+
+// ---- A host that comes up late ---------------------------------------------
+
+TEST(SlowHost, AHostThatListensAfterFiveSecondsGetsTheWindow) {
+  ProgramSandbox sandbox;
+  sandbox.useScriptedHost(
+      "on start listen_after 5000\n"
+      "on Show#1 exit 0 300\n");
+
+  const ProgramRun run = sandbox.run({}, 60s);
+
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.hostExitStatus, 0);
+  EXPECT_EQ(run.calls().size(), 28u);
+  ASSERT_FALSE(run.requests.empty());
+  EXPECT_GE(run.requests.front().ms, 5000) << "no call before the host listened";
+  EXPECT_EQ(run.out, "") << "no call failed";
+  EXPECT_LT(run.elapsed, 30s);
+}
+
+// ---- How the host ends -----------------------------------------------------
+
+TEST(HostEnd, ACrashEndsTheProgramWithStatusOneAnyOtherEndWithZeroAndEachIsSaid) {
+  struct Case {
+    const char* rule;
+    int signal;
+    int exitStatus;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"on Show#1 signal 11 300", 11, 1, "uihost crashed: signal 11 (Segmentation fault)"},
+      {"on Show#1 signal 15 300", 15, 0, "uihost ended by signal 15 (Terminated)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    ProgramSandbox sandbox;
+    sandbox.useScriptedHost(std::string(c.rule) + "\n");
+
+    const ProgramRun run = sandbox.run({}, 30s);
+
+    EXPECT_EQ(run.hostSignal, c.signal);
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_EQ(run.calls().size(), 28u);
+    const std::vector<std::string> err = run.errLines();
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back(), c.line);
+    EXPECT_EQ(std::count(err.begin(), err.end(), c.line), 1);
+  }
+}
+
+}  // namespace
+}  // namespace vorn::test
