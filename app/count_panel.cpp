@@ -17,8 +17,6 @@ int digitsOf(std::int64_t count) {
   return digits;
 }
 
-std::int64_t leftAndRight(const Margins& margins) { return margins.left + margins.right; }
-
 }  // namespace
 
 CountPanel::CountPanel(Proxy<qt::QWidget> panel, Proxy<qt::QLayout> panelLayout,
@@ -39,7 +37,7 @@ void CountPanel::fit(std::int64_t count, std::string_view shown) {
     if (text(label_) != shown) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (!margins_) {
-      margins_ = leftAndRight(contentsMargins(panelLayout_)) + leftAndRight(contentsMargins(contentLayout_));
+      margins_ = horizontal(contentsMargins(panelLayout_)) + horizontal(contentsMargins(contentLayout_));
     }
     const std::int64_t needed = hint.width + *margins_;
     if (needed > width_) {

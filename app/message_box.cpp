@@ -57,8 +57,7 @@ Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent) {
   // three it breaks into at the narrow one. As wide as the layout, it needs
   // the two. The margins are the style's, known once the layout is the
   // dialog's.
-  const Margins margins = contentsMargins(dialogLayout);
-  setMinimumWidth(messageLabel, kDialogWidth - margins.left - margins.right);
+  setMinimumWidth(messageLabel, kDialogWidth - horizontal(contentsMargins(dialogLayout)));
   return dialog;
 }
 

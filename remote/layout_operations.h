@@ -17,6 +17,9 @@ struct Margins {
   std::int64_t bottom = 0;
 };
 
+/// The width the margins take: left and right together.
+inline std::int64_t horizontal(const Margins& margins) { return margins.left + margins.right; }
+
 /// "widgets.NewQVBoxLayout", no arguments.
 Proxy<qt::QVBoxLayout> newQVBoxLayout();
 /// "widgets.NewQHBoxLayout", no arguments.
