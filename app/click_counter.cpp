@@ -8,10 +8,12 @@ namespace vorn {
 
 std::string clickedText(std::int64_t count) { return "Clicked: " + std::to_string(count); }
 
-SignalHandler makeClickHandler(std::shared_ptr<ClickCounter> counter, Proxy<qt::QLabel> label) {
-  return [counter = std::move(counter), label](bool /*checked*/) {
+SignalHandler makeClickHandler(std::shared_ptr<ClickCounter> counter, std::shared_ptr<CountPanel> panel) {
+  return [counter = std::move(counter), panel = std::move(panel)](bool /*checked*/) {
     const std::int64_t count = counter->fetch_add(1) + 1;
-    setText(label, clickedText(count));
+    const std::string shown = clickedText(count);
+    setText(panel->label(), shown);
+    panel->fit(count, shown);
   };
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "vorn/proxy_classes.h"
+#include "count_panel.h"
 #include "vorn/signal_operations.h"
 
 namespace vorn {
@@ -19,9 +19,9 @@ using ClickCounter = std::atomic<std::int64_t>;
 /// "Clicked: " followed by `count` in decimal, no padding.
 std::string clickedText(std::int64_t count);
 
-/// The click handler: adds 1 to `counter` and sends "SetText" with
-/// clickedText of the new value to `label`. Keeps `counter` alive; any thread,
-/// several at once.
-SignalHandler makeClickHandler(std::shared_ptr<ClickCounter> counter, Proxy<qt::QLabel> label);
+/// The click handler: adds 1 to `counter`, sends "SetText" with clickedText
+/// of the new value to the panel's label, then lets `panel` fit that count.
+/// Keeps `counter` and `panel` alive; any thread, several at once.
+SignalHandler makeClickHandler(std::shared_ptr<ClickCounter> counter, std::shared_ptr<CountPanel> panel);
 
 }  // namespace vorn

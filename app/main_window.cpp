@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <memory>
+#include <string>
 
 #include "click_counter.h"
 #include "message_box.h"
@@ -13,6 +14,7 @@ namespace {
 using namespace qt_enums;
 
 constexpr std::int64_t kNoStretch = 0;
+constexpr std::int64_t kPanelWidth = 100;
 
 }  // namespace
 
@@ -31,15 +33,17 @@ void buildMainWindow() {
 
   auto panel = newQWidget({}, kWindowFlagsNone);
   setFixedHeight(panel, 200);
-  setFixedWidth(panel, 100);
+  setFixedWidth(panel, kPanelWidth);
   auto panelLayout = newQVBoxLayout();
   setLayout(panel, panelLayout);
 
   auto content = newQWidget({}, kWindowFlagsNone);
   auto contentLayout = newQVBoxLayout();
-  auto countLabel = newQLabel("Clicked: 0", {}, kWindowFlagsNone);
+  const std::string firstText = clickedText(0);
+  auto countLabel = newQLabel(firstText, {}, kWindowFlagsNone);
   auto button = newQPushButton("Click Me!", {});
-  connectClicked(button, makeClickHandler(std::make_shared<ClickCounter>(0), countLabel));
+  auto countPanel = std::make_shared<CountPanel>(panel, panelLayout, contentLayout, countLabel, kPanelWidth);
+  connectClicked(button, makeClickHandler(std::make_shared<ClickCounter>(0), countPanel));
 
   addWidget(contentLayout, button, kNoStretch, kAlignCenter);
   addWidget(contentLayout, countLabel, kNoStretch, kAlignCenter);
@@ -48,6 +52,8 @@ void buildMainWindow() {
   addWidget(centralLayout, panel, kNoStretch, kAlignCenter);
   setLayout(central, centralLayout);
   show(window);
+  // Fonts differ: even the first count may need more than the panel's width.
+  countPanel->fit(0, firstText);
 }
 
 }  // namespace vorn

@@ -6,8 +6,9 @@ namespace vorn {
 /// Builds and shows the main window: title "Vorn Qt Example", a "&File" menu
 /// whose "&Open" shows the custom message dialog, and a centred panel with a
 /// "Click Me!" button above a "Clicked: N" label. Sends its 27 messages in a
-/// fixed order. Throws OperationAbandoned when an answer breaks its
-/// operation's rule. Main thread, after startApplication.
+/// fixed order, then fits the panel to "Clicked: 0" (CountPanel::fit). Throws
+/// OperationAbandoned when an answer breaks its operation's rule before the
+/// window is shown. Main thread, after startApplication.
 void buildMainWindow();
 
 }  // namespace vorn

@@ -9,6 +9,8 @@ namespace {
 using namespace qt_enums;
 
 constexpr std::int64_t kNoStretch = 0;
+constexpr std::int64_t kDialogWidth = 300;
+constexpr std::int64_t kDialogHeight = 150;
 
 constexpr std::string_view kIconPath = ":/path/to/your/icon.png";
 constexpr std::string_view kMessage = "This is a custom, modern message box.";
@@ -25,7 +27,7 @@ SignalHandler makeCloseHandler(Proxy<qt::QDialog> dialog) {
 Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent) {
   auto dialog = newQDialog(parent, kWindowFlagsNone);
   setWindowTitle(dialog, "Custom Message");
-  setFixedSize(dialog, 300, 150);
+  setFixedSize(dialog, kDialogWidth, kDialogHeight);
   auto dialogLayout = newQVBoxLayout();
 
   auto iconLabel = newQLabel({}, kWindowFlagsNone);
@@ -38,6 +40,8 @@ Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent) {
   auto messageLabel = newQLabel(kMessage, {}, kWindowFlagsNone);
   setAlignment(messageLabel, kAlignCenter);
   setStyleSheet(messageLabel, kMessageStyle);
+  // At 16 px the message is wider than the dialog: it takes two lines.
+  setWordWrap(messageLabel, true);
   addWidget(dialogLayout, messageLabel, kNoStretch, kAlignCenter);
 
   auto buttonRow = newQHBoxLayout();
@@ -47,6 +51,13 @@ Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent) {
   addWidget(buttonRow, closeButton, kNoStretch, kAlignCenter);
   addLayout(dialogLayout, buttonRow, kNoStretch);
   setLayout(dialog, dialogLayout);
+  // Wrapped and centred, the label asks for a narrow width of Qt's choosing
+  // (under half its one-line width here), while its layout gives it the
+  // height the text needs at the layout's whole width: two lines, for the
+  // three it breaks into at the narrow one. As wide as the layout, it needs
+  // the two. The margins are the style's, known once the layout is the
+  // dialog's.
+  setMinimumWidth(messageLabel, kDialogWidth - horizontal(contentsMargins(dialogLayout)));
   return dialog;
 }
 

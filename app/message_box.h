@@ -7,10 +7,11 @@
 namespace vorn {
 
 /// Builds a new dialog (parent `parent`, title "Custom Message", 300 x 150)
-/// with an icon, a one-line message and a styled "Close" button whose handler
-/// sends "Accept" to this dialog, and gives the dialog. Sends its 21 messages
-/// in a fixed order; each call builds all-new host objects. Throws
-/// OperationAbandoned when an answer breaks its operation's rule.
+/// with an icon, a message (wrapped to the dialog's width) and a styled
+/// "Close" button whose handler sends "Accept" to this dialog, and gives the
+/// dialog. Sends its 24 messages in a fixed order; each call builds all-new
+/// host objects. Throws OperationAbandoned when an answer breaks its
+/// operation's rule.
 Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent);
 
 /// The "&Open" handler: messageBox(window), then "Exec" on the new dialog,

@@ -27,4 +27,13 @@ void setPixmap(Proxy<qt::QLabel> label, Proxy<qt::QPixmap> pixmap) {
   callHost(methodCall(label.object(), "SetPixmap", {pixmap}));
 }
 
+void setWordWrap(Proxy<qt::QLabel> label, bool on) {
+  callHost(methodCall(label.object(), "SetWordWrap", {on}));
+}
+
+std::string text(Proxy<qt::QLabel> label) {
+  constexpr std::string_view operation = "Text";
+  return expectText(operation, callHost(methodCall(label.object(), operation, {})));
+}
+
 }  // namespace vorn

@@ -24,4 +24,10 @@ void addLayout(Proxy<qt::QBoxLayout> layout, Proxy<qt::QLayout> nested, std::int
   callHost(methodCall(layout.object(), "AddLayout", {nested, stretch}));
 }
 
+Margins contentsMargins(Proxy<qt::QLayout> layout) {
+  constexpr std::string_view operation = "ContentsMargins";
+  const auto n = expectNumbers(operation, callHost(methodCall(layout.object(), operation, {})), 4);
+  return {n[0], n[1], n[2], n[3]};
+}
+
 }  // namespace vorn

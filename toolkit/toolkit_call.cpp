@@ -62,4 +62,23 @@ std::int64_t expectNumber(std::string_view operation, const Value& answer) {
   abandonForAnswer(operation, answer, "a number");
 }
 
+std::vector<std::int64_t> expectNumbers(std::string_view operation, const Value& answer,
+                                        std::size_t count) {
+  if (const Array* items = answer.as<Array>(); items != nullptr && items->size() == count) {
+    std::vector<std::int64_t> numbers;
+    for (const Value& item : *items) {
+      auto number = integerResult(item);
+      if (!number) break;
+      numbers.push_back(*number);
+    }
+    if (numbers.size() == count) return numbers;
+  }
+  abandonForAnswer(operation, answer, "an array of " + std::to_string(count) + " numbers");
+}
+
+std::string expectText(std::string_view operation, const Value& answer) {
+  if (const std::string* text = answer.as<std::string>()) return *text;
+  abandonForAnswer(operation, answer, "a text");
+}
+
 }  // namespace vorn

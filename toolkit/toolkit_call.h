@@ -2,9 +2,11 @@
 // answer rules, and how an operation stops the flow that needed its result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vorn/error.h"
 #include "vorn/proxy.h"
@@ -43,5 +45,13 @@ Proxy<K> expectObject(std::string_view operation, const Value& answer) {
 /// Answer rule "number": the number truncated toward zero to a signed 64-bit
 /// integer; otherwise (not a number, or out of range) abandonForAnswer.
 std::int64_t expectNumber(std::string_view operation, const Value& answer);
+
+/// Answer rule "numbers": an array of exactly `count` numbers, each truncated
+/// toward zero to a signed 64-bit integer; otherwise abandonForAnswer.
+std::vector<std::int64_t> expectNumbers(std::string_view operation, const Value& answer,
+                                        std::size_t count);
+
+/// Answer rule "text": the text; otherwise abandonForAnswer.
+std::string expectText(std::string_view operation, const Value& answer);
 
 }  // namespace vorn

@@ -45,4 +45,14 @@ void setStyleSheet(Proxy<qt::QWidget> widget, std::string_view styleSheet) {
 
 void show(Proxy<qt::QWidget> widget) { callHost(methodCall(widget.object(), "Show", {})); }
 
+void setMinimumWidth(Proxy<qt::QWidget> widget, std::int64_t width) {
+  callHost(methodCall(widget.object(), "SetMinimumWidth", {width}));
+}
+
+Size sizeHint(Proxy<qt::QWidget> widget) {
+  constexpr std::string_view operation = "SizeHint";
+  const auto numbers = expectNumbers(operation, callHost(methodCall(widget.object(), operation, {})), 2);
+  return {numbers[0], numbers[1]};
+}
+
 }  // namespace vorn

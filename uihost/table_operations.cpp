@@ -305,6 +305,14 @@ const std::vector<MethodOperation>& methodOperations() {
          layout->addLayout(added, stretch);
          return none();
        }},
+      {"ContentsMargins", &QLayout::staticMetaObject,
+       [](QObject* r, const CallMessage& m, OperationContext&) -> OperationAnswer {
+         // Not a property: the style's margins once the layout is a widget's
+         // own, the margins set on it, or 0 for a layout nested in another.
+         expectArgCount(m.args, 0);
+         const QMargins margins = static_cast<QLayout*>(r)->contentsMargins();
+         return {json::array({margins.left(), margins.top(), margins.right(), margins.bottom()})};
+       }},
       {"SetText", &QLabel::staticMetaObject,
        [](QObject* r, const CallMessage& m, OperationContext&) {
          expectArgCount(m.args, 1);

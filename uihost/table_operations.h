@@ -3,9 +3,11 @@
 // answers the exact class its operation names ("MenuBar" answers
 // "widgets.QMenuBar", "core.QCoreApplication_Instance" answers
 // "core.QCoreApplication" although the object is a QApplication);
-// operations without a result answer null. Beyond them: "Click"
-// (QAbstractButton::click), "Trigger" (QAction::trigger), and on value
-// objects "IsNull" (icon, pixmap), "Width" and "Height" (pixmap).
+// operations without a result answer null; "ContentsMargins" (a layout's,
+// which Qt keeps out of its meta-object) answers [left, top, right, bottom].
+// Beyond them: "Click" (QAbstractButton::click), "Trigger"
+// (QAction::trigger), and on value objects "IsNull" (icon, pixmap), "Width"
+// and "Height" (pixmap).
 // GUI thread only.
 #pragma once
 

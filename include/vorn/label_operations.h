@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "vorn/proxy_classes.h"
@@ -23,5 +24,12 @@ void setText(Proxy<qt::QLabel> label, std::string_view text);
 void setAlignment(Proxy<qt::QLabel> label, std::int64_t alignment);
 /// "SetPixmap" (pixmap).
 void setPixmap(Proxy<qt::QLabel> label, Proxy<qt::QPixmap> pixmap);
+/// "SetWordWrap" (true or false): whether the text breaks at word boundaries
+/// to fit the label's width.
+void setWordWrap(Proxy<qt::QLabel> label, bool on);
+
+/// "Text": the text the label shows now. Answer rule: a text; otherwise
+/// throws OperationAbandoned.
+std::string text(Proxy<qt::QLabel> label);
 
 }  // namespace vorn

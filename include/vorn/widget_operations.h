@@ -12,6 +12,12 @@
 
 namespace vorn {
 
+/// A size in pixels, as the host answers a QSize: [width, height].
+struct Size {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
 /// "widgets.NewQWidget" (parent or null, window flags).
 Proxy<qt::QWidget> newQWidget(Proxy<qt::QWidget> parent, std::int64_t flags);
 /// "widgets.NewQPushButton2" (text, parent or null); no flags element.
@@ -36,5 +42,12 @@ void setLayout(Proxy<qt::QWidget> widget, Proxy<qt::QLayout> layout);
 void setStyleSheet(Proxy<qt::QWidget> widget, std::string_view styleSheet);
 /// "Show".
 void show(Proxy<qt::QWidget> widget);
+/// "SetMinimumWidth" (width).
+void setMinimumWidth(Proxy<qt::QWidget> widget, std::int64_t width);
+
+/// "SizeHint": the size the widget asks its layout for, as of the calls
+/// answered so far. Answer rule: an array of two numbers; otherwise throws
+/// OperationAbandoned.
+Size sizeHint(Proxy<qt::QWidget> widget);
 
 }  // namespace vorn

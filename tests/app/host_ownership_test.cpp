@@ -33,6 +33,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The start-up: the 28 messages up to "Show", then the label's size hint and
+// text and both layouts' margins, with which the program fits the count.
+constexpr std::size_t kStartUpCalls = 28 + 4;
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -83,14 +87,14 @@ class FirstCopy : public PortOccupant {
   FirstCopy() {
     sandbox_.useScriptedHost("");
     run_ = std::async(std::launch::async, [this] { return sandbox_.run({}, 60s); });
-    ready_ = sandbox_.waitForRequest("\"Show\"", 20s);
+    ready_ = sandbox_.waitForRequest("\"ContentsMargins\"", 20s, 2);  // the last start-up call
   }
   ~FirstCopy() override {
     // Ending its host ends the first copy, which says how and keeps status 0.
     if (auto host = sandbox_.hostPid()) kill(*host, SIGTERM);
     const ProgramRun first = run_.get();
     EXPECT_EQ(first.exitStatus, 0);
-    EXPECT_EQ(first.calls().size(), 28u) << "the first copy's host got its start-up and nothing else";
+    EXPECT_EQ(first.calls().size(), kStartUpCalls) << "the first copy's host got its start-up and nothing else";
     const std::vector<std::string> err = first.errLines();
     EXPECT_TRUE(!err.empty() && err.back() == "uihost ended by signal 15 (Terminated)") << first.err;
   }
@@ -196,13 +200,13 @@ TEST(SlowHost, AHostThatListensAfterFiveSecondsGetsTheWindow) {
   ProgramSandbox sandbox;
   sandbox.useScriptedHost(
       "on start listen_after 5000\n"
-      "on Show#1 exit 0 300\n");
+      "on ContentsMargins#2 exit 0 300\n");
 
   const ProgramRun run = sandbox.run({}, 60s);
 
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.hostExitStatus, 0);
-  EXPECT_EQ(run.calls().size(), 28u);
+  EXPECT_EQ(run.calls().size(), kStartUpCalls);
   ASSERT_FALSE(run.requests.empty());
   EXPECT_GE(run.requests.front().ms, 5000) << "no call before the host listened";
   EXPECT_EQ(run.out, "") << "no call failed";
@@ -219,8 +223,8 @@ TEST(HostEnd, ACrashEndsTheProgramWithStatusOneAnyOtherEndWithZeroAndEachIsSaid)
     const char* line;
   };
   const Case cases[] = {
-      {"on Show#1 signal 11 300", 11, 1, "uihost crashed: signal 11 (Segmentation fault)"},
-      {"on Show#1 signal 15 300", 15, 0, "uihost ended by signal 15 (Terminated)"},
+      {"on ContentsMargins#2 signal 11 300", 11, 1, "uihost crashed: signal 11 (Segmentation fault)"},
+      {"on ContentsMargins#2 signal 15 300", 15, 0, "uihost ended by signal 15 (Terminated)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -231,7 +235,7 @@ TEST(HostEnd, ACrashEndsTheProgramWithStatusOneAnyOtherEndWithZeroAndEachIsSaid)
 
     EXPECT_EQ(run.hostSignal, c.signal);
     EXPECT_EQ(run.exitStatus, c.exitStatus);
-    EXPECT_EQ(run.calls().size(), 28u);
+    EXPECT_EQ(run.calls().size(), kStartUpCalls);
     const std::vector<std::string> err = run.errLines();
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.back(), c.line);

@@ -203,10 +203,15 @@ ProgramRun ProgramSandbox::run(const std::vector<std::string>& arguments, std::c
 
 std::optional<pid_t> ProgramSandbox::hostPid() const { return hostPidIn(directory_); }
 
-bool ProgramSandbox::waitForRequest(const std::string& text, std::chrono::milliseconds patience) const {
+bool ProgramSandbox::waitForRequest(const std::string& text, std::chrono::milliseconds patience,
+                                    int occurrences) const {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (readFile(directory_ + "/fake-host-requests").find(text) != std::string::npos) return true;
+    const std::string log = readFile(directory_ + "/fake-host-requests");
+    int seen = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) {
+      if (++seen >= occurrences) return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;

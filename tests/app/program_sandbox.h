@@ -65,8 +65,9 @@ class ProgramSandbox {
   /// The scripted host's pid, once it has written its probe file.
   std::optional<pid_t> hostPid() const;
   /// Waits (at most `patience`) until the scripted host has received a
-  /// request whose body holds `text`.
-  bool waitForRequest(const std::string& text, std::chrono::milliseconds patience) const;
+  /// request whose body holds `text`, or `occurrences` such requests.
+  bool waitForRequest(const std::string& text, std::chrono::milliseconds patience,
+                      int occurrences = 1) const;
 
  private:
   std::string directory_;

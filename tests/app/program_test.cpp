@@ -76,7 +76,19 @@ const std::vector<std::string> kStartupMessages = {
     R"(["",$1,"widgets.QMainWindow","Show"])",
 };
 
-// messageBox's 21 messages and the open handler's "Exec"; @M is the main window.
+// After "Show", the panel is fitted to "Clicked: 0": the label's hint and
+// text, then the margins of the panel's and the content's layouts; the
+// scripted host's 64 + 36 is the panel's width, so no "SetFixedWidth".
+const std::vector<std::string> kStartupFitMessages = {
+    R"(["",$18,"widgets.QLabel","SizeHint"])",
+    R"(["",$18,"widgets.QLabel","Text"])",
+    R"(["",$14,"widgets.QVBoxLayout","ContentsMargins"])",
+    R"(["",$17,"widgets.QVBoxLayout","ContentsMargins"])",
+};
+
+// messageBox's 21 messages with the three that make the message wrap across
+// the dialog's width (the scripted host's margins are 9), and the open
+// handler's "Exec"; @M is the main window.
 const std::vector<std::string> kDialogMessages = {
     R"(["","","widgets.NewQDialog","",@M,0])",
     R"(["",$0,"widgets.QDialog","SetWindowTitle","Custom Message"])",
@@ -91,14 +103,17 @@ const std::vector<std::string> kDialogMessages = {
     R"(["","","widgets.NewQLabel2","","This is a custom, modern message box.",null,0])",
     R"(["",$10,"widgets.QLabel","SetAlignment",132])",
     R"(["",$10,"widgets.QLabel","SetStyleSheet","font-size: 16px; color: black;"])",
+    R"(["",$10,"widgets.QLabel","SetWordWrap",true])",
     R"(["",$3,"widgets.QVBoxLayout","AddWidget",@10,0,132])",
     R"(["","","widgets.NewQHBoxLayout",""])",
     R"(["","","widgets.NewQPushButton2","","Close",null])",
-    R"(["",$15,"widgets.QPushButton","SetStyleSheet","background-color: #3498db; color: white; padding: 4px 8px; border-radius: 4px;"])",
-    R"(["",$15,"widgets.QPushButton","ConnectClicked","___REMOTE_CALLBACK___"])",
-    R"(["",$14,"widgets.QHBoxLayout","AddWidget",@15,0,132])",
-    R"(["",$3,"widgets.QVBoxLayout","AddLayout",@14,0])",
+    R"(["",$16,"widgets.QPushButton","SetStyleSheet","background-color: #3498db; color: white; padding: 4px 8px; border-radius: 4px;"])",
+    R"(["",$16,"widgets.QPushButton","ConnectClicked","___REMOTE_CALLBACK___"])",
+    R"(["",$15,"widgets.QHBoxLayout","AddWidget",@16,0,132])",
+    R"(["",$3,"widgets.QVBoxLayout","AddLayout",@15,0])",
     R"(["",$0,"widgets.QDialog","SetLayout",@3])",
+    R"(["",$3,"widgets.QVBoxLayout","ContentsMargins"])",
+    R"(["",$10,"widgets.QLabel","SetMinimumWidth",282])",
     R"(["",$0,"widgets.QDialog","Exec"])",
 };
 
@@ -135,8 +150,11 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// The trigger of the start-up's last message, the second layout's margins.
+const std::string kStartupDone = "on ContentsMargins#2 ";
+
 std::string clickLine(const char* marker, const char* prefix = "") {
-  return std::string("on Show#1 stderr ") + prefix + marker + "[{widgets.NewQPushButton2#1},\"ConnectClicked\",false]\n";
+  return kStartupDone + "stderr " + prefix + marker + "[{widgets.NewQPushButton2#1},\"ConnectClicked\",false]\n";
 }
 
 TEST(Program, StartsUpCountsClicksAndOutlivesItsHost) {
@@ -172,6 +190,9 @@ TEST(Program, StartsUpCountsClicksAndOutlivesItsHost) {
   // The start-up sequence, byte for byte and in order, untouched by the arguments.
   const std::vector<HostRequest> calls = run.calls();
   expectMessages(kStartupMessages, calls, 0);
+  std::vector<std::string> fit = kStartupFitMessages;
+  for (std::string& message : fit) message = expand(message, calls, 0);
+  expectMessages(fit, calls, kStartupMessages.size());
   ASSERT_FALSE(run.requests.empty());
   EXPECT_GE(run.requests.front().ms, 2900) << "the first call must wait for the host's start time";
 
@@ -190,7 +211,27 @@ TEST(Program, StartsUpCountsClicksAndOutlivesItsHost) {
   for (int count = 1; count <= 10; ++count) {
     EXPECT_EQ(shown.count("\"Clicked: " + std::to_string(count) + "\"]"), 1u) << count;
   }
-  EXPECT_EQ(calls.size(), kStartupMessages.size() + 10) << "nothing else is sent";
+  // Only count 10 has a new number of digits: it reads the label's hint and
+  // text, and widens the panel only when the label still showed its own count.
+  const std::size_t afterStartup = kStartupMessages.size() + kStartupFitMessages.size();
+  const std::string label = std::to_string(answeredHandle(calls.at(kLabel)));
+  const std::vector<std::size_t> hints = indicesOf(calls, "[\"\"," + label + ",\"widgets.QLabel\",\"SizeHint\"]");
+  const std::vector<std::size_t> texts = indicesOf(calls, "[\"\"," + label + ",\"widgets.QLabel\",\"Text\"]");
+  ASSERT_EQ(hints.size(), 2u);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_GT(hints[1], afterStartup);
+  EXPECT_GT(texts[1], hints[1]);
+  EXPECT_GT(hints[1], indicesOf(calls, "\"Clicked: 10\"").at(0));
+  const bool ownText = calls[texts[1]].answer == "\"Clicked: 10\"";
+  const std::vector<std::size_t> widths = indicesOf(calls, "\"SetFixedWidth\"");
+  if (ownText) {
+    ASSERT_EQ(widths.size(), 2u);
+    EXPECT_EQ(calls[widths[1]].body, "[\"\"," + std::to_string(answeredHandle(calls.at(11))) +
+                                         ",\"widgets.QWidget\",\"SetFixedWidth\",108]");
+  } else {
+    EXPECT_EQ(widths.size(), 1u) << "the hint may have been another count's";
+  }
+  EXPECT_EQ(calls.size(), afterStartup + 10 + 2 + (ownText ? 1 : 0)) << "nothing else is sent";
   std::size_t results = 0;
   for (const HostRequest& request : run.requests) {
     if (request.endpoint == "syncCallIntoLocal") continue;
@@ -220,12 +261,47 @@ TEST(Program, StartsUpCountsClicksAndOutlivesItsHost) {
   EXPECT_EQ(run.err.find("sync:"), std::string::npos) << "callback lines are not echoed";
 }
 
+TEST(Program, WidensThePanelWhenTheCountGainsADigit) {
+  ProgramSandbox sandbox;
+  // A hundred clicks, each line once the previous click's result has come.
+  std::string script = clickLine("sync:");
+  for (int n = 1; n < 100; ++n) {
+    script += "on callbackResult#" + std::to_string(n) + " stderr sync:[{widgets.NewQPushButton2#1},\"ConnectClicked\",false]\n";
+  }
+  script += "on callbackResult#100 exit 0 300\n";
+  sandbox.useScriptedHost(script);
+
+  ProgramRun run = sandbox.run();
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+
+  const std::vector<HostRequest> calls = run.calls();
+  expectMessages(kStartupMessages, calls, 0);
+  const std::string label = std::to_string(answeredHandle(calls.at(kLabel)));
+  const std::string panel = std::to_string(answeredHandle(calls.at(11)));
+  std::vector<std::string> expected;
+  for (int count = 1; count <= 100; ++count) {
+    expected.push_back("[\"\"," + label + ",\"widgets.QLabel\",\"SetText\",\"Clicked: " + std::to_string(count) + "\"]");
+    if (count == 10 || count == 100) {
+      expected.push_back("[\"\"," + label + ",\"widgets.QLabel\",\"SizeHint\"]");
+      expected.push_back("[\"\"," + label + ",\"widgets.QLabel\",\"Text\"]");
+      // The scripted host's hint of "Clicked: 10" is 72, of "Clicked: 100" 80; the margins 36.
+      expected.push_back("[\"\"," + panel + ",\"widgets.QWidget\",\"SetFixedWidth\"," +
+                         std::to_string(count == 10 ? 108 : 116) + "]");
+    }
+  }
+  const std::size_t afterStartup = kStartupMessages.size() + kStartupFitMessages.size();
+  ASSERT_EQ(calls.size(), afterStartup + expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(calls[afterStartup + i].body, expected[i]) << "message " << afterStartup + i;
+  }
+}
+
 TEST(Program, OpensCompleteDialogsAndClosesEachItsOwnWay) {
   ProgramSandbox sandbox;
   const std::string open = "stderr sync:[{AddAction#1},\"ConnectTriggered\",false]\n";
   sandbox.useScriptedHost(
       // Dialog 1: Close delivered nested in the answer to its Exec.
-      "on Show#1 " + open +
+      kStartupDone + open +
       "on Exec#1 block [{widgets.NewQPushButton2#2},\"ConnectClicked\",false]\n"
       // Dialog 2: two clicks while it is open, then Close by a line while Exec waits.
       "on ___return#1 " + open +
@@ -305,8 +381,9 @@ TEST(Program, OpensCompleteDialogsAndClosesEachItsOwnWay) {
   EXPECT_EQ(std::count(err.begin(), err.end(),
                        R"(uihost answered "Pixmap2" with "oops", expected an object of class "gui.QPixmap")"),
             1);
-  // Start-up 28, three dialogs of 22, dialog 4's 7, two clicks, three Accepts, one return.
-  EXPECT_EQ(calls.size(), 28u + 3 * 22 + 7 + 2 + 3 + 1);
+  // Start-up 28 and its fit's 4, three dialogs of 25, dialog 4's 7, two
+  // clicks, three Accepts, one return.
+  EXPECT_EQ(calls.size(), 28u + 4 + 3 * 25 + 7 + 2 + 3 + 1);
   std::map<std::string, int> results;
   for (const HostRequest& request : run.requests) {
     if (request.endpoint == "syncCallIntoLocal") continue;

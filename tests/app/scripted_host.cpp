@@ -4,6 +4,9 @@
 // - answers the constructors and methods the application uses with fresh
 //   handles of the right result classes ("null" for operations without one);
 // - "Exec" answers 1 once "Accept" has arrived for the same dialog;
+// - keeps each label's text (from "widgets.NewQLabel2" and "SetText"):
+//   "Text" answers it, "SizeHint" answers [8 px a character less 16, 17]
+//   for it ("Clicked: 0" needs 64); "ContentsMargins" answers [9,9,9,9];
 // - records every request in arrival order, and every answer, in
 //   ./fake-host-requests as tab-separated lines
 //     REQ <seq> <ms since start> <endpoint> <body>   and   ANS <seq> <answer>;
@@ -67,6 +70,7 @@ std::map<std::string, int> keyCounts;
 std::map<std::string, std::uint64_t> answeredHandles;  // "key#n" -> handle
 std::set<std::uint64_t> acceptedDialogs;
 std::vector<std::uint64_t> blockedExecs;  // dialogs whose Exec was answered with a block
+std::map<std::uint64_t, std::string> labelTexts;  // label handle -> the text it shows
 std::uint64_t nextHandle = 4200112;
 int nextSeq = 0;
 FILE* requestLog = nullptr;
@@ -263,11 +267,24 @@ void serve(const std::string& endpoint, const std::string& body, const std::stri
   std::string resultClass;
   if (auto s = kStaticResults.find(key); s != kStaticResults.end()) resultClass = s->second;
   if (auto m = kMethodResults.find(key); m != kMethodResults.end()) resultClass = m->second;
+  auto textArgument = [&message](std::size_t at) {
+    return message.size() > at && message[at].is_string() ? message[at].get<std::string>() : std::string();
+  };
   if (!resultClass.empty()) {
     std::uint64_t handle = nextHandle;
     nextHandle += 16;
     answeredHandles[id] = handle;
     answer = objectReference(resultClass, handle);
+    if (key == "widgets.NewQLabel2") labelTexts[handle] = textArgument(4);
+  } else if (key == "SetText") {
+    labelTexts[receiver] = textArgument(4);
+  } else if (key == "Text") {
+    answer = json(labelTexts[receiver]).dump();
+  } else if (key == "SizeHint") {
+    const auto width = static_cast<long>(8 * labelTexts[receiver].size()) - 16;
+    answer = json::array({width, 17}).dump();
+  } else if (key == "ContentsMargins") {
+    answer = "[9,9,9,9]";
   } else if (key == "Exec") {
     then = Then::Exec;
   } else if (key == "___return") {

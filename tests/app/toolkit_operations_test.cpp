@@ -113,6 +113,12 @@ TEST_F(ToolkitOperations, EachOperationSendsItsOneMessage) {
       {"SetAlignment", [] { setAlignment(kLabel, 132); }, R"(["",45,"widgets.QLabel","SetAlignment",132])"},
       {"SetPixmap", [] { setPixmap(kLabel, kPixmap); },
        R"(["",45,"widgets.QLabel","SetPixmap",)" + reference("gui.QPixmap", 53) + "]"},
+      {"SetWordWrap", [] { setWordWrap(kLabel, true); }, R"(["",45,"widgets.QLabel","SetWordWrap",true])"},
+      {"Text", [] { text(kLabel); }, R"(["",45,"widgets.QLabel","Text"])"},
+      {"SetMinimumWidth", [] { setMinimumWidth(kLabel, 278); },
+       R"(["",45,"widgets.QLabel","SetMinimumWidth",278])"},
+      {"SizeHint", [] { sizeHint(kLabel); }, R"(["",45,"widgets.QLabel","SizeHint"])"},
+      {"ContentsMargins", [] { contentsMargins(kVBox); }, R"(["",47,"widgets.QVBoxLayout","ContentsMargins"])"},
       {"Pixmap2", [] { pixmap(kIcon, 64, 64, 0, 1); }, R"(["",52,"gui.QIcon","Pixmap2",64,64,0,1])"},
       {"Exec", [] { exec(kDialog); }, R"(["",43,"widgets.QDialog","Exec"])"},
       {"Accept", [] { accept(kDialog); }, R"(["",43,"widgets.QDialog","Accept"])"},
@@ -121,8 +127,14 @@ TEST_F(ToolkitOperations, EachOperationSendsItsOneMessage) {
       {"ConnectTriggered", [&] { connectTriggered(kAction, ignore); },
        R"(["",51,"widgets.QAction","ConnectTriggered","___REMOTE_CALLBACK___"])"},
   };
-  // Answers that suit every rule: the class the request asks for, or 1.
+  // Answers that suit every rule: the class the request asks for, the
+  // numbers or the text it asks for, or 1.
   host_.setResponder([](const test::RecordedRequest& request) {
+    static const std::vector<std::pair<std::string, std::string>> values = {
+        {"\"SizeHint\"", "[72,16]"}, {"\"ContentsMargins\"", "[9,9,9,9]"}, {"\"Text\"", "\"t\""}};
+    for (const auto& [needle, value] : values) {
+      if (request.body.find(needle) != std::string::npos) return test::FakeAnswer{value};
+    }
     static const std::vector<std::pair<std::string, std::string>> results = {
         {"\"widgets.NewQMainWindow\"", "widgets.QMainWindow"}, {"\"widgets.NewQWidget\"", "widgets.QWidget"},
         {"\"widgets.NewQVBoxLayout\"", "widgets.QVBoxLayout"}, {"\"widgets.NewQHBoxLayout\"", "widgets.QHBoxLayout"},
@@ -263,6 +275,54 @@ TEST_F(AnswerRules, ExecGivesTheAnsweredNumberTruncatedTowardZero) {
   }
 }
 
+TEST_F(AnswerRules, SizeHintAndContentsMarginsGiveTheirNumbersTruncatedTowardZero) {
+  host_.queueAnswers({"[72,16]", "[72.9,-16.5]", "[9,11,9.5,0]"});
+  const Size size = sizeHint(kLabel);
+  EXPECT_EQ(size.width, 72);
+  EXPECT_EQ(size.height, 16);
+  const Size truncated = sizeHint(kWidget);
+  EXPECT_EQ(truncated.width, 72);
+  EXPECT_EQ(truncated.height, -16);
+  const Margins margins = contentsMargins(kHBox);
+  EXPECT_EQ(margins.left, 9);
+  EXPECT_EQ(margins.top, 11);
+  EXPECT_EQ(margins.right, 9);
+  EXPECT_EQ(margins.bottom, 0);
+  EXPECT_TRUE(console_.err().empty());
+
+  const std::vector<std::pair<std::string, std::string>> broken = {
+      {"null", "null"}, {"", "null"}, {"5", "5"}, {R"("72,16")", R"("72,16")"}, {"[72]", "[72]"},
+      {"[72,16,1]", "[72,16,1]"}, {R"([72,"16"])", R"([72,"16"])"}, {"[72,1e300]", "[72,1e+300]"},
+      {reference("widgets.QWidget", 1), reference("widgets.QWidget", 1)},
+  };
+  for (const auto& [answer, shown] : broken) {
+    SCOPED_TRACE(answer);
+    ConsoleCapture console;
+    host_.queueAnswers({answer, answer});
+    EXPECT_THROW(sizeHint(kLabel), OperationAbandoned);
+    EXPECT_THROW(contentsMargins(kVBox), OperationAbandoned);
+    EXPECT_EQ(console.err(),
+              (std::vector<std::string>{"uihost answered \"SizeHint\" with " + shown + ", expected an array of 2 numbers",
+                                        "uihost answered \"ContentsMargins\" with " + shown +
+                                            ", expected an array of 4 numbers"}));
+  }
+}
+
+TEST_F(AnswerRules, TextGivesTheAnsweredText) {
+  host_.queueAnswers({R"("Clicked: 12")", R"("")"});
+  EXPECT_EQ(text(kLabel), "Clicked: 12");
+  EXPECT_EQ(text(kLabel), "");
+  for (const std::string answer : {"null", "", "12", "[\"a\"]", "true"}) {
+    SCOPED_TRACE(answer);
+    ConsoleCapture console;
+    host_.queueAnswers({answer});
+    EXPECT_THROW(text(kLabel), OperationAbandoned);
+    ASSERT_EQ(console.err().size(), 1u);
+    EXPECT_EQ(console.err()[0].rfind("uihost answered \"Text\" with ", 0), 0u);
+    EXPECT_NE(console.err()[0].find(", expected a text"), std::string::npos);
+  }
+}
+
 TEST_F(AnswerRules, OperationsWithoutResultIgnoreWhateverComesBack) {
   const std::vector<std::function<void()>> operations = {
       [] { setWindowTitle(kMainWindow, "t"); }, [] { setMinimumSize(kMainWindow, 1, 2); },
@@ -273,6 +333,7 @@ TEST_F(AnswerRules, OperationsWithoutResultIgnoreWhateverComesBack) {
       [] { addWidget(kVBox, kLabel, 0, 132); }, [] { addLayout(kVBox, kHBox, 0); },
       [] { setText(kLabel, "t"); },             [] { setAlignment(kLabel, 132); },
       [] { setPixmap(kLabel, kPixmap); },       [] { accept(kDialog); },
+      [] { setWordWrap(kLabel, true); },        [] { setMinimumWidth(kLabel, 1); },
       [] { connectClicked(kButton, [](bool) {}); },
       [] { connectTriggered(kAction, [](bool) {}); },
   };

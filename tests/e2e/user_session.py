@@ -3,16 +3,21 @@
 server of their own (Xvfb), driven by mouse and keyboard through xdotool.
 
 Checks: the main window appears; three clicks on "Click Me!" make the label
-read "Clicked: 3"; File > Open shows "Custom Message"; its Close button closes
-it; clicks still count; opening again works; closing the main window ends the
-host and then the program, with status 0. Screenshots of the main window and
-of the dialog are saved as PNG. Every wait is bounded.
+read "Clicked: 3"; after 12 and after 100 clicks the screen shows the whole
+count; File > Open shows "Custom Message" with its whole message above its
+Close button, which closes it; clicks still count; opening again works;
+closing the main window ends the host and then the program, with status 0.
+Screenshots of the main window and of the dialog are saved as PNG. Every wait
+is bounded.
 
 Where the widgets are is read from the host's call trace (UIHOST_TRACE): it
 names each widget's handle and how layouts nest them, and the host answers
-each widget's position inside its parent ("Pos") and its size ("Size").
+each widget's position inside its parent ("Pos"), its size ("Size") and the
+size it asks for ("SizeHint"). What the screen shows is read back with OCR
+(tesseract) from a screenshot.
 
-Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
+Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool, ImageMagick or
+tesseract).
 """
 import argparse
 import json
@@ -211,6 +216,22 @@ class Session:
         print(f"screenshot: {path}")
         return path
 
+    def read_screen(self, window, rect, single_line, characters=None):
+        """The text OCR reads in `rect` (x, y, w, h inside the window) of a fresh
+        screenshot, enlarged four times; lines joined by one space."""
+        shot = os.path.join(self.work, "ocr-window.png")
+        region = os.path.join(self.work, "ocr-region.png")
+        subprocess.run(["import", "-window", window, shot], env=self.env(), check=True,
+                       timeout=WAIT, capture_output=True)
+        x, y, w, h = rect
+        subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace", "Gray",
+                        "-resize", "400%", region], check=True, timeout=WAIT, capture_output=True)
+        command = ["tesseract", region, "-", "--psm", "7" if single_line else "6"]
+        if characters:
+            command += ["-c", f"tessedit_char_whitelist={characters}"]
+        done = subprocess.run(command, check=True, timeout=WAIT, capture_output=True, text=True)
+        return " ".join(done.stdout.split())
+
     def close_window(self, window):
         """Sends WM_DELETE_WINDOW, as a window manager does for the close button."""
         close_x11_window.close_window(self.display, window)
@@ -253,11 +274,31 @@ class Session:
             handle, cls = parents[handle]
         return x, y
 
-    def click_widget(self, window, handle, cls):
+    def rect_in_window(self, handle, cls):
         x, y = self.offset_in_window(handle, cls)
         w, h = call_host(["", handle, cls, "Size"])
+        return x, y, w, h
+
+    def click_widget(self, window, handle, cls, times=1):
+        x, y, w, h = self.rect_in_window(handle, cls)
         self.xdotool("mousemove", "--window", window, x + w // 2, y + h // 2)
-        self.xdotool("click", 1)
+        if times == 1:
+            self.xdotool("click", 1)
+        else:
+            self.xdotool("click", "--repeat", times, "--delay", 40, 1)
+
+    def expect_inside_parents(self, handle, cls):
+        """Each widget from `handle` up to its window lies wholly inside its
+        parent, so no parent cuts any of it off."""
+        parents, _ = self.trace.widget_parents()
+        while handle in parents:
+            x, y = call_host(["", handle, cls, "Pos"])
+            w, h = call_host(["", handle, cls, "Size"])
+            parent, parent_cls = parents[handle]
+            pw, ph = call_host(["", parent, parent_cls, "Size"])
+            if x < 0 or y < 0 or x + w > pw or y + h > ph:
+                raise Failure(f"{cls} {handle} at {x},{y} sized {w}x{h} sticks out of its parent of {pw}x{ph}")
+            handle, cls = parent, parent_cls
 
     def label_text(self):
         (label, cls), = self.trace.answered_handles("widgets.NewQLabel2", "Clicked: 0")
@@ -266,14 +307,72 @@ class Session:
     def shown_counts(self):
         return [c[4] for c in self.trace.method_calls("SetText") if str(c[4]).startswith("Clicked: ")]
 
-    def click_me(self, main, times, expect_from):
+    def click_me(self, main, times, expect_from, burst=False):
+        """Clicks "Click Me!" `times` times, one by one (each waited for) or in
+        one burst of real clicks, and waits for the label to show the last count."""
         (button, cls), = self.trace.answered_handles("widgets.NewQPushButton2", "Click Me!")
+        last = expect_from + times - 1
+        if burst:
+            self.click_widget(main, button, cls, times)
         for i in range(times):
-            self.click_widget(main, button, cls)
+            if not burst:
+                self.click_widget(main, button, cls)
             want = f"Clicked: {expect_from + i}"
             wait_for(f'"{want}" on the label', lambda: want in self.shown_counts())
-        wait_for(f'the label to read "Clicked: {expect_from + times - 1}"',
-                 lambda: self.label_text() == f"Clicked: {expect_from + times - 1}")
+        wait_for(f'the label to read "Clicked: {last}"', lambda: self.label_text() == f"Clicked: {last}")
+
+    def expect_count_shown(self, main, count):
+        """The label shows "Clicked: <count>" whole and centred: it is as large as
+        it asks to be, inside its parents and centred in the panel, and OCR
+        reads exactly that text across the window at the label's height."""
+        (label, cls), = self.trace.answered_handles("widgets.NewQLabel2", "Clicked: 0")
+        want = f"Clicked: {count}"
+
+        def whole():
+            w, h = call_host(["", label, cls, "Size"])
+            hint_w, hint_h = call_host(["", label, cls, "SizeHint"])
+            return w >= hint_w and h >= hint_h
+        wait_for(f'the label to be as wide as "{want}" asks', whole)
+        self.expect_inside_parents(label, cls)
+        parents, _ = self.trace.widget_parents()
+        content, _ = parents[label]
+        panel, panel_cls = parents[content]
+        x, y, w, h = self.rect_in_window(label, cls)
+        px, _, pw, _ = self.rect_in_window(panel, panel_cls)
+        if abs((x - px) * 2 + w - pw) > 2:
+            raise Failure(f"the label ({x}, width {w}) is not centred in the panel ({px}, width {pw})")
+        (window, window_cls), = self.trace.answered_handles("widgets.NewQMainWindow")
+        main_w, _ = call_host(["", window, window_cls, "Size"])
+        read = ""
+        for _ in range(10):  # the label may not have been painted yet
+            read = self.read_screen(main, (0, y, main_w, h), True, "Clicked:0123456789")
+            if read.replace(" ", "") == want.replace(" ", ""):
+                print(f'the screen shows "{want}" whole: label {w}x{h} in a panel {pw} wide')
+                return
+            time.sleep(0.2)
+        raise Failure(f'the screen shows "{read}" where the label reads "{want}"')
+
+    def expect_message_shown(self, dialog):
+        """The dialog shows its whole message, inside the dialog, above Close."""
+        message, cls = self.trace.answered_handles("widgets.NewQLabel2",
+                                                   "This is a custom, modern message box.")[-1]
+        close, close_cls = self.trace.answered_handles("widgets.NewQPushButton2", "Close")[-1]
+        self.expect_inside_parents(message, cls)
+        x, y, w, h = self.rect_in_window(message, cls)
+        _, close_y, _, _ = self.rect_in_window(close, close_cls)
+        if y + h > close_y:
+            raise Failure(f"the message (bottom {y + h}) overlaps the Close button (top {close_y})")
+        want = "This is a custom, modern message box."
+        dialog_handle, dialog_cls = self.trace.answered_handles("widgets.NewQDialog")[-1]
+        dialog_w, _ = call_host(["", dialog_handle, dialog_cls, "Size"])
+        read = ""
+        for _ in range(10):
+            read = self.read_screen(dialog, (0, y, dialog_w, h), False)
+            if read == want:
+                print(f'the dialog shows "{want}" whole: message {w}x{h}, Close at {close_y}')
+                return
+            time.sleep(0.2)
+        raise Failure(f'the dialog shows "{read}" where its message is "{want}"')
 
     def open_dialog(self, main, opened_before):
         (bar, cls), = self.trace.answered_handles("MenuBar")
@@ -308,19 +407,23 @@ class Session:
         self.screenshot(main, "main-window-start.png")
 
         self.click_me(main, 3, expect_from=1)
+        self.click_me(main, 9, expect_from=4, burst=True)
+        self.expect_count_shown(main, 12)
         self.screenshot(main, "main-window.png")
 
         dialog = self.open_dialog(main, opened_before=0)
-        if self.shown_counts()[-1] != "Clicked: 3":
+        if self.shown_counts()[-1] != "Clicked: 12":
             raise Failure("opening the dialog changed the count")
-        time.sleep(0.3)  # let it paint
+        self.expect_message_shown(dialog)
         self.screenshot(dialog, "custom-message.png")
         self.close_dialog(dialog, finished_before=0)
 
-        self.click_me(main, 2, expect_from=4)
+        self.click_me(main, 88, expect_from=13, burst=True)
+        self.expect_count_shown(main, 100)
+        self.screenshot(main, "main-window-100.png")
         dialog = self.open_dialog(main, opened_before=1)
         self.close_dialog(dialog, finished_before=1)
-        self.click_me(main, 1, expect_from=6)
+        self.click_me(main, 1, expect_from=101)
 
         hosts = self.host_pids()
         if len(hosts) != 1:
@@ -331,7 +434,8 @@ class Session:
         if status != 0:
             raise Failure(f"the program ended with status {status}")
         wait_for("the host to end", lambda: not self.host_pids())
-        print("passed: clicks counted, dialog opened and closed twice, both processes ended, status 0")
+        print("passed: clicks counted and shown whole, the dialog's message shown whole, dialog opened and "
+              "closed twice, both processes ended, status 0")
 
     def cleanup(self, keep):
         for process in (self.program, self.xvfb):
@@ -354,7 +458,7 @@ def main():
     parser.add_argument("--bin-dir", required=True, help="directory of vorn-qt-example and uihost")
     parser.add_argument("--shots", required=True, help="directory for the screenshots")
     args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "import"):
+    for tool in ("Xvfb", "xdotool", "import", "convert", "tesseract"):
         if shutil.which(tool) is None:
             print(f"skipped: {tool} is not installed")
             return 77

@@ -1,6 +1,8 @@
 // A misbehaving stand-in for uihost, for the fault matrix. The program under
 // test runs it as ./uihost; it serves the call protocol on 127.0.0.1:8000
-// well enough for the start-up to go through, and misbehaves as
+// well enough for the start-up to go through ("SizeHint" answers [64,17],
+// "Text" the text last set, "ContentsMargins" [9,9,9,9], so that the panel
+// needs no widening), and misbehaves as
 // ./fault-host-mode says, one "key=value" per line:
 //   kill_at=<key>#<n>    SIGKILL itself when the n-th request of that key
 //                        arrives, before answering it
@@ -54,6 +56,7 @@ std::map<std::string, int> keyCounts;
 std::map<std::string, std::uint64_t> handleByKey;  // first handle answered per key
 std::uint64_t nextHandle = 4200112;
 int callbackResults = 0;
+std::string labelText = "Clicked: 0";  // the count label's, the one label that gets "SetText"
 FILE* requestLog = nullptr;
 std::mutex stderrMutex;
 
@@ -179,6 +182,14 @@ std::string serve(const httplib::Request& request, const std::string& endpoint, 
       answer = json{{"___className", found->second}, {"___pointer", handle}}.dump();
     } else if (key == "Exec") {
       answer = "1";
+    } else if (key == "SetText" && message.size() > 4 && message[4].is_string()) {
+      labelText = message[4].get<std::string>();
+    } else if (key == "Text") {
+      answer = json(labelText).dump();
+    } else if (key == "SizeHint") {
+      answer = "[64,17]";
+    } else if (key == "ContentsMargins") {
+      answer = "[9,9,9,9]";
     }
     if (endpoint != "syncCallIntoLocal") {
       ++callbackResults;

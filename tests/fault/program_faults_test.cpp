@@ -28,7 +28,8 @@ constexpr long kSanitizerFactor = 8;
 constexpr long kSanitizerFactor = 1;
 #endif
 constexpr long kBoundedRssKib = 128 * 1024 * kSanitizerFactor;
-constexpr int kStartUpCalls = 28;
+// The start-up's 28 messages and the 4 that fit the panel to "Clicked: 0".
+constexpr int kStartUpCalls = 28 + 4;
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -127,7 +128,7 @@ TEST(HostKilled, DuringExecTheOpenHandlerIsAbandonedAndTheProgramEndsWithStatusZ
   EXPECT_EQ(run.exitStatus, 0) << "runApplication returned once the host had ended";
   // The whole dialog was built before the Exec that the host died on.
   const std::vector<FaultRequest> sent = calls(run);
-  ASSERT_EQ(sent.size(), kStartUpCalls + 22u);
+  ASSERT_EQ(sent.size(), kStartUpCalls + 25u);
   EXPECT_NE(sent.back().body.find(R"("widgets.QDialog","Exec"])"), std::string::npos) << sent.back().body;
   // The program may end before the handler's thread has said all it had to:
   // whatever it printed are the failed Exec and the failed result post.
@@ -199,7 +200,7 @@ TEST(HostNeverStarts, TheProgramSaysWhyAndEndsWithoutACall) {
 
 TEST(HostMisbehaves, SlowAnswersAreWaitedForWithoutATimeOut) {
   FaultSandbox sandbox;
-  sandbox.useFaultHost({"delay_ms=150", "exit_after_show_ms=300"});
+  sandbox.useFaultHost({"delay_ms=150", "exit_after_show_ms=1200"});
   const FaultRun run = sandbox.run(60s);
 
   ASSERT_TRUE(run.ended);

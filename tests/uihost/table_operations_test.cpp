@@ -130,6 +130,33 @@ TEST_F(TableOperationsTest, BuildsTheDialogAndAnswersExecWithTheResultAfterAccep
   EXPECT_EQ(call(methodCall(dialog, D, "IsVisible")), false);
 }
 
+TEST_F(TableOperationsTest, AnswersSizeHintsAndLayoutMarginsThatAWidthCanBeWorkedOutFrom) {
+  const std::string L = "widgets.QLabel", V = "widgets.QVBoxLayout";
+  const auto label = objectOf(call(staticCall("widgets.NewQLabel2", {"Clicked: 9", nullptr, 0})), L);
+  const json narrow = call(methodCall(label, L, "SizeHint"));
+  ASSERT_TRUE(narrow.is_array() && narrow.size() == 2 && narrow[0].is_number_integer() &&
+              narrow[1].is_number_integer()) << narrow.dump();
+  EXPECT_GT(narrow[0].get<int>(), 0);
+  EXPECT_GT(narrow[1].get<int>(), 0);
+  // The hint follows the text at once, with no event processed in between.
+  call(methodCall(label, L, "SetText", {"Clicked: 1000000"}));
+  const json wide = call(methodCall(label, L, "SizeHint"));
+  ASSERT_TRUE(wide.is_array() && wide.size() == 2) << wide.dump();
+  EXPECT_GT(wide[0].get<int>(), narrow[0].get<int>());
+  EXPECT_EQ(wide[1], narrow[1]);
+
+  const auto layout = objectOf(call(staticCall("widgets.NewQVBoxLayout")), V);
+  EXPECT_EQ(call(methodCall(layout, V, "ContentsMargins")), json({0, 0, 0, 0})) << "no widget's yet";
+  const auto panel = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  call(methodCall(panel, "widgets.QWidget", "SetLayout", {reference(layout, V)}));
+  const json margins = call(methodCall(layout, V, "ContentsMargins"));
+  const json side = call(methodCall(layout, V, "Margin"));  // the style's, when all four are equal
+  ASSERT_TRUE(side.is_number_integer()) << side.dump();
+  EXPECT_GT(side.get<int>(), 0);
+  EXPECT_EQ(margins, json({side, side, side, side}));
+  EXPECT_EQ(call(methodCall(layout, V, "ContentsMargins", {1})), nullptr) << "takes no argument";
+}
+
 TEST_F(TableOperationsTest, RendersAnIconFromAnImageFile) {
   // A 2x3 RGBA PNG.
   static const unsigned char kPng[] = {
