@@ -37,7 +37,7 @@ constexpr milliseconds kShortListenLimit{5000};
 const char* const kProbeVariables[] = {"VORN_PROBE_REPORT", "VORN_PROBE_STDERR", "VORN_PROBE_SIGNAL",
                                        "VORN_PROBE_EXIT", "VORN_PROBE_ECHO", "VORN_PROBE_LISTEN",
                                        "VORN_PROBE_LISTEN_AFTER_MS", "VORN_PROBE_LISTEN_IN_CHILD",
-                                       "VORN_PROBE_SLEEP_MS", "UIHOST_TOKEN"};
+                                       "VORN_PROBE_SLEEP_MS", "VORN_PROBE_IGNORE_TERM", "UIHOST_TOKEN"};
 
 std::map<std::string, std::string> readReport(const std::string& path) {
   std::map<std::string, std::string> report;
@@ -393,6 +393,11 @@ TEST_F(HostLaunch, AHostThatEndsOrNeverListensIsRefused) {
        milliseconds(400),
        {"uihost did not listen on 127.0.0.1:{port} within 0.4 s"},
        "uihost ended by signal 15 (Terminated)"},
+      {"never listens and ignores the request to end",
+       {{"VORN_PROBE_LISTEN", ""}, {"VORN_PROBE_SLEEP_MS", "20000"}, {"VORN_PROBE_IGNORE_TERM", "1"}},
+       milliseconds(400),
+       {"uihost did not listen on 127.0.0.1:{port} within 0.4 s"},
+       "uihost ended by signal 9 (Killed)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -422,8 +427,11 @@ TEST_F(HostLaunch, AHostThatEndsOrNeverListensIsRefused) {
     if (c.listenLimit < kShortListenLimit) {
       EXPECT_GE(took, c.listenLimit) << "a living host is waited for up to the limit";
     }
-    EXPECT_LT(took, std::min(c.listenLimit, milliseconds(2000)) + milliseconds(2000))
-        << "a host that ended is refused at once, and one asked to end needs no kill";
+    // A host that ended is refused at once; one that is ended gets a grace
+    // of two seconds before it is killed.
+    const milliseconds bound = c.listenLimit < kShortListenLimit ? c.listenLimit + milliseconds(3000)
+                                                                 : milliseconds(2000);
+    EXPECT_LT(took, bound);
   }
 }
 

@@ -15,6 +15,7 @@
 //                      and takes the release, and the probe waits for it
 //   VORN_PROBE_SLEEP_MS  how long to sleep before ending (a host that never
 //                      listens)
+//   VORN_PROBE_IGNORE_TERM  when set, SIGTERM is ignored
 //   VORN_PROBE_SIGNAL  a signal to end itself with
 //   VORN_PROBE_EXIT    its exit status (default 0)
 #include <arpa/inet.h>
@@ -120,6 +121,7 @@ std::string takeRelease(int listener, const std::string& token) {
 
 int main(int argc, char** /*argv*/) {
   alarm(30);  // never outlive a test
+  if (!env("VORN_PROBE_IGNORE_TERM").empty()) std::signal(SIGTERM, SIG_IGN);
   const std::string token = env("UIHOST_TOKEN");
   std::ofstream report;
   if (std::string path = env("VORN_PROBE_REPORT"); !path.empty()) {
