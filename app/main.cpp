@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
     // to wait for.
     return 1;
   }
-  const vorn::HostOutcome end = vorn::runApplication();
+  const vorn::Status end = vorn::runApplication();
   // However the host ended, the user learns of an abnormal end; only a crash
   // of the host is a failure of the program.
-  if (!end.success) vorn::printErr(end.error);
-  return end.crashed ? 1 : 0;
+  if (!end.ok()) vorn::printErr(end.message());
+  return end.code() == vorn::Status::Code::Aborted ? 1 : 0;
 }

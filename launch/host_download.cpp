@@ -9,7 +9,7 @@
 #include "launch/archive_unpack.h"
 #include "launch/sha256.h"
 #include "vorn/console.h"
-#include "base/status.h"
+#include "vorn/status.h"
 
 namespace vorn {
 namespace {

@@ -47,7 +47,7 @@ struct ReaderEnd {
 // Written and read on the main thread only (startHost, waitForHost).
 std::optional<HostProcess> launchedHost;
 std::shared_ptr<ReaderEnd> readerEnd;
-std::optional<HostOutcome> endedHostOutcome;
+std::optional<Status> endedHostOutcome;
 std::chrono::nanoseconds hostStartWait = kHostStartTime;
 std::uint16_t servingPort = kHostPort;
 std::chrono::nanoseconds listenLimit = kHostListenLimit;
@@ -208,11 +208,11 @@ bool startHost(const ErrorStreamConsumer& readErrorStream) {
   return true;
 }
 
-HostOutcome waitForHost() {
+Status waitForHost() {
   if (endedHostOutcome) return *endedHostOutcome;
-  if (!launchedHost) return {.success = false, .crashed = false, .error = "no host was started"};
+  if (!launchedHost) return Status::unavailable("no host was started");
 
-  HostOutcome outcome{.success = false, .crashed = false, .error = "no host was started"};
+  Status outcome = Status::unavailable("no host was started");
   if (launchedHost->endStatus) {
     outcome = outcomeOfWaitStatus(*launchedHost->endStatus);
   } else if (launchedHost->pid >= 0) {
@@ -221,8 +221,7 @@ HostOutcome waitForHost() {
     do {
       waited = waitpid(launchedHost->pid, &status, 0);
     } while (waited < 0 && errno == EINTR);
-    outcome = waited < 0 ? HostOutcome{.success = false, .crashed = false,
-                                       .error = "waiting for uihost: " + errnoText(errno)}
+    outcome = waited < 0 ? Status::unavailable("waiting for uihost: " + errnoText(errno))
                          : outcomeOfWaitStatus(status);
   }
 
@@ -240,7 +239,7 @@ HostOutcome waitForHost() {
 }
 
 bool (*startHostHook)(const ErrorStreamConsumer&) = startHost;
-HostOutcome (*waitForHostHook)() = waitForHost;
+Status (*waitForHostHook)() = waitForHost;
 
 // Test seams, declared in toolkit/test_seams.h.
 namespace seams {

@@ -54,18 +54,19 @@ bool startHost(const ErrorStreamConsumer& readErrorStream);
 /// Waits for the host to end (retrying on EINTR), lets the error stream's
 /// reader show what is left in the error pipe (up to one second, in case a
 /// descendant of the host still holds it open), closes the pipe and gives the
-/// outcome (host_outcome.h): success only for exit status 0, else the error
+/// outcome (outcomeOfWaitStatus, host_outcome.h): success only for exit
+/// status 0, else a failure whose message is
 /// "uihost exited with status N", "uihost ended by signal N (name)",
 /// "uihost crashed: signal N (name)", or, at once and without waiting, the
 /// end that startHost already saw, or "no host was started" (startHost not
 /// run, or the start failed). A second call gives the first call's outcome
 /// again. Prints nothing. Main thread only.
-HostOutcome waitForHost();
+Status waitForHost();
 
 /// The hooks through which startApplication and runApplication reach the two
 /// functions above. They hold startHost and waitForHost from process start;
 /// tests may point them elsewhere before the application starts.
 extern bool (*startHostHook)(const ErrorStreamConsumer& readErrorStream);
-extern HostOutcome (*waitForHostHook)();
+extern Status (*waitForHostHook)();
 
 }  // namespace vorn

@@ -21,10 +21,11 @@ std::string describeHostEnd(int status) {
   return "ended with wait status " + std::to_string(status);
 }
 
-HostOutcome outcomeOfWaitStatus(int status) {
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {.success = true, .crashed = false, .error = {}};
-  const bool crashed = WIFSIGNALED(status) && isCrashSignal(WTERMSIG(status));
-  return {.success = false, .crashed = crashed, .error = "uihost " + describeHostEnd(status)};
+Status outcomeOfWaitStatus(int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Status();
+  const std::string line = "uihost " + describeHostEnd(status);
+  if (WIFSIGNALED(status) && isCrashSignal(WTERMSIG(status))) return Status::aborted(line);
+  return Status::unavailable(line);
 }
 
 }  // namespace vorn

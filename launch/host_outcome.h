@@ -3,12 +3,15 @@
 
 #include <string>
 
-#include "vorn/host_outcome.h"
+#include "vorn/status.h"
 
 namespace vorn {
 
-/// The outcome for a wait status from waitpid.
-HostOutcome outcomeOfWaitStatus(int status);
+/// How the host ended, for a wait status from waitpid: success for exit
+/// status 0; Code::Aborted when it crashed (isCrashSignal); otherwise
+/// Code::Unavailable. The message is one line for the user: "uihost " and
+/// describeHostEnd.
+Status outcomeOfWaitStatus(int status);
 
 /// How a wait status ended the host, for a line that begins "uihost ":
 /// "exited with status 3", "ended by signal 15 (Terminated)", or for a fault

@@ -16,6 +16,6 @@ Proxy<qt::QApplication> startApplication(int /*argc*/, char** /*argv*/) {
   return makeProxy<qt::QApplication>(instance.handle());
 }
 
-HostOutcome runApplication() { return waitForHostHook(); }
+Status runApplication() { return waitForHostHook(); }
 
 }  // namespace vorn

@@ -1,7 +1,7 @@
 // The first and the last toolkit operation of the program.
 #pragma once
 
-#include "vorn/host_outcome.h"
+#include "vorn/status.h"
 #include "vorn/proxy_classes.h"
 
 namespace vorn {
@@ -17,6 +17,6 @@ Proxy<qt::QApplication> startApplication(int argc, char** argv);
 
 /// Waits through waitForHostHook until the host process has ended and gives
 /// how it ended. Sends and prints nothing. Main thread only.
-HostOutcome runApplication();
+Status runApplication();
 
 }  // namespace vorn

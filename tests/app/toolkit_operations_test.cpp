@@ -383,9 +383,9 @@ bool refuseStart(const ErrorStreamConsumer&) {
   ++startsSeen;
   return false;
 }
-HostOutcome failingWait() {
+Status failingWait() {
   ++waitsSeen;
-  return {.success = false, .crashed = false, .error = "uihost exited with status 3"};
+  return Status::unavailable("uihost exited with status 3");
 }
 
 TEST_F(AnswerRules, StartApplicationStartsTheHostAndSendsNoArguments) {
@@ -416,11 +416,11 @@ TEST_F(AnswerRules, StartApplicationSendsNothingWhenTheHostCannotServe) {
 TEST_F(AnswerRules, RunApplicationWaitsForTheHostAndGivesItsOutcome) {
   waitsSeen = 0;
   waitForHostHook = failingWait;
-  HostOutcome outcome;
+  Status outcome;
   EXPECT_NO_THROW(outcome = runApplication());
   waitForHostHook = waitForHost;
   EXPECT_EQ(waitsSeen, 1);
-  EXPECT_EQ(outcome.error, "uihost exited with status 3");
+  EXPECT_EQ(outcome.message(), "uihost exited with status 3");
   EXPECT_TRUE(host_.requests().empty());
   EXPECT_TRUE(console_.err().empty());
 }

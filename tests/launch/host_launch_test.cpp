@@ -119,7 +119,7 @@ class HostLaunch : public ::testing::Test {
   std::string reportPath() const { return directory_ + "/report"; }
 
   // startHost for a probe that listens; then lets it end and waits for it.
-  HostOutcome startReleaseAndWait() {
+  Status startReleaseAndWait() {
     EXPECT_TRUE(startHost(serveHostErrorStream));
     releaseProbe(port_);
     return waitForHost();
@@ -154,11 +154,11 @@ TEST_F(HostLaunch, OutcomeFollowsHowTheHostEnded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
     setenv(c.variable, c.value, 1);
-    HostOutcome outcome = startReleaseAndWait();
+    Status outcome = startReleaseAndWait();
     unsetenv(c.variable);
-    EXPECT_EQ(outcome.success, c.success);
-    EXPECT_EQ(outcome.crashed, c.crashed);
-    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.ok(), c.success);
+    EXPECT_EQ(outcome.code() == Status::Code::Aborted, c.crashed);
+    EXPECT_EQ(outcome.message(), c.error);
   }
 }
 
@@ -179,8 +179,8 @@ TEST_F(HostLaunch, HostGetsNoArgumentsNullStdioAndTheProgramsEnvironment) {
   seams::setHostBaseUrl("http://127.0.0.1:" + std::to_string(port_) + "/");
   postToHost("syncCallIntoLocal", "[]");
   seams::setHostBaseUrl("http://127.0.0.1:8000/");
-  HostOutcome outcome = waitForHost();
-  EXPECT_TRUE(outcome.success) << outcome.error;
+  Status outcome = waitForHost();
+  EXPECT_TRUE(outcome.ok()) << outcome.message();
 
   auto report = readReport(reportPath());
   EXPECT_EQ(report["token"], "64 lowercase hex digits");
@@ -201,9 +201,9 @@ TEST_F(HostLaunch, LastLinesOfAnEndedHostAreShownBeforeThePipeCloses) {
   setenv("VORN_PROBE_STDERR", "one|two|three", 1);
   setenv("VORN_PROBE_EXIT", "7", 1);
 
-  HostOutcome outcome = startReleaseAndWait();
+  Status outcome = startReleaseAndWait();
 
-  EXPECT_EQ(outcome.error, "uihost exited with status 7");
+  EXPECT_EQ(outcome.message(), "uihost exited with status 7");
   EXPECT_EQ(console.err(), (std::vector<std::string>{"one", "two", "three"}));
 }
 
@@ -214,16 +214,16 @@ TEST_F(HostLaunch, BareCommandIsLookedUpInPath) {
   setenv("VORN_PROBE_EXIT", "4", 1);
 
   hostSettings().hostPath = probe.filename().string();
-  HostOutcome found = startReleaseAndWait();
+  Status found = startReleaseAndWait();
 
   test::ConsoleCapture console;
   hostSettings().hostPath = "no-such-host-anywhere";
   EXPECT_FALSE(startHost(serveHostErrorStream));
-  HostOutcome missing = waitForHost();
+  Status missing = waitForHost();
   setenv("PATH", savedPath.c_str(), 1);
 
-  EXPECT_EQ(found.error, "uihost exited with status 4");
-  EXPECT_EQ(missing.error, "no host was started");
+  EXPECT_EQ(found.message(), "uihost exited with status 4");
+  EXPECT_EQ(missing.message(), "no host was started");
   EXPECT_EQ(console.err(), std::vector<std::string>{
                                "uihost could not be started: no-such-host-anywhere: No such file or directory"});
 }
@@ -253,12 +253,12 @@ TEST_F(HostLaunch, FailedStartSaysWhyStillWaitsAndEndsAtOnce) {
     EXPECT_FALSE(startHost(serveHostErrorStream));
     EXPECT_GE(std::chrono::steady_clock::now() - started, kShortStartWait);
     const auto waited = std::chrono::steady_clock::now();
-    HostOutcome outcome = waitForHost();
+    Status outcome = waitForHost();
     EXPECT_LT(std::chrono::steady_clock::now() - waited, milliseconds(500));
 
-    EXPECT_FALSE(outcome.success);
-    EXPECT_EQ(outcome.error, "no host was started");
-    EXPECT_EQ(waitForHost().error, "no host was started") << "a second wait gives the same";
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.message(), "no host was started");
+    EXPECT_EQ(waitForHost().message(), "no host was started") << "a second wait gives the same";
     EXPECT_EQ(console.err(), std::vector<std::string>{c.line});
     EXPECT_TRUE(console.out().empty());
   }
@@ -272,10 +272,10 @@ TEST_F(HostLaunch, LocatesTheHostWhenNoPathIsGiven) {
   setenv("VORN_PROBE_EXIT", "5", 1);
   hostSettings().hostPath.clear();
 
-  HostOutcome outcome = startReleaseAndWait();
+  Status outcome = startReleaseAndWait();
   fs::current_path(savedDirectory);
 
-  EXPECT_EQ(outcome.error, "uihost exited with status 5");
+  EXPECT_EQ(outcome.message(), "uihost exited with status 5");
   auto err = console.err();
   EXPECT_NE(std::find(err.begin(), err.end(), "looking for uihost in: " + directory_ + "/uihost"), err.end());
   EXPECT_NE(std::find(err.begin(), err.end(), "final uihost location: " + directory_ + "/uihost"), err.end());
@@ -292,10 +292,10 @@ TEST_F(HostLaunch, ForcedDownloadThatFailsLaunchesTheHostAlreadyThere) {
   hostSettings().downloadUrl =
       "http://127.0.0.1:" + std::to_string(test::unusedLoopbackPort()) + "/uihost.zip";
 
-  HostOutcome outcome = startReleaseAndWait();
+  Status outcome = startReleaseAndWait();
   fs::current_path(savedDirectory);
 
-  EXPECT_EQ(outcome.error, "uihost exited with status 6");
+  EXPECT_EQ(outcome.message(), "uihost exited with status 6");
   auto err = console.err();
   EXPECT_TRUE(std::any_of(err.begin(), err.end(), [](const std::string& line) {
     return line.rfind("failed to download uihost: ", 0) == 0;
@@ -322,11 +322,11 @@ TEST_F(HostLaunch, AHostThatListensLateIsWaitedForAndADescendantMayHoldThePort) 
     const bool serving = startHost(serveHostErrorStream);
     const auto took = std::chrono::steady_clock::now() - started;
     releaseProbe(port_);
-    const HostOutcome outcome = waitForHost();
+    const Status outcome = waitForHost();
     unsetenv(c.variable);
 
     EXPECT_TRUE(serving);
-    EXPECT_TRUE(outcome.success) << outcome.error;
+    EXPECT_TRUE(outcome.ok()) << outcome.message();
     EXPECT_LT(took, kShortListenLimit);
     if (std::string(c.variable) == "VORN_PROBE_LISTEN_AFTER_MS") {
       EXPECT_GE(took, milliseconds(450));
@@ -348,7 +348,7 @@ TEST_F(HostLaunch, APortHeldByAnotherProcessIsRefusedAndTheHostEnded) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(startHost(serveHostErrorStream));
     EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(4000)) << "refused without waiting on";
-    const HostOutcome outcome = waitForHost();
+    const Status outcome = waitForHost();
 
     const std::string refusal = "127.0.0.1:" + std::to_string(port_) + " is held by another process (pid " +
                                 std::to_string(getpid()) + ", " + ownName() + "); is another copy running?";
@@ -359,10 +359,10 @@ TEST_F(HostLaunch, APortHeldByAnotherProcessIsRefusedAndTheHostEnded) {
       EXPECT_EQ(lines.err(), (std::vector<std::string>{"probe: cannot listen on 127.0.0.1:" +
                                                            std::to_string(port_),
                                                        refusal}));
-      EXPECT_EQ(outcome.error, "uihost exited with status 97");
+      EXPECT_EQ(outcome.message(), "uihost exited with status 97");
     } else {
       EXPECT_EQ(lines.err(), std::vector<std::string>{refusal});
-      EXPECT_EQ(outcome.error, "uihost ended by signal 15 (Terminated)");
+      EXPECT_EQ(outcome.message(), "uihost ended by signal 15 (Terminated)");
     }
     EXPECT_EQ(hostAuthorizationHeader(), "") << "no token for a host that does not serve";
   }
@@ -413,7 +413,7 @@ TEST_F(HostLaunch, AHostThatEndsOrNeverListensIsRefused) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(startHost(serveHostErrorStream));
     const auto took = std::chrono::steady_clock::now() - started;
-    const HostOutcome outcome = waitForHost();
+    const Status outcome = waitForHost();
     for (const auto& [name, value] : c.variables) unsetenv(name);
 
     std::vector<std::string> expected;
@@ -422,7 +422,7 @@ TEST_F(HostLaunch, AHostThatEndsOrNeverListensIsRefused) {
       expected.push_back(line);
     }
     EXPECT_EQ(console.err(), expected) << "callback lines are not run or shown";
-    EXPECT_EQ(outcome.error, c.outcome);
+    EXPECT_EQ(outcome.message(), c.outcome);
     EXPECT_GE(took, kShortStartWait);
     if (c.listenLimit < kShortListenLimit) {
       EXPECT_GE(took, c.listenLimit) << "a living host is waited for up to the limit";
@@ -462,7 +462,7 @@ TEST_F(HostLaunch, PipeFailurePrintsItsReasonAndTheHostStillRuns) {
         leaveOneFreeDescriptor();
         const bool serving = startHost(serveHostErrorStream);
         releaseProbe(port_);
-        std::_Exit(serving && waitForHost().success ? 0 : 1);
+        std::_Exit(serving && waitForHost().ok() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "^Too many open files\n$");
 }

@@ -14,7 +14,7 @@ class Status {
  public:
   /// What kind of failure; callers branch on it only where the kinds are
   /// handled differently (an over-long line is drained, a read error is not).
-  enum class Code { Ok, IoError, TooLarge, Unavailable, Refused };
+  enum class Code { Ok, IoError, TooLarge, Unavailable, Refused, Aborted };
 
   /// Success.
   Status() = default;
@@ -27,6 +27,8 @@ class Status {
   }
   /// The peer answered, but with something that cannot be used.
   static Status refused(std::string message) { return Status(Code::Refused, std::move(message)); }
+  /// The peer failed by itself: a crash, not an ordinary end.
+  static Status aborted(std::string message) { return Status(Code::Aborted, std::move(message)); }
 
   bool ok() const { return code_ == Code::Ok; }
   Code code() const { return code_; }
