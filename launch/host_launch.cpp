@@ -60,7 +60,9 @@ std::string settleHostCommand() {
   const HostSettings& settings = hostSettings();
   if (!settings.hostPath.empty()) return settings.hostPath;
   if (!settings.autoProvision) return {};
-  HostLocation located = locateHost(currentLocationInputs());
+  LocationInputs inputs = currentLocationInputs();
+  inputs.installedDirectory = settings.installedHostDirectory;
+  HostLocation located = locateHost(inputs);
   if (settings.forceDownload || !located.exists) {
     return downloadHost(located.locatedPath, located.searchDirectory, settings);
   }

@@ -1,5 +1,6 @@
 #include "launch/host_location.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -72,21 +73,37 @@ HostLocation locateHost(const LocationInputs& inputs) {
   }
 
   std::string located;
+  bool found = false;
+  bool stopped = false;
   for (const std::string& directory : searchList) {
     const std::string candidate = withHostName(directory);
     printErr("looking for uihost in: " + candidate);
     if (startsWith(candidate, kMacPrivateTemp)) {
       const bool haveTmpdir = inputs.tmpdir && !inputs.tmpdir->empty();
       located = withHostName(haveTmpdir ? *inputs.tmpdir : std::string("/tmp"));
+      stopped = true;
       break;
     }
     if (startsWith(candidate, kMacTemp) || startsWith(candidate, kTemporaryBuildPrefix)) {
       located = workingDirectoryHost(inputs);
+      stopped = true;
       break;
     }
     struct stat status {};
     located = candidate;
-    if (::stat(candidate.c_str(), &status) == 0) break;
+    if (::stat(candidate.c_str(), &status) == 0) {
+      found = true;
+      break;
+    }
+  }
+  const std::string installed =
+      inputs.installedDirectory.empty() ? std::string() : cleanPath(inputs.installedDirectory);
+  if (!found && !stopped && !installed.empty() &&
+      std::find(searchList.begin(), searchList.end(), installed) == searchList.end()) {
+    const std::string candidate = withHostName(installed);
+    printErr("looking for uihost in: " + candidate);
+    struct stat status {};
+    if (::stat(candidate.c_str(), &status) == 0) located = candidate;
   }
 
   HostLocation result;

@@ -14,6 +14,7 @@ struct LocationInputs {
   std::string workingDirectory;            ///< empty when unknown
   std::optional<std::string> argument0;    ///< the program's argument 0, if any
   std::optional<std::string> tmpdir;       ///< the TMPDIR variable, if set
+  std::string installedDirectory;          ///< HostSettings::installedHostDirectory
 };
 
 /// What location gives startHost.
@@ -40,8 +41,11 @@ LocationInputs currentLocationInputs();
 /// each candidate and "final uihost location: <path>" at the end, on standard
 /// error. Candidates under "/private/var/folders/", "/var/folders/" or
 /// kTemporaryBuildPrefix stop the search at once with the TMPDIR or
-/// working-directory host. A located directory is replaced by the uihost
-/// inside it. Only stat(2) touches the file system. Main thread.
+/// working-directory host. When neither place has the host, a non-empty
+/// installedDirectory (not already searched) is tried last; if it has no host
+/// either, the last of the two first places stays the located path, where a
+/// download goes. A located directory is replaced by the uihost inside it.
+/// Only stat(2) touches the file system. Main thread.
 HostLocation locateHost(const LocationInputs& inputs);
 
 }  // namespace vorn

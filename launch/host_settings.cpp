@@ -9,6 +9,7 @@ HostSettings& hostSettings() {
       .hostPath = {},
       .downloadUrl = {},
       .downloadDigest = VORN_DEFAULT_DOWNLOAD_DIGEST,
+      .installedHostDirectory = {},
   };
   return settings;
 }

@@ -18,6 +18,10 @@ struct HostSettings {
   /// SHA-256 (64 lowercase hex digits) that a downloaded archive must have.
   /// Empty means that nothing downloaded is ever unpacked.
   std::string downloadDigest;
+  /// A directory searched last for the host, after the working directory and
+  /// the program's own; never where a download goes. A program built against
+  /// an installed package gets that package's bin/ here (application.h).
+  std::string installedHostDirectory;
 };
 
 /// The process-wide settings, holding their defaults from process start.

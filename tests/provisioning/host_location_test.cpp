@@ -96,7 +96,7 @@ TEST_P(LocateHostTest, SearchesPrintsAndAnswers) {
       case Kind::DanglingLink: fs::create_symlink(tree_.path("nowhere"), path); break;
     }
   }
-  LocationInputs inputs{x(c.workingDirectory), std::nullopt, std::nullopt};
+  LocationInputs inputs{x(c.workingDirectory), std::nullopt, std::nullopt, {}};
   if (c.argument0) inputs.argument0 = x(*c.argument0);
   if (c.tmpdir) inputs.tmpdir = x(*c.tmpdir);
 
@@ -184,6 +184,45 @@ TEST(CurrentLocationInputs, ReadsThisProcess) {
   EXPECT_EQ(inputs.tmpdir.has_value(), tmpdir != nullptr);
   if (tmpdir) {
     EXPECT_EQ(*inputs.tmpdir, tmpdir);
+  }
+}
+
+// A package's bin/ is the last place, and never where a download goes.
+TEST(LocateInstalledHost, TheInstalledDirectoryIsSearchedLastAndNeverTakesADownload) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> hosts;  // files named uihost, under the tree
+    const char* installed;           // relative to the tree; "" for none
+    std::vector<const char*> candidates;
+    const char* located;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"InstalledHostFound", {"pkg/bin/uihost"}, "pkg/bin", {"work", "prog", "pkg/bin"}, "pkg/bin/uihost", true},
+      {"WorkingDirectoryWins", {"work/uihost", "pkg/bin/uihost"}, "pkg/bin", {"work"}, "work/uihost", true},
+      {"NoneAnywhereDownloadsBesideTheProgram", {}, "pkg/bin", {"work", "prog", "pkg/bin"}, "prog/uihost", false},
+      {"InstalledIsTheProgramDirectory", {}, "prog", {"work", "prog"}, "prog/uihost", false},
+      {"NoInstalledDirectory", {}, "", {"work", "prog"}, "prog/uihost", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempTree tree;
+    for (const char* directory : {"work", "prog", "pkg/bin"}) fs::create_directories(tree.path(directory));
+    for (const char* host : c.hosts) tree.writeFile(host, "host", 0755);
+    const std::string installed = *c.installed ? tree.path(c.installed) : std::string();
+    const LocationInputs inputs{tree.path("work"), tree.path("prog/app"), std::nullopt, installed};
+
+    test::ConsoleCapture console;
+    const HostLocation location = locateHost(inputs);
+
+    std::vector<std::string> expected;
+    for (const char* candidate : c.candidates) {
+      expected.push_back("looking for uihost in: " + tree.path(candidate) + "/uihost");
+    }
+    expected.push_back("final uihost location: " + tree.path(c.located));
+    EXPECT_EQ(console.err(), expected);
+    EXPECT_EQ(location.locatedPath, tree.path(c.located));
+    EXPECT_EQ(location.exists, c.exists);
   }
 }
 

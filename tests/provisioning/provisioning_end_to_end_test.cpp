@@ -115,7 +115,7 @@ TEST(ProvisioningEndToEnd, DownloadsUnpacksAndLaunchesTheRealHost) {
   std::string launchPath;
   {
     test::ConsoleCapture console;
-    const HostLocation location = locateHost({runDirectory, runDirectory + "/vorn-qt-example", std::nullopt});
+    const HostLocation location = locateHost({runDirectory, runDirectory + "/vorn-qt-example", std::nullopt, {}});
     EXPECT_FALSE(location.exists);
     EXPECT_EQ(location.locatedPath, runDirectory + "/uihost");
     HostSettings settings;

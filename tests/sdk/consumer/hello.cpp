@@ -1,0 +1,27 @@
+// The smallest program: a window with a button, and a handler for its clicks.
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <vorn/vorn.h>
+
+int main(int argc, char** argv) {
+  try {
+    vorn::startApplication(argc, argv);
+    auto window = vorn::newQMainWindow({}, vorn::qt_enums::kWindowFlagsNone);
+    vorn::setWindowTitle(window, "Hello");
+    auto button = vorn::newQPushButton("Say hello", {});
+    vorn::setCentralWidget(window, button);
+    // Handlers run on threads of their own, possibly several at once.
+    auto clicks = std::make_shared<std::atomic<int>>(0);
+    vorn::connectClicked(button, [clicks](bool /*checked*/) {
+      vorn::printOut("hello, click " + std::to_string(++*clicks));
+    });
+    vorn::show(window);
+  } catch (const vorn::OperationAbandoned&) {
+    return 1;  // the reason has been printed
+  }
+  const vorn::Status end = vorn::runApplication();  // until the window closes
+  if (!end.ok()) vorn::printErr(end.message());
+  return end.code() == vorn::Status::Code::Aborted ? 1 : 0;
+}
