@@ -35,3 +35,17 @@ file(RELATIVE_PATH VORN_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /
 string(REGEX REPLACE "/$" "" VORN_PC_TO_PREFIX "${VORN_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vorn.pc.in ${PROJECT_BINARY_DIR}/vorn.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vorn.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The README's "Writing a program" section, as a page of its own.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+file(READ ${PROJECT_SOURCE_DIR}/README.md VORN_README)
+string(FIND "${VORN_README}" "## Writing a program" VORN_PAGE_START)
+if(VORN_PAGE_START LESS 0)
+  message(FATAL_ERROR "README.md has no \"## Writing a program\" section")
+endif()
+string(SUBSTRING "${VORN_README}" ${VORN_PAGE_START} -1 VORN_PAGE)
+string(FIND "${VORN_PAGE}" "\n## " VORN_PAGE_END)
+string(SUBSTRING "${VORN_PAGE}" 0 ${VORN_PAGE_END} VORN_PAGE)
+string(REPLACE "## Writing a program" "# Writing a program with Vorn" VORN_PAGE "${VORN_PAGE}")
+file(WRITE ${PROJECT_BINARY_DIR}/writing-a-program.md "${VORN_PAGE}\n")
+install(FILES ${PROJECT_BINARY_DIR}/writing-a-program.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

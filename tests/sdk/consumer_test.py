@@ -80,6 +80,18 @@ def run_against_installed_host(program, prefix, scratch, label):
         raise Failure(f"{label}: exit status {status}, stderr:\n" + "\n".join(lines))
 
 
+def check_readme_program(readme_path):
+    """The README's smallest program is the one this test builds, in full."""
+    with open(readme_path, encoding="utf-8") as fh:
+        readme = fh.read()
+    section = readme[readme.index("## Writing a program"):]
+    block = section[section.index("```cpp\n") + len("```cpp\n"):]
+    block = block[:block.index("```")]
+    with open(os.path.join(HERE, "consumer", "hello.cpp"), encoding="utf-8") as fh:
+        if fh.read() != block:
+            raise Failure("README.md's smallest program differs from tests/sdk/consumer/hello.cpp")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", required=True)
@@ -88,10 +100,11 @@ def main():
     with tempfile.TemporaryDirectory(prefix="vorn-sdk-") as scratch:
         prefix = os.path.join(scratch, "prefix")
         try:
+            check_readme_program(os.path.join(HERE, "..", "..", "README.md"))
             run([args.cmake, "--install", args.build_dir, "--prefix", prefix])
             for needed in ("bin/uihost", "bin/vorn-qt-example", "lib/libvorn.a", "include/vorn/vorn.h",
                            "lib/cmake/Vorn/VornConfig.cmake", "lib/cmake/Vorn/VornConfigVersion.cmake",
-                           "lib/pkgconfig/vorn.pc"):
+                           "lib/pkgconfig/vorn.pc", "share/doc/vorn_qt_example/writing-a-program.md"):
                 if not os.path.exists(os.path.join(prefix, needed)):
                     raise Failure(f"the installation lacks {needed}")
 
