@@ -30,6 +30,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/VornConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/VornConfig.cmake ${PROJECT_BINARY_DIR}/VornConfigVersion.cmake
         DESTINATION ${VORN_CMAKE_DIR})
 
+set(VORN_PC_EXTRA_LIBS "")
+if(VORN_SANITIZE)
+  set(VORN_PC_EXTRA_LIBS " -fsanitize=${VORN_SANITIZE}")  # as Vorn::client's link options
+endif()
 # From lib/pkgconfig (or lib/<arch>/pkgconfig) back up to the prefix.
 file(RELATIVE_PATH VORN_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" VORN_PC_TO_PREFIX "${VORN_PC_TO_PREFIX}")
