@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -43,6 +44,17 @@ pid_t hostPid = -1;
 int nullServerPort = 0;
 std::uint64_t labelHandle = 0;
 
+/// The token this run hands its hosts, and sends on every request.
+const std::string& launchToken() {
+  static const std::string token = [] {
+    std::random_device entropy;
+    std::string text;
+    for (int i = 0; i < 64; ++i) text.push_back("0123456789abcdef"[entropy() % 16]);
+    return text;
+  }();
+  return token;
+}
+
 bool portAccepts(int port) {
   int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -58,10 +70,11 @@ bool portAccepts(int port) {
 bool startHost() {
   std::string program = std::string(VORN_BIN_DIR) + "/uihost";
   if (const char* dir = std::getenv("VORN_BIN_DIR")) program = std::string(dir) + "/uihost";
-  std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
+  std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "UIHOST_TOKEN=" + launchToken()};
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry(*e);
-    if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("UIHOST_TRACE=", 0) != 0) {
+    if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("UIHOST_TRACE=", 0) != 0 &&
+        entry.rfind("UIHOST_TOKEN=", 0) != 0) {
       environment.push_back(entry);
     }
   }
@@ -101,6 +114,7 @@ std::unique_ptr<httplib::Client> client(int port) {
   c->set_keep_alive(true);
   c->set_tcp_nodelay(true);  // as libcurl, the program's client, does
   c->set_read_timeout(60, 0);
+  c->set_default_headers({{"Authorization", "Bearer " + launchToken()}});
   return c;
 }
 

@@ -1,101 +1,107 @@
 #include "uihost/host_http_server.h"
 
-#include <httplib.h>
+#include <boost/asio/post.hpp>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <limits>
-#include <thread>
+#include <system_error>
+
+#include "uihost/host_log.h"
 
 namespace vorn::uihost {
 
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
 namespace {
 
-/// Runs every connection on a new detached thread: connections never wait
-/// for a free worker, whatever the others wait for.
-class ThreadPerConnection : public httplib::TaskQueue {
- public:
-  void enqueue(std::function<void()> fn) override { std::thread(std::move(fn)).detach(); }
-  // Connection threads may be blocked on answers that never come once the
-  // host quits; the process ends without waiting for them.
-  void shutdown() override {}
-};
+constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 
-constexpr time_t kLongSeconds = 3600;
-
-bool trustedHost(const std::string& host, int port) {
-  const std::string suffix = ":" + std::to_string(port);
-  return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
-}
+/// Asio opens descriptors without close-on-exec; nothing the host starts
+/// should keep its port or its clients' connections.
+void closeOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
 }  // namespace
 
-HostHttpServer::HostHttpServer(Dispatch dispatch)
-    : dispatch_(std::move(dispatch)), server_(std::make_unique<httplib::Server>()) {
-  httplib::Server& server = *server_;
-  server.new_task_queue = [] { return new ThreadPerConnection; };
-  server.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
-  server.set_keep_alive_timeout(kLongSeconds);
-  server.set_read_timeout(kLongSeconds, 0);
-  server.set_write_timeout(kLongSeconds, 0);
-  server.set_payload_max_length(kMaxBodyBytes);
-  server.set_tcp_nodelay(true);
-  // SO_REUSEADDR only: the default also sets SO_REUSEPORT, with which a
-  // second server on the same port would bind without complaint.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-  });
-
-  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (req.has_header("Origin") || !trustedHost(req.get_header_value("Host"), port_)) {
-      res.status = 403;
-      res.set_header("Connection", "close");
-      res.set_content("forbidden\n", "text/plain");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-
-  server.Post("/syncCallIntoLocal", [this](const httplib::Request& req, httplib::Response& res) {
-    auto channel = std::make_shared<ReplyChannel>();
-    dispatch_(req.body, channel);
-    res.set_content(channel->wait(), "application/json");
-    ++answersBeingWritten_;
-  });
-  // Results of callables the host asked for by an "async:" line: the host's
-  // signals want no result, so they are taken and dropped.
-  auto dropResult = [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content("", "text/plain");
-    ++answersBeingWritten_;
-  };
-  server.Post("/syncCallIntoRemoteResponse", dropResult);
-  server.Post("/asyncCallIntoRemoteResponse", dropResult);
-  server.set_logger([this](const httplib::Request&, const httplib::Response& res) {
-    if (res.status == 200) --answersBeingWritten_;
-  });
+HostHttpServer::HostHttpServer(RequestGate gate, Dispatch dispatch) {
+  shared_.gate = std::move(gate);
+  shared_.dispatch = std::move(dispatch);
 }
 
-HostHttpServer::~HostHttpServer() = default;
+HostHttpServer::~HostHttpServer() {
+  io_.stop();
+  if (ioThread_.joinable()) ioThread_.join();
+}
 
 std::string HostHttpServer::bind(int port) {
-  port_ = port;
-  errno = 0;
-  if (server_->bind_to_port("127.0.0.1", port)) return {};
-  return errno != 0 ? std::strerror(errno) : "the address cannot be bound";
+  shared_.gate.port = port;
+  boost::system::error_code ec;
+  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port));
+  acceptor_.open(endpoint.protocol(), ec);
+  if (ec) return ec.message();
+  closeOnExec(acceptor_.native_handle());
+  acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor_.bind(endpoint, ec);
+  if (!ec) acceptor_.listen(SOMAXCONN, ec);
+  if (ec) {
+    acceptor_.close();
+    return ec.message();
+  }
+  return {};
 }
 
-void HostHttpServer::run() { server_->listen_after_bind(); }
-
-void HostHttpServer::stop() { server_->stop(); }
-
-void HostHttpServer::drainAnswers(int millis) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
-  while (answersBeingWritten_.load() > 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+std::string HostHttpServer::start() {
+  acceptNext();
+  try {
+    ioThread_ = std::thread([this] { io_.run(); });
+  } catch (const std::system_error& failure) {
+    return failure.what();
   }
+  return {};
+}
+
+void HostHttpServer::acceptNext() {
+  acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted) return;  // finish() closed the acceptor
+    if (ec) {
+      // Out of descriptors, say: the connection stays in the backlog, so an
+      // immediate retry would fail again at once. Try again shortly.
+      if (!acceptFailing_) reportError("cannot accept a connection: " + ec.message());
+      acceptFailing_ = true;
+      acceptRetry_.expires_after(kAcceptRetryDelay);
+      acceptRetry_.async_wait([this](boost::system::error_code waited) {
+        if (!waited) acceptNext();
+      });
+      return;
+    }
+    acceptFailing_ = false;
+    closeOnExec(socket.native_handle());
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    if (shared_.openConnections.load() >= kMaxConnections) {
+      refuseAndClose(std::move(socket), closingResponse(503));
+    } else {
+      startConnection(std::move(socket), shared_);
+    }
+    acceptNext();
+  });
+}
+
+void HostHttpServer::finish(int millis) {
+  asio::post(io_, [this] {
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+    acceptRetry_.cancel();
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+  while (shared_.answersInFlight.load() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  io_.stop();
+  if (ioThread_.joinable()) ioThread_.join();
 }
 
 }  // namespace vorn::uihost

@@ -2,19 +2,16 @@
 
 namespace vorn::uihost {
 
+ReplyChannel::~ReplyChannel() { answer("null"); }
+
 void ReplyChannel::answer(std::string text) {
+  Deliver deliver;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (text_) return;
-    text_ = std::move(text);
+    deliver = std::move(deliver_);
+    deliver_ = nullptr;
   }
-  answered_.notify_all();
-}
-
-std::string ReplyChannel::wait() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  answered_.wait(lock, [this] { return text_.has_value(); });
-  return *text_;
+  if (deliver) deliver(std::move(text));
 }
 
 }  // namespace vorn::uihost
