@@ -42,6 +42,13 @@ std::vector<std::string> hostEnvironment(std::vector<std::string> extra, bool wi
 /// null device and standard error on `errorFd`. The pid, or -1.
 pid_t spawnHost(const std::string& program, std::vector<std::string> environment, int errorFd);
 
+/// Waits (up to `timeout`) until 127.0.0.1:8000 accepts a connection.
+bool waitUntilPort8000Accepts(std::chrono::milliseconds timeout);
+
+/// Waits (up to `timeout`) for the child `pid` to end and reaps it; its exit
+/// status, or -1 for a signal, nullopt when it still runs.
+std::optional<int> waitForChildExit(pid_t pid, std::chrono::milliseconds timeout);
+
 class HostChild {
  public:
   /// Starts `program` (default: builtProgramDir()/uihost) with
@@ -104,10 +111,11 @@ std::optional<HttpReply> postToPort8000(const std::string& path, const std::stri
 /// postToPort8000("/syncCallIntoLocal", body).body, or "<no answer>".
 std::string callHostText(const std::string& body);
 
-/// Sends `request` (a whole HTTP request) as it is on a new connection to
-/// 127.0.0.1:8000 and gives the status code of the answer, 0 when none came
-/// within ten seconds.
-int rawExchange(const std::string& request);
+/// Sends `request` (a whole HTTP request; ask for "Connection: close") as it
+/// is on a new connection to 127.0.0.1:8000 and reads until the host closes
+/// it, for at most ten seconds. Gives the answer's status and body (status 0
+/// when no HTTP answer came).
+HttpReply rawExchange(const std::string& request);
 
 /// The header line "Authorization: Bearer <testHostToken()>\r\n".
 std::string testTokenHeader();
