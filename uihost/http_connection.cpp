@@ -1,6 +1,7 @@
 #include "uihost/http_connection.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -26,8 +27,8 @@ namespace {
 /// and how much of what the peer still sends is read and dropped.
 constexpr std::chrono::seconds kLingerLimit{2};
 constexpr std::size_t kMaxLingerBytes = 2 * kMaxBodyBytes;
-/// The first read of a request; the rest of a header follows in the parser.
-constexpr std::size_t kFirstReadBytes = 4096;
+/// How much one read of a connection takes at most.
+constexpr std::size_t kReadBytes = 16384;
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
@@ -87,13 +88,14 @@ class ClosingConnection : public std::enable_shared_from_this<ClosingConnection>
   beast::tcp_stream stream_;
   std::string response_;
   const bool peerStillSending_;
-  std::array<char, 65536> scratch_{};
+  std::array<char, 16384> scratch_{};
   std::size_t dropped_ = 0;
 };
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(tcp::socket socket, ConnectionShared& shared) : stream_(std::move(socket)), shared_(shared) {
+  HttpConnection(tcp::socket socket, ConnectionShared& shared)
+      : socket_(std::move(socket)), timer_(socket_.get_executor()), shared_(shared) {
     ++shared_.openConnections;
   }
   ~HttpConnection() { --shared_.openConnections; }
@@ -105,30 +107,56 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     // The body's limit is set once the header has passed the gate, so that
     // a request without the token learns nothing but 401.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    if (buffer_.size() > 0) return readHeader();  // the next request came with the last one
-    stream_.expires_after(kIdleLimit);
-    stream_.async_read_some(buffer_.prepare(kFirstReadBytes),
-                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                              if (ec) return;  // closed, reset or idle too long
-                              self->buffer_.commit(n);
-                              self->readHeader();
-                            });
+    gatePassed_ = false;
+    if (buffer_.size() > 0) {  // the next request came with the last one
+      setDeadline(Clock::now() + kHeaderLimit);
+      return parseBuffered();
+    }
+    requestStarted_ = false;
+    setDeadline(Clock::now() + kIdleLimit);
+    readMore();
   }
 
  private:
-  void readHeader() {
-    stream_.expires_after(kHeaderLimit);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+  using Clock = std::chrono::steady_clock;
+
+  void readMore() {
+    socket_.async_read_some(buffer_.prepare(kReadBytes),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) return self->closeNow();  // closed, reset, or cut off by the timer
+                              self->buffer_.commit(n);
+                              if (!self->requestStarted_) {
+                                self->requestStarted_ = true;
+                                self->setDeadline(Clock::now() + kHeaderLimit);
+                              }
+                              self->parseBuffered();
+                            });
   }
 
-  void onHeader(beast::error_code ec) {
-    if (ec) return refuseMalformed(ec);
+  /// Parses what has been read; reads more, refuses, or serves.
+  void parseBuffered() {
+    while (!parser_->is_done()) {
+      if (buffer_.size() == 0) return readMore();
+      beast::error_code ec;
+      buffer_.consume(parser_->put(buffer_.data(), ec));
+      if (ec == http::error::need_more) return readMore();
+      if (ec) return refuseMalformed(ec);
+      if (parser_->is_header_done() && !gatePassed_ && !passGate()) return;
+    }
+    serve();
+  }
+
+  /// Checks the header before any of the body is parsed. False when the
+  /// request was refused, or when parsing goes on once "100 Continue" has
+  /// been written.
+  bool passGate() {
+    gatePassed_ = true;
     const http::request_header<>& header = parser_->get();
     const RequestCredentials credentials{field(header, http::field::host), field(header, http::field::origin),
                                          field(header, http::field::authorization)};
     if (const int status = refusalStatus(shared_.gate, credentials); status != 0) {
-      return refuse(status, status == 403 ? "forbidden\n" : "");
+      refuse(status, status == 403 ? "forbidden\n" : "");
+      return false;
     }
     const std::string_view path = pathOf(header);
     if (path == "/syncCallIntoLocal") {
@@ -136,29 +164,30 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     } else if (path == "/syncCallIntoRemoteResponse" || path == "/asyncCallIntoRemoteResponse") {
       target_ = Target::CallbackResult;
     } else {
-      return refuse(404);
+      refuse(404);
+      return false;
     }
-    if (header.method() != http::verb::post) return refuse(405);
-    if (const auto length = parser_->content_length(); length && *length > kMaxBodyBytes) return refuse(413);
+    if (header.method() != http::verb::post) {
+      refuse(405);
+      return false;
+    }
+    if (const auto length = parser_->content_length(); length && *length > kMaxBodyBytes) {
+      refuse(413);
+      return false;
+    }
     parser_->body_limit(kMaxBodyBytes);  // for a chunked body
-    stream_.expires_after(kTransferLimit);
+    parser_->eager(true);
+    setDeadline(Clock::now() + kTransferLimit);
     const auto expect = field(header, http::field::expect);
-    if (expect && iequals(*expect, "100-continue")) {
-      asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
+    if (expect && iequals(*expect, "100-continue") && !parser_->is_done() && buffer_.size() == 0) {
+      asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                          if (!ec) self->readBody();
+                          if (ec) return self->closeNow();
+                          self->parseBuffered();
                         });
-      return;
+      return false;
     }
-    readBody();
-  }
-
-  void readBody() {
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                       if (ec) return self->refuseMalformed(ec);
-                       self->serve();
-                     });
+    return true;
   }
 
   void serve() {
@@ -171,9 +200,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       return answer(std::string(), "text/plain", false);
     }
     // No limit while the GUI thread works on the answer: it may come much later.
-    stream_.expires_never();
+    deadline_ = Clock::time_point::max();
     auto channel = std::make_shared<ReplyChannel>(
-        [self = shared_from_this(), executor = stream_.get_executor()](std::string text) mutable {
+        [self = shared_from_this(), executor = socket_.get_executor()](std::string text) mutable {
           ++self->shared_.answersInFlight;
           // Moved on, so that the connection is released on the I/O thread.
           asio::post(executor, [self = std::move(self), text = std::move(text)]() mutable {
@@ -189,46 +218,72 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     response_->keep_alive(keepAlive_);
     response_->body() = std::move(body);
     response_->prepare_payload();
-    stream_.expires_after(kTransferLimit);
-    http::async_write(stream_, *response_, [self = shared_from_this(), counted](beast::error_code ec, std::size_t) {
+    setDeadline(Clock::now() + kTransferLimit);
+    http::async_write(socket_, *response_, [self = shared_from_this(), counted](beast::error_code ec, std::size_t) {
       if (counted) --self->shared_.answersInFlight;
       self->response_.reset();
-      if (ec) return;
+      if (ec) return self->closeNow();
       if (!self->keepAlive_) {
         beast::error_code ignored;
-        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        return;
+        self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        return self->closeNow();
       }
       self->awaitRequest();
     });
   }
 
-  /// A read that failed: silence for a closed, reset or timed-out
-  /// connection, 413 for a declared length over the limit, 400 (or 431) for
-  /// a request that is not HTTP.
+  /// A request that cannot be parsed: 413 for a declared length over the
+  /// limit, 431 for an oversized header, 400 for anything else.
   void refuseMalformed(beast::error_code ec) {
     if (ec == http::error::body_limit) return refuse(413);
-    const beast::error_code parseError = http::error::bad_version;
-    if (ec.category() != parseError.category() || ec == http::error::end_of_stream ||
-        ec == http::error::partial_message) {
-      return;
-    }
     refuse(ec == http::error::header_limit ? 431 : 400);
   }
 
   void refuse(int status, const std::string& body = {}) {
-    stream_.expires_never();
-    std::make_shared<ClosingConnection>(stream_.release_socket(), closingResponse(status, body), !parser_->is_done())
+    timer_.cancel();
+    std::make_shared<ClosingConnection>(std::move(socket_), closingResponse(status, body), !parser_->is_done())
         ->start();
+  }
+
+  void closeNow() {
+    beast::error_code ignored;
+    socket_.close(ignored);
+    timer_.cancel();
+  }
+
+  // One timer per connection, moved only when it goes off or when a nearer
+  // deadline comes: a request on a busy connection costs no timer update.
+  void setDeadline(Clock::time_point deadline) {
+    deadline_ = deadline;
+    if (deadline < armedFor_) arm(deadline);
+  }
+
+  void arm(Clock::time_point at) {
+    armedFor_ = at;
+    timer_.expires_at(at);
+    timer_.async_wait([self = shared_from_this()](beast::error_code ec) { self->onTimer(ec); });
+  }
+
+  void onTimer(beast::error_code ec) {
+    if (ec == asio::error::operation_aborted) return;  // moved, or the connection closed
+    armedFor_ = Clock::time_point::max();
+    if (deadline_ == Clock::time_point::max()) return;  // an answer is pending: no limit
+    if (Clock::now() >= deadline_) return closeNow();   // idle, or a header or body too slow
+    arm(deadline_);
   }
 
   enum class Target { Call, CallbackResult };
 
-  beast::tcp_stream stream_;
+  tcp::socket socket_;
+  asio::steady_timer timer_;
   ConnectionShared& shared_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::optional<http::response<http::string_body>> response_;
+  Clock::time_point deadline_ = Clock::time_point::max();  // when the current wait runs out
+  Clock::time_point armedFor_ = Clock::time_point::max();  // when the timer goes off
+  bool requestStarted_ = false;  // a byte of the current request has come
+  bool gatePassed_ = false;      // the current request's header was checked
   Target target_ = Target::Call;
   bool keepAlive_ = true;
   unsigned version_ = 11;
