@@ -9,7 +9,7 @@
 #include <chrono>
 #include <system_error>
 
-#include "uihost/host_log.h"
+#include "remote/console.h"
 
 namespace vorn::uihost {
 
@@ -54,6 +54,7 @@ std::string HostHttpServer::bind(int port) {
   acceptor_->set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor_->bind(endpoint, ec);
   if (!ec) acceptor_->listen(SOMAXCONN, ec);
+  if (!ec) shared_.gate.port = acceptor_->local_endpoint(ec).port();
   if (ec) {
     acceptor_->close();
     return ec.message();
@@ -82,7 +83,7 @@ void HostHttpServer::acceptNext() {
     if (ec) {
       // Out of descriptors, say: the connection stays in the backlog, so an
       // immediate retry would fail again at once. Try again shortly.
-      if (!acceptFailing_) reportError("cannot accept a connection: " + ec.message());
+      if (!acceptFailing_) vorn::printErr("uihost: cannot accept a connection: " + ec.message());
       acceptFailing_ = true;
       acceptRetry_->expires_after(kAcceptRetryDelay);
       acceptRetry_->async_wait([this](boost::system::error_code waited) {

@@ -43,10 +43,12 @@ class HostHttpServer {
   HostHttpServer& operator=(const HostHttpServer&) = delete;
 
   /// Binds and listens on 127.0.0.1:`port` (SO_REUSEADDR only, never
-  /// SO_REUSEPORT, so a taken port is noticed; backlog SOMAXCONN).
-  /// Connections wait in the backlog until start(). Gives empty text on
-  /// success, else the reason.
+  /// SO_REUSEPORT, so a taken port is noticed; backlog SOMAXCONN); port 0
+  /// takes a free one. Connections wait in the backlog until start(). Gives
+  /// empty text on success, else the reason.
   std::string bind(int port);
+  /// The port bound, which the Host header must name.
+  int port() const { return shared_.gate.port; }
   /// Starts the I/O threads, which accept and serve. Gives empty text on
   /// success, else the reason.
   std::string start();

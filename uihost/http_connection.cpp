@@ -204,7 +204,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     auto channel = std::make_shared<ReplyChannel>(
         [self = shared_from_this(), executor = socket_.get_executor()](std::string text) mutable {
           ++self->shared_.answersInFlight;
-          // Moved on, so that the connection is released on the I/O thread.
+          // Moved on, so that the connection is released on its own I/O thread.
           asio::post(executor, [self = std::move(self), text = std::move(text)]() mutable {
             self->answer(std::move(text), "application/json", true);
           });

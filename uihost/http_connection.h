@@ -1,6 +1,6 @@
-// One client connection of the host's HTTP/1.1 server, driven by the
-// server's single I/O thread (Boost.Beast on Boost.Asio). A connection
-// costs no thread and no wake-up while it waits: for its next request (up
+// One client connection of the host's HTTP/1.1 server, driven by one of the
+// server's I/O threads, always the same (Boost.Beast on Boost.Asio). A
+// connection costs no thread and no wake-up while it waits: for its next request (up
 // to kIdleLimit), or for an answer that the GUI thread gives much later (no
 // limit at all: an Exec, a call waiting for its ReturnMessage).
 //
@@ -31,11 +31,11 @@ inline constexpr std::chrono::seconds kHeaderLimit{10};
 inline constexpr std::chrono::seconds kTransferLimit{60};
 
 /// Hands one /syncCallIntoLocal body to the GUI thread; the answer comes
-/// through the channel, from any thread. Called on the I/O thread.
+/// through the channel, from any thread. Called on I/O threads.
 using Dispatch = std::function<void(std::string body, ReplyChannelPtr channel)>;
 
 /// What every connection of one server shares. Outlives the connections:
-/// the server keeps it until its I/O thread has ended.
+/// the server keeps it until its I/O threads have ended.
 struct ConnectionShared {
   RequestGate gate;
   Dispatch dispatch;
@@ -46,13 +46,13 @@ struct ConnectionShared {
 };
 
 /// Serves requests on `socket` until the peer closes, a limit runs out or a
-/// request is refused. I/O thread.
+/// request is refused. On the I/O thread of `socket`'s executor.
 void startConnection(boost::asio::ip::tcp::socket socket, ConnectionShared& shared);
 
 /// Writes `response` (a whole HTTP response) and closes `socket`: at once
 /// when the peer has sent nothing, else after reading and dropping what it
 /// sends for a moment, so that the peer reads the response rather than a
-/// reset. I/O thread.
+/// reset. On the I/O thread of `socket`'s executor.
 void refuseAndClose(boost::asio::ip::tcp::socket socket, std::string response);
 
 /// A whole HTTP/1.1 response with "Connection: close" and no body, or the

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
 
   // The port is taken before Qt starts, so that a host that cannot serve
   // ends at once with nothing of Qt to tear down. Connections wait in the
-  // listen backlog until the I/O thread runs, after the QApplication exists.
+  // listen backlog until the I/O threads run, after the QApplication exists.
   std::unique_ptr<CallInbox> inbox;
   const bool hasToken = launch.token.has_value();
   HostHttpServer server(RequestGate{std::move(launch.token), kPort},
