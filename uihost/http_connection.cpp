@@ -108,13 +108,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     // a request without the token learns nothing but 401.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     gatePassed_ = false;
-    if (buffer_.size() > 0) {  // the next request came with the last one
-      setDeadline(Clock::now() + kHeaderLimit);
-      return parseBuffered();
-    }
-    requestStarted_ = false;
+    headerTimed_ = false;
     setDeadline(Clock::now() + kIdleLimit);
-    readMore();
+    parseBuffered();  // the next request may have come with the last one
   }
 
  private:
@@ -125,10 +121,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                               if (ec) return self->closeNow();  // closed, reset, or cut off by the timer
                               self->buffer_.commit(n);
-                              if (!self->requestStarted_) {
-                                self->requestStarted_ = true;
-                                self->setDeadline(Clock::now() + kHeaderLimit);
-                              }
                               self->parseBuffered();
                             });
   }
@@ -136,14 +128,25 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   /// Parses what has been read; reads more, refuses, or serves.
   void parseBuffered() {
     while (!parser_->is_done()) {
-      if (buffer_.size() == 0) return readMore();
+      if (buffer_.size() == 0) return awaitMore();
       beast::error_code ec;
       buffer_.consume(parser_->put(buffer_.data(), ec));
-      if (ec == http::error::need_more) return readMore();
+      if (ec == http::error::need_more) return awaitMore();
       if (ec) return refuseMalformed(ec);
       if (parser_->is_header_done() && !gatePassed_ && !passGate()) return;
     }
     serve();
+  }
+
+  /// Reads on; a header that has begun but did not come whole in one read
+  /// must be complete within kHeaderLimit. (Most requests come whole, and
+  /// so cost no timer update.)
+  void awaitMore() {
+    if (!headerTimed_ && !parser_->is_header_done() && (parser_->got_some() || buffer_.size() > 0)) {
+      headerTimed_ = true;
+      setDeadline(Clock::now() + kHeaderLimit);
+    }
+    readMore();
   }
 
   /// Checks the header before any of the body is parsed. False when the
@@ -282,7 +285,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::optional<http::response<http::string_body>> response_;
   Clock::time_point deadline_ = Clock::time_point::max();  // when the current wait runs out
   Clock::time_point armedFor_ = Clock::time_point::max();  // when the timer goes off
-  bool requestStarted_ = false;  // a byte of the current request has come
+  bool headerTimed_ = false;     // the current header runs against kHeaderLimit
   bool gatePassed_ = false;      // the current request's header was checked
   Target target_ = Target::Call;
   bool keepAlive_ = true;
