@@ -5,6 +5,8 @@
 // the Qt call, the answer).
 //   BM_SetTextOnHost / BM_SetTextOnNullServer: "SetText" on a label, from 1
 //     and from 8 client threads, each with its own kept-alive connection.
+//   BM_SetTextWhileCrowded: "SetText" on the program's kept-alive connection
+//     while 2,000 idle connections and 300 that send half a header are open.
 //   BM_StartUpToShow: the program's 28 start-up messages, from
 //     "core.QCoreApplication_Instance" to the answer of "Show".
 //   BM_HostLaunchToFirstAnswer: from spawning uihost to the answer of its
@@ -18,15 +20,19 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -43,6 +49,17 @@ pid_t hostPid = -1;
 int nullServerPort = 0;
 std::uint64_t labelHandle = 0;
 
+/// The token this run hands its hosts, and sends on every request.
+const std::string& launchToken() {
+  static const std::string token = [] {
+    std::random_device entropy;
+    std::string text;
+    for (int i = 0; i < 64; ++i) text.push_back("0123456789abcdef"[entropy() % 16]);
+    return text;
+  }();
+  return token;
+}
+
 bool portAccepts(int port) {
   int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -58,10 +75,11 @@ bool portAccepts(int port) {
 bool startHost() {
   std::string program = std::string(VORN_BIN_DIR) + "/uihost";
   if (const char* dir = std::getenv("VORN_BIN_DIR")) program = std::string(dir) + "/uihost";
-  std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
+  std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "UIHOST_TOKEN=" + launchToken()};
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry(*e);
-    if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("UIHOST_TRACE=", 0) != 0) {
+    if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("UIHOST_TRACE=", 0) != 0 &&
+        entry.rfind("UIHOST_TOKEN=", 0) != 0) {
       environment.push_back(entry);
     }
   }
@@ -101,6 +119,7 @@ std::unique_ptr<httplib::Client> client(int port) {
   c->set_keep_alive(true);
   c->set_tcp_nodelay(true);  // as libcurl, the program's client, does
   c->set_read_timeout(60, 0);
+  c->set_default_headers({{"Authorization", "Bearer " + launchToken()}});
   return c;
 }
 
@@ -167,6 +186,57 @@ void BM_SetTextOnHost(benchmark::State& state) { setTextRequests(state, kHostPor
 void BM_SetTextOnNullServer(benchmark::State& state) { setTextRequests(state, nullServerPort); }
 BENCHMARK(BM_SetTextOnHost)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_SetTextOnNullServer)->Threads(1)->Threads(8)->UseRealTime();
+
+/// A connection to 127.0.0.1:8000 that sends `prefix` and nothing more; -1
+/// when none could be made within two seconds.
+int crowdConnection(const char* prefix) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  timeval patience{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(kHostPort);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  ::send(fd, prefix, std::strlen(prefix), MSG_NOSIGNAL);
+  return fd;
+}
+
+void BM_SetTextWhileCrowded(benchmark::State& state) {
+  if (!ensureSharedHost()) {
+    state.SkipWithError("the host did not start");
+    return;
+  }
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  auto c = client(kHostPort);
+  const json message = json::array({"", labelHandle, "widgets.QLabel", "SetText", "Clicked: 1"});
+  const std::string body = message.dump();
+  if (!c->Post("/syncCallIntoLocal", body, "text")) {  // connected before the crowd comes
+    state.SkipWithError("the call failed");
+    return;
+  }
+  std::vector<int> crowd;
+  for (int i = 0; i < 300; ++i) crowd.push_back(crowdConnection("POST /syncCallIntoLocal HTTP/1.1\r\nHo"));
+  for (int i = 0; i < 2000; ++i) crowd.push_back(crowdConnection(""));
+  for (auto _ : state) {
+    auto result = c->Post("/syncCallIntoLocal", body, "text");
+    if (!result || result->body != "null") {
+      state.SkipWithError("the call failed");
+      break;
+    }
+  }
+  for (int fd : crowd) {
+    if (fd >= 0) ::close(fd);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SetTextWhileCrowded)->UseRealTime();
 
 json ref(std::uint64_t handle, const char* cls) { return {{"___className", cls}, {"___pointer", handle}}; }
 

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <string>
 
-#include "uihost/reply_channel.h"
+#include "uihost/server/reply_channel.h"
 
 namespace vorn::uihost {
 

@@ -1,6 +1,8 @@
 #include "uihost/call_router.h"
 
+#include "protocol/json_reader.h"
 #include "uihost/call_message.h"
+#include "uihost/json_nesting.h"
 #include "uihost/generic_operation.h"
 #include "uihost/host_log.h"
 #include "uihost/table_operations.h"
@@ -52,17 +54,20 @@ json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& def
 
 void CallRouter::serve(const std::string& body, ReplyChannelPtr channel) {
   ServedCall call{std::move(channel)};
-  json traced;
+  bool bodyIsJson = false;
   std::string answer = "null";
   bool deferred = false;
   delivery_.enter(call);
   try {
+    // Refused before anything recursive (parsing, copying, tracing) sees it.
+    if (!nestingWithin(body, static_cast<std::size_t>(kMaxJsonDepth))) {
+      throw CallRefused("the body nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    }
     json decoded;
     try {
       decoded = json::parse(body);
-      traced = decoded;
+      bodyIsJson = true;
     } catch (const json::exception&) {
-      traced = body;
       throw CallRefused("the body is not valid JSON");
     }
     const CallMessage message = parseCallMessage(decoded);
@@ -86,7 +91,7 @@ void CallRouter::serve(const std::string& body, ReplyChannelPtr channel) {
     deferred = false;
   }
   delivery_.leave(call);
-  trace_.recordCall(traced, deferred ? "<later>" : answer);
+  trace_.recordCall(body, bodyIsJson, deferred ? "<later>" : answer);
   if (!deferred && call.channel) call.channel->answer(answer);
 }
 

@@ -12,7 +12,7 @@
 #include "uihost/callback_delivery.h"
 #include "uihost/dialog_runs.h"
 #include "uihost/object_table.h"
-#include "uihost/reply_channel.h"
+#include "uihost/server/reply_channel.h"
 #include "uihost/signal_connections.h"
 
 namespace vorn::uihost {

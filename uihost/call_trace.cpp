@@ -34,9 +34,26 @@ CallTrace::~CallTrace() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void CallTrace::recordCall(const nlohmann::json& message, std::string_view answer) {
+void CallTrace::recordCall(std::string_view body, bool bodyIsJson, std::string_view answer) {
   if (!enabled()) return;
-  writeLine({{"call", message}, {"answer", std::string(answer)}});
+  const auto asString = [](std::string_view text) {
+    return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+  std::string line = "{\"call\":";
+  if (bodyIsJson) {
+    // In valid JSON a raw line break can only be white space between tokens.
+    const std::size_t start = line.size();
+    line.append(body);
+    for (std::size_t i = start; i < line.size(); ++i) {
+      if (line[i] == '\n' || line[i] == '\r') line[i] = ' ';
+    }
+  } else {
+    line += asString(body);
+  }
+  line += ",\"answer\":";
+  line += asString(answer);
+  line += "}\n";
+  writeText(std::move(line));
 }
 
 void CallTrace::recordEvent(std::string_view kind, nlohmann::json detail) {
@@ -48,6 +65,10 @@ void CallTrace::recordEvent(std::string_view kind, nlohmann::json detail) {
 void CallTrace::writeLine(const nlohmann::json& line) {
   std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   text.push_back('\n');
+  writeText(std::move(text));
+}
+
+void CallTrace::writeText(std::string text) {
   // O_APPEND makes each whole write land at the end, so readers never see a
   // half line from this process.
   const char* p = text.data();

@@ -23,15 +23,18 @@ class CallTrace {
   ~CallTrace();
 
   bool enabled() const { return fd_ >= 0; }
-  /// Appends {"call": message, "answer": answer-text} as one line. `message`
-  /// is the decoded request (or the raw body text when it was not JSON).
-  /// GUI thread.
-  void recordCall(const nlohmann::json& message, std::string_view answer);
+  /// Appends {"call": body, "answer": answer-text} as one line. A body that
+  /// is valid JSON (`bodyIsJson`) is written as it came, its line breaks
+  /// (white space between tokens) turned into spaces; any other body is
+  /// written as a JSON string. Nothing of the parsed tree is copied, so the
+  /// cost is one pass over the body. GUI thread.
+  void recordCall(std::string_view body, bool bodyIsJson, std::string_view answer);
   /// Appends {"event": kind, ...detail} as one line. GUI thread.
   void recordEvent(std::string_view kind, nlohmann::json detail);
 
  private:
   void writeLine(const nlohmann::json& line);
+  void writeText(std::string text);
   int fd_ = -1;
 };
 

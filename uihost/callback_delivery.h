@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "uihost/call_trace.h"
-#include "uihost/reply_channel.h"
+#include "uihost/server/reply_channel.h"
 
 namespace vorn::uihost {
 

@@ -50,21 +50,16 @@ def wait_for(what, predicate, timeout=WAIT, step=0.05):
     raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
 
 
-# The launch token of the host under test, read from its environment (this
-# test runs as the same user), so that its own calls are served like the
-# program's.
+# The launch token of the host under test, so that the test's own calls are
+# served like the program's. The host takes it out of its environment at
+# start, so a wrapper in uihost's place hands it to the test before it
+# becomes the real host (exec keeps its pid, which the program checks).
 HOST_HEADERS = {}
-
-
-def host_token(pid):
-    try:
-        with open(f"/proc/{pid}/environ", "rb") as environ:
-            for entry in environ.read().split(b"\0"):
-                if entry.startswith(b"UIHOST_TOKEN="):
-                    return entry.split(b"=", 1)[1].decode()
-    except OSError:
-        pass
-    return None
+HOST_WRAPPER = """#!/bin/sh
+umask 077
+printf '%s' "$UIHOST_TOKEN" > "$(dirname "$0")/host-token"
+exec "$(dirname "$0")/uihost-real" "$@"
+"""
 
 
 def call_host(message):
@@ -242,7 +237,12 @@ class Session:
             source = os.path.join(self.bin_dir, name)
             if not os.access(source, os.X_OK):
                 raise Failure(f"{source} is missing; build it first")
-            shutil.copy2(source, self.work)
+        shutil.copy2(os.path.join(self.bin_dir, "vorn-qt-example"), self.work)
+        shutil.copy2(os.path.join(self.bin_dir, "uihost"), os.path.join(self.work, "uihost-real"))
+        wrapper = os.path.join(self.work, "uihost")
+        with open(wrapper, "w") as fh:
+            fh.write(HOST_WRAPPER)
+        os.chmod(wrapper, 0o755)
         env = self.env()
         env["UIHOST_TRACE"] = self.trace.path
         self.out = open(os.path.join(self.work, "stdout.txt"), "w")
@@ -259,7 +259,7 @@ class Session:
                 exe = os.readlink(f"/proc/{pid}/exe")
             except OSError:
                 continue
-            if exe == os.path.join(self.work, "uihost"):
+            if exe == os.path.join(self.work, "uihost-real"):
                 found.append(int(pid))
         return found
 
@@ -398,8 +398,9 @@ class Session:
         self.start_xvfb()
         self.start_program()
         main = self.find_window("Vorn Qt Example")
+        token_file = os.path.join(self.work, "host-token")
         token = wait_for("the host's launch token",
-                         lambda: next(filter(None, map(host_token, self.host_pids())), None))
+                         lambda: open(token_file).read() if os.path.exists(token_file) else None)
         HOST_HEADERS["Authorization"] = f"Bearer {token}"
         wait_for("the start-up calls", lambda: self.trace.method_calls("Show"))
         if self.label_text() != "Clicked: 0":

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,7 +38,7 @@
 #include "vorn/console.h"
 #include "uihost/call_router.h"
 #include "uihost/call_trace.h"
-#include "uihost/reply_channel.h"
+#include "uihost/server/reply_channel.h"
 
 namespace {
 
@@ -67,18 +68,45 @@ void dispatch(CallRouter& router, std::string body, ReplyChannelPtr channel) {
       Qt::QueuedConnection);
 }
 
+// The answers awaited by the client thread, as a connection awaits them.
+// Shared with the channels, which the host may drop later than the call ends.
+class AwaitedAnswer {
+ public:
+  ReplyChannelPtr channel() {
+    return std::make_shared<ReplyChannel>([state = state_](std::string text) {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->texts.push_back(std::move(text));
+      state->answered.notify_all();
+    });
+  }
+  std::string wait() {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->answered.wait(lock, [this] { return !state_->texts.empty(); });
+    std::string text = std::move(state_->texts.front());
+    state_->texts.pop_front();
+    return text;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::deque<std::string> texts;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 // The client's side of one call, on a thread of its own: post, wait, and
 // answer BlockRequests until the final answer.
 void callFromClient(CallRouter& router, std::string body, std::atomic<bool>& done) {
-  auto channel = std::make_shared<ReplyChannel>();
-  dispatch(router, std::move(body), channel);
+  AwaitedAnswer awaited;
+  dispatch(router, std::move(body), awaited.channel());
   for (;;) {
-    const std::string answer = channel->wait();
+    const std::string answer = awaited.wait();
     nlohmann::json decoded = nlohmann::json::parse(answer, nullptr, false);
     if (decoded.is_discarded() && !answer.empty()) fail();  // the host answered something not JSON
     if (!isBlockRequest(decoded)) break;
-    channel = std::make_shared<ReplyChannel>();
-    dispatch(router, R"(["___return",""])", channel);
+    dispatch(router, R"(["___return",""])", awaited.channel());
   }
   done = true;
 }

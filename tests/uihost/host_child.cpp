@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
+#include <strings.h>
+#include <sys/time.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -45,30 +48,54 @@ bool waitForPort8000Free(std::chrono::milliseconds timeout) {
   }
 }
 
-HostChild::HostChild(std::vector<std::string> extraEnvironment, std::string program) {
-  if (program.empty()) program = builtProgramDir() + "/uihost";
+const std::string& testHostToken() {
+  static const std::string token = [] {
+    std::random_device entropy;
+    std::string text;
+    for (int i = 0; i < 64; ++i) text.push_back("0123456789abcdef"[entropy() % 16]);
+    return text;
+  }();
+  return token;
+}
+
+std::vector<std::string> hostEnvironment(std::vector<std::string> extra, bool withToken) {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry(*e);
-    if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("UIHOST_TRACE=", 0) == 0) continue;
+    if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("UIHOST_TRACE=", 0) == 0 ||
+        entry.rfind("UIHOST_TOKEN=", 0) == 0) {
+      continue;
+    }
     environment.push_back(entry);
   }
   environment.push_back("QT_QPA_PLATFORM=offscreen");
-  for (auto& extra : extraEnvironment) environment.push_back(std::move(extra));
+  if (withToken) environment.push_back("UIHOST_TOKEN=" + testHostToken());
+  for (auto& entry : extra) environment.push_back(std::move(entry));
+  return environment;
+}
+
+pid_t spawnHost(const std::string& program, std::vector<std::string> environment, int errorFd) {
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-  char* argv[] = {program.data(), nullptr};
-  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+  posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
+  std::string path = program;
+  char* argv[] = {path.data(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+HostChild::HostChild(std::vector<std::string> extraEnvironment, std::string program, bool withToken) {
+  if (program.empty()) program = builtProgramDir() + "/uihost";
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
+  pid_ = spawnHost(program, hostEnvironment(std::move(extraEnvironment), withToken), pipeFds[1]);
   ::close(pipeFds[1]);
   reader_ = std::thread([this, fd = pipeFds[0]] { readErrors(fd); });
 }
@@ -104,18 +131,43 @@ void HostChild::readErrors(int fd) {
   ::close(fd);
 }
 
+namespace {
+bool port8000Accepts() {
+  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(8000);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(sock);
+  return connected;
+}
+}  // namespace
+
+bool waitUntilPort8000Accepts(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (port8000Accepts()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+std::optional<int> waitForChildExit(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 bool HostChild::waitUntilListening(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     if (pid_ <= 0 || waitForExit(std::chrono::milliseconds(0))) return false;
-    int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(8000);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(sock);
-    if (connected) return true;
+    if (port8000Accepts()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
@@ -124,17 +176,8 @@ bool HostChild::waitUntilListening(std::chrono::milliseconds timeout) {
 std::optional<int> HostChild::waitForExit(std::chrono::milliseconds timeout) {
   if (exitStatus_) return exitStatus_;
   if (pid_ <= 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    pid_t done = ::waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      return exitStatus_;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  exitStatus_ = waitForChildExit(pid_, timeout);
+  return exitStatus_;
 }
 
 std::vector<std::string> HostChild::errorLines() const {
@@ -185,7 +228,12 @@ std::optional<HttpReply> postToPort8000(const std::string& path, const std::stri
   client.set_read_timeout(30, 0);
   client.set_write_timeout(30, 0);
   httplib::Headers extra;
-  for (const auto& [name, value] : headers) extra.emplace(name, value);
+  bool ownAuthorization = false;
+  for (const auto& [name, value] : headers) {
+    extra.emplace(name, value);
+    if (strcasecmp(name.c_str(), "Authorization") == 0) ownAuthorization = true;
+  }
+  if (!ownAuthorization) extra.emplace("Authorization", "Bearer " + testHostToken());
   auto result = client.Post(path.c_str(), extra, body, "text");
   if (!result) return std::nullopt;
   return HttpReply{result->status, result->body};
@@ -195,5 +243,38 @@ std::string callHostText(const std::string& body) {
   auto reply = postToPort8000("/syncCallIntoLocal", body);
   return reply ? reply->body : "<no answer>";
 }
+
+HttpReply rawExchange(const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(8000);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval tenSeconds{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tenSeconds, sizeof tenSeconds);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tenSeconds, sizeof tenSeconds);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return {};
+  }
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string answer;
+  char buffer[4096];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  HttpReply reply;
+  const std::size_t headerEnd = answer.find("\r\n\r\n");
+  if (answer.rfind("HTTP/1.1 ", 0) != 0 || headerEnd == std::string::npos) return reply;
+  reply.status = std::atoi(answer.c_str() + 9);
+  reply.body = answer.substr(headerEnd + 4);
+  return reply;
+}
+
+std::string testTokenHeader() { return "Authorization: Bearer " + testHostToken() + "\r\n"; }
 
 }  // namespace vorn::test

@@ -1,6 +1,7 @@
 // The built uihost run as a child process for tests and benchmarks: started
-// with QT_QPA_PLATFORM=offscreen (and any extra environment), its standard
-// error collected line by line, HTTP calls to 127.0.0.1:8000.
+// with QT_QPA_PLATFORM=offscreen, the test process's own launch token in
+// UIHOST_TOKEN (and any extra environment), its standard error collected line
+// by line; HTTP calls to 127.0.0.1:8000 that carry that token.
 #pragma once
 
 #include <sys/types.h>
@@ -27,11 +28,34 @@ std::string builtProgramDir();
 /// server that did not set SO_REUSEADDR. True when it can.
 bool waitForPort8000Free(std::chrono::milliseconds timeout = std::chrono::seconds(90));
 
+/// The launch token of this test process: 64 random lowercase hex digits,
+/// the same for every host it starts.
+const std::string& testHostToken();
+
+/// The environment of a host child: this process's own without
+/// QT_QPA_PLATFORM, UIHOST_TRACE and UIHOST_TOKEN, then
+/// QT_QPA_PLATFORM=offscreen, UIHOST_TOKEN=testHostToken() when `withToken`,
+/// then `extra` ("NAME=value").
+std::vector<std::string> hostEnvironment(std::vector<std::string> extra, bool withToken);
+
+/// Spawns `program` with `environment`, standard input and output on the
+/// null device and standard error on `errorFd`. The pid, or -1.
+pid_t spawnHost(const std::string& program, std::vector<std::string> environment, int errorFd);
+
+/// Waits (up to `timeout`) until 127.0.0.1:8000 accepts a connection.
+bool waitUntilPort8000Accepts(std::chrono::milliseconds timeout);
+
+/// Waits (up to `timeout`) for the child `pid` to end and reaps it; its exit
+/// status, or -1 for a signal, nullopt when it still runs.
+std::optional<int> waitForChildExit(pid_t pid, std::chrono::milliseconds timeout);
+
 class HostChild {
  public:
-  /// Starts `program` (default: builtProgramDir()/uihost) with the extra
-  /// environment entries ("NAME=value"). Does not wait for readiness.
-  explicit HostChild(std::vector<std::string> extraEnvironment = {}, std::string program = {});
+  /// Starts `program` (default: builtProgramDir()/uihost) with
+  /// hostEnvironment(extraEnvironment, withToken). Does not wait for
+  /// readiness.
+  explicit HostChild(std::vector<std::string> extraEnvironment = {}, std::string program = {},
+                     bool withToken = true);
   /// Kills the child (SIGKILL) if it still runs and reaps it.
   ~HostChild();
   HostChild(const HostChild&) = delete;
@@ -73,9 +97,10 @@ class HostChild {
   std::chrono::steady_clock::time_point lastLineAt_ = std::chrono::steady_clock::now();
 };
 
-/// One POST to http://127.0.0.1:8000/<path> (Content-Type "text"), with a
-/// 30-second read limit so that a test can never hang. Gives the status and
-/// body, or nullopt when the exchange failed.
+/// One POST to http://127.0.0.1:8000/<path> (Content-Type "text"), with
+/// "Authorization: Bearer <testHostToken()>" unless `headers` name an
+/// Authorization of their own, and a 30-second read limit so that a test can
+/// never hang. Gives the status and body, or nullopt when the exchange failed.
 struct HttpReply {
   int status = 0;
   std::string body;
@@ -85,5 +110,14 @@ std::optional<HttpReply> postToPort8000(const std::string& path, const std::stri
 
 /// postToPort8000("/syncCallIntoLocal", body).body, or "<no answer>".
 std::string callHostText(const std::string& body);
+
+/// Sends `request` (a whole HTTP request; ask for "Connection: close") as it
+/// is on a new connection to 127.0.0.1:8000 and reads until the host closes
+/// it, for at most ten seconds. Gives the answer's status and body (status 0
+/// when no HTTP answer came).
+HttpReply rawExchange(const std::string& request);
+
+/// The header line "Authorization: Bearer <testHostToken()>\r\n".
+std::string testTokenHeader();
 
 }  // namespace vorn::test

@@ -20,7 +20,10 @@
 
 #include "uihost/call_message.h"
 #include "uihost/host_log.h"
+#include "uihost/json_nesting.h"
+#include "uihost/server/launch_token.h"
 #include "uihost/object_table.h"
+#include "uihost/server/request_gate.h"
 #include "uihost/signal_connections.h"
 #include "uihost/value_conversion.h"
 #include "uihost/wire_class.h"
@@ -191,6 +194,76 @@ TEST_F(ConversionTest, WritesResultsBackAsJson) {
   const json pixmap = jsonFromVariant(QVariant(QPixmap()), table);
   EXPECT_EQ(pixmap["___className"], "gui.QPixmap");
   EXPECT_THROW(jsonFromVariant(QVariant(QVariantMap{}), table), CallRefused);
+}
+
+TEST(HostRulesTest, MeasuresNestingWithoutCountingBracketsInStrings) {
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    bool within;
+  } cases[] = {
+      {"", 0, true},
+      {"5", 0, true},
+      {"[]", 0, false},
+      {"[]", 1, true},
+      {"[[1],{\"a\":[2]}]", 2, false},
+      {"[[1],{\"a\":[2]}]", 3, true},
+      {std::string(512, '[') + std::string(512, ']'), 512, true},
+      {std::string(513, '[') + std::string(513, ']'), 512, false},
+      {"[\"[[[[\"]", 1, true},                   // brackets inside a string
+      {"[\"\\\"[[[\"]", 1, true},               // an escaped quote keeps the string open
+      {"[\"\\\\\",[[]]]", 2, false},           // an escaped backslash closes it
+      {"]]]]][[", 2, true},                        // stray closers do not go below zero
+      {std::string(300000, '['), 512, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nestingWithin(c.text, c.limit), c.within) << c.text.substr(0, 40) << " limit " << c.limit;
+  }
+}
+
+TEST(HostRulesTest, ReadsBearerTokensAndComparesThemWhole) {
+  EXPECT_EQ(bearerToken("Bearer abc"), "abc");
+  EXPECT_EQ(bearerToken("  bEARER \tabc  "), "abc");
+  for (const char* refused : {"", "Bearer", "Bearer ", "Bearerabc", "Basic abc", "abc"}) {
+    EXPECT_FALSE(bearerToken(refused).has_value()) << refused;
+  }
+  const std::string token(64, 'a');
+  EXPECT_TRUE(tokenMatches(token, token));
+  EXPECT_FALSE(tokenMatches(token, std::string(63, 'a') + "b"));
+  EXPECT_FALSE(tokenMatches(token, std::string(63, 'a')));
+  EXPECT_FALSE(tokenMatches(token, token + "a"));
+  EXPECT_FALSE(tokenMatches(token, ""));
+}
+
+TEST(HostRulesTest, TheGateAsksForTheTokenFirstThenForALocalOrigin) {
+  const std::string token(64, '7');
+  const std::string bearer = "Bearer " + token;
+  const std::string other = "Bearer " + std::string(64, '8');
+  const RequestGate withToken{token, 8000};
+  const RequestGate withoutToken{std::nullopt, 8000};
+  struct Case {
+    const RequestGate* gate;
+    RequestCredentials request;
+    int status;
+  } cases[] = {
+      {&withToken, {"127.0.0.1:8000", std::nullopt, bearer}, 0},
+      {&withToken, {"localhost:8000", std::nullopt, bearer}, 0},
+      {&withToken, {"127.0.0.1:8000", std::nullopt, std::nullopt}, 401},
+      {&withToken, {"127.0.0.1:8000", std::nullopt, other}, 401},
+      {&withToken, {"evil.example:8000", "http://evil.example", std::nullopt}, 401},
+      {&withToken, {"127.0.0.1:8000", "http://127.0.0.1:8000", bearer}, 403},
+      {&withToken, {"evil.example:8000", std::nullopt, bearer}, 403},
+      {&withToken, {std::nullopt, std::nullopt, bearer}, 403},
+      {&withoutToken, {"127.0.0.1:8000", std::nullopt, std::nullopt}, 0},
+      {&withoutToken, {"127.0.0.1:8000", std::nullopt, other}, 0},
+      {&withoutToken, {"127.0.0.1:8001", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"127.0.0.1:8000", "null", std::nullopt}, 403},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(refusalStatus(*c.gate, c.request), c.status)
+        << (c.gate->token ? "token; " : "no token; ") << c.request.host.value_or("<no host>") << " "
+        << c.request.origin.value_or("<no origin>") << " " << c.request.authorization.value_or("<no auth>");
+  }
 }
 
 }  // namespace

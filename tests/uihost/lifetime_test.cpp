@@ -1,11 +1,15 @@
 // When the host ends: with status 0 once its last window has closed, even
-// with calls still waiting; with a clear message and a failure status when
-// its port is taken.
+// with calls still waiting; once its program is gone (the reader of its
+// standard error closed the pipe); with a clear message and a failure status
+// when its port is taken.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,6 +41,38 @@ TEST(HostLifetimeTest, ClosingTheLastWindowEndsTheHostWithStatusZeroWhileCallsWa
   EXPECT_EQ(host.waitForExit(std::chrono::seconds(10)), 0);
   exec.wait_for(std::chrono::seconds(10));
   expectNoSanitizerReports(host);
+}
+
+TEST(HostLifetimeTest, TheHostEndsWhenTheReaderOfItsStandardErrorCloses) {
+  ASSERT_TRUE(waitForPort8000Free());
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  const pid_t pid = spawnHost(builtProgramDir() + "/uihost", hostEnvironment({}, true), pipeFds[1]);
+  ::close(pipeFds[1]);
+  ASSERT_GT(pid, 0);
+  struct KillOnExit {
+    pid_t pid;
+    bool reaped = false;
+    ~KillOnExit() {
+      if (reaped) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } child{pid};
+  ASSERT_TRUE(waitUntilPort8000Accepts(std::chrono::seconds(20))) << "uihost did not start listening";
+  // A shown window with a dialog waiting in Exec: the host still ends.
+  const std::string W = "widgets.QMainWindow", D = "widgets.QDialog";
+  const auto window = objectOf(call(staticCall("widgets.NewQMainWindow", {nullptr, 0})), W);
+  ASSERT_EQ(call(methodCall(window, W, "Show")), nullptr);
+  const auto dialog = objectOf(call(staticCall("widgets.NewQDialog", {reference(window, W), 0})), D);
+  auto exec = std::async(std::launch::async, [&] { return call(methodCall(dialog, D, "Exec")); });
+  ASSERT_EQ(exec.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+
+  ::close(pipeFds[0]);
+  const auto status = waitForChildExit(pid, std::chrono::seconds(5));
+  child.reaped = status.has_value();
+  EXPECT_EQ(status, 0) << "the host must end within 5 s";
+  exec.wait_for(std::chrono::seconds(10));
 }
 
 TEST(HostLifetimeTest, ATakenPortEndsTheHostWithAClearMessage) {

@@ -1,0 +1,245 @@
+// What an idle host costs. Runs the built uihost offscreen (with a launch
+// token), connects a client that shows a window and keeps its connection,
+// then holds extra idle connections open and measures the host over a span
+// of SECONDS (default 10):
+//   wake-ups/s  voluntary + involuntary context switches of all its threads
+//               (/proc/<pid>/task/*/status)
+//   CPU %       utime + stime (/proc/<pid>/stat) over wall time
+//   threads, RSS (/proc/<pid>/status)
+// Rows: a plain Qt program showing one window (idle_qt_window, the floor),
+// the host with its client and 50 idle connections, and with 2,000.
+// Another host can be measured beside it: VORN_BASELINE_UIHOST=<path>.
+//   bench_uihost_idle [SECONDS]      (needs port 8000 free)
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef VORN_BENCH_DIR
+#define VORN_BENCH_DIR "build/bench"
+#endif
+
+extern char** environ;
+
+namespace {
+
+using json = nlohmann::json;
+
+const std::string& launchToken() {
+  static const std::string token = [] {
+    std::random_device entropy;
+    std::string text;
+    for (int i = 0; i < 64; ++i) text.push_back("0123456789abcdef"[entropy() % 16]);
+    return text;
+  }();
+  return token;
+}
+
+pid_t spawn(const std::string& program) {
+  std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "UIHOST_TOKEN=" + launchToken()};
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry(*e);
+    if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("UIHOST_", 0) != 0) environment.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::string path = program;
+  char* argv[] = {path.data(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void stop(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+/// A connection to the host, or -1; gives up after two seconds (a host with
+/// a short listen backlog lets connections wait for SYN retries).
+int connectToHost() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  timeval patience{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(8000);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool waitUntilListening(pid_t pid) {
+  for (int i = 0; i < 2000; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return false;
+    const int fd = connectToHost();
+    if (fd >= 0) {
+      ::close(fd);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+long statusField(const std::string& status, const std::string& name) {
+  const auto at = status.find(name + ":");
+  return at == std::string::npos ? 0 : std::atol(status.c_str() + at + name.size() + 1);
+}
+
+struct Sample {
+  long switches = 0;     // context switches of every thread
+  long cpuTicks = 0;     // utime + stime
+  long threads = 0;
+  long rssKiB = 0;
+  std::chrono::steady_clock::time_point at;
+};
+
+Sample sample(pid_t pid) {
+  Sample s;
+  s.at = std::chrono::steady_clock::now();
+  const std::string base = "/proc/" + std::to_string(pid);
+  if (DIR* tasks = ::opendir((base + "/task").c_str())) {
+    while (dirent* task = ::readdir(tasks)) {
+      if (task->d_name[0] == '.') continue;
+      const std::string status = readFile(base + "/task/" + task->d_name + "/status");
+      s.switches += statusField(status, "voluntary_ctxt_switches") + statusField(status, "nonvoluntary_ctxt_switches");
+    }
+    ::closedir(tasks);
+  }
+  const std::string status = readFile(base + "/status");
+  s.threads = statusField(status, "Threads");
+  s.rssKiB = statusField(status, "VmRSS");
+  const std::string stat = readFile(base + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) s.cpuTicks += std::atol(field.c_str());
+  }
+  return s;
+}
+
+void report(const std::string& what, const Sample& before, const Sample& after) {
+  const double seconds = std::chrono::duration<double>(after.at - before.at).count();
+  const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  std::printf("%-58s %10.1f %8.2f %8ld %9.1f\n", what.c_str(),
+              static_cast<double>(after.switches - before.switches) / seconds,
+              100.0 * static_cast<double>(after.cpuTicks - before.cpuTicks) / ticks / seconds, after.threads,
+              static_cast<double>(after.rssKiB) / 1024.0);
+}
+
+void measureSpan(const std::string& what, pid_t pid, int seconds) {
+  const Sample before = sample(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  report(what, before, sample(pid));
+}
+
+void measureHost(const std::string& label, const std::string& program, int seconds) {
+  const pid_t pid = spawn(program);
+  if (pid < 0 || !waitUntilListening(pid)) {
+    std::fprintf(stderr, "bench_uihost_idle: %s did not start\n", program.c_str());
+    if (pid > 0) stop(pid);
+    return;
+  }
+  httplib::Client client("127.0.0.1", 8000);
+  client.set_keep_alive(true);
+  client.set_read_timeout(30, 0);
+  client.set_default_headers({{"Authorization", "Bearer " + launchToken()}});
+  auto window = client.Post("/syncCallIntoLocal", R"(["","","widgets.NewQMainWindow","",null,0])", "text");
+  const json reference = window ? json::parse(window->body, nullptr, false) : json();
+  if (!reference.is_object()) {
+    std::fprintf(stderr, "bench_uihost_idle: %s gave no window\n", program.c_str());
+    stop(pid);
+    return;
+  }
+  client.Post("/syncCallIntoLocal", json::array({"", reference["___pointer"], "widgets.QMainWindow", "Show"}).dump(),
+              "text");
+
+  std::vector<int> idle;
+  // Within 30 s: a host with a short listen backlog takes its connections
+  // only as fast as SYN retries come.
+  auto openIdle = [&](std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (idle.size() < count && std::chrono::steady_clock::now() < deadline) {
+      const int fd = connectToHost();
+      if (fd < 0) break;
+      idle.push_back(fd);
+    }
+  };
+  openIdle(50);
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // let start-up settle
+  measureSpan(label + ": a client and 50 idle connections", pid, seconds);
+  const long rssBefore = sample(pid).rssKiB;
+  openIdle(2000);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const Sample crowded = sample(pid);
+  measureSpan(label + ": a client and " + std::to_string(idle.size()) + " idle connections", pid, seconds);
+  std::printf("%-58s %+.1f MiB RSS for %zu more idle connections\n", (label + ":").c_str(),
+              static_cast<double>(crowded.rssKiB - rssBefore) / 1024.0, idle.size() - 50);
+  for (int fd : idle) ::close(fd);
+  stop(pid);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  const char* dir = std::getenv("VORN_BIN_DIR");
+  const std::string binDir = dir != nullptr ? dir : VORN_BIN_DIR;
+
+  const std::string span = "measured over " + std::to_string(seconds) + " s";
+  std::printf("%-58s %10s %8s %8s %9s\n", span.c_str(), "wake-ups/s", "CPU %", "threads", "RSS MiB");
+  const pid_t floor = spawn(std::string(VORN_BENCH_DIR) + "/idle_qt_window");
+  if (floor > 0) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    measureSpan("plain Qt program with one window (floor)", floor, seconds);
+    stop(floor);
+  }
+  measureHost("uihost", binDir + "/uihost", seconds);
+  if (const char* baseline = std::getenv("VORN_BASELINE_UIHOST"); baseline != nullptr && *baseline != '\0') {
+    measureHost("baseline uihost", baseline, seconds);
+  }
+  return 0;
+}

@@ -1,0 +1,141 @@
+// Connections that hold the host's port without using it cost the program
+// nothing: with thousands of idle connections and hundreds that send their
+// header a byte at a time, the program's kept-alive connection is answered
+// at once; connections beyond the host's limit get 503; a header that does
+// not arrive is cut off after its limit.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "host_session.h"
+
+namespace vorn::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// Connects to 127.0.0.1:8000 without sending anything; -1 on failure.
+int connectIdle() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(8000);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+/// Open descriptors that close with the test.
+struct Sockets {
+  std::vector<int> fds;
+  ~Sockets() { closeAll(); }
+  void closeAll() {
+    for (int fd : fds) ::close(fd);
+    fds.clear();
+  }
+};
+
+/// Lets this process (and the host it starts) hold a few thousand sockets.
+bool raiseOpenFileLimit(rlim_t wanted) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur >= wanted) return true;
+  limit.rlim_cur = std::min(wanted, limit.rlim_max);
+  return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= wanted;
+}
+
+class IdleConnectionsTest : public HostSessionTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(raiseOpenFileLimit(4096)) << "needs 4096 open files";
+    HostSessionTest::SetUp();
+  }
+};
+
+TEST_F(IdleConnectionsTest, TheProgramsConnectionIsServedAtOnceWhileThousandsIdle) {
+  // The program's connection, kept alive from before the crowd came.
+  httplib::Client program("127.0.0.1", 8000);
+  program.set_keep_alive(true);
+  program.set_read_timeout(30, 0);
+  program.set_default_headers({{"Authorization", "Bearer " + testHostToken()}});
+  auto made = program.Post("/syncCallIntoLocal", staticCall("widgets.NewQLabel2", {"0", nullptr, 0}).dump(), "text");
+  ASSERT_TRUE(made);
+  const auto label = objectOf(json::parse(made->body, nullptr, false), "widgets.QLabel");
+
+  Sockets slow, idle;
+  for (int i = 0; i < 300; ++i) {
+    const int fd = connectIdle();
+    ASSERT_GE(fd, 0);
+    ::send(fd, "POST /syncCallIntoLocal HTTP/1.1\r\nHo", 37, MSG_NOSIGNAL);
+    slow.fds.push_back(fd);
+  }
+  for (int i = 0; i < 2000; ++i) {
+    const int fd = connectIdle();
+    ASSERT_GE(fd, 0) << "connection " << i;
+    idle.fds.push_back(fd);
+  }
+
+  // Bound from the issue: a SetText within 50 ms; the best of a few counts,
+  // so that one unlucky scheduling on a busy machine does not decide.
+  auto best = std::chrono::steady_clock::duration::max();
+  for (int i = 1; i <= 5; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    auto answer = program.Post("/syncCallIntoLocal",
+                               methodCall(label, "widgets.QLabel", "SetText", {std::to_string(i)}).dump(), "text");
+    best = std::min(best, std::chrono::steady_clock::now() - started);
+    ASSERT_TRUE(answer) << "the program's connection was dropped";
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, "null");
+  }
+  EXPECT_LT(best, 50ms) << std::chrono::duration_cast<std::chrono::microseconds>(best).count() << " us";
+
+  // The host serves at most 256 connections: a newcomer is turned away.
+  const std::string request = "POST /syncCallIntoLocal HTTP/1.1\r\nHost: 127.0.0.1:8000\r\nConnection: close\r\n" +
+                              testTokenHeader() + "Content-Length: 2\r\n\r\n[]";
+  EXPECT_EQ(rawExchange(request).status, 503);
+
+  // Once the crowd leaves, newcomers are served again.
+  slow.closeAll();
+  idle.closeAll();
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while ((status = rawExchange(request).status) != 200 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(call(methodCall(label, "widgets.QLabel", "Text")), "5");
+}
+
+TEST_F(IdleConnectionsTest, AHeaderThatDoesNotArriveIsCutOffAfterItsLimit) {
+  const int fd = connectIdle();
+  ASSERT_GE(fd, 0);
+  timeval patience{30, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  const auto started = std::chrono::steady_clock::now();
+  ::send(fd, "POST /syncCallIntoLocal HTTP/1.1\r\n", 34, MSG_NOSIGNAL);
+  char byte = 0;
+  const ssize_t got = ::recv(fd, &byte, 1, 0);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  ::close(fd);
+  EXPECT_EQ(got, 0) << "the host closes the connection without an answer";
+  EXPECT_GE(waited, 9s);
+  EXPECT_LT(waited, 20s);
+}
+
+}  // namespace
+}  // namespace vorn::test
