@@ -5,6 +5,7 @@
 
 #include "uihost/call_message.h"
 #include "uihost/wire_class.h"
+#include "protocol/protocol_constants.h"
 
 namespace vorn::uihost {
 
@@ -20,9 +21,9 @@ namespace {
 const HostObject& entryOfReference(const nlohmann::json& value, const ObjectTable& table,
                                    std::string_view what) {
   if (!isObjectReference(value)) refuse(what, "expected an object reference");
-  const std::string wireClass = value["___className"].get<std::string>();
+  const std::string wireClass = value[protocol::kClassNameKey].get<std::string>();
   if (qtClassOfWire(wireClass).empty()) refuse(what, "unknown class " + wireClass);
-  const auto handle = handleFromJson(value["___pointer"]);
+  const auto handle = handleFromJson(value[protocol::kPointerKey]);
   if (!handle) refuse(what, "not a valid handle");
   const HostObject* entry = table.find(*handle);
   if (entry == nullptr) refuse(what, "unknown handle " + std::to_string(*handle));
@@ -72,8 +73,8 @@ double numberArg(const nlohmann::json& value, std::string_view what) {
 }
 
 bool isObjectReference(const nlohmann::json& value) {
-  return value.is_object() && value.contains("___className") && value.contains("___pointer") &&
-         value["___className"].is_string() && value["___pointer"].is_number();
+  return value.is_object() && value.contains(protocol::kClassNameKey) && value.contains(protocol::kPointerKey) &&
+         value[protocol::kClassNameKey].is_string() && value[protocol::kPointerKey].is_number();
 }
 
 QObject* objectArg(const nlohmann::json& value, const ObjectTable& table,
@@ -86,7 +87,7 @@ QObject* objectArg(const nlohmann::json& value, const ObjectTable& table,
   if (entry.isValue()) refuse(what, "expected a " + std::string(required.className()));
   QObject* object = entry.object.data();
   if (object == nullptr) refuse(what, "the object no longer exists");
-  const std::string_view named = qtClassOfWire(value["___className"].get<std::string>());
+  const std::string_view named = qtClassOfWire(value[protocol::kClassNameKey].get<std::string>());
   if (findInChain(object->metaObject(), named) == nullptr) {
     refuse(what, "the object is not a " + std::string(named));
   }
@@ -99,7 +100,7 @@ QObject* objectArg(const nlohmann::json& value, const ObjectTable& table,
 QPixmap pixmapArg(const nlohmann::json& value, const ObjectTable& table, std::string_view what) {
   const HostObject& entry = entryOfReference(value, table, what);
   const QPixmap* pixmap = std::get_if<QPixmap>(&entry.value);
-  if (pixmap == nullptr || value["___className"] != "gui.QPixmap") refuse(what, "expected a QPixmap");
+  if (pixmap == nullptr || value[protocol::kClassNameKey] != "gui.QPixmap") refuse(what, "expected a QPixmap");
   return *pixmap;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "uihost/object_table.h"
+#include "protocol/protocol_constants.h"
 
 namespace vorn::uihost {
 
@@ -29,7 +30,7 @@ CallMessage parseCallMessage(const nlohmann::json& body) {
     throw CallRefused("the message is not a call message");
   }
   CallMessage message;
-  if (body[0] == "___return") {
+  if (body[0] == protocol::kReturnTag) {
     if (body.size() != 2 || !body[1].is_string()) {
       throw CallRefused("a return message must be [\"___return\", text]");
     }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "uihost/host_log.h"
+#include "protocol/protocol_constants.h"
 
 namespace vorn::uihost {
 
@@ -21,7 +22,7 @@ void CallbackDelivery::request(const std::string& payload) {
     emitAsyncCallback(payload);
     return;
   }
-  const std::string block = nlohmann::json::array({"___block", payload}).dump();
+  const std::string block = nlohmann::json::array({protocol::kBlockTag, payload}).dump();
   trace_.recordEvent("callback", {{"path", "nested"}, {"payload", payload}});
   current->channel->answer(block);
   current->channel.reset();

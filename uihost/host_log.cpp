@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "vorn/console.h"
+#include "protocol/protocol_constants.h"
 
 namespace vorn::uihost {
 
@@ -18,8 +19,8 @@ std::string sanitizeLogText(std::string_view text) {
     clean.push_back(c < 0x20 || c == 0x7f ? ' ' : static_cast<char>(c));
   }
   // Removing a colon can never form a new marker, so one pass suffices.
-  for (std::size_t at = clean.find("sync:"); at != std::string::npos;
-       at = clean.find("sync:", at + 5)) {
+  for (std::size_t at = clean.find(protocol::kSyncLineMarker); at != std::string::npos;
+       at = clean.find(protocol::kSyncLineMarker, at + protocol::kSyncLineMarker.size())) {
     clean[at + 4] = ';';
   }
   if (clean.size() > kMaxLogBytes) {
@@ -34,7 +35,7 @@ std::string sanitizeLogText(std::string_view text) {
 void reportError(std::string_view text) { printErr("uihost: " + sanitizeLogText(text)); }
 
 void emitAsyncCallback(std::string_view payload) {
-  std::string line = "async:";
+  std::string line(protocol::kAsyncLineMarker);
   line.append(payload);
   printErr(line);
 }

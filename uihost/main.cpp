@@ -17,9 +17,10 @@
 #include "uihost/server/launch_token.h"
 #include "uihost/process_limits.h"
 #include "uihost/stderr_hangup.h"
+#include "protocol/protocol_constants.h"
 
 namespace {
-constexpr int kPort = 8000;
+constexpr int kPort = vorn::protocol::kHostPort;
 /// How long answers already given may take to be written out at the end.
 constexpr int kDrainMillis = 500;
 }  // namespace

@@ -4,14 +4,6 @@
 
 namespace vorn::uihost {
 
-std::string callbackKeyOf(const std::string& operation, const std::string& marker) {
-  const auto first = marker.find(':');
-  if (first == std::string::npos) return operation;
-  const auto second = marker.find(':', first + 1);
-  return marker.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                              : second - first - 1);
-}
-
 bool SignalConnections::firstConnection(std::uint64_t handle, const std::string& key) {
   return connected_.emplace(handle, key).second;
 }

@@ -14,12 +14,15 @@
 #include <utility>
 
 #include "uihost/callback_delivery.h"
+#include "protocol/protocol_constants.h"
 
 namespace vorn::uihost {
 
-/// The key a Connect message asks for: the operation's name when the marker
-/// holds no ":", else the text between the marker's first and second ":".
-std::string callbackKeyOf(const std::string& operation, const std::string& marker);
+/// The key a Connect message asks for: the program's own rule
+/// (protocol::callbackKey), so that both sides file a handler alike.
+inline std::string callbackKeyOf(const std::string& operation, const std::string& marker) {
+  return protocol::callbackKey(operation, marker);
+}
 
 class SignalConnections {
  public:

@@ -13,11 +13,12 @@
 #include "uihost/call_arguments.h"
 #include "uihost/call_message.h"
 #include "uihost/wire_class.h"
+#include "protocol/protocol_constants.h"
 
 namespace vorn::uihost {
 
 nlohmann::json objectReference(std::uint64_t handle, const std::string& wireClass) {
-  return {{"___className", wireClass}, {"___pointer", handle}};
+  return {{protocol::kClassNameKey, wireClass}, {protocol::kPointerKey, handle}};
 }
 
 nlohmann::json answerObject(QObject* object, ObjectTable& table, const std::string& wireClass) {
@@ -130,10 +131,10 @@ QVariant variantFromJson(const nlohmann::json& value, int typeId, const ObjectTa
     case QMetaType::QKeySequence: return QVariant(QKeySequence(textArg(value, what)));
     case QMetaType::QPixmap: return QVariant(pixmapArg(value, table, what));
     case QMetaType::QIcon: {
-      if (!isObjectReference(value) || value["___className"] != "gui.QIcon") {
+      if (!isObjectReference(value) || value[protocol::kClassNameKey] != "gui.QIcon") {
         throw CallRefused(what + ": expected a QIcon");
       }
-      const auto handle = handleFromJson(value["___pointer"]);
+      const auto handle = handleFromJson(value[protocol::kPointerKey]);
       const HostObject* entry = handle ? table.find(*handle) : nullptr;
       const QIcon* icon = entry ? std::get_if<QIcon>(&entry->value) : nullptr;
       if (icon == nullptr) throw CallRefused(what + ": expected a QIcon");

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string_view>
 
+#include "protocol/protocol_constants.h"
+
 namespace vorn::uihost {
 
 namespace asio = boost::asio;
@@ -22,6 +24,11 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
+
+// True when `path` is "/" followed by `endpoint`.
+bool isEndpoint(std::string_view path, std::string_view endpoint) {
+  return path.size() == endpoint.size() + 1 && path.front() == '/' && path.substr(1) == endpoint;
+}
 
 /// How long a refused connection is drained before it is closed anyway,
 /// and how much of what the peer still sends is read and dropped.
@@ -162,9 +169,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       return false;
     }
     const std::string_view path = pathOf(header);
-    if (path == "/syncCallIntoLocal") {
+    if (isEndpoint(path, protocol::kCallEndpoint)) {
       target_ = Target::Call;
-    } else if (path == "/syncCallIntoRemoteResponse" || path == "/asyncCallIntoRemoteResponse") {
+    } else if (isEndpoint(path, protocol::kSyncResultEndpoint) ||
+               isEndpoint(path, protocol::kAsyncResultEndpoint)) {
       target_ = Target::CallbackResult;
     } else {
       refuse(404);
