@@ -20,7 +20,7 @@
 #include "vorn/host_settings.h"
 #include "launch/sha256.h"
 #include "support/console_capture.h"
-#include "temp_tree.h"
+#include "support/temp_tree.h"
 #include "zip_maker.h"
 
 namespace vorn::test {

@@ -17,7 +17,7 @@
 #include "support/console_capture.h"
 #include "launch/host_download.h"
 #include "launch/sha256.h"
-#include "temp_tree.h"
+#include "support/temp_tree.h"
 #include "zip_maker.h"
 
 namespace vorn {

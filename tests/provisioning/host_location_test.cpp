@@ -12,7 +12,7 @@
 
 #include "support/console_capture.h"
 #include "launch/host_location.h"
-#include "temp_tree.h"
+#include "support/temp_tree.h"
 
 namespace vorn {
 namespace {

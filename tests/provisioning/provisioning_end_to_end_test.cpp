@@ -25,7 +25,7 @@
 #include "launch/host_download.h"
 #include "launch/host_location.h"
 #include "support/console_capture.h"
-#include "temp_tree.h"
+#include "support/temp_tree.h"
 
 extern char** environ;
 
