@@ -42,7 +42,7 @@ class RawServer {
   }
   ~RawServer() {
     stopping_ = true;
-    listener_.close();
+    listener_.shutdown();
     thread_.join();
   }
 

@@ -211,7 +211,7 @@ class RequestCatcher {
     });
   }
   ~RequestCatcher() {
-    listener_.close();
+    listener_.shutdown();
     if (thread_.joinable()) thread_.join();
   }
   int port() const { return port_; }

@@ -42,9 +42,12 @@ LoopbackListener::LoopbackListener(int port, int backlog, bool reuseAddress) {
 
 LoopbackListener::~LoopbackListener() { close(); }
 
+void LoopbackListener::shutdown() const {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
 void LoopbackListener::close() {
   if (fd_ < 0) return;
-  ::shutdown(fd_, SHUT_RDWR);
   ::close(fd_);
   fd_ = -1;
   port_ = 0;

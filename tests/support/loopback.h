@@ -24,7 +24,11 @@ class LoopbackListener {
   int fd() const { return fd_; }
   /// The port it listens on, 0 when it could not listen.
   int port() const { return port_; }
-  /// Shuts the socket down (an accept() blocked on it returns) and closes it.
+  /// Shuts the socket down: an accept() blocked on it, or called later,
+  /// returns at once. The descriptor stays open until close() or destruction,
+  /// so a serving thread may go on reading fd() meanwhile.
+  void shutdown() const;
+  /// Closes the socket; port() is free again. Not while another thread uses fd().
   void close();
 
  private:
