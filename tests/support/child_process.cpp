@@ -108,7 +108,7 @@ std::optional<ChildEnd> ChildProcess::waitForEnd(std::chrono::milliseconds patie
 }
 
 ChildEnd ChildProcess::kill() {
-  if (!started()) return ChildEnd{};
+  if (!started()) return ChildEnd{W_EXITCODE(127, 0)};
   if (!poll()) {
     ::kill(pid_, SIGKILL);
     int status = 0;

@@ -18,7 +18,9 @@ struct ChildStream {
   enum class Kind { Null, Inherit, File, Descriptor };
   Kind kind = Kind::Null;
   std::string path;  ///< Kind::File: opened for reading (stdin) or created and truncated
-  int fd = -1;       ///< Kind::Descriptor: duplicated onto the stream
+  /// Kind::Descriptor: duplicated onto the stream, such as a pipe's write end
+  /// (whose copy in this process the caller closes once the child started).
+  int fd = -1;
 
   static ChildStream null() { return {}; }
   static ChildStream inherit() { return {Kind::Inherit, {}, -1}; }
@@ -73,7 +75,8 @@ class ChildProcess {
   std::optional<ChildEnd> poll();
   /// Waits up to `patience` (polling every 10 ms); nullopt when it still runs.
   std::optional<ChildEnd> waitForEnd(std::chrono::milliseconds patience);
-  /// SIGKILL unless it has ended already, then reaps it.
+  /// SIGKILL unless it has ended already, then reaps it. For a child that
+  /// could not be started, an exit with status 127 (as a shell says it).
   ChildEnd kill();
   /// Sends `signal` while it runs.
   void signal(int signal) const;

@@ -32,8 +32,8 @@ class RequestLog {
   void write(const std::string& record);
 
  private:
-  std::mutex mutex_;
-  std::FILE* file_;
+  std::mutex mutex_;  ///< keeps records whole
+  std::FILE* const file_;
 };
 
 }  // namespace vorn::standin
