@@ -37,15 +37,15 @@ std::uint64_t labelHandle = 0;
 
 /// Spawns uihost and waits until it answers a call; false on failure.
 bool startHost() {
-  vorn::test::ChildSpec spec;
-  spec.program = std::string(VORN_BIN_DIR) + "/uihost";
-  if (const char* dir = std::getenv("VORN_BIN_DIR")) spec.program = std::string(dir) + "/uihost";
-  spec.environment =
+  vorn::test::ChildSetup setup;
+  setup.program = std::string(VORN_BIN_DIR) + "/uihost";
+  if (const char* dir = std::getenv("VORN_BIN_DIR")) setup.program = std::string(dir) + "/uihost";
+  setup.environment =
       vorn::test::environmentWith({"QT_QPA_PLATFORM=offscreen"}, {"QT_QPA_PLATFORM", "UIHOST_TRACE"});
-  spec.in = vorn::test::ChildStream::inherit();
-  host = std::make_unique<vorn::test::ChildProcess>(spec);
+  setup.in = vorn::test::ChildStream::inherit();
+  host = std::make_unique<vorn::test::ChildProcess>(setup);
   if (!host->started()) {
-    std::fprintf(stderr, "bench_uihost: cannot start %s\n", spec.program.c_str());
+    std::fprintf(stderr, "bench_uihost: cannot start %s\n", setup.program.c_str());
     host.reset();
     return false;
   }

@@ -97,12 +97,12 @@ class HandStartedHost : public PortOccupant {
 
  private:
   /// ./uihost, the scripted host, in the sandbox; killed with this occupant.
-  ChildSpec inSandbox() {
+  ChildSetup inSandbox() {
     sandbox_.useScriptedHost("");
-    ChildSpec spec;
-    spec.program = sandbox_.directory() + "/uihost";
-    spec.workingDirectory = sandbox_.directory();
-    return spec;
+    ChildSetup setup;
+    setup.program = sandbox_.directory() + "/uihost";
+    setup.workingDirectory = sandbox_.directory();
+    return setup;
   }
 
   ProgramSandbox sandbox_;

@@ -97,16 +97,16 @@ void ProgramSandbox::writeFile(const std::string& name, const std::string& conte
 ProgramRun ProgramSandbox::run(const std::vector<std::string>& arguments, std::chrono::seconds timeout) {
   const char* binDir = std::getenv("VORN_BIN_DIR");
   std::string program = std::string(binDir != nullptr ? binDir : ".") + "/vorn-qt-example";
-  ChildSpec spec;
-  spec.program = program;
-  spec.arguments = arguments;
-  spec.workingDirectory = directory();
-  spec.out = ChildStream::file(directory() + "/program-stdout");
-  spec.err = ChildStream::file(directory() + "/program-stderr");
+  ChildSetup setup;
+  setup.program = program;
+  setup.arguments = arguments;
+  setup.workingDirectory = directory();
+  setup.out = ChildStream::file(directory() + "/program-stdout");
+  setup.err = ChildStream::file(directory() + "/program-stderr");
 
   ProgramRun result;
   const auto started = std::chrono::steady_clock::now();
-  ChildProcess child(spec);
+  ChildProcess child(setup);
   if (!child.started()) {
     result.err = "cannot start " + program;
     return result;

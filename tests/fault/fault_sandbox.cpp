@@ -69,17 +69,17 @@ FaultRun FaultSandbox::run(std::chrono::seconds deadline, const std::vector<std:
   const std::string program = directory() + "/vorn-qt-example";
   std::error_code linked;
   std::filesystem::create_symlink(binDirectory() + "/vorn-qt-example", program, linked);
-  ChildSpec spec;
-  spec.program = program;
-  spec.argument0 = "./vorn-qt-example";
-  spec.workingDirectory = directory();
-  spec.environment = environmentWith(environment);
-  spec.out = ChildStream::file(directory() + "/program-stdout");
-  spec.err = ChildStream::file(directory() + "/program-stderr");
+  ChildSetup setup;
+  setup.program = program;
+  setup.argument0 = "./vorn-qt-example";
+  setup.workingDirectory = directory();
+  setup.environment = environmentWith(environment);
+  setup.out = ChildStream::file(directory() + "/program-stdout");
+  setup.err = ChildStream::file(directory() + "/program-stderr");
 
   FaultRun result;
   const auto started = std::chrono::steady_clock::now();
-  ChildProcess child(spec);
+  ChildProcess child(setup);
   if (!child.started()) {
     result.err = "cannot start " + program;
     return result;

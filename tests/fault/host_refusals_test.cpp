@@ -47,7 +47,7 @@ std::string ownName() {
 class HostProcess {
  public:
   HostProcess(const std::string& directory, const std::vector<std::string>& environment)
-      : errPath_(directory + "/host-stderr"), child_(spec(directory, environment, errPath_)) {}
+      : errPath_(directory + "/host-stderr"), child_(hostSetup(directory, environment, errPath_)) {}
 
   /// The exit status (or -1 for a signal) once it has ended within `patience`.
   std::optional<int> waitForEnd(std::chrono::milliseconds patience) {
@@ -57,16 +57,16 @@ class HostProcess {
   std::string err() const { return readFile(errPath_); }
 
  private:
-  static ChildSpec spec(const std::string& directory, const std::vector<std::string>& environment,
-                        const std::string& errPath) {
+  static ChildSetup hostSetup(const std::string& directory, const std::vector<std::string>& environment,
+                              const std::string& errPath) {
     std::vector<std::string> added{"QT_QPA_PLATFORM=offscreen"};
     added.insert(added.end(), environment.begin(), environment.end());
-    ChildSpec spec;
-    spec.program = uihostPath();
-    spec.workingDirectory = directory;
-    spec.environment = environmentWith(added);
-    spec.err = ChildStream::file(errPath);
-    return spec;
+    ChildSetup setup;
+    setup.program = uihostPath();
+    setup.workingDirectory = directory;
+    setup.environment = environmentWith(added);
+    setup.err = ChildStream::file(errPath);
+    return setup;
   }
 
   const std::string errPath_;

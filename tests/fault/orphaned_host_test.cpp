@@ -31,12 +31,12 @@ std::string uihostPath() { return binDirectory() + "/uihost"; }
 
 // `program` with no arguments, in `directory`, with `extra` added to this
 // process's environment and stdio on the null device.
-ChildSpec inDirectory(const std::string& directory, std::string program, const std::vector<std::string>& extra) {
-  ChildSpec spec;
-  spec.program = std::move(program);
-  spec.workingDirectory = directory;
-  spec.environment = environmentWith(extra);
-  return spec;
+ChildSetup inDirectory(const std::string& directory, std::string program, const std::vector<std::string>& extra) {
+  ChildSetup setup;
+  setup.program = std::move(program);
+  setup.workingDirectory = directory;
+  setup.environment = environmentWith(extra);
+  return setup;
 }
 
 // The status of the answer to a call without any Authorization header, 0

@@ -75,15 +75,15 @@ int listenOnIpv6Any(int port) {
 }
 
 // A child with this process's standard streams.
-test::ChildSpec inheritingStreams(std::string program, std::vector<std::string> arguments) {
-  test::ChildSpec spec;
-  spec.program = std::move(program);
-  spec.arguments = std::move(arguments);
-  spec.in = spec.out = spec.err = test::ChildStream::inherit();
-  return spec;
+test::ChildSetup inheritingStreams(std::string program, std::vector<std::string> arguments) {
+  test::ChildSetup setup;
+  setup.program = std::move(program);
+  setup.arguments = std::move(arguments);
+  setup.in = setup.out = setup.err = test::ChildStream::inherit();
+  return setup;
 }
-test::ChildSpec sleeper(std::vector<std::string> seconds) { return inheritingStreams("/bin/sleep", std::move(seconds)); }
-test::ChildSpec shellRunning(std::string script) { return inheritingStreams("/bin/sh", {"-c", std::move(script)}); }
+test::ChildSetup sleeper(std::vector<std::string> seconds) { return inheritingStreams("/bin/sleep", std::move(seconds)); }
+test::ChildSetup shellRunning(std::string script) { return inheritingStreams("/bin/sh", {"-c", std::move(script)}); }
 
 ino_t inodeOf(int fd) {
   struct stat status {};

@@ -44,7 +44,7 @@ std::string packageRelease(const std::string& archive) {
 // (SIGTERM, SIGKILL after 5 s) and reaped when the test ends.
 class LaunchedHost {
  public:
-  explicit LaunchedHost(const std::string& path) : child_(spec(path)) {}
+  explicit LaunchedHost(const std::string& path) : child_(hostSetup(path)) {}
   ~LaunchedHost() {
     child_.signal(SIGTERM);
     if (!child_.waitForEnd(5s)) child_.kill();
@@ -54,12 +54,12 @@ class LaunchedHost {
   bool running() { return child_.started() && !child_.poll(); }
 
  private:
-  static test::ChildSpec spec(const std::string& path) {
-    test::ChildSpec spec;
-    spec.program = path;
-    spec.environment = test::environmentWith({"QT_QPA_PLATFORM=offscreen"}, {"QT_QPA_PLATFORM"});
-    spec.err = test::ChildStream::inherit();
-    return spec;
+  static test::ChildSetup hostSetup(const std::string& path) {
+    test::ChildSetup setup;
+    setup.program = path;
+    setup.environment = test::environmentWith({"QT_QPA_PLATFORM=offscreen"}, {"QT_QPA_PLATFORM"});
+    setup.err = test::ChildStream::inherit();
+    return setup;
   }
 
   test::ChildProcess child_;

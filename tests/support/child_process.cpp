@@ -61,28 +61,28 @@ bool ChildEnd::exited() const { return WIFEXITED(waitStatus); }
 int ChildEnd::exitStatus() const { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
 int ChildEnd::signal() const { return WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0; }
 
-ChildProcess::ChildProcess(const ChildSpec& spec) {
-  std::vector<std::string> argv{spec.argument0.value_or(spec.program)};
-  argv.insert(argv.end(), spec.arguments.begin(), spec.arguments.end());
+ChildProcess::ChildProcess(const ChildSetup& setup) {
+  std::vector<std::string> argv{setup.argument0.value_or(setup.program)};
+  argv.insert(argv.end(), setup.arguments.begin(), setup.arguments.end());
   std::vector<char*> argvPointers = pointersTo(argv);
   std::vector<std::string> environment;
   std::vector<char*> envp;
-  if (spec.environment) {
-    environment = *spec.environment;
+  if (setup.environment) {
+    environment = *setup.environment;
     envp = pointersTo(environment);
   }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (!spec.workingDirectory.empty()) {
-    posix_spawn_file_actions_addchdir_np(&actions, spec.workingDirectory.c_str());
+  if (!setup.workingDirectory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, setup.workingDirectory.c_str());
   }
-  addStream(actions, 0, spec.in);
-  addStream(actions, 1, spec.out);
-  addStream(actions, 2, spec.err);
+  addStream(actions, 0, setup.in);
+  addStream(actions, 1, setup.out);
+  addStream(actions, 2, setup.err);
   pid_t pid = -1;
-  const int failed = posix_spawn(&pid, spec.program.c_str(), &actions, nullptr, argvPointers.data(),
-                                 spec.environment ? envp.data() : environ);
+  const int failed = posix_spawn(&pid, setup.program.c_str(), &actions, nullptr, argvPointers.data(),
+                                 setup.environment ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   pid_ = failed == 0 ? pid : -1;
 }

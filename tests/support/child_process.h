@@ -29,7 +29,7 @@ struct ChildStream {
 };
 
 /// Everything that a child is started with.
-struct ChildSpec {
+struct ChildSetup {
   std::string program;                ///< the path executed
   std::vector<std::string> arguments;  ///< after argument 0, which is `program` unless argument0 is set
   std::optional<std::string> argument0;
@@ -62,7 +62,7 @@ struct ChildEnd {
 class ChildProcess {
  public:
   /// Starts the child; started() tells whether it could be.
-  explicit ChildProcess(const ChildSpec& spec);
+  explicit ChildProcess(const ChildSetup& setup);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
