@@ -1,7 +1,6 @@
 // One callHost round trip against a loopback server answering "null", next
 // to a bare libcurl POST of the same body (one reused easy handle) and a bare
 // TCP ping-pong of the same bytes; and calls per second from 1 and 8 threads.
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -23,6 +22,7 @@
 #include "protocol/json_writer.h"
 #include "transport/post_to_host.h"
 #include "protocol/wire.h"
+#include "support/loopback.h"
 
 namespace {
 
@@ -88,16 +88,8 @@ BENCHMARK(BM_BareCurlPost)->UseRealTime();
 class EchoPeer {
  public:
   EchoPeer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
-    ::listen(listener_, 1);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     thread_ = std::thread([this] {
-      const int fd = ::accept(listener_, nullptr, nullptr);
+      const int fd = ::accept(listener_.fd(), nullptr, nullptr);
       noDelay(fd);
       char buffer[4096];
       for (;;) {
@@ -107,15 +99,13 @@ class EchoPeer {
       }
       ::close(fd);
     });
-    client_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    ::connect(client_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    client_ = vorn::test::connectToLoopback(listener_.port());
     noDelay(client_);
   }
   ~EchoPeer() {
     ::shutdown(client_, SHUT_RDWR);
     ::close(client_);
     thread_.join();
-    ::close(listener_);
   }
   bool pingPong(const std::string& bytes, std::string& back) {
     if (::write(client_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
@@ -136,7 +126,7 @@ class EchoPeer {
     int yes = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   }
-  int listener_ = -1;
+  vorn::test::LoopbackListener listener_{0, 1};
   int client_ = -1;
   std::thread thread_;
 };

@@ -24,6 +24,7 @@
 #include "launch/host_download.h"
 #include "launch/sha256.h"
 #include "vorn/console.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -36,10 +37,9 @@ std::string readWhole(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-fs::path freshDirectory(const char* stem) {
-  std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
+// A fresh directory under the temporary directory, removed with the tree.
+std::unique_ptr<vorn::test::TempTree> freshDirectory(const char* stem) {
+  return std::make_unique<vorn::test::TempTree>((fs::temp_directory_path() / (std::string(stem) + "-")).string());
 }
 
 long maxRssKb(int who) {
@@ -50,7 +50,8 @@ long maxRssKb(int who) {
 
 // The release archive of build/bin/uihost, served on an ephemeral port.
 struct ReleaseServer {
-  fs::path workDirectory = freshDirectory("vorn-bench-release");
+  std::unique_ptr<vorn::test::TempTree> work = freshDirectory("vorn-bench-release");
+  fs::path workDirectory = work->root();
   std::shared_ptr<const std::string> archive;
   std::string digest;
   httplib::Server server;
@@ -80,7 +81,6 @@ struct ReleaseServer {
   ~ReleaseServer() {
     server.stop();
     thread.join();
-    fs::remove_all(workDirectory);
   }
 };
 
@@ -99,13 +99,14 @@ void BM_DownloadHost(benchmark::State& state) {
   bool unpacked = true;
   for (auto _ : state) {
     state.PauseTiming();
-    const fs::path directory = freshDirectory("vorn-bench-ours");
+    std::unique_ptr<vorn::test::TempTree> tree = freshDirectory("vorn-bench-ours");
+    const fs::path directory = tree->root();
     state.ResumeTiming();
     const std::string launch =
         vorn::downloadHost((directory / "uihost").string(), directory.string(), settings);
     state.PauseTiming();
     unpacked = unpacked && fs::file_size(launch) > 0;
-    fs::remove_all(directory);
+    tree.reset();
     state.ResumeTiming();
   }
   vorn::seams::setConsoleSink({});
@@ -158,7 +159,8 @@ void BM_CurlSha256sumUnzip(benchmark::State& state) {
   long largestRssKb = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const fs::path directory = freshDirectory("vorn-bench-shell");
+    std::unique_ptr<vorn::test::TempTree> tree = freshDirectory("vorn-bench-shell");
+    const fs::path directory = tree->root();
     const std::string command = "cd " + directory.string() + " && curl -sL " + release.url +
                                 " -o f.zip && sha256sum f.zip >/dev/null && unzip -q f.zip";
     state.ResumeTiming();
@@ -166,7 +168,7 @@ void BM_CurlSha256sumUnzip(benchmark::State& state) {
     state.PauseTiming();
     largestRssKb = std::max(largestRssKb, run.largestRssKb);
     unpacked = unpacked && run.succeeded && fs::exists(directory / "vorn-uihost/full-uihost");
-    fs::remove_all(directory);
+    tree.reset();
     state.ResumeTiming();
   }
   if (!unpacked) state.SkipWithError("the pipeline failed");

@@ -4,46 +4,26 @@
 // milliseconds when the listener must be matched to the host's descriptors.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 #include "launch/port_holder.h"
+#include "support/loopback.h"
 
 namespace vorn {
 namespace {
 
-// A loopback port this process listens on, or that is free once closed.
-struct Listener {
-  Listener() : fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::listen(fd, 1);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-  }
-  ~Listener() { ::close(fd); }
-  int fd;
-  std::uint16_t port = 0;
-};
-
 void BM_NobodyListens(benchmark::State& state) {
-  std::uint16_t port = 0;
-  {
-    Listener gone;
-    port = gone.port;
-  }
+  const auto port = static_cast<std::uint16_t>(test::unusedLoopbackPort());
   for (auto _ : state) benchmark::DoNotOptimize(findPortHolder(port, getpid()));
 }
 BENCHMARK(BM_NobodyListens);
 
 void BM_TheHostListens(benchmark::State& state) {
-  Listener ours;
-  for (auto _ : state) benchmark::DoNotOptimize(findPortHolder(ours.port, getpid()));
+  const test::LoopbackListener ours(0, 1);
+  const auto port = static_cast<std::uint16_t>(ours.port());
+  for (auto _ : state) benchmark::DoNotOptimize(findPortHolder(port, getpid()));
 }
 BENCHMARK(BM_TheHostListens);
 

@@ -15,17 +15,6 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,19 +22,25 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/child_process.h"
+#include "support/loopback.h"
 
 namespace {
 
 using json = nlohmann::json;
 
 constexpr int kHostPort = 8000;
-pid_t hostPid = -1;
+std::unique_ptr<vorn::test::ChildProcess> host;  ///< the running uihost, if any
 int nullServerPort = 0;
 std::uint64_t labelHandle = 0;
 
@@ -60,59 +55,32 @@ const std::string& launchToken() {
   return token;
 }
 
-bool portAccepts(int port) {
-  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(sock);
-  return ok;
-}
-
 /// Spawns uihost and waits until it answers a call; false on failure.
 bool startHost() {
-  std::string program = std::string(VORN_BIN_DIR) + "/uihost";
-  if (const char* dir = std::getenv("VORN_BIN_DIR")) program = std::string(dir) + "/uihost";
-  std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "UIHOST_TOKEN=" + launchToken()};
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry(*e);
-    if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("UIHOST_TRACE=", 0) != 0 &&
-        entry.rfind("UIHOST_TOKEN=", 0) != 0) {
-      environment.push_back(entry);
-    }
-  }
-  std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  char* argv[] = {program.data(), nullptr};
-  const int failed = posix_spawn(&hostPid, program.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) {
-    std::fprintf(stderr, "bench_uihost: cannot start %s\n", program.c_str());
+  vorn::test::ChildSetup setup;
+  setup.program = std::string(VORN_BIN_DIR) + "/uihost";
+  if (const char* dir = std::getenv("VORN_BIN_DIR")) setup.program = std::string(dir) + "/uihost";
+  setup.environment =
+      vorn::test::environmentWith({"QT_QPA_PLATFORM=offscreen", "UIHOST_TOKEN=" + launchToken()},
+                                  {"QT_QPA_PLATFORM", "UIHOST_TRACE", "UIHOST_TOKEN"});
+  setup.in = vorn::test::ChildStream::inherit();
+  host = std::make_unique<vorn::test::ChildProcess>(setup);
+  if (!host->started()) {
+    std::fprintf(stderr, "bench_uihost: cannot start %s\n", setup.program.c_str());
+    host.reset();
     return false;
   }
+  // Polled every millisecond: the launch benchmark times this wait.
   for (int i = 0; i < 5000; ++i) {
-    if (portAccepts(kHostPort)) return true;
+    if (vorn::test::loopbackAccepts(kHostPort)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::fprintf(stderr, "bench_uihost: the host did not listen on port %d\n", kHostPort);
   return false;
 }
 
-void stopHost() {
-  if (hostPid > 0) {
-    ::kill(hostPid, SIGKILL);
-    int status = 0;
-    ::waitpid(hostPid, &status, 0);
-    hostPid = -1;
-  }
-}
+/// Kills and reaps the host, if one runs.
+void stopHost() { host.reset(); }
 
 std::unique_ptr<httplib::Client> client(int port) {
   auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
@@ -154,7 +122,7 @@ BENCHMARK(BM_HostLaunchToFirstAnswer)->Unit(benchmark::kMillisecond)->UseRealTim
 
 /// The shared host and its label for the serving benchmarks.
 bool ensureSharedHost() {
-  if (hostPid > 0 && labelHandle != 0) return true;
+  if (host && labelHandle != 0) return true;
   if (!startHost()) return false;
   auto c = client(kHostPort);
   labelHandle = handleOf(call(*c, json::array({"", "", "widgets.NewQLabel2", "", "Clicked: 0", nullptr, 0})));

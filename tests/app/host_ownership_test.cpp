@@ -5,28 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <csignal>
-#include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
-#include <netinet/in.h>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "program_sandbox.h"
+#include "support/child_process.h"
 #include "support/fake_host.h"
-
-extern char** environ;
+#include "support/loopback.h"
 
 namespace vorn::test {
 namespace {
@@ -36,13 +28,6 @@ using namespace std::chrono_literals;
 // The start-up: the 28 messages up to "Show", then the label's size hint and
 // text and both layouts' margins, with which the program fits the count.
 constexpr std::size_t kStartUpCalls = 28 + 4;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::size_t requestsLoggedIn(const ProgramSandbox& sandbox) {
   const std::string log = readFile(sandbox.directory() + "/fake-host-requests");
@@ -58,16 +43,7 @@ std::string ownName() {
   return name;
 }
 
-bool port8000Accepts() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(8000);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
-}
+bool port8000Accepts() { return loopbackAccepts(8000); }
 
 // ---- Port 8000 already held ------------------------------------------------
 
@@ -112,36 +88,25 @@ class FirstCopy : public PortOccupant {
 /// The scripted host started by hand as ./uihost, with no program.
 class HandStartedHost : public PortOccupant {
  public:
-  HandStartedHost() {
-    sandbox_.useScriptedHost("");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, sandbox_.directory().c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string program = sandbox_.directory() + "/uihost";
-    char* argv[] = {program.data(), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (pid_ > 0 && !port8000Accepts() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(20ms);
-    }
+  HandStartedHost() : host_(inSandbox()) {
+    if (host_.started()) waitUntilLoopbackAccepts(8000, 10s);
   }
-  ~HandStartedHost() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const override { return pid_; }
+  pid_t pid() const override { return host_.pid(); }
   std::string name() const override { return "uihost"; }
   std::size_t requests() const override { return requestsLoggedIn(sandbox_); }
 
  private:
+  /// ./uihost, the scripted host, in the sandbox; killed with this occupant.
+  ChildSetup inSandbox() {
+    sandbox_.useScriptedHost("");
+    ChildSetup setup;
+    setup.program = sandbox_.directory() + "/uihost";
+    setup.workingDirectory = sandbox_.directory();
+    return setup;
+  }
+
   ProgramSandbox sandbox_;
-  pid_t pid_ = -1;
+  ChildProcess host_;
 };
 
 /// A server of this test process that is no host at all.

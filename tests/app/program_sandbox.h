@@ -11,6 +11,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "support/temp_tree.h"
+
 namespace vorn::test {
 
 /// One request the scripted host received, with the answer it gave.
@@ -51,7 +53,7 @@ class ProgramSandbox {
   ProgramSandbox(const ProgramSandbox&) = delete;
   ProgramSandbox& operator=(const ProgramSandbox&) = delete;
 
-  const std::string& directory() const { return directory_; }
+  const std::string& directory() const { return tree_.root(); }
   /// Links the scripted host in as ./uihost and writes its script.
   void useScriptedHost(const std::string& script);
   /// Writes ./name with `content` and mode bits `mode`.
@@ -70,7 +72,7 @@ class ProgramSandbox {
                       int occurrences = 1) const;
 
  private:
-  std::string directory_;
+  TempTree tree_;
 };
 
 /// The handle of an answer that is an ObjectReference, else 0.

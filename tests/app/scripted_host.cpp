@@ -30,10 +30,8 @@
 // - writes in ./fake-host-probe the form of its UIHOST_TOKEN (never the token).
 //   In texts, {<key>#<n>} stands for the handle answered to that request.
 // It exits on its own after 60 s in any case.
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -43,8 +41,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -52,8 +48,15 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "support/standin_host/call_answers.h"
+#include "support/standin_host/launch_token.h"
+#include "support/standin_host/port8000_server.h"
+#include "support/standin_host/timed_exits.h"
+#include "support/standin_host/whole_writes.h"
+
 namespace {
 
+namespace standin = vorn::standin;
 using nlohmann::json;
 
 struct Rule {
@@ -71,98 +74,27 @@ std::map<std::string, std::uint64_t> answeredHandles;  // "key#n" -> handle
 std::set<std::uint64_t> acceptedDialogs;
 std::vector<std::uint64_t> blockedExecs;  // dialogs whose Exec was answered with a block
 std::map<std::uint64_t, std::string> labelTexts;  // label handle -> the text it shows
-std::uint64_t nextHandle = 4200112;
+standin::HandleCounter handles;
 int nextSeq = 0;
-FILE* requestLog = nullptr;
-std::mutex stderrMutex;
+standin::RequestLog* requestLog = nullptr;  // ./fake-host-requests
 const auto startTime = std::chrono::steady_clock::now();
 
-const std::map<std::string, std::string> kStaticResults = {
-    {"core.QCoreApplication_Instance", "core.QCoreApplication"},
-    {"widgets.NewQMainWindow", "widgets.QMainWindow"},
-    {"widgets.NewQWidget", "widgets.QWidget"},
-    {"widgets.NewQVBoxLayout", "widgets.QVBoxLayout"},
-    {"widgets.NewQHBoxLayout", "widgets.QHBoxLayout"},
-    {"widgets.NewQLabel", "widgets.QLabel"},
-    {"widgets.NewQLabel2", "widgets.QLabel"},
-    {"widgets.NewQPushButton2", "widgets.QPushButton"},
-    {"widgets.NewQDialog", "widgets.QDialog"},
-    {"gui.NewQIcon5", "gui.QIcon"},
-};
-const std::map<std::string, std::string> kMethodResults = {
-    {"MenuBar", "widgets.QMenuBar"},
-    {"AddMenu2", "widgets.QMenu"},
-    {"AddAction", "widgets.QAction"},
-    {"Pixmap2", "gui.QPixmap"},
-};
+void logLine(const std::string& line) { requestLog->write(line); }  // stateMutex held
 
-void writeStderrLine(const std::string& line) {
-  std::lock_guard<std::mutex> lock(stderrMutex);
-  std::string whole = line + "\n";
-  const char* p = whole.data();
-  std::size_t left = whole.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, p, left);
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
-
-void logLine(const std::string& line) {  // stateMutex held
-  std::fputs(line.c_str(), requestLog);
-  std::fputc('\n', requestLog);
-  std::fflush(requestLog);
-}
-
-[[noreturn]] void exitNow(int status) {
-  {
+// Exits with `status` after `delayMs`, its EXIT record written last.
+void exitLater(int status, int delayMs) {
+  standin::exitAfter(std::chrono::milliseconds(delayMs), status, [status] {
     std::lock_guard<std::mutex> lock(stateMutex);
     logLine("EXIT\t" + std::to_string(status));
-  }
-  std::_Exit(status);
+  });
 }
 
+// Ends itself by `signal` after `delayMs`, its SIGNAL record written last.
 void signalLater(int signal, int delayMs) {
-  std::thread([signal, delayMs] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    {
-      std::lock_guard<std::mutex> lock(stateMutex);
-      logLine("SIGNAL\t" + std::to_string(signal));
-    }
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);  // a crash test leaves no core file
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-  }).detach();
-}
-
-const std::string& ownToken() {
-  static const std::string token = [] {
-    const char* value = std::getenv("UIHOST_TOKEN");
-    return std::string(value != nullptr ? value : "");
-  }();
-  return token;
-}
-
-std::string authorizationVerdict(const std::string& header) {
-  if (ownToken().empty()) return "no token";
-  if (header.empty()) return "missing";
-  return header == "Bearer " + ownToken() ? "matches" : "differs";
-}
-
-std::string tokenForm() {
-  const std::string& token = ownToken();
-  if (token.empty()) return "none";
-  const bool hex = token.find_first_not_of("0123456789abcdef") == std::string::npos;
-  return token.size() == 64 && hex ? "64 lowercase hex digits" : "malformed";
-}
-
-void exitLater(int status, int delayMs) {
-  std::thread([status, delayMs] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    exitNow(status);
-  }).detach();
+  standin::raiseAfter(std::chrono::milliseconds(delayMs), signal, [signal] {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    logLine("SIGNAL\t" + std::to_string(signal));
+  });
 }
 
 // Replaces each {key#n} with the handle answered to that request (0 when
@@ -215,20 +147,6 @@ std::vector<Rule> readScript() {
   return parsed;
 }
 
-// What a request asks for, by its key.
-std::string requestKey(const std::string& endpoint, const json& message) {
-  if (endpoint != "syncCallIntoLocal") return endpoint;
-  if (!message.is_array() || message.empty()) return "?";
-  if (message[0] == "___return") return "___return";
-  if (message.size() < 4) return "?";
-  if (message[1].is_string()) return message[2].is_string() ? message[2].get<std::string>() : "?";
-  return message[3].is_string() ? message[3].get<std::string>() : "?";
-}
-
-std::string objectReference(const std::string& className, std::uint64_t handle) {
-  return json{{"___className", className}, {"___pointer", handle}}.dump();
-}
-
 // Blocks until `dialog` has been accepted (or 20 s have passed). Gives "1" or "0".
 std::string waitForAccept(std::unique_lock<std::mutex>& lock, std::uint64_t dialog) {
   bool done = accepted.wait_for(lock, std::chrono::seconds(20),
@@ -245,8 +163,8 @@ void serve(const std::string& endpoint, const std::string& body, const std::stri
                       std::chrono::steady_clock::now() - startTime)
                       .count();
   logLine("REQ\t" + std::to_string(seq) + "\t" + std::to_string(ms) + "\t" + endpoint + "\t" + body);
-  logLine("AUTH\t" + std::to_string(seq) + "\t" + authorizationVerdict(authorization));
-  const std::string key = requestKey(endpoint, message);
+  logLine("AUTH\t" + std::to_string(seq) + "\t" + standin::authorizationVerdict(authorization));
+  const std::string key = standin::requestKey(endpoint, message);
   const int occurrence = ++keyCounts[key];
   const std::string id = key + "#" + std::to_string(occurrence);
   // Callback results on either endpoint also count under one shared key.
@@ -264,17 +182,14 @@ void serve(const std::string& endpoint, const std::string& body, const std::stri
   std::uint64_t receiver = message.is_array() && message.size() > 1 && message[1].is_number_unsigned()
                                ? message[1].get<std::uint64_t>()
                                : 0;
-  std::string resultClass;
-  if (auto s = kStaticResults.find(key); s != kStaticResults.end()) resultClass = s->second;
-  if (auto m = kMethodResults.find(key); m != kMethodResults.end()) resultClass = m->second;
+  const std::string resultClass = standin::resultClassOf(key);
   auto textArgument = [&message](std::size_t at) {
     return message.size() > at && message[at].is_string() ? message[at].get<std::string>() : std::string();
   };
   if (!resultClass.empty()) {
-    std::uint64_t handle = nextHandle;
-    nextHandle += 16;
+    const std::uint64_t handle = handles.take();
     answeredHandles[id] = handle;
-    answer = objectReference(resultClass, handle);
+    answer = standin::objectReference(resultClass, handle);
     if (key == "widgets.NewQLabel2") labelTexts[handle] = textArgument(4);
   } else if (key == "SetText") {
     labelTexts[receiver] = textArgument(4);
@@ -299,7 +214,7 @@ void serve(const std::string& endpoint, const std::string& body, const std::stri
     if (!matches(rule)) continue;
     std::string text = substitute(rule.text);
     if (rule.action == "stderr") {
-      writeStderrLine(text);
+      standin::writeStderrLine(text);
     } else if (rule.action == "stdout") {
       std::printf("%s\n", text.c_str());
       std::fflush(stdout);
@@ -373,14 +288,15 @@ void writeProbe(int argc) {
         << "stdout=" << linkOf("/proc/self/fd/1") << "\n"
         << "stderr-leaked=" << (stderrPipeLeaked() ? "yes" : "no") << "\n"
         << "pid=" << getpid() << "\n"
-        << "token=" << tokenForm() << "\n";
+        << "token=" << standin::tokenForm() << "\n";
 }
 
 }  // namespace
 
 int main(int argc, char** /*argv*/) {
-  requestLog = std::fopen("fake-host-requests", "w");
-  if (requestLog == nullptr) return 2;
+  // Never destroyed: threads that end the host log their record to the last.
+  requestLog = new standin::RequestLog("fake-host-requests");
+  if (!requestLog->ok()) return 2;
   writeProbe(argc);
   rules = readScript();
   exitLater(0, 60000);  // never outlive a test run
@@ -389,7 +305,7 @@ int main(int argc, char** /*argv*/) {
   for (const Rule& rule : rules) {
     if (rule.key != "start") continue;
     if (rule.action == "listen_after") listenAfterMs = std::stoi(rule.text);
-    if (rule.action == "stderr") writeStderrLine(rule.text);
+    if (rule.action == "stderr") standin::writeStderrLine(rule.text);
     if (rule.action == "stdout") std::printf("%s\n", rule.text.c_str());
     if (rule.action == "exit") {
       std::istringstream args(rule.text);
@@ -402,25 +318,11 @@ int main(int argc, char** /*argv*/) {
 
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-  server.set_tcp_nodelay(true);  // no 40 ms Nagle stalls between header and body
   server.Post(R"(/(\w+))", [](const httplib::Request& request, httplib::Response& response) {
     std::string answer;
     serve(request.matches[1].str(), request.body, request.get_header_value("Authorization"), answer);
     response.set_content(answer, "text/plain");
   });
-  int listener = -1;
-  server.set_socket_options([&listener](int sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listener = sock;
-  });
   std::this_thread::sleep_for(std::chrono::milliseconds(listenAfterMs));
-  if (!server.bind_to_port("127.0.0.1", 8000)) {
-    writeStderrLine("scripted host: cannot listen on 127.0.0.1:8000");
-    return 97;
-  }
-  // cpp-httplib's backlog of 5 would drop some of many clients connecting at once.
-  ::listen(listener, SOMAXCONN);
-  server.listen_after_bind();
-  return 0;
+  return standin::servePort8000(server, "scripted host");
 }

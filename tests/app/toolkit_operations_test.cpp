@@ -17,6 +17,7 @@
 #include "toolkit/toolkit_call.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
+#include "support/loopback.h"
 
 namespace vorn {
 namespace {

@@ -4,12 +4,10 @@
 // launched, and nothing is created outside the search directory.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -20,7 +18,8 @@
 #include "vorn/host_settings.h"
 #include "launch/sha256.h"
 #include "support/console_capture.h"
-#include "temp_tree.h"
+#include "support/loopback.h"
+#include "support/temp_tree.h"
 #include "zip_maker.h"
 
 namespace vorn::test {
@@ -28,16 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool sendAll(int fd, const std::string& bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    at += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // A plain HTTP server on a loopback port of its own that answers every
 // connection with `respond` (given the socket, after the request head was
@@ -47,23 +36,13 @@ class RawServer {
   using Respond = std::function<void(int fd)>;
 
   explicit RawServer(Respond respond) : respond_(std::move(respond)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0) {
-      std::abort();
-    }
-    socklen_t size = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
+    if (!listener_.listening()) std::abort();
+    port_ = listener_.port();
     thread_ = std::thread([this] { serve(); });
   }
   ~RawServer() {
     stopping_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    ::close(listener_);
+    listener_.shutdown();
     thread_.join();
   }
 
@@ -75,7 +54,7 @@ class RawServer {
  private:
   void serve() {
     while (!stopping_) {
-      const int fd = ::accept(listener_, nullptr, nullptr);
+      const int fd = ::accept(listener_.fd(), nullptr, nullptr);
       if (fd < 0) return;
       ++connections_;
       std::string head;
@@ -87,7 +66,7 @@ class RawServer {
   }
 
   Respond respond_;
-  int listener_ = -1;
+  LoopbackListener listener_{0, 16};
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0};

@@ -29,7 +29,6 @@
 // It records every request as "REQ\t<remote port>\t<endpoint>\t<body>" in
 // ./fault-host-requests, its pid in ./fault-host-pid, and exits by itself
 // after 60 s in any case.
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -40,79 +39,39 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "support/standin_host/call_answers.h"
+#include "support/standin_host/port8000_server.h"
+#include "support/standin_host/timed_exits.h"
+#include "support/standin_host/whole_writes.h"
+
 namespace {
 
+namespace standin = vorn::standin;
 using nlohmann::json;
 
 std::map<std::string, std::string> settings;
 std::mutex stateMutex;  // guards the counters, handles and the log
 std::map<std::string, int> keyCounts;
 std::map<std::string, std::uint64_t> handleByKey;  // first handle answered per key
-std::uint64_t nextHandle = 4200112;
+standin::HandleCounter handles;
 int callbackResults = 0;
 std::string labelText = "Clicked: 0";  // the count label's, the one label that gets "SetText"
-FILE* requestLog = nullptr;
-std::mutex stderrMutex;
-
-const std::map<std::string, std::string> kResultClasses = {
-    {"core.QCoreApplication_Instance", "core.QCoreApplication"},
-    {"widgets.NewQMainWindow", "widgets.QMainWindow"},
-    {"widgets.NewQWidget", "widgets.QWidget"},
-    {"widgets.NewQVBoxLayout", "widgets.QVBoxLayout"},
-    {"widgets.NewQHBoxLayout", "widgets.QHBoxLayout"},
-    {"widgets.NewQLabel", "widgets.QLabel"},
-    {"widgets.NewQLabel2", "widgets.QLabel"},
-    {"widgets.NewQPushButton2", "widgets.QPushButton"},
-    {"widgets.NewQDialog", "widgets.QDialog"},
-    {"gui.NewQIcon5", "gui.QIcon"},
-    {"MenuBar", "widgets.QMenuBar"},
-    {"AddMenu2", "widgets.QMenu"},
-    {"AddAction", "widgets.QAction"},
-    {"Pixmap2", "gui.QPixmap"},
-};
+standin::RequestLog* requestLog = nullptr;  // ./fault-host-requests
 
 std::string setting(const std::string& key) {
   auto found = settings.find(key);
   return found == settings.end() ? std::string() : found->second;
 }
 
-void writeStderr(const std::string& text) {
-  std::lock_guard<std::mutex> lock(stderrMutex);
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(STDERR_FILENO, p, left);
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
-
-[[noreturn]] void exitNow(int status) {
-  std::fflush(nullptr);
-  std::_Exit(status);
-}
+using standin::writeStderr;
 
 void exitLater(int status, int ms) {
-  std::thread([status, ms] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    exitNow(status);
-  }).detach();
-}
-
-std::string requestKey(const std::string& endpoint, const json& message) {
-  if (endpoint != "syncCallIntoLocal") return endpoint;
-  if (!message.is_array() || message.empty()) return "?";
-  if (message[0] == "___return") return "___return";
-  if (message.size() < 4) return "?";
-  const json& name = message[1].is_string() ? message[2] : message[3];
-  return name.is_string() ? name.get<std::string>() : "?";
+  standin::exitAfter(std::chrono::milliseconds(ms), status, [] { std::fflush(nullptr); });
 }
 
 // The work that after_show names; runs on a thread of its own.
@@ -166,20 +125,18 @@ std::string serve(const httplib::Request& request, const std::string& endpoint, 
   std::string answer = endpoint == "syncCallIntoLocal" ? "null" : "";
   {
     std::lock_guard<std::mutex> lock(stateMutex);
-    std::fprintf(requestLog, "REQ\t%d\t%s\t%s\n", request.remote_port, endpoint.c_str(), request.body.c_str());
-    std::fflush(requestLog);
-    key = requestKey(endpoint, message);
+    requestLog->write("REQ\t" + std::to_string(request.remote_port) + "\t" + endpoint + "\t" + request.body);
+    key = standin::requestKey(endpoint, message);
     occurrence = ++keyCounts[key];
     if (setting("kill_at") == key + "#" + std::to_string(occurrence)) {
       std::fflush(nullptr);
       ::kill(::getpid(), SIGKILL);
     }
     if (setting("exit_at") == key + "#" + std::to_string(occurrence)) exitLater(0, 300);
-    if (auto found = kResultClasses.find(key); found != kResultClasses.end()) {
-      const std::uint64_t handle = nextHandle;
-      nextHandle += 16;
+    if (const std::string resultClass = standin::resultClassOf(key); !resultClass.empty()) {
+      const std::uint64_t handle = handles.take();
       handleByKey.try_emplace(key, handle);
-      answer = json{{"___className", found->second}, {"___pointer", handle}}.dump();
+      answer = standin::objectReference(resultClass, handle);
     } else if (key == "Exec") {
       answer = "1";
     } else if (key == "SetText" && message.size() > 4 && message[4].is_string()) {
@@ -213,19 +170,12 @@ std::string serve(const httplib::Request& request, const std::string& endpoint, 
   return answer;
 }
 
-// Every connection on a thread of its own, as the real host does: a burst of
-// callbacks opens many connections at once, each kept alive.
-class ThreadPerConnection : public httplib::TaskQueue {
- public:
-  void enqueue(std::function<void()> fn) override { std::thread(std::move(fn)).detach(); }
-  void shutdown() override {}
-};
-
 }  // namespace
 
 int main() {
-  requestLog = std::fopen("fault-host-requests", "w");
-  if (requestLog == nullptr) return 2;
+  // Never destroyed: serving threads write to it until the process ends.
+  requestLog = new standin::RequestLog("fault-host-requests");
+  if (!requestLog->ok()) return 2;
   std::ofstream("fault-host-pid") << ::getpid() << "\n";
   std::ifstream mode("fault-host-mode");
   for (std::string line; std::getline(mode, line);) {
@@ -235,17 +185,7 @@ int main() {
   exitLater(0, 60000);  // never outlive a test
 
   httplib::Server server;
-  server.new_task_queue = [] { return new ThreadPerConnection; };
-  server.set_tcp_nodelay(true);
-  // SO_REUSEADDR only, as uihost does: connections left in TIME_WAIT by a
-  // listener with SO_REUSEPORT (cpp-httplib's default) keep a later
-  // SO_REUSEADDR listener, such as the next test's uihost, off the port.
-  int listener = -1;
-  server.set_socket_options([&listener](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listener = sock;
-  });
+  server.new_task_queue = standin::threadPerConnection;
   server.set_payload_max_length(64u * 1024 * 1024);
   if (setting("close_each") == "1") server.set_keep_alive_max_count(1);
   server.Post(R"(/(\w+))", [](const httplib::Request& request, httplib::Response& response) {
@@ -263,12 +203,5 @@ int main() {
                                     return sink.write(chunk.data(), std::min(length, chunk.size()));
                                   });
   });
-  if (!server.bind_to_port("127.0.0.1", 8000)) {
-    writeStderr("fault host: cannot listen on 127.0.0.1:8000\n");
-    return 97;
-  }
-  // cpp-httplib's backlog of 5 would drop some of a burst of connections.
-  ::listen(listener, SOMAXCONN);
-  server.listen_after_bind();
-  return 0;
+  return standin::servePort8000(server, "fault host");
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_tree.h"
+
 namespace vorn::test {
 
 /// One request the fault host received.
@@ -39,7 +41,7 @@ class FaultSandbox {
   FaultSandbox(const FaultSandbox&) = delete;
   FaultSandbox& operator=(const FaultSandbox&) = delete;
 
-  const std::string& directory() const { return directory_; }
+  const std::string& directory() const { return tree_.root(); }
   /// ./uihost is the fault host, steered by these "key=value" lines.
   void useFaultHost(const std::vector<std::string>& mode);
   /// ./uihost is a symbolic link to `path`.
@@ -54,7 +56,7 @@ class FaultSandbox {
                const std::vector<std::string>& environment = {});
 
  private:
-  std::string directory_;
+  TempTree tree_;
 };
 
 /// The built program's directory (VORN_BIN_DIR), or "." when unset.

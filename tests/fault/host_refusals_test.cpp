@@ -6,18 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
-#include <csignal>
-#include <fcntl.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <spawn.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -25,8 +21,8 @@
 #include <httplib.h>
 
 #include "fault_sandbox.h"
-
-extern char** environ;
+#include "support/child_process.h"
+#include "support/loopback.h"
 
 namespace vorn::test {
 namespace {
@@ -46,97 +42,45 @@ std::string ownName() {
 #define SKIP_WITHOUT_UIHOST()                                                  \
   if (!fs::exists(uihostPath())) GTEST_SKIP() << "this build has no uihost"
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The built uihost as a child of this test, offscreen, in `directory`, with
 // its standard error in directory/host-stderr.
 class HostProcess {
  public:
-  HostProcess(const std::string& directory, const std::vector<std::string>& environment) {
-    std::vector<std::string> words;
-    for (char** e = environ; *e != nullptr; ++e) words.emplace_back(*e);
-    words.emplace_back("QT_QPA_PLATFORM=offscreen");
-    words.insert(words.end(), environment.begin(), environment.end());
-    std::vector<char*> envp;
-    for (std::string& w : words) envp.push_back(w.data());
-    envp.push_back(nullptr);
-    errPath_ = directory + "/host-stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = uihostPath();
-    char* argv[] = {program.data(), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~HostProcess() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  HostProcess(const std::string& directory, const std::vector<std::string>& environment)
+      : errPath_(directory + "/host-stderr"), child_(hostSetup(directory, environment, errPath_)) {}
 
   /// The exit status (or -1 for a signal) once it has ended within `patience`.
   std::optional<int> waitForEnd(std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!status_ && std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      std::this_thread::sleep_for(10ms);
-    }
-    return status_;
+    const std::optional<ChildEnd> end = child_.waitForEnd(patience);
+    return end ? std::optional<int>(end->exitStatus()) : std::nullopt;
   }
   std::string err() const { return readFile(errPath_); }
 
  private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-  std::string errPath_;
+  static ChildSetup hostSetup(const std::string& directory, const std::vector<std::string>& environment,
+                              const std::string& errPath) {
+    std::vector<std::string> added{"QT_QPA_PLATFORM=offscreen"};
+    added.insert(added.end(), environment.begin(), environment.end());
+    ChildSetup setup;
+    setup.program = uihostPath();
+    setup.workingDirectory = directory;
+    setup.environment = environmentWith(added);
+    setup.err = ChildStream::file(errPath);
+    return setup;
+  }
+
+  const std::string errPath_;
+  ChildProcess child_;
 };
 
-bool acceptsConnections() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(8000);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
-}
-
-bool waitUntilListening(std::chrono::milliseconds patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (acceptsConnections()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
+bool waitUntilListening(std::chrono::milliseconds patience) { return waitUntilLoopbackAccepts(8000, patience); }
 
 // Sends `request` as it is and gives the status code of the answer, 0 when
 // none came.
 int rawExchange(const std::string& request) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(8000);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval tenSeconds{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tenSeconds, sizeof tenSeconds);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return 0;
-  }
-  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  const int fd = connectToLoopback(8000, 10s);
+  if (fd < 0) return 0;
+  sendAll(fd, request);
   std::string answer;
   char buffer[4096];
   while (answer.find("\r\n") == std::string::npos) {

@@ -5,16 +5,12 @@
 // port-8000 test fail depending on the order the tests ran in.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "fault_sandbox.h"
 #include "transport/post_to_host.h"
 #include "support/fake_host.h"
+#include "support/loopback.h"
 
 namespace vorn::test {
 namespace {
@@ -23,18 +19,7 @@ using namespace std::chrono_literals;
 
 // Binds and listens on 127.0.0.1:8000 with SO_REUSEADDR only, as uihost
 // does; true when that worked.
-bool nextHostCanListen() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  int yes = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(8000);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0;
-  ::close(fd);
-  return ok;
-}
+bool nextHostCanListen() { return loopbackPortBindable(8000); }
 
 TEST(PortHandover, TheInProcessFakeHostLeavesPort8000FreeWhenItStops) {
   {

@@ -8,11 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +23,8 @@
 #include "transport/post_to_host.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
+#include "support/loopback.h"
+#include "support/temp_tree.h"
 
 namespace vorn {
 namespace {
@@ -52,37 +52,7 @@ std::map<std::string, std::string> readReport(const std::string& path) {
 
 // Connects to `port` and closes again: lets a probe that waits for its
 // release go on to end itself.
-void releaseProbe(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  (void)::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::close(fd);
-}
-
-// A socket of this test process listening on 127.0.0.1:`port`.
-class PortSquatter {
- public:
-  explicit PortSquatter(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    int yes = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 4) == 0;
-  }
-  ~PortSquatter() { ::close(fd_); }
-  PortSquatter(const PortSquatter&) = delete;
-  PortSquatter& operator=(const PortSquatter&) = delete;
-  bool listening() const { return listening_; }
-
- private:
-  int fd_;
-  bool listening_ = false;
-};
+void releaseProbe(int port) { (void)test::loopbackAccepts(port); }
 
 std::string ownName() {
   std::ifstream in("/proc/self/comm");
@@ -100,8 +70,8 @@ class HostLaunch : public ::testing::Test {
     seams::setHostStartWait(kShortStartWait);
     port_ = test::unusedLoopbackPort();
     seams::setHostServing(static_cast<std::uint16_t>(port_), kShortListenLimit);
-    char pattern[] = "/tmp/vorn-launch-test-XXXXXX";
-    directory_ = mkdtemp(pattern);
+    tree_.emplace("/tmp/vorn-launch-test-");
+    directory_ = tree_->root();
     for (const char* name : kProbeVariables) unsetenv(name);
     setenv("VORN_PROBE_LISTEN", std::to_string(port_).c_str(), 1);
     hostSettings().hostPath = VORN_LAUNCH_PROBE;
@@ -112,8 +82,7 @@ class HostLaunch : public ::testing::Test {
     seams::setHostServing(kHostPort, kHostListenLimit);
     setHostToken({});
     for (const char* name : kProbeVariables) unsetenv(name);
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
+    tree_.reset();
   }
 
   std::string reportPath() const { return directory_ + "/report"; }
@@ -127,7 +96,8 @@ class HostLaunch : public ::testing::Test {
 
   HostSettings saved_;
   int port_ = 0;
-  std::string directory_;
+  std::optional<test::TempTree> tree_;
+  std::string directory_;  ///< tree_'s root
 };
 
 TEST_F(HostLaunch, OutcomeFollowsHowTheHostEnded) {
@@ -337,7 +307,7 @@ TEST_F(HostLaunch, AHostThatListensLateIsWaitedForAndADescendantMayHoldThePort) 
 }
 
 TEST_F(HostLaunch, APortHeldByAnotherProcessIsRefusedAndTheHostEnded) {
-  PortSquatter squatter(port_);
+  test::LoopbackListener squatter(port_, 4, true);
   ASSERT_TRUE(squatter.listening());
   // The probe's listen fails and it ends; a slow one is ended by the launch.
   for (const char* sleepMs : {"", "20000"}) {

@@ -18,18 +18,19 @@
 //   VORN_PROBE_IGNORE_TERM  when set, SIGTERM is ignored
 //   VORN_PROBE_SIGNAL  a signal to end itself with
 //   VORN_PROBE_EXIT    its exit status (default 0)
-#include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <netinet/in.h>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "support/loopback.h"
 
 extern char** environ;
 
@@ -78,19 +79,12 @@ int tokenCount() {
   return count;
 }
 
+// Listens on 127.0.0.1:`port` with SO_REUSEADDR, as uihost binds, until the
+// probe ends; gives the socket, or -1.
 int listenOn(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  static std::optional<vorn::test::LoopbackListener> listener;
+  listener.emplace(port, 4, true);
+  return listener->fd();
 }
 
 // Takes one connection; if it carries an HTTP request, answers it and

@@ -3,24 +3,22 @@
 // and of a child.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <string>
 #include <fstream>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "launch/listening_sockets.h"
 #include "launch/port_holder.h"
 #include "launch/process_tree.h"
-#include "support/fake_host.h"
-
-extern char** environ;
+#include "support/child_process.h"
+#include "support/loopback.h"
 
 namespace vorn {
 namespace {
@@ -61,20 +59,6 @@ TEST(ProcessTree, TheParentIsReadAfterTheLastParenthesisOfTheName) {
   EXPECT_FALSE(parentInStatLine("42 (x) S").has_value());
 }
 
-// A socket of this process listening on 127.0.0.1:`port`.
-int listenOn(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // A socket of this process listening on [::]:`port`, or -1 without IPv6.
 int listenOnIpv6Any(int port) {
   const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -89,6 +73,17 @@ int listenOnIpv6Any(int port) {
   }
   return fd;
 }
+
+// A child with this process's standard streams.
+test::ChildSetup inheritingStreams(std::string program, std::vector<std::string> arguments) {
+  test::ChildSetup setup;
+  setup.program = std::move(program);
+  setup.arguments = std::move(arguments);
+  setup.in = setup.out = setup.err = test::ChildStream::inherit();
+  return setup;
+}
+test::ChildSetup sleeper(std::vector<std::string> seconds) { return inheritingStreams("/bin/sleep", std::move(seconds)); }
+test::ChildSetup shellRunning(std::string script) { return inheritingStreams("/bin/sh", {"-c", std::move(script)}); }
 
 ino_t inodeOf(int fd) {
   struct stat status {};
@@ -111,15 +106,15 @@ TEST(LoopbackListeners, TheKernelsDiagnosticsAndTheProcTablesAgree) {
   };
   EXPECT_TRUE(loopbackListeners(static_cast<std::uint16_t>(port)).empty());
 
-  const int v4 = listenOn(port);
-  ASSERT_GE(v4, 0);
-  const std::vector<ino_t> expected{inodeOf(v4)};
+  test::LoopbackListener v4(port, 1);
+  ASSERT_TRUE(v4.listening());
+  const std::vector<ino_t> expected{inodeOf(v4.fd())};
   const std::optional<std::vector<ino_t>> diag = loopbackListenersFromDiag(static_cast<std::uint16_t>(port));
   ASSERT_TRUE(diag.has_value()) << "this kernel answers no socket diagnostics";
   EXPECT_EQ(*diag, expected);
   EXPECT_EQ(tables(), expected);
   EXPECT_EQ(loopbackListeners(static_cast<std::uint16_t>(port)), expected);
-  ::close(v4);
+  v4.close();
 
   // [::] takes 127.0.0.1 too, unless the socket is IPv6-only.
   const int any6 = listenOnIpv6Any(port);
@@ -134,22 +129,18 @@ TEST(PortHolder, TellsOursFromAnotherProcessAndNobody) {
   const int port = test::unusedLoopbackPort();
   EXPECT_EQ(findPortHolder(static_cast<std::uint16_t>(port), getpid()).kind, PortHolder::Kind::Nobody);
 
-  const int listener = listenOn(port);
-  ASSERT_GE(listener, 0);
+  test::LoopbackListener listener(port, 1);
+  ASSERT_TRUE(listener.listening());
   // This process, and its parent (whose descendant it is), hold it.
   EXPECT_EQ(findPortHolder(static_cast<std::uint16_t>(port), getpid()).kind, PortHolder::Kind::Ours);
   EXPECT_EQ(findPortHolder(static_cast<std::uint16_t>(port), getppid()).kind, PortHolder::Kind::Ours);
 
   // For a child of this process, this process is another one.
-  std::string program = "/bin/sleep";
-  std::string seconds = "20";
-  char* argv[] = {program.data(), seconds.data(), nullptr};
-  pid_t child = -1;
-  ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
-  const PortHolder other = findPortHolder(static_cast<std::uint16_t>(port), child);
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  ::close(listener);
+  test::ChildProcess child(sleeper({"20"}));
+  ASSERT_TRUE(child.started());
+  const PortHolder other = findPortHolder(static_cast<std::uint16_t>(port), child.pid());
+  child.kill();
+  listener.close();
 
   EXPECT_EQ(other.kind, PortHolder::Kind::Other);
   EXPECT_EQ(other.pid, getpid());
@@ -158,23 +149,19 @@ TEST(PortHolder, TellsOursFromAnotherProcessAndNobody) {
 }
 
 TEST(ProcessTree, DescendantsAreFoundThroughTheirParents) {
-  std::string shell = "/bin/sh";
-  std::string flag = "-c";
-  std::string script = "sleep 20 & wait";
-  char* argv[] = {shell.data(), flag.data(), script.data(), nullptr};
-  pid_t child = -1;
-  ASSERT_EQ(posix_spawn(&child, shell.c_str(), nullptr, nullptr, argv, environ), 0);
+  test::ChildProcess child(shellRunning("sleep 20 & wait"));
+  ASSERT_TRUE(child.started());
   std::vector<pid_t> tree;
   for (int attempt = 0; attempt < 200 && tree.size() < 2; ++attempt) {
-    tree = processAndDescendants(child);
+    tree = processAndDescendants(child.pid());
     usleep(10000);
   }
   for (pid_t pid : tree) kill(pid, SIGKILL);
-  waitpid(child, nullptr, 0);
+  child.kill();
 
   ASSERT_EQ(tree.size(), 2u);
-  EXPECT_EQ(tree[0], child);
-  EXPECT_NE(tree[1], child);
+  EXPECT_EQ(tree[0], child.pid());
+  EXPECT_NE(tree[1], child.pid());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "support/console_capture.h"
 #include "launch/archive_unpack.h"
-#include "temp_tree.h"
+#include "support/temp_tree.h"
 #include "zip_maker.h"
 
 namespace vorn {

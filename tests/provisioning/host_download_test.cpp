@@ -2,9 +2,7 @@
 // digest checks, failures, redirects and the requested address.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <cstdlib>
-#include <netinet/in.h>
 #include <random>
 #include <string>
 #include <sys/socket.h>
@@ -17,7 +15,8 @@
 #include "support/console_capture.h"
 #include "launch/host_download.h"
 #include "launch/sha256.h"
-#include "temp_tree.h"
+#include "support/loopback.h"
+#include "support/temp_tree.h"
 #include "zip_maker.h"
 
 namespace vorn {
@@ -164,17 +163,7 @@ TEST_F(DownloadTest, RequestsExactlyTheGivenAddress) {
 }
 
 // A port that was bound and closed again: nothing listens there.
-int closedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+int closedPort() { return test::unusedLoopbackPort(); }
 
 TEST_F(DownloadTest, FailuresWithoutAResponseKeepThePresentHost) {
   tree_.writeFile("app/uihost", "present host", 0755);
@@ -208,17 +197,9 @@ TEST_F(DownloadTest, FailuresWithoutAResponseKeepThePresentHost) {
 class RequestCatcher {
  public:
   RequestCatcher() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd_, 1);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    port_ = listener_.port();
     thread_ = std::thread([this] {
-      const int client = ::accept(fd_, nullptr, nullptr);
+      const int client = ::accept(listener_.fd(), nullptr, nullptr);
       if (client < 0) return;
       char buffer[4096];
       while (head_.find("\r\n\r\n") == std::string::npos) {
@@ -230,9 +211,8 @@ class RequestCatcher {
     });
   }
   ~RequestCatcher() {
-    ::shutdown(fd_, SHUT_RDWR);
+    listener_.shutdown();
     if (thread_.joinable()) thread_.join();
-    ::close(fd_);
   }
   int port() const { return port_; }
   /// The request head; call after the client has given up.
@@ -242,7 +222,7 @@ class RequestCatcher {
   }
 
  private:
-  int fd_ = -1;
+  test::LoopbackListener listener_{0, 1};
   int port_ = 0;
   std::string head_;
   std::thread thread_;

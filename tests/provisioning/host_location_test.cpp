@@ -12,7 +12,7 @@
 
 #include "support/console_capture.h"
 #include "launch/host_location.h"
-#include "temp_tree.h"
+#include "support/temp_tree.h"
 
 namespace vorn {
 namespace {
@@ -45,18 +45,11 @@ void PrintTo(const LocationCase& c, std::ostream* os) { *os << c.name; }
 // must never be taken.
 class TemporaryBuildDirectory {
  public:
-  TemporaryBuildDirectory() {
-    std::string pattern(kTemporaryBuildPrefix);
-    pattern += "XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-    fs::create_directory(path_ + "/uihost");
-  }
-  ~TemporaryBuildDirectory() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
+  TemporaryBuildDirectory() : tree_(std::string(kTemporaryBuildPrefix)) { tree_.makeDirectory("uihost"); }
+  const std::string& path() const { return tree_.root(); }
 
  private:
-  std::string path_;
+  TempTree tree_;
 };
 
 std::string expand(std::string text, const std::string& root, const std::string& build) {

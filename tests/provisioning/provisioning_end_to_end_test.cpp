@@ -3,31 +3,24 @@
 // application object on 127.0.0.1:8000.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <nlohmann/json.hpp>
-#include <spawn.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "toolkit/test_seams.h"
 #include "archive_server.h"
 #include "launch/host_download.h"
 #include "launch/host_location.h"
+#include "support/child_process.h"
 #include "support/console_capture.h"
-#include "temp_tree.h"
-
-extern char** environ;
+#include "support/loopback.h"
+#include "support/temp_tree.h"
 
 namespace vorn {
 namespace {
@@ -47,62 +40,33 @@ std::string packageRelease(const std::string& archive) {
   return std::string(line).substr(0, 64);
 }
 
-bool portInUse(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
-}
-
-// The launched host; stopped and reaped when the test ends.
+// The launched host, offscreen, its standard error on the test's; stopped
+// (SIGTERM, SIGKILL after 5 s) and reaped when the test ends.
 class LaunchedHost {
  public:
-  explicit LaunchedHost(const std::string& path) {
-    std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
-    for (char** e = environ; *e; ++e) {
-      if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) environment.emplace_back(*e);
-    }
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string command = path;
-    char* argv[] = {command.data(), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
+  explicit LaunchedHost(const std::string& path) : child_(hostSetup(path)) {}
   ~LaunchedHost() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-      std::this_thread::sleep_for(100ms);
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    child_.signal(SIGTERM);
+    if (!child_.waitForEnd(5s)) child_.kill();
   }
-  bool started() const { return pid_ > 0; }
+  bool started() const { return child_.started(); }
   /// False once the host has exited (it is then reaped).
-  bool running() {
-    if (pid_ <= 0) return false;
-    if (::waitpid(pid_, nullptr, WNOHANG) != pid_) return true;
-    pid_ = -1;
-    return false;
-  }
+  bool running() { return child_.started() && !child_.poll(); }
 
  private:
-  pid_t pid_ = -1;
+  static test::ChildSetup hostSetup(const std::string& path) {
+    test::ChildSetup setup;
+    setup.program = path;
+    setup.environment = test::environmentWith({"QT_QPA_PLATFORM=offscreen"}, {"QT_QPA_PLATFORM"});
+    setup.err = test::ChildStream::inherit();
+    return setup;
+  }
+
+  test::ChildProcess child_;
 };
 
 TEST(ProvisioningEndToEnd, DownloadsUnpacksAndLaunchesTheRealHost) {
-  ASSERT_FALSE(portInUse(8000)) << "something else already listens on 127.0.0.1:8000";
+  ASSERT_FALSE(test::loopbackAccepts(8000)) << "something else already listens on 127.0.0.1:8000";
   test::TempTree tree;
   const std::string archivePath = tree.path("linux_amd64_513_full_http.zip");
   const std::string digest = packageRelease(archivePath);

@@ -1,8 +1,7 @@
 #include "toolkit/test_seams.h"
 #include "support/fake_host.h"
+#include "support/loopback.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -150,12 +149,8 @@ FakeHost::FakeHost(int port) : state_(std::make_shared<State>()) {
 // later request in ThreadSanitizer's eyes (the library itself is not
 // instrumented, so the guard of those statics is invisible to it).
 void FakeHost::warmUp() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(state_->port));
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  const int fd = connectToLoopback(state_->port);
+  if (fd < 0) {
     std::fprintf(stderr, "fake host: cannot connect to itself\n");
     std::abort();
   }
@@ -233,22 +228,5 @@ bool FakeHost::waitForRequests(std::size_t count, std::chrono::milliseconds time
 }
 
 std::size_t FakeHost::connectionCount() const { return state_->accepted.load(); }
-
-int unusedLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    std::fprintf(stderr, "unusedLoopbackPort: cannot bind\n");
-    std::abort();
-  }
-  const int port = ntohs(address.sin_port);
-  ::close(fd);
-  return port;
-}
 
 }  // namespace vorn::test

@@ -85,7 +85,4 @@ class FakeHost {
   std::shared_ptr<State> state_;
 };
 
-/// A loopback port on which nothing listens (bound once, then released).
-int unusedLoopbackPort();
-
 }  // namespace vorn::test

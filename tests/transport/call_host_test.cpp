@@ -15,6 +15,7 @@
 #include "protocol/proxy_registry.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
+#include "support/loopback.h"
 
 namespace vorn {
 namespace {

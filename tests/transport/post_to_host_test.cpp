@@ -1,7 +1,5 @@
 // postToHost: the request form, answers whatever their status, failed
 // exchanges, bodies cut short, compressed answers and kept-alive connections.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include "transport/post_to_host.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
+#include "support/loopback.h"
 
 namespace vorn {
 namespace {
@@ -27,29 +26,21 @@ using test::FakeHost;
 class OneShotServer {
  public:
   explicit OneShotServer(std::string reply) : reply_(std::move(reply)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 4) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (!listener_.listening()) {
       ADD_FAILURE() << "cannot listen";
       return;
     }
-    port_ = ntohs(address.sin_port);
+    port_ = listener_.port();
     thread_ = std::thread([this] { serveOnce(); });
   }
   ~OneShotServer() {
     if (thread_.joinable()) thread_.join();
-    if (listener_ >= 0) ::close(listener_);
   }
   std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
  private:
   void serveOnce() {
-    const int fd = ::accept(listener_, nullptr, nullptr);
+    const int fd = ::accept(listener_.fd(), nullptr, nullptr);
     if (fd < 0) return;
     std::string request;
     char buffer[4096];
@@ -68,7 +59,7 @@ class OneShotServer {
   }
 
   std::string reply_;
-  int listener_ = -1;
+  test::LoopbackListener listener_{0, 4};
   int port_ = 0;
   std::thread thread_;
 };

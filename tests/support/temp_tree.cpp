@@ -1,10 +1,11 @@
-#include "temp_tree.h"
+#include "support/temp_tree.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <vector>
@@ -13,9 +14,11 @@ namespace vorn::test {
 
 namespace fs = std::filesystem;
 
-TempTree::TempTree() {
-  std::string pattern = (fs::temp_directory_path() / "vorn-prov-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+TempTree::TempTree() : TempTree((fs::temp_directory_path() / "vorn-test-").string()) {}
+
+TempTree::TempTree(const std::string& pathPrefix) {
+  std::string pattern = pathPrefix + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + pattern);
   root_ = pattern;
 }
 
@@ -48,6 +51,13 @@ std::string TempTree::writeFile(const std::string& relative, const std::string& 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 std::string listTree(const std::string& directory) {
