@@ -38,4 +38,27 @@ void SignalConnections::connectTriggered(QAction* action, std::uint64_t handle,
   });
 }
 
+void SignalConnections::connectSignal(
+    QObject* sender, std::uint64_t handle, const std::string& operation, const std::string& key,
+    const std::function<QMetaObject::Connection(Forwarder)>& connect) {
+  (void)sender;
+  if (!firstConnection(handle, key)) return;
+  QMetaObject::Connection connection = connect([this, handle, key](nlohmann::json arguments) {
+    nlohmann::json payload = nlohmann::json::array({handle, key});
+    for (auto& argument : arguments) payload.push_back(std::move(argument));
+    delivery_.request(payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  });
+  made_[{handle, operation}].push_back(Made{key, connection});
+}
+
+void SignalConnections::disconnectSignal(std::uint64_t handle, const std::string& operation) {
+  auto it = made_.find({handle, operation});
+  if (it == made_.end()) return;
+  for (const Made& made : it->second) {
+    QObject::disconnect(made.connection);
+    connected_.erase({handle, made.key});
+  }
+  made_.erase(it);
+}
+
 }  // namespace vorn::uihost
