@@ -196,7 +196,7 @@ def collect_members(info, reader):
 
 def _member(info, cursor, name, suffix, section, reader):
     is_ctor = cursor.kind == CK.CONSTRUCTOR
-    is_static = cursor.kind == CK.CXX_METHOD and cursor.is_static_method()
+    is_static = cursor.kind in (CK.CXX_METHOD, CK.FUNCTION_TEMPLATE) and cursor.is_static_method()
     if is_ctor:
         role, wire = "constructor", f"{info.module}.New{info.name}{suffix}"
     elif is_static:

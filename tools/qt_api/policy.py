@@ -17,7 +17,7 @@ RESTRICTED_CLASSES = [
     "QProcessEnvironment", "QResource", "QLibraryInfo", "QCommandLineParser",
     "QEventLoop", "QEventDispatcherGlib", "QAbstractEventDispatcher", "QSemaphore",
     "QMutex", "QRecursiveMutex", "QReadWriteLock", "QWaitCondition", "QThreadStorageData",
-    "QFutureWatcherBase", "QSharedMemory",
+    "QFutureWatcherBase", "QStyleFactory", "QStylePlugin", "QGenericPluginFactory",
 ]
 
 # Members refused by name, as (class or "*", member): they write files, load
@@ -38,6 +38,8 @@ REFUSED_MEMBERS = {
     ("QCoreApplication", "applicationFilePath"): "reveals the file system",
     ("QCoreApplication", "applicationDirPath"): "reveals the file system",
     ("QCoreApplication", "setSetuidAllowed"): "process rights",
+    ("QApplication", "setStyle"): "may load a style plugin",
+    ("QProxyStyle", "QProxyStyle"): "may load a style plugin",
     ("QGuiApplication", "setPlatformPanel"): "platform",
     ("QFontDatabase", "addApplicationFont"): "reads a file",
     ("QFontDatabase", "removeApplicationFont"): "font store",
@@ -82,6 +84,4 @@ EXTRA_CLASSES = ["QObject", "QCoreApplication", "QGuiApplication", "QTimer"]
 
 
 def member_refusal(qt_class, member, role):
-    if role == "constructor":
-        return ""
     return REFUSED_MEMBERS.get((qt_class, member)) or REFUSED_MEMBERS.get(("*", member), "")

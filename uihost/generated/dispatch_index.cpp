@@ -212,7 +212,6 @@ const GeneratedClass* const kGeneratedClasses[] = {
     &kClass_QStackedWidget,
     &kClass_QStatusBar,
     &kClass_QStyle,
-    &kClass_QStyleFactory,
     &kClass_QStyleHintReturnMask,
     &kClass_QStyleHintReturnVariant,
     &kClass_QStyleOption,
@@ -241,7 +240,6 @@ const GeneratedClass* const kGeneratedClasses[] = {
     &kClass_QStyleOptionToolButton,
     &kClass_QStyleOptionViewItem,
     &kClass_QStylePainter,
-    &kClass_QStylePlugin,
     &kClass_QStyledItemDelegate,
     &kClass_QSwipeGesture,
     &kClass_QSystemTrayIcon,
@@ -278,7 +276,7 @@ const GeneratedClass* const kGeneratedClasses[] = {
     &kClass_QWizard,
     &kClass_QWizardPage,
 };
-const std::size_t kGeneratedClassCount = 266;
+const std::size_t kGeneratedClassCount = 264;
 
 const GeneratedMember kGeneratedStatics[] = {
     {"core.NewQCalendar", &new_QCalendar, nullptr, 0},
@@ -736,8 +734,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.NewQProgressBar", &new_QProgressBar, nullptr, 1},
     {"widgets.NewQProgressDialog", &new_QProgressDialog, nullptr, 2},
     {"widgets.NewQProgressDialog2", &new_QProgressDialog2, nullptr, 6},
-    {"widgets.NewQProxyStyle", &new_QProxyStyle, nullptr, 1},
-    {"widgets.NewQProxyStyle2", &new_QProxyStyle2, nullptr, 1},
     {"widgets.NewQPushButton", &new_QPushButton, nullptr, 1},
     {"widgets.NewQPushButton2", &new_QPushButton2, nullptr, 2},
     {"widgets.NewQPushButton3", &new_QPushButton3, nullptr, 3},
@@ -864,8 +860,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QApplication_SetKeyboardInputInterval", &static_QApplication_SetKeyboardInputInterval, nullptr, 1},
     {"widgets.QApplication_SetStartDragDistance", &static_QApplication_SetStartDragDistance, nullptr, 1},
     {"widgets.QApplication_SetStartDragTime", &static_QApplication_SetStartDragTime, nullptr, 1},
-    {"widgets.QApplication_SetStyle", &static_QApplication_SetStyle, nullptr, 1},
-    {"widgets.QApplication_SetStyle2", &static_QApplication_SetStyle2, nullptr, 1},
     {"widgets.QApplication_SetWheelScrollLines", &static_QApplication_SetWheelScrollLines, nullptr, 1},
     {"widgets.QApplication_SetWindowIcon", &static_QApplication_SetWindowIcon, nullptr, 1},
     {"widgets.QApplication_StartDragDistance", &static_QApplication_StartDragDistance, nullptr, 0},
@@ -921,8 +915,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QScroller_Scroller", &static_QScroller_Scroller, nullptr, 1},
     {"widgets.QScroller_Scroller2", &static_QScroller_Scroller2, nullptr, 1},
     {"widgets.QScroller_UngrabGesture", &static_QScroller_UngrabGesture, nullptr, 1},
-    {"widgets.QStyleFactory_Create", &static_QStyleFactory_Create, nullptr, 1},
-    {"widgets.QStyleFactory_Keys", &static_QStyleFactory_Keys, nullptr, 0},
     {"widgets.QStyleOptionGraphicsItem_LevelOfDetailFromTransform", &static_QStyleOptionGraphicsItem_LevelOfDetailFromTransform, nullptr, 1},
     {"widgets.QStyle_AlignedRect", &static_QStyle_AlignedRect, nullptr, 4},
     {"widgets.QStyle_SliderPositionFromValue", &static_QStyle_SliderPositionFromValue, nullptr, 5},
@@ -954,6 +946,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QWidget_MouseGrabber", &static_QWidget_MouseGrabber, nullptr, 0},
     {"widgets.QWidget_SetTabOrder", &static_QWidget_SetTabOrder, nullptr, 2},
 };
-const std::size_t kGeneratedStaticCount = 672;
+const std::size_t kGeneratedStaticCount = 666;
 
 }  // namespace vorn::uihost
