@@ -2,39 +2,17 @@
 
 #include <utility>
 
-#include "remote/callable.h"
-#include "remote/callback_registry.h"
-#include "remote/toolkit_call.h"
+#include "vorn/qt/QAbstractButton.h"
+#include "vorn/qt/QAction.h"
 
 namespace vorn {
-namespace {
-
-constexpr std::string_view kCallbackMarker = "___REMOTE_CALLBACK___";
-
-// The registered callable: the handler, with an abandoned flow stopped here so
-// that runCallback never sees the exception and still answers the host.
-Callable signalCallable(SignalHandler handler) {
-  return makeCallable([handler = std::move(handler)](bool checked) {
-    try {
-      handler(checked);
-    } catch (const OperationAbandoned&) {
-      // Already reported by the operation that gave up.
-    }
-  });
-}
-
-void connectSignal(const ObjectProxy& receiver, std::string_view operation, SignalHandler handler) {
-  callHostAndRegister(methodCall(receiver, operation, {kCallbackMarker}), signalCallable(std::move(handler)));
-}
-
-}  // namespace
 
 void connectClicked(Proxy<qt::QAbstractButton> button, SignalHandler handler) {
-  connectSignal(button.object(), "ConnectClicked", std::move(handler));
+  QAbstractButton(button.object()).connectClicked(std::move(handler));
 }
 
 void connectTriggered(Proxy<qt::QAction> action, SignalHandler handler) {
-  connectSignal(action.object(), "ConnectTriggered", std::move(handler));
+  QAction(action.object()).connectTriggered(std::move(handler));
 }
 
 }  // namespace vorn

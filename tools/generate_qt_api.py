@@ -6,6 +6,8 @@ the model of tools/qt_api/model.py over the classes of the proxy registry
 (remote/proxy_registry_data.cpp), and writes
 
   uihost/generated/      the host's dispatch: functions and tables
+  include/vorn/qt/Q*.h   the program's typed API, one header per class
+  remote/generated/      its definitions
   docs/generated_coverage.md  what is served and what is skipped, and why
   tests/fuzz/uihost_call.dict the operation names, for the host fuzzer
 
@@ -21,7 +23,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qt_api import emit_coverage, emit_fuzz_dictionary, emit_host, headers, model  # noqa: E402
+from qt_api import emit_client, emit_coverage, emit_fuzz_dictionary, emit_host, headers, model  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -51,6 +53,7 @@ def main():
     classes = build_model(options.qt_include)
     files = {}
     files.update(emit_host.emit(classes))
+    files.update(emit_client.emit(classes))
     files.update(emit_coverage.emit(classes))
     files.update(emit_fuzz_dictionary.emit(classes))
     changed = [p for p, text in sorted(files.items())
