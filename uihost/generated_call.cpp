@@ -165,13 +165,13 @@ json releaseObject(GeneratedCall&, QObject* object) {
   return nullptr;
 }
 
-json connectSignal(GeneratedCall& call, QObject* sender,
+json connectSignal(GeneratedCall& call,
                    const std::function<QMetaObject::Connection(SignalForwarder)>& connect) {
   if (call.message.args.size() != 1) throw CallRefused("expected the callback marker");
   const std::string marker = textArg(call.arg(0), "callback marker").toStdString();
   const std::string key = callbackKeyOf(call.message.operation, marker);
   if (key.size() > kMaxCallbackKeyBytes) throw CallRefused("callback key too long");
-  call.signalConnections.connectSignal(sender, call.message.handle, call.message.operation, key,
+  call.signalConnections.connectSignal(call.message.handle, call.message.operation, key,
                                        connect);
   return nullptr;
 }

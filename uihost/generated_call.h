@@ -195,7 +195,7 @@ nlohmann::json releaseObject(GeneratedCall& call, QObject* object);
 /// connection per (handle, key); `connect` makes it with a forwarder that
 /// calls deliver(arguments). Answers null.
 using SignalForwarder = std::function<void(nlohmann::json arguments)>;
-nlohmann::json connectSignal(GeneratedCall& call, QObject* sender,
+nlohmann::json connectSignal(GeneratedCall& call,
                              const std::function<QMetaObject::Connection(SignalForwarder)>& connect);
 /// A signal's Disconnect: drops every connection that Connect made for the
 /// receiver and this signal. Answers null.

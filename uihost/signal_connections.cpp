@@ -22,26 +22,31 @@ std::string payloadText(std::uint64_t handle, const std::string& key, bool check
 }
 }  // namespace
 
+SignalConnections::~SignalConnections() {
+  for (auto& [signal, made] : made_) {
+    for (const Made& m : made) QObject::disconnect(m.connection);
+  }
+}
+
 void SignalConnections::connectClicked(QAbstractButton* button, std::uint64_t handle,
                                        const std::string& key) {
   if (!firstConnection(handle, key)) return;
-  QObject::connect(button, &QAbstractButton::clicked, button, [this, handle, key](bool checked) {
+  made_[{handle, "ConnectClicked"}].push_back(Made{key, QObject::connect(button, &QAbstractButton::clicked, button, [this, handle, key](bool checked) {
     delivery_.request(payloadText(handle, key, checked));
-  });
+  })});
 }
 
 void SignalConnections::connectTriggered(QAction* action, std::uint64_t handle,
                                          const std::string& key) {
   if (!firstConnection(handle, key)) return;
-  QObject::connect(action, &QAction::triggered, action, [this, handle, key](bool checked) {
+  made_[{handle, "ConnectTriggered"}].push_back(Made{key, QObject::connect(action, &QAction::triggered, action, [this, handle, key](bool checked) {
     delivery_.request(payloadText(handle, key, checked));
-  });
+  })});
 }
 
 void SignalConnections::connectSignal(
-    QObject* sender, std::uint64_t handle, const std::string& operation, const std::string& key,
+    std::uint64_t handle, const std::string& operation, const std::string& key,
     const std::function<QMetaObject::Connection(Forwarder)>& connect) {
-  (void)sender;
   if (!firstConnection(handle, key)) return;
   QMetaObject::Connection connection = connect([this, handle, key](nlohmann::json arguments) {
     nlohmann::json payload = nlohmann::json::array({handle, key});

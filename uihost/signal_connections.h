@@ -29,16 +29,20 @@ std::string callbackKeyOf(const std::string& operation, const std::string& marke
 class SignalConnections {
  public:
   explicit SignalConnections(CallbackDelivery& delivery) : delivery_(delivery) {}
+  /// Drops every connection made here: their forwarders point at this object.
+  ~SignalConnections();
+  SignalConnections(const SignalConnections&) = delete;
+  SignalConnections& operator=(const SignalConnections&) = delete;
 
   void connectClicked(QAbstractButton* button, std::uint64_t handle, const std::string& key);
   void connectTriggered(QAction* action, std::uint64_t handle, const std::string& key);
 
   /// Called by a connection's forwarder with the signal's converted arguments.
   using Forwarder = std::function<void(nlohmann::json arguments)>;
-  /// Connects `sender`'s signal of the Connect operation `operation` through
+  /// Connects the signal of the Connect operation `operation` through
   /// `connect`, whose forwarder delivers [handle, key, arguments...]. Does
   /// nothing when the handle and key are connected already.
-  void connectSignal(QObject* sender, std::uint64_t handle, const std::string& operation,
+  void connectSignal(std::uint64_t handle, const std::string& operation,
                      const std::string& key,
                      const std::function<QMetaObject::Connection(Forwarder)>& connect);
   /// Drops every connection that `operation` ("ConnectClicked") made for `handle`.

@@ -177,7 +177,7 @@ def signal_body(info, m):
         pointer = f"&{info.name}::{m.cpp_name}"
     return [
         "  ObjectTable* table = &c.table;",
-        "  return connectSignal(c, self, [self, table](SignalForwarder deliver) {",
+        "  return connectSignal(c, [self, table](SignalForwarder deliver) {",
         f"    return QObject::connect(self, {pointer}, self, [deliver, table]({params}) {{",
         "      [[maybe_unused]] auto& t = *table;",
         f"      deliver(nlohmann::json::array({{{values}}}));",

@@ -155,7 +155,7 @@ nlohmann::json QActionGroup_SetExclusionPolicy(GeneratedCall& c) {
 nlohmann::json QActionGroup_ConnectTriggered(GeneratedCall& c) {
   auto* self = static_cast<QActionGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QActionGroup::triggered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
@@ -165,7 +165,7 @@ nlohmann::json QActionGroup_ConnectTriggered(GeneratedCall& c) {
 nlohmann::json QActionGroup_ConnectHovered(GeneratedCall& c) {
   auto* self = static_cast<QActionGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QActionGroup::hovered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
@@ -621,7 +621,7 @@ nlohmann::json static_QCoreApplication_SetQuitLockEnabled(GeneratedCall& c) {
 nlohmann::json QCoreApplication_ConnectAboutToQuit(GeneratedCall& c) {
   auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCoreApplication::aboutToQuit, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -631,7 +631,7 @@ nlohmann::json QCoreApplication_ConnectAboutToQuit(GeneratedCall& c) {
 nlohmann::json QCoreApplication_ConnectOrganizationNameChanged(GeneratedCall& c) {
   auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCoreApplication::organizationNameChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -641,7 +641,7 @@ nlohmann::json QCoreApplication_ConnectOrganizationNameChanged(GeneratedCall& c)
 nlohmann::json QCoreApplication_ConnectOrganizationDomainChanged(GeneratedCall& c) {
   auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCoreApplication::organizationDomainChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -651,7 +651,7 @@ nlohmann::json QCoreApplication_ConnectOrganizationDomainChanged(GeneratedCall& 
 nlohmann::json QCoreApplication_ConnectApplicationNameChanged(GeneratedCall& c) {
   auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCoreApplication::applicationNameChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -661,7 +661,7 @@ nlohmann::json QCoreApplication_ConnectApplicationNameChanged(GeneratedCall& c) 
 nlohmann::json QCoreApplication_ConnectApplicationVersionChanged(GeneratedCall& c) {
   auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCoreApplication::applicationVersionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -851,7 +851,7 @@ nlohmann::json QDataWidgetMapper_SetCurrentModelIndex(GeneratedCall& c) {
 nlohmann::json QDataWidgetMapper_ConnectCurrentIndexChanged(GeneratedCall& c) {
   auto* self = static_cast<QDataWidgetMapper*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDataWidgetMapper::currentIndexChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -1240,7 +1240,7 @@ nlohmann::json QDialog_SetResult(GeneratedCall& c) {
 nlohmann::json QDialog_ConnectFinished(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDialog::finished, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -1250,7 +1250,7 @@ nlohmann::json QDialog_ConnectFinished(GeneratedCall& c) {
 nlohmann::json QDialog_ConnectAccepted(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDialog::accepted, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -1260,7 +1260,7 @@ nlohmann::json QDialog_ConnectAccepted(GeneratedCall& c) {
 nlohmann::json QDialog_ConnectRejected(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDialog::rejected, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -1594,7 +1594,7 @@ nlohmann::json QGraphicsEffect_Update(GeneratedCall& c) {
 nlohmann::json QGraphicsEffect_ConnectEnabledChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsEffect*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsEffect::enabledChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -1925,7 +1925,7 @@ nlohmann::json QItemSelectionModel_ClearCurrentIndex(GeneratedCall& c) {
 nlohmann::json QItemSelectionModel_ConnectSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QItemSelectionModel::selectionChanged, self, [deliver, table](QItemSelection s0, QItemSelection s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QItemSelection>(s0, t, "core.QItemSelection"), answerValue<QItemSelection>(s1, t, "core.QItemSelection")}));
@@ -1935,7 +1935,7 @@ nlohmann::json QItemSelectionModel_ConnectSelectionChanged(GeneratedCall& c) {
 nlohmann::json QItemSelectionModel_ConnectCurrentChanged(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QItemSelectionModel::currentChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
@@ -1945,7 +1945,7 @@ nlohmann::json QItemSelectionModel_ConnectCurrentChanged(GeneratedCall& c) {
 nlohmann::json QItemSelectionModel_ConnectCurrentRowChanged(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QItemSelectionModel::currentRowChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
@@ -1955,7 +1955,7 @@ nlohmann::json QItemSelectionModel_ConnectCurrentRowChanged(GeneratedCall& c) {
 nlohmann::json QItemSelectionModel_ConnectCurrentColumnChanged(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QItemSelectionModel::currentColumnChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
@@ -1965,7 +1965,7 @@ nlohmann::json QItemSelectionModel_ConnectCurrentColumnChanged(GeneratedCall& c)
 nlohmann::json QItemSelectionModel_ConnectModelChanged(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QItemSelectionModel::modelChanged, self, [deliver, table](QAbstractItemModel* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QAbstractItemModel")}));
@@ -2113,7 +2113,7 @@ nlohmann::json QListWidget_Clear(GeneratedCall& c) {
 nlohmann::json QListWidget_ConnectCurrentTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QListWidget::currentTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -2123,7 +2123,7 @@ nlohmann::json QListWidget_ConnectCurrentTextChanged(GeneratedCall& c) {
 nlohmann::json QListWidget_ConnectCurrentRowChanged(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QListWidget::currentRowChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -2133,7 +2133,7 @@ nlohmann::json QListWidget_ConnectCurrentRowChanged(GeneratedCall& c) {
 nlohmann::json QListWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QListWidget::itemSelectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3206,7 +3206,7 @@ nlohmann::json QScreen_RefreshRate(GeneratedCall& c) {
 nlohmann::json QScreen_ConnectGeometryChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::geometryChanged, self, [deliver, table](QRect s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}));
@@ -3216,7 +3216,7 @@ nlohmann::json QScreen_ConnectGeometryChanged(GeneratedCall& c) {
 nlohmann::json QScreen_ConnectAvailableGeometryChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::availableGeometryChanged, self, [deliver, table](QRect s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}));
@@ -3226,7 +3226,7 @@ nlohmann::json QScreen_ConnectAvailableGeometryChanged(GeneratedCall& c) {
 nlohmann::json QScreen_ConnectPhysicalSizeChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::physicalSizeChanged, self, [deliver, table](QSizeF s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}));
@@ -3236,7 +3236,7 @@ nlohmann::json QScreen_ConnectPhysicalSizeChanged(GeneratedCall& c) {
 nlohmann::json QScreen_ConnectPhysicalDotsPerInchChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::physicalDotsPerInchChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
@@ -3246,7 +3246,7 @@ nlohmann::json QScreen_ConnectPhysicalDotsPerInchChanged(GeneratedCall& c) {
 nlohmann::json QScreen_ConnectLogicalDotsPerInchChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::logicalDotsPerInchChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
@@ -3256,7 +3256,7 @@ nlohmann::json QScreen_ConnectLogicalDotsPerInchChanged(GeneratedCall& c) {
 nlohmann::json QScreen_ConnectVirtualGeometryChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::virtualGeometryChanged, self, [deliver, table](QRect s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}));
@@ -3266,7 +3266,7 @@ nlohmann::json QScreen_ConnectVirtualGeometryChanged(GeneratedCall& c) {
 nlohmann::json QScreen_ConnectPrimaryOrientationChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::primaryOrientationChanged, self, [deliver, table](Qt::ScreenOrientation s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -3276,7 +3276,7 @@ nlohmann::json QScreen_ConnectPrimaryOrientationChanged(GeneratedCall& c) {
 nlohmann::json QScreen_ConnectOrientationChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::orientationChanged, self, [deliver, table](Qt::ScreenOrientation s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -3286,7 +3286,7 @@ nlohmann::json QScreen_ConnectOrientationChanged(GeneratedCall& c) {
 nlohmann::json QScreen_ConnectRefreshRateChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::refreshRateChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
@@ -3773,7 +3773,7 @@ nlohmann::json QTabWidget_SetCurrentWidget(GeneratedCall& c) {
 nlohmann::json QTabWidget_ConnectCurrentChanged(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabWidget::currentChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -3783,7 +3783,7 @@ nlohmann::json QTabWidget_ConnectCurrentChanged(GeneratedCall& c) {
 nlohmann::json QTabWidget_ConnectTabCloseRequested(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabWidget::tabCloseRequested, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -3793,7 +3793,7 @@ nlohmann::json QTabWidget_ConnectTabCloseRequested(GeneratedCall& c) {
 nlohmann::json QTabWidget_ConnectTabBarClicked(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabWidget::tabBarClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -3803,7 +3803,7 @@ nlohmann::json QTabWidget_ConnectTabBarClicked(GeneratedCall& c) {
 nlohmann::json QTabWidget_ConnectTabBarDoubleClicked(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabWidget::tabBarDoubleClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -4287,7 +4287,7 @@ nlohmann::json QTableWidget_ClearContents(GeneratedCall& c) {
 nlohmann::json QTableWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::itemSelectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -4297,7 +4297,7 @@ nlohmann::json QTableWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
 nlohmann::json QTableWidget_ConnectCellPressed(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::cellPressed, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
@@ -4307,7 +4307,7 @@ nlohmann::json QTableWidget_ConnectCellPressed(GeneratedCall& c) {
 nlohmann::json QTableWidget_ConnectCellClicked(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::cellClicked, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
@@ -4317,7 +4317,7 @@ nlohmann::json QTableWidget_ConnectCellClicked(GeneratedCall& c) {
 nlohmann::json QTableWidget_ConnectCellDoubleClicked(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::cellDoubleClicked, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
@@ -4327,7 +4327,7 @@ nlohmann::json QTableWidget_ConnectCellDoubleClicked(GeneratedCall& c) {
 nlohmann::json QTableWidget_ConnectCellActivated(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::cellActivated, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
@@ -4337,7 +4337,7 @@ nlohmann::json QTableWidget_ConnectCellActivated(GeneratedCall& c) {
 nlohmann::json QTableWidget_ConnectCellEntered(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::cellEntered, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
@@ -4347,7 +4347,7 @@ nlohmann::json QTableWidget_ConnectCellEntered(GeneratedCall& c) {
 nlohmann::json QTableWidget_ConnectCellChanged(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::cellChanged, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
@@ -4357,7 +4357,7 @@ nlohmann::json QTableWidget_ConnectCellChanged(GeneratedCall& c) {
 nlohmann::json QTableWidget_ConnectCurrentCellChanged(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::currentCellChanged, self, [deliver, table](int s0, int s1, int s2, int s3) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2), nlohmann::json(s3)}));
@@ -6674,7 +6674,7 @@ nlohmann::json QWidget_Screen(GeneratedCall& c) {
 nlohmann::json QWidget_ConnectWindowTitleChanged(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWidget::windowTitleChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -6684,7 +6684,7 @@ nlohmann::json QWidget_ConnectWindowTitleChanged(GeneratedCall& c) {
 nlohmann::json QWidget_ConnectWindowIconChanged(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWidget::windowIconChanged, self, [deliver, table](QIcon s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QIcon>(s0, t, "gui.QIcon")}));
@@ -6694,7 +6694,7 @@ nlohmann::json QWidget_ConnectWindowIconChanged(GeneratedCall& c) {
 nlohmann::json QWidget_ConnectWindowIconTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWidget::windowIconTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -6704,7 +6704,7 @@ nlohmann::json QWidget_ConnectWindowIconTextChanged(GeneratedCall& c) {
 nlohmann::json QWidget_ConnectCustomContextMenuRequested(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWidget::customContextMenuRequested, self, [deliver, table](QPoint s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QPoint>(s0, t, "core.QPoint")}));

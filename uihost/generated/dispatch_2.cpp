@@ -539,7 +539,7 @@ nlohmann::json QCalendarWidget_ShowToday(GeneratedCall& c) {
 nlohmann::json QCalendarWidget_ConnectSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCalendarWidget::selectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -549,7 +549,7 @@ nlohmann::json QCalendarWidget_ConnectSelectionChanged(GeneratedCall& c) {
 nlohmann::json QCalendarWidget_ConnectClicked(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCalendarWidget::clicked, self, [deliver, table](QDate s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
@@ -559,7 +559,7 @@ nlohmann::json QCalendarWidget_ConnectClicked(GeneratedCall& c) {
 nlohmann::json QCalendarWidget_ConnectActivated(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCalendarWidget::activated, self, [deliver, table](QDate s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
@@ -569,7 +569,7 @@ nlohmann::json QCalendarWidget_ConnectActivated(GeneratedCall& c) {
 nlohmann::json QCalendarWidget_ConnectCurrentPageChanged(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCalendarWidget::currentPageChanged, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
@@ -888,7 +888,7 @@ void* as_QColumnView(void* receiver) {
 nlohmann::json QColumnView_ConnectUpdatePreviewWidget(GeneratedCall& c) {
   auto* self = static_cast<QColumnView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QColumnView::updatePreviewWidget, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
@@ -1466,7 +1466,7 @@ nlohmann::json QDoubleSpinBox_SetValue(GeneratedCall& c) {
 nlohmann::json QDoubleSpinBox_ConnectValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QDoubleSpinBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(double)>(&QDoubleSpinBox::valueChanged), self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
@@ -1476,7 +1476,7 @@ nlohmann::json QDoubleSpinBox_ConnectValueChanged(GeneratedCall& c) {
 nlohmann::json QDoubleSpinBox_ConnectTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QDoubleSpinBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDoubleSpinBox::textChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -1873,7 +1873,7 @@ nlohmann::json QGraphicsDropShadowEffect_SetColor(GeneratedCall& c) {
 nlohmann::json QGraphicsDropShadowEffect_ConnectOffsetChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsDropShadowEffect::offsetChanged, self, [deliver, table](QPointF s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QPointF>(s0, t, "core.QPointF")}));
@@ -1883,7 +1883,7 @@ nlohmann::json QGraphicsDropShadowEffect_ConnectOffsetChanged(GeneratedCall& c) 
 nlohmann::json QGraphicsDropShadowEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsDropShadowEffect::blurRadiusChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
@@ -1893,7 +1893,7 @@ nlohmann::json QGraphicsDropShadowEffect_ConnectBlurRadiusChanged(GeneratedCall&
 nlohmann::json QGraphicsDropShadowEffect_ConnectColorChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsDropShadowEffect::colorChanged, self, [deliver, table](QColor s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
@@ -1969,7 +1969,7 @@ nlohmann::json QGraphicsObject_UngrabGesture(GeneratedCall& c) {
 nlohmann::json QGraphicsObject_ConnectParentChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::parentChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -1979,7 +1979,7 @@ nlohmann::json QGraphicsObject_ConnectParentChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsObject_ConnectOpacityChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::opacityChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -1989,7 +1989,7 @@ nlohmann::json QGraphicsObject_ConnectOpacityChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsObject_ConnectVisibleChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::visibleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -1999,7 +1999,7 @@ nlohmann::json QGraphicsObject_ConnectVisibleChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsObject_ConnectEnabledChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::enabledChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -2009,7 +2009,7 @@ nlohmann::json QGraphicsObject_ConnectEnabledChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsObject_ConnectXChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::xChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -2019,7 +2019,7 @@ nlohmann::json QGraphicsObject_ConnectXChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsObject_ConnectYChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::yChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -2029,7 +2029,7 @@ nlohmann::json QGraphicsObject_ConnectYChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsObject_ConnectZChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::zChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -2039,7 +2039,7 @@ nlohmann::json QGraphicsObject_ConnectZChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsObject_ConnectRotationChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::rotationChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -2049,7 +2049,7 @@ nlohmann::json QGraphicsObject_ConnectRotationChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsObject_ConnectScaleChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::scaleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -2059,7 +2059,7 @@ nlohmann::json QGraphicsObject_ConnectScaleChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsObject_ConnectChildrenChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::childrenChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -2069,7 +2069,7 @@ nlohmann::json QGraphicsObject_ConnectChildrenChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsObject_ConnectWidthChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::widthChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -2079,7 +2079,7 @@ nlohmann::json QGraphicsObject_ConnectWidthChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsObject_ConnectHeightChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::heightChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -2164,7 +2164,7 @@ nlohmann::json QGraphicsOpacityEffect_SetOpacityMask(GeneratedCall& c) {
 nlohmann::json QGraphicsOpacityEffect_ConnectOpacityChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsOpacityEffect::opacityChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
@@ -2174,7 +2174,7 @@ nlohmann::json QGraphicsOpacityEffect_ConnectOpacityChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsOpacityEffect_ConnectOpacityMaskChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsOpacityEffect::opacityMaskChanged, self, [deliver, table](QBrush s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QBrush>(s0, t, "gui.QBrush")}));
@@ -2267,7 +2267,7 @@ nlohmann::json QGraphicsRotation_SetAxis2(GeneratedCall& c) {
 nlohmann::json QGraphicsRotation_ConnectOriginChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRotation*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsRotation::originChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -2277,7 +2277,7 @@ nlohmann::json QGraphicsRotation_ConnectOriginChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsRotation_ConnectAngleChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRotation*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsRotation::angleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -2287,7 +2287,7 @@ nlohmann::json QGraphicsRotation_ConnectAngleChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsRotation_ConnectAxisChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRotation*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsRotation::axisChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -2611,7 +2611,7 @@ nlohmann::json QGraphicsScene_Clear(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_ConnectChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScene::changed, self, [deliver, table](QList<QRectF> s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QRectF>(e, t, "core.QRectF"); })}));
@@ -2621,7 +2621,7 @@ nlohmann::json QGraphicsScene_ConnectChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_ConnectSceneRectChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScene::sceneRectChanged, self, [deliver, table](QRectF s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}));
@@ -2631,7 +2631,7 @@ nlohmann::json QGraphicsScene_ConnectSceneRectChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_ConnectSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScene::selectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3111,7 +3111,7 @@ nlohmann::json QGraphicsView_UpdateSceneRect(GeneratedCall& c) {
 nlohmann::json QGraphicsView_ConnectRubberBandChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsView::rubberBandChanged, self, [deliver, table](QRect s0, QPointF s1, QPointF s2) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), answerValue<QPointF>(s1, t, "core.QPointF"), answerValue<QPointF>(s2, t, "core.QPointF")}));
@@ -3753,7 +3753,7 @@ nlohmann::json QInputMethod_InvokeAction(GeneratedCall& c) {
 nlohmann::json QInputMethod_ConnectCursorRectangleChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::cursorRectangleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3763,7 +3763,7 @@ nlohmann::json QInputMethod_ConnectCursorRectangleChanged(GeneratedCall& c) {
 nlohmann::json QInputMethod_ConnectAnchorRectangleChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::anchorRectangleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3773,7 +3773,7 @@ nlohmann::json QInputMethod_ConnectAnchorRectangleChanged(GeneratedCall& c) {
 nlohmann::json QInputMethod_ConnectKeyboardRectangleChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::keyboardRectangleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3783,7 +3783,7 @@ nlohmann::json QInputMethod_ConnectKeyboardRectangleChanged(GeneratedCall& c) {
 nlohmann::json QInputMethod_ConnectInputItemClipRectangleChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::inputItemClipRectangleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3793,7 +3793,7 @@ nlohmann::json QInputMethod_ConnectInputItemClipRectangleChanged(GeneratedCall& 
 nlohmann::json QInputMethod_ConnectVisibleChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::visibleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3803,7 +3803,7 @@ nlohmann::json QInputMethod_ConnectVisibleChanged(GeneratedCall& c) {
 nlohmann::json QInputMethod_ConnectAnimatingChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::animatingChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3813,7 +3813,7 @@ nlohmann::json QInputMethod_ConnectAnimatingChanged(GeneratedCall& c) {
 nlohmann::json QInputMethod_ConnectLocaleChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::localeChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3823,7 +3823,7 @@ nlohmann::json QInputMethod_ConnectLocaleChanged(GeneratedCall& c) {
 nlohmann::json QInputMethod_ConnectInputDirectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::inputDirectionChanged, self, [deliver, table](Qt::LayoutDirection s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -4971,7 +4971,7 @@ nlohmann::json QSplashScreen_ClearMessage(GeneratedCall& c) {
 nlohmann::json QSplashScreen_ConnectMessageChanged(GeneratedCall& c) {
   auto* self = static_cast<QSplashScreen*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QSplashScreen::messageChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -5848,7 +5848,7 @@ nlohmann::json QUndoGroup_SetActiveStack(GeneratedCall& c) {
 nlohmann::json QUndoGroup_ConnectActiveStackChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoGroup::activeStackChanged, self, [deliver, table](QUndoStack* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QUndoStack")}));
@@ -5858,7 +5858,7 @@ nlohmann::json QUndoGroup_ConnectActiveStackChanged(GeneratedCall& c) {
 nlohmann::json QUndoGroup_ConnectIndexChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoGroup::indexChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -5868,7 +5868,7 @@ nlohmann::json QUndoGroup_ConnectIndexChanged(GeneratedCall& c) {
 nlohmann::json QUndoGroup_ConnectCleanChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoGroup::cleanChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -5878,7 +5878,7 @@ nlohmann::json QUndoGroup_ConnectCleanChanged(GeneratedCall& c) {
 nlohmann::json QUndoGroup_ConnectCanUndoChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoGroup::canUndoChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -5888,7 +5888,7 @@ nlohmann::json QUndoGroup_ConnectCanUndoChanged(GeneratedCall& c) {
 nlohmann::json QUndoGroup_ConnectCanRedoChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoGroup::canRedoChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -5898,7 +5898,7 @@ nlohmann::json QUndoGroup_ConnectCanRedoChanged(GeneratedCall& c) {
 nlohmann::json QUndoGroup_ConnectUndoTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoGroup::undoTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -5908,7 +5908,7 @@ nlohmann::json QUndoGroup_ConnectUndoTextChanged(GeneratedCall& c) {
 nlohmann::json QUndoGroup_ConnectRedoTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoGroup::redoTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -6641,7 +6641,7 @@ nlohmann::json QWindow_RequestUpdate(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectScreenChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::screenChanged, self, [deliver, table](QScreen* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}));
@@ -6651,7 +6651,7 @@ nlohmann::json QWindow_ConnectScreenChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectModalityChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::modalityChanged, self, [deliver, table](Qt::WindowModality s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -6661,7 +6661,7 @@ nlohmann::json QWindow_ConnectModalityChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectWindowStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::windowStateChanged, self, [deliver, table](Qt::WindowState s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -6671,7 +6671,7 @@ nlohmann::json QWindow_ConnectWindowStateChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectWindowTitleChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::windowTitleChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -6681,7 +6681,7 @@ nlohmann::json QWindow_ConnectWindowTitleChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectXChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::xChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6691,7 +6691,7 @@ nlohmann::json QWindow_ConnectXChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectYChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::yChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6701,7 +6701,7 @@ nlohmann::json QWindow_ConnectYChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectWidthChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::widthChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6711,7 +6711,7 @@ nlohmann::json QWindow_ConnectWidthChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectHeightChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::heightChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6721,7 +6721,7 @@ nlohmann::json QWindow_ConnectHeightChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectMinimumWidthChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::minimumWidthChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6731,7 +6731,7 @@ nlohmann::json QWindow_ConnectMinimumWidthChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectMinimumHeightChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::minimumHeightChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6741,7 +6741,7 @@ nlohmann::json QWindow_ConnectMinimumHeightChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectMaximumWidthChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::maximumWidthChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6751,7 +6751,7 @@ nlohmann::json QWindow_ConnectMaximumWidthChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectMaximumHeightChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::maximumHeightChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6761,7 +6761,7 @@ nlohmann::json QWindow_ConnectMaximumHeightChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectVisibleChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::visibleChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6771,7 +6771,7 @@ nlohmann::json QWindow_ConnectVisibleChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectVisibilityChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::visibilityChanged, self, [deliver, table](QWindow::Visibility s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -6781,7 +6781,7 @@ nlohmann::json QWindow_ConnectVisibilityChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectActiveChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::activeChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -6791,7 +6791,7 @@ nlohmann::json QWindow_ConnectActiveChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectContentOrientationChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::contentOrientationChanged, self, [deliver, table](Qt::ScreenOrientation s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -6801,7 +6801,7 @@ nlohmann::json QWindow_ConnectContentOrientationChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectFocusObjectChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::focusObjectChanged, self, [deliver, table](QObject* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}));
@@ -6811,7 +6811,7 @@ nlohmann::json QWindow_ConnectFocusObjectChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectOpacityChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::opacityChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
@@ -6821,7 +6821,7 @@ nlohmann::json QWindow_ConnectOpacityChanged(GeneratedCall& c) {
 nlohmann::json QWindow_ConnectTransientParentChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::transientParentChanged, self, [deliver, table](QWindow* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}));

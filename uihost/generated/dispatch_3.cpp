@@ -161,7 +161,7 @@ nlohmann::json QAbstractButton_SetChecked(GeneratedCall& c) {
 nlohmann::json QAbstractButton_ConnectPressed(GeneratedCall& c) {
   auto* self = static_cast<QAbstractButton*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractButton::pressed, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -171,7 +171,7 @@ nlohmann::json QAbstractButton_ConnectPressed(GeneratedCall& c) {
 nlohmann::json QAbstractButton_ConnectReleased(GeneratedCall& c) {
   auto* self = static_cast<QAbstractButton*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractButton::released, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -181,7 +181,7 @@ nlohmann::json QAbstractButton_ConnectReleased(GeneratedCall& c) {
 nlohmann::json QAbstractButton_ConnectClicked(GeneratedCall& c) {
   auto* self = static_cast<QAbstractButton*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractButton::clicked, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -191,7 +191,7 @@ nlohmann::json QAbstractButton_ConnectClicked(GeneratedCall& c) {
 nlohmann::json QAbstractButton_ConnectToggled(GeneratedCall& c) {
   auto* self = static_cast<QAbstractButton*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractButton::toggled, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -738,7 +738,7 @@ nlohmann::json QAbstractItemModel_CheckIndex(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_ConnectDataChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::dataChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1, QVector<int> s2) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex"), answerList(s2, [&](const auto& e) { return nlohmann::json(e); })}));
@@ -748,7 +748,7 @@ nlohmann::json QAbstractItemModel_ConnectDataChanged(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_ConnectHeaderDataChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::headerDataChanged, self, [deliver, table](Qt::Orientation s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0), nlohmann::json(s1), nlohmann::json(s2)}));
@@ -758,7 +758,7 @@ nlohmann::json QAbstractItemModel_ConnectHeaderDataChanged(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_ConnectLayoutChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::layoutChanged, self, [deliver, table](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}));
@@ -768,7 +768,7 @@ nlohmann::json QAbstractItemModel_ConnectLayoutChanged(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_ConnectLayoutAboutToBeChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::layoutAboutToBeChanged, self, [deliver, table](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}));
@@ -778,7 +778,7 @@ nlohmann::json QAbstractItemModel_ConnectLayoutAboutToBeChanged(GeneratedCall& c
 nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeInserted(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
@@ -788,7 +788,7 @@ nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeInserted(GeneratedCall& c)
 nlohmann::json QAbstractItemModel_ConnectRowsInserted(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::rowsInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
@@ -798,7 +798,7 @@ nlohmann::json QAbstractItemModel_ConnectRowsInserted(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeRemoved(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
@@ -808,7 +808,7 @@ nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeRemoved(GeneratedCall& c) 
 nlohmann::json QAbstractItemModel_ConnectRowsRemoved(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::rowsRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
@@ -818,7 +818,7 @@ nlohmann::json QAbstractItemModel_ConnectRowsRemoved(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeInserted(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
@@ -828,7 +828,7 @@ nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeInserted(GeneratedCall&
 nlohmann::json QAbstractItemModel_ConnectColumnsInserted(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::columnsInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
@@ -838,7 +838,7 @@ nlohmann::json QAbstractItemModel_ConnectColumnsInserted(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeRemoved(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
@@ -848,7 +848,7 @@ nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeRemoved(GeneratedCall& 
 nlohmann::json QAbstractItemModel_ConnectColumnsRemoved(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::columnsRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
@@ -858,7 +858,7 @@ nlohmann::json QAbstractItemModel_ConnectColumnsRemoved(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_ConnectModelAboutToBeReset(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::modelAboutToBeReset, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -868,7 +868,7 @@ nlohmann::json QAbstractItemModel_ConnectModelAboutToBeReset(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_ConnectModelReset(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::modelReset, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -878,7 +878,7 @@ nlohmann::json QAbstractItemModel_ConnectModelReset(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeMoved(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
@@ -888,7 +888,7 @@ nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeMoved(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_ConnectRowsMoved(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::rowsMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
@@ -898,7 +898,7 @@ nlohmann::json QAbstractItemModel_ConnectRowsMoved(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeMoved(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
@@ -908,7 +908,7 @@ nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeMoved(GeneratedCall& c)
 nlohmann::json QAbstractItemModel_ConnectColumnsMoved(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::columnsMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
@@ -1584,7 +1584,7 @@ nlohmann::json QAbstractSpinBox_Clear(GeneratedCall& c) {
 nlohmann::json QAbstractSpinBox_ConnectEditingFinished(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSpinBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractSpinBox::editingFinished, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -1942,7 +1942,7 @@ nlohmann::json QAbstractTransition_Animations(GeneratedCall& c) {
 nlohmann::json QAbstractTransition_ConnectTriggered(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTransition*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractTransition::triggered, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -1952,7 +1952,7 @@ nlohmann::json QAbstractTransition_ConnectTriggered(GeneratedCall& c) {
 nlohmann::json QAbstractTransition_ConnectTargetStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTransition*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractTransition::targetStateChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -1962,7 +1962,7 @@ nlohmann::json QAbstractTransition_ConnectTargetStateChanged(GeneratedCall& c) {
 nlohmann::json QAbstractTransition_ConnectTargetStatesChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTransition*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractTransition::targetStatesChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -2821,7 +2821,7 @@ nlohmann::json QFontDialog_SetVisible(GeneratedCall& c) {
 nlohmann::json QFontDialog_ConnectCurrentFontChanged(GeneratedCall& c) {
   auto* self = static_cast<QFontDialog*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QFontDialog::currentFontChanged, self, [deliver, table](QFont s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}));
@@ -2831,7 +2831,7 @@ nlohmann::json QFontDialog_ConnectCurrentFontChanged(GeneratedCall& c) {
 nlohmann::json QFontDialog_ConnectFontSelected(GeneratedCall& c) {
   auto* self = static_cast<QFontDialog*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QFontDialog::fontSelected, self, [deliver, table](QFont s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}));
@@ -3409,7 +3409,7 @@ nlohmann::json QGraphicsScale_SetZScale(GeneratedCall& c) {
 nlohmann::json QGraphicsScale_ConnectOriginChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScale*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScale::originChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3419,7 +3419,7 @@ nlohmann::json QGraphicsScale_ConnectOriginChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsScale_ConnectXScaleChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScale*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScale::xScaleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3429,7 +3429,7 @@ nlohmann::json QGraphicsScale_ConnectXScaleChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsScale_ConnectYScaleChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScale*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScale::yScaleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3439,7 +3439,7 @@ nlohmann::json QGraphicsScale_ConnectYScaleChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsScale_ConnectZScaleChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScale*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScale::zScaleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3449,7 +3449,7 @@ nlohmann::json QGraphicsScale_ConnectZScaleChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsScale_ConnectScaleChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScale*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScale::scaleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3855,7 +3855,7 @@ nlohmann::json static_QOpenGLContext_GlobalShareContext(GeneratedCall& c) {
 nlohmann::json QOpenGLContext_ConnectAboutToBeDestroyed(GeneratedCall& c) {
   auto* self = static_cast<QOpenGLContext*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QOpenGLContext::aboutToBeDestroyed, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -5387,7 +5387,7 @@ nlohmann::json QTextEdit_ZoomOut(GeneratedCall& c) {
 nlohmann::json QTextEdit_ConnectTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextEdit::textChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -5397,7 +5397,7 @@ nlohmann::json QTextEdit_ConnectTextChanged(GeneratedCall& c) {
 nlohmann::json QTextEdit_ConnectUndoAvailable(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextEdit::undoAvailable, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -5407,7 +5407,7 @@ nlohmann::json QTextEdit_ConnectUndoAvailable(GeneratedCall& c) {
 nlohmann::json QTextEdit_ConnectRedoAvailable(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextEdit::redoAvailable, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -5417,7 +5417,7 @@ nlohmann::json QTextEdit_ConnectRedoAvailable(GeneratedCall& c) {
 nlohmann::json QTextEdit_ConnectCurrentCharFormatChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextEdit::currentCharFormatChanged, self, [deliver, table](QTextCharFormat s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QTextCharFormat>(s0, t, "gui.QTextCharFormat")}));
@@ -5427,7 +5427,7 @@ nlohmann::json QTextEdit_ConnectCurrentCharFormatChanged(GeneratedCall& c) {
 nlohmann::json QTextEdit_ConnectCopyAvailable(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextEdit::copyAvailable, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -5437,7 +5437,7 @@ nlohmann::json QTextEdit_ConnectCopyAvailable(GeneratedCall& c) {
 nlohmann::json QTextEdit_ConnectSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextEdit::selectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -5447,7 +5447,7 @@ nlohmann::json QTextEdit_ConnectSelectionChanged(GeneratedCall& c) {
 nlohmann::json QTextEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextEdit::cursorPositionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -6133,7 +6133,7 @@ nlohmann::json new_QTimeEdit2(GeneratedCall& c) {
 nlohmann::json QTimeEdit_ConnectUserTimeChanged(GeneratedCall& c) {
   auto* self = static_cast<QTimeEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTimeEdit::userTimeChanged, self, [deliver, table](QTime s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}));
@@ -6567,7 +6567,7 @@ nlohmann::json QToolButton_SetDefaultAction(GeneratedCall& c) {
 nlohmann::json QToolButton_ConnectTriggered(GeneratedCall& c) {
   auto* self = static_cast<QToolButton*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolButton::triggered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
@@ -7236,7 +7236,7 @@ nlohmann::json QTreeView_SelectAll(GeneratedCall& c) {
 nlohmann::json QTreeView_ConnectExpanded(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTreeView::expanded, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
@@ -7246,7 +7246,7 @@ nlohmann::json QTreeView_ConnectExpanded(GeneratedCall& c) {
 nlohmann::json QTreeView_ConnectCollapsed(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTreeView::collapsed, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));

@@ -101,7 +101,7 @@ nlohmann::json QAbstractTextDocumentLayout_UnregisterHandler(GeneratedCall& c) {
 nlohmann::json QAbstractTextDocumentLayout_ConnectUpdate(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractTextDocumentLayout::update, self, [deliver, table](QRectF s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}));
@@ -111,7 +111,7 @@ nlohmann::json QAbstractTextDocumentLayout_ConnectUpdate(GeneratedCall& c) {
 nlohmann::json QAbstractTextDocumentLayout_ConnectUpdateBlock(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractTextDocumentLayout::updateBlock, self, [deliver, table](QTextBlock s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QTextBlock>(s0, t, "gui.QTextBlock")}));
@@ -121,7 +121,7 @@ nlohmann::json QAbstractTextDocumentLayout_ConnectUpdateBlock(GeneratedCall& c) 
 nlohmann::json QAbstractTextDocumentLayout_ConnectDocumentSizeChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractTextDocumentLayout::documentSizeChanged, self, [deliver, table](QSizeF s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}));
@@ -131,7 +131,7 @@ nlohmann::json QAbstractTextDocumentLayout_ConnectDocumentSizeChanged(GeneratedC
 nlohmann::json QAbstractTextDocumentLayout_ConnectPageCountChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractTextDocumentLayout::pageCountChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -1011,7 +1011,7 @@ nlohmann::json QDateTimeEdit_StepBy(GeneratedCall& c) {
 nlohmann::json QDateTimeEdit_ConnectDateTimeChanged(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDateTimeEdit::dateTimeChanged, self, [deliver, table](QDateTime s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QDateTime>(s0, t, "core.QDateTime")}));
@@ -1021,7 +1021,7 @@ nlohmann::json QDateTimeEdit_ConnectDateTimeChanged(GeneratedCall& c) {
 nlohmann::json QDateTimeEdit_ConnectTimeChanged(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDateTimeEdit::timeChanged, self, [deliver, table](QTime s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}));
@@ -1031,7 +1031,7 @@ nlohmann::json QDateTimeEdit_ConnectTimeChanged(GeneratedCall& c) {
 nlohmann::json QDateTimeEdit_ConnectDateChanged(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDateTimeEdit::dateChanged, self, [deliver, table](QDate s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
@@ -1828,7 +1828,7 @@ nlohmann::json QGraphicsColorizeEffect_SetStrength(GeneratedCall& c) {
 nlohmann::json QGraphicsColorizeEffect_ConnectColorChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsColorizeEffect::colorChanged, self, [deliver, table](QColor s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
@@ -1838,7 +1838,7 @@ nlohmann::json QGraphicsColorizeEffect_ConnectColorChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsColorizeEffect_ConnectStrengthChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsColorizeEffect::strengthChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
@@ -2035,7 +2035,7 @@ nlohmann::json QGraphicsTextItem_TextCursor(GeneratedCall& c) {
 nlohmann::json QGraphicsTextItem_ConnectLinkActivated(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsTextItem*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsTextItem::linkActivated, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -2045,7 +2045,7 @@ nlohmann::json QGraphicsTextItem_ConnectLinkActivated(GeneratedCall& c) {
 nlohmann::json QGraphicsTextItem_ConnectLinkHovered(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsTextItem*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsTextItem::linkHovered, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -2160,7 +2160,7 @@ nlohmann::json QKeySequenceEdit_Clear(GeneratedCall& c) {
 nlohmann::json QKeySequenceEdit_ConnectEditingFinished(GeneratedCall& c) {
   auto* self = static_cast<QKeySequenceEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QKeySequenceEdit::editingFinished, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -2170,7 +2170,7 @@ nlohmann::json QKeySequenceEdit_ConnectEditingFinished(GeneratedCall& c) {
 nlohmann::json QKeySequenceEdit_ConnectKeySequenceChanged(GeneratedCall& c) {
   auto* self = static_cast<QKeySequenceEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QKeySequenceEdit::keySequenceChanged, self, [deliver, table](QKeySequence s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QKeySequence>(s0, t, "gui.QKeySequence")}));
@@ -2620,7 +2620,7 @@ nlohmann::json QLabel_Clear(GeneratedCall& c) {
 nlohmann::json QLabel_ConnectLinkActivated(GeneratedCall& c) {
   auto* self = static_cast<QLabel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLabel::linkActivated, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -2630,7 +2630,7 @@ nlohmann::json QLabel_ConnectLinkActivated(GeneratedCall& c) {
 nlohmann::json QLabel_ConnectLinkHovered(GeneratedCall& c) {
   auto* self = static_cast<QLabel*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLabel::linkHovered, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -3183,7 +3183,7 @@ nlohmann::json QMdiSubWindow_MdiArea(GeneratedCall& c) {
 nlohmann::json QMdiSubWindow_ConnectWindowStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMdiSubWindow::windowStateChanged, self, [deliver, table](QFlags<Qt::WindowState> s0, QFlags<Qt::WindowState> s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerFlags(s0), answerFlags(s1)}));
@@ -3193,7 +3193,7 @@ nlohmann::json QMdiSubWindow_ConnectWindowStateChanged(GeneratedCall& c) {
 nlohmann::json QMdiSubWindow_ConnectAboutToActivate(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMdiSubWindow::aboutToActivate, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3709,7 +3709,7 @@ nlohmann::json QMenu_SetToolTipsVisible(GeneratedCall& c) {
 nlohmann::json QMenu_ConnectAboutToShow(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMenu::aboutToShow, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3719,7 +3719,7 @@ nlohmann::json QMenu_ConnectAboutToShow(GeneratedCall& c) {
 nlohmann::json QMenu_ConnectAboutToHide(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMenu::aboutToHide, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3729,7 +3729,7 @@ nlohmann::json QMenu_ConnectAboutToHide(GeneratedCall& c) {
 nlohmann::json QMenu_ConnectTriggered(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMenu::triggered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
@@ -3739,7 +3739,7 @@ nlohmann::json QMenu_ConnectTriggered(GeneratedCall& c) {
 nlohmann::json QMenu_ConnectHovered(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMenu::hovered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
@@ -4600,7 +4600,7 @@ nlohmann::json QScroller_ResendPrepareEvent(GeneratedCall& c) {
 nlohmann::json QScroller_ConnectStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScroller::stateChanged, self, [deliver, table](QScroller::State s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -4610,7 +4610,7 @@ nlohmann::json QScroller_ConnectStateChanged(GeneratedCall& c) {
 nlohmann::json QScroller_ConnectScrollerPropertiesChanged(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScroller::scrollerPropertiesChanged, self, [deliver, table](QScrollerProperties s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QScrollerProperties>(s0, t, "widgets.QScrollerProperties")}));
@@ -6065,7 +6065,7 @@ nlohmann::json QToolBar_SetToolButtonStyle(GeneratedCall& c) {
 nlohmann::json QToolBar_ConnectActionTriggered(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::actionTriggered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
@@ -6075,7 +6075,7 @@ nlohmann::json QToolBar_ConnectActionTriggered(GeneratedCall& c) {
 nlohmann::json QToolBar_ConnectMovableChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::movableChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6085,7 +6085,7 @@ nlohmann::json QToolBar_ConnectMovableChanged(GeneratedCall& c) {
 nlohmann::json QToolBar_ConnectAllowedAreasChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::allowedAreasChanged, self, [deliver, table](QFlags<Qt::ToolBarArea> s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerFlags(s0)}));
@@ -6095,7 +6095,7 @@ nlohmann::json QToolBar_ConnectAllowedAreasChanged(GeneratedCall& c) {
 nlohmann::json QToolBar_ConnectOrientationChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::orientationChanged, self, [deliver, table](Qt::Orientation s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -6105,7 +6105,7 @@ nlohmann::json QToolBar_ConnectOrientationChanged(GeneratedCall& c) {
 nlohmann::json QToolBar_ConnectIconSizeChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::iconSizeChanged, self, [deliver, table](QSize s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}));
@@ -6115,7 +6115,7 @@ nlohmann::json QToolBar_ConnectIconSizeChanged(GeneratedCall& c) {
 nlohmann::json QToolBar_ConnectToolButtonStyleChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::toolButtonStyleChanged, self, [deliver, table](Qt::ToolButtonStyle s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -6125,7 +6125,7 @@ nlohmann::json QToolBar_ConnectToolButtonStyleChanged(GeneratedCall& c) {
 nlohmann::json QToolBar_ConnectTopLevelChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::topLevelChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6135,7 +6135,7 @@ nlohmann::json QToolBar_ConnectTopLevelChanged(GeneratedCall& c) {
 nlohmann::json QToolBar_ConnectVisibilityChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::visibilityChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -7222,7 +7222,7 @@ nlohmann::json QValidator_Locale(GeneratedCall& c) {
 nlohmann::json QValidator_ConnectChanged(GeneratedCall& c) {
   auto* self = static_cast<QValidator*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QValidator::changed, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));

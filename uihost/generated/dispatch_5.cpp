@@ -82,7 +82,7 @@ nlohmann::json QAbstractItemDelegate_PaintingRoles(GeneratedCall& c) {
 nlohmann::json QAbstractItemDelegate_ConnectCommitData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemDelegate::commitData, self, [deliver, table](QWidget* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget")}));
@@ -92,7 +92,7 @@ nlohmann::json QAbstractItemDelegate_ConnectCommitData(GeneratedCall& c) {
 nlohmann::json QAbstractItemDelegate_ConnectCloseEditor(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemDelegate::closeEditor, self, [deliver, table](QWidget* s0, QAbstractItemDelegate::EndEditHint s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerEnum(s1)}));
@@ -102,7 +102,7 @@ nlohmann::json QAbstractItemDelegate_ConnectCloseEditor(GeneratedCall& c) {
 nlohmann::json QAbstractItemDelegate_ConnectSizeHintChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemDelegate::sizeHintChanged, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
@@ -312,7 +312,7 @@ nlohmann::json QCheckBox_SetCheckState(GeneratedCall& c) {
 nlohmann::json QCheckBox_ConnectStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QCheckBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCheckBox::stateChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -995,7 +995,7 @@ nlohmann::json QComboBox_SetCurrentText(GeneratedCall& c) {
 nlohmann::json QComboBox_ConnectEditTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QComboBox::editTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -1005,7 +1005,7 @@ nlohmann::json QComboBox_ConnectEditTextChanged(GeneratedCall& c) {
 nlohmann::json QComboBox_ConnectActivated(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::activated), self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -1015,7 +1015,7 @@ nlohmann::json QComboBox_ConnectActivated(GeneratedCall& c) {
 nlohmann::json QComboBox_ConnectTextActivated(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QComboBox::textActivated, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -1025,7 +1025,7 @@ nlohmann::json QComboBox_ConnectTextActivated(GeneratedCall& c) {
 nlohmann::json QComboBox_ConnectHighlighted(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::highlighted), self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -1035,7 +1035,7 @@ nlohmann::json QComboBox_ConnectHighlighted(GeneratedCall& c) {
 nlohmann::json QComboBox_ConnectTextHighlighted(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QComboBox::textHighlighted, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -1045,7 +1045,7 @@ nlohmann::json QComboBox_ConnectTextHighlighted(GeneratedCall& c) {
 nlohmann::json QComboBox_ConnectCurrentIndexChanged(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::currentIndexChanged), self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -1055,7 +1055,7 @@ nlohmann::json QComboBox_ConnectCurrentIndexChanged(GeneratedCall& c) {
 nlohmann::json QComboBox_ConnectCurrentTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QComboBox::currentTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -1703,7 +1703,7 @@ nlohmann::json QGraphicsBlurEffect_SetBlurHints(GeneratedCall& c) {
 nlohmann::json QGraphicsBlurEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsBlurEffect::blurRadiusChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
@@ -1713,7 +1713,7 @@ nlohmann::json QGraphicsBlurEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsBlurEffect_ConnectBlurHintsChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsBlurEffect::blurHintsChanged, self, [deliver, table](QFlags<QGraphicsBlurEffect::BlurHint> s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerFlags(s0)}));
@@ -2143,7 +2143,7 @@ nlohmann::json QGroupBox_SetChecked(GeneratedCall& c) {
 nlohmann::json QGroupBox_ConnectClicked(GeneratedCall& c) {
   auto* self = static_cast<QGroupBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGroupBox::clicked, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -2153,7 +2153,7 @@ nlohmann::json QGroupBox_ConnectClicked(GeneratedCall& c) {
 nlohmann::json QGroupBox_ConnectToggled(GeneratedCall& c) {
   auto* self = static_cast<QGroupBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGroupBox::toggled, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -2547,7 +2547,7 @@ nlohmann::json QLCDNumber_SetSmallDecimalPoint(GeneratedCall& c) {
 nlohmann::json QLCDNumber_ConnectOverflow(GeneratedCall& c) {
   auto* self = static_cast<QLCDNumber*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLCDNumber::overflow, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3945,7 +3945,7 @@ nlohmann::json QMainWindow_SetUnifiedTitleAndToolBarOnMac(GeneratedCall& c) {
 nlohmann::json QMainWindow_ConnectIconSizeChanged(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMainWindow::iconSizeChanged, self, [deliver, table](QSize s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}));
@@ -3955,7 +3955,7 @@ nlohmann::json QMainWindow_ConnectIconSizeChanged(GeneratedCall& c) {
 nlohmann::json QMainWindow_ConnectToolButtonStyleChanged(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMainWindow::toolButtonStyleChanged, self, [deliver, table](Qt::ToolButtonStyle s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -3965,7 +3965,7 @@ nlohmann::json QMainWindow_ConnectToolButtonStyleChanged(GeneratedCall& c) {
 nlohmann::json QMainWindow_ConnectTabifiedDockWidgetActivated(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMainWindow::tabifiedDockWidgetActivated, self, [deliver, table](QDockWidget* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QDockWidget")}));
@@ -5265,7 +5265,7 @@ nlohmann::json QSpinBox_SetValue(GeneratedCall& c) {
 nlohmann::json QSpinBox_ConnectValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QSpinBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QSpinBox::*)(int)>(&QSpinBox::valueChanged), self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -5275,7 +5275,7 @@ nlohmann::json QSpinBox_ConnectValueChanged(GeneratedCall& c) {
 nlohmann::json QSpinBox_ConnectTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QSpinBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QSpinBox::textChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -5739,7 +5739,7 @@ nlohmann::json QSplitter_SetStretchFactor(GeneratedCall& c) {
 nlohmann::json QSplitter_ConnectSplitterMoved(GeneratedCall& c) {
   auto* self = static_cast<QSplitter*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QSplitter::splitterMoved, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
@@ -6218,7 +6218,7 @@ nlohmann::json QStyleHints_MouseQuickSelectionThreshold(GeneratedCall& c) {
 nlohmann::json QStyleHints_ConnectCursorFlashTimeChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::cursorFlashTimeChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6228,7 +6228,7 @@ nlohmann::json QStyleHints_ConnectCursorFlashTimeChanged(GeneratedCall& c) {
 nlohmann::json QStyleHints_ConnectKeyboardInputIntervalChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::keyboardInputIntervalChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6238,7 +6238,7 @@ nlohmann::json QStyleHints_ConnectKeyboardInputIntervalChanged(GeneratedCall& c)
 nlohmann::json QStyleHints_ConnectMouseDoubleClickIntervalChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::mouseDoubleClickIntervalChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6248,7 +6248,7 @@ nlohmann::json QStyleHints_ConnectMouseDoubleClickIntervalChanged(GeneratedCall&
 nlohmann::json QStyleHints_ConnectMousePressAndHoldIntervalChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::mousePressAndHoldIntervalChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6258,7 +6258,7 @@ nlohmann::json QStyleHints_ConnectMousePressAndHoldIntervalChanged(GeneratedCall
 nlohmann::json QStyleHints_ConnectStartDragDistanceChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::startDragDistanceChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6268,7 +6268,7 @@ nlohmann::json QStyleHints_ConnectStartDragDistanceChanged(GeneratedCall& c) {
 nlohmann::json QStyleHints_ConnectStartDragTimeChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::startDragTimeChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6278,7 +6278,7 @@ nlohmann::json QStyleHints_ConnectStartDragTimeChanged(GeneratedCall& c) {
 nlohmann::json QStyleHints_ConnectTabFocusBehaviorChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::tabFocusBehaviorChanged, self, [deliver, table](Qt::TabFocusBehavior s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -6288,7 +6288,7 @@ nlohmann::json QStyleHints_ConnectTabFocusBehaviorChanged(GeneratedCall& c) {
 nlohmann::json QStyleHints_ConnectUseHoverEffectsChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::useHoverEffectsChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6298,7 +6298,7 @@ nlohmann::json QStyleHints_ConnectUseHoverEffectsChanged(GeneratedCall& c) {
 nlohmann::json QStyleHints_ConnectShowShortcutsInContextMenusChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::showShortcutsInContextMenusChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6308,7 +6308,7 @@ nlohmann::json QStyleHints_ConnectShowShortcutsInContextMenusChanged(GeneratedCa
 nlohmann::json QStyleHints_ConnectWheelScrollLinesChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::wheelScrollLinesChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6318,7 +6318,7 @@ nlohmann::json QStyleHints_ConnectWheelScrollLinesChanged(GeneratedCall& c) {
 nlohmann::json QStyleHints_ConnectMouseQuickSelectionThresholdChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::mouseQuickSelectionThresholdChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6948,7 +6948,7 @@ nlohmann::json QTabBar_SetCurrentIndex(GeneratedCall& c) {
 nlohmann::json QTabBar_ConnectCurrentChanged(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabBar::currentChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6958,7 +6958,7 @@ nlohmann::json QTabBar_ConnectCurrentChanged(GeneratedCall& c) {
 nlohmann::json QTabBar_ConnectTabCloseRequested(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabBar::tabCloseRequested, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6968,7 +6968,7 @@ nlohmann::json QTabBar_ConnectTabCloseRequested(GeneratedCall& c) {
 nlohmann::json QTabBar_ConnectTabMoved(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabBar::tabMoved, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
@@ -6978,7 +6978,7 @@ nlohmann::json QTabBar_ConnectTabMoved(GeneratedCall& c) {
 nlohmann::json QTabBar_ConnectTabBarClicked(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabBar::tabBarClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6988,7 +6988,7 @@ nlohmann::json QTabBar_ConnectTabBarClicked(GeneratedCall& c) {
 nlohmann::json QTabBar_ConnectTabBarDoubleClicked(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabBar::tabBarDoubleClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));

@@ -335,7 +335,7 @@ nlohmann::json QAction_SetVisible(GeneratedCall& c) {
 nlohmann::json QAction_ConnectChanged(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAction::changed, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -345,7 +345,7 @@ nlohmann::json QAction_ConnectChanged(GeneratedCall& c) {
 nlohmann::json QAction_ConnectTriggered(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAction::triggered, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -355,7 +355,7 @@ nlohmann::json QAction_ConnectTriggered(GeneratedCall& c) {
 nlohmann::json QAction_ConnectHovered(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAction::hovered, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -365,7 +365,7 @@ nlohmann::json QAction_ConnectHovered(GeneratedCall& c) {
 nlohmann::json QAction_ConnectToggled(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAction::toggled, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -545,7 +545,7 @@ nlohmann::json static_QColorDialog_SetStandardColor(GeneratedCall& c) {
 nlohmann::json QColorDialog_ConnectCurrentColorChanged(GeneratedCall& c) {
   auto* self = static_cast<QColorDialog*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QColorDialog::currentColorChanged, self, [deliver, table](QColor s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
@@ -555,7 +555,7 @@ nlohmann::json QColorDialog_ConnectCurrentColorChanged(GeneratedCall& c) {
 nlohmann::json QColorDialog_ConnectColorSelected(GeneratedCall& c) {
   auto* self = static_cast<QColorDialog*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QColorDialog::colorSelected, self, [deliver, table](QColor s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
@@ -1916,7 +1916,7 @@ nlohmann::json QMdiArea_TabPosition(GeneratedCall& c) {
 nlohmann::json QMdiArea_ConnectSubWindowActivated(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMdiArea::subWindowActivated, self, [deliver, table](QMdiSubWindow* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QMdiSubWindow")}));
@@ -2408,7 +2408,7 @@ nlohmann::json QMenuBar_SetVisible(GeneratedCall& c) {
 nlohmann::json QMenuBar_ConnectTriggered(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMenuBar::triggered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
@@ -2418,7 +2418,7 @@ nlohmann::json QMenuBar_ConnectTriggered(GeneratedCall& c) {
 nlohmann::json QMenuBar_ConnectHovered(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMenuBar::hovered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
@@ -2778,7 +2778,7 @@ nlohmann::json static_QObject_Disconnect2(GeneratedCall& c) {
 nlohmann::json QObject_ConnectDestroyed(GeneratedCall& c) {
   auto* self = static_cast<QObject*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QObject::destroyed, self, [deliver, table](QObject* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}));
@@ -2788,7 +2788,7 @@ nlohmann::json QObject_ConnectDestroyed(GeneratedCall& c) {
 nlohmann::json QObject_ConnectObjectNameChanged(GeneratedCall& c) {
   auto* self = static_cast<QObject*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QObject::objectNameChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -3390,7 +3390,7 @@ nlohmann::json QPlainTextEdit_ZoomOut(GeneratedCall& c) {
 nlohmann::json QPlainTextEdit_ConnectTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QPlainTextEdit::textChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3400,7 +3400,7 @@ nlohmann::json QPlainTextEdit_ConnectTextChanged(GeneratedCall& c) {
 nlohmann::json QPlainTextEdit_ConnectUndoAvailable(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QPlainTextEdit::undoAvailable, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -3410,7 +3410,7 @@ nlohmann::json QPlainTextEdit_ConnectUndoAvailable(GeneratedCall& c) {
 nlohmann::json QPlainTextEdit_ConnectRedoAvailable(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QPlainTextEdit::redoAvailable, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -3420,7 +3420,7 @@ nlohmann::json QPlainTextEdit_ConnectRedoAvailable(GeneratedCall& c) {
 nlohmann::json QPlainTextEdit_ConnectCopyAvailable(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QPlainTextEdit::copyAvailable, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -3430,7 +3430,7 @@ nlohmann::json QPlainTextEdit_ConnectCopyAvailable(GeneratedCall& c) {
 nlohmann::json QPlainTextEdit_ConnectSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QPlainTextEdit::selectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3440,7 +3440,7 @@ nlohmann::json QPlainTextEdit_ConnectSelectionChanged(GeneratedCall& c) {
 nlohmann::json QPlainTextEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QPlainTextEdit::cursorPositionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3450,7 +3450,7 @@ nlohmann::json QPlainTextEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
 nlohmann::json QPlainTextEdit_ConnectUpdateRequest(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QPlainTextEdit::updateRequest, self, [deliver, table](QRect s0, int s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), nlohmann::json(s1)}));
@@ -3460,7 +3460,7 @@ nlohmann::json QPlainTextEdit_ConnectUpdateRequest(GeneratedCall& c) {
 nlohmann::json QPlainTextEdit_ConnectBlockCountChanged(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QPlainTextEdit::blockCountChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -3470,7 +3470,7 @@ nlohmann::json QPlainTextEdit_ConnectBlockCountChanged(GeneratedCall& c) {
 nlohmann::json QPlainTextEdit_ConnectModificationChanged(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QPlainTextEdit::modificationChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -3978,7 +3978,7 @@ nlohmann::json QProgressBar_SetOrientation(GeneratedCall& c) {
 nlohmann::json QProgressBar_ConnectValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QProgressBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QProgressBar::valueChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -4477,7 +4477,7 @@ nlohmann::json QStackedLayout_HeightForWidth(GeneratedCall& c) {
 nlohmann::json QStackedLayout_ConnectWidgetRemoved(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStackedLayout::widgetRemoved, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -4487,7 +4487,7 @@ nlohmann::json QStackedLayout_ConnectWidgetRemoved(GeneratedCall& c) {
 nlohmann::json QStackedLayout_ConnectCurrentChanged(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStackedLayout::currentChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -4655,7 +4655,7 @@ nlohmann::json QStatusBar_ClearMessage(GeneratedCall& c) {
 nlohmann::json QStatusBar_ConnectMessageChanged(GeneratedCall& c) {
   auto* self = static_cast<QStatusBar*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStatusBar::messageChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -5550,7 +5550,7 @@ nlohmann::json QTextDocument_SetDefaultCursorMoveStyle(GeneratedCall& c) {
 nlohmann::json QTextDocument_ConnectContentsChange(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextDocument::contentsChange, self, [deliver, table](int s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}));
@@ -5560,7 +5560,7 @@ nlohmann::json QTextDocument_ConnectContentsChange(GeneratedCall& c) {
 nlohmann::json QTextDocument_ConnectContentsChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextDocument::contentsChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -5570,7 +5570,7 @@ nlohmann::json QTextDocument_ConnectContentsChanged(GeneratedCall& c) {
 nlohmann::json QTextDocument_ConnectUndoAvailable(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextDocument::undoAvailable, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -5580,7 +5580,7 @@ nlohmann::json QTextDocument_ConnectUndoAvailable(GeneratedCall& c) {
 nlohmann::json QTextDocument_ConnectRedoAvailable(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextDocument::redoAvailable, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -5590,7 +5590,7 @@ nlohmann::json QTextDocument_ConnectRedoAvailable(GeneratedCall& c) {
 nlohmann::json QTextDocument_ConnectUndoCommandAdded(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextDocument::undoCommandAdded, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -5600,7 +5600,7 @@ nlohmann::json QTextDocument_ConnectUndoCommandAdded(GeneratedCall& c) {
 nlohmann::json QTextDocument_ConnectModificationChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextDocument::modificationChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -5610,7 +5610,7 @@ nlohmann::json QTextDocument_ConnectModificationChanged(GeneratedCall& c) {
 nlohmann::json QTextDocument_ConnectCursorPositionChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextDocument::cursorPositionChanged, self, [deliver, table](QTextCursor s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QTextCursor>(s0, t, "gui.QTextCursor")}));
@@ -5620,7 +5620,7 @@ nlohmann::json QTextDocument_ConnectCursorPositionChanged(GeneratedCall& c) {
 nlohmann::json QTextDocument_ConnectBlockCountChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextDocument::blockCountChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -5630,7 +5630,7 @@ nlohmann::json QTextDocument_ConnectBlockCountChanged(GeneratedCall& c) {
 nlohmann::json QTextDocument_ConnectBaseUrlChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextDocument::baseUrlChanged, self, [deliver, table](QUrl s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}));
@@ -5640,7 +5640,7 @@ nlohmann::json QTextDocument_ConnectBaseUrlChanged(GeneratedCall& c) {
 nlohmann::json QTextDocument_ConnectDocumentLayoutChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextDocument::documentLayoutChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -6365,7 +6365,7 @@ nlohmann::json QWizard_SizeHint(GeneratedCall& c) {
 nlohmann::json QWizard_ConnectCurrentIdChanged(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWizard::currentIdChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6375,7 +6375,7 @@ nlohmann::json QWizard_ConnectCurrentIdChanged(GeneratedCall& c) {
 nlohmann::json QWizard_ConnectHelpRequested(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWizard::helpRequested, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -6385,7 +6385,7 @@ nlohmann::json QWizard_ConnectHelpRequested(GeneratedCall& c) {
 nlohmann::json QWizard_ConnectCustomButtonClicked(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWizard::customButtonClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6395,7 +6395,7 @@ nlohmann::json QWizard_ConnectCustomButtonClicked(GeneratedCall& c) {
 nlohmann::json QWizard_ConnectPageAdded(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWizard::pageAdded, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6405,7 +6405,7 @@ nlohmann::json QWizard_ConnectPageAdded(GeneratedCall& c) {
 nlohmann::json QWizard_ConnectPageRemoved(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWizard::pageRemoved, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));

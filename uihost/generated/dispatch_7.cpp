@@ -161,7 +161,7 @@ nlohmann::json QAbstractSlider_SetRange(GeneratedCall& c) {
 nlohmann::json QAbstractSlider_ConnectValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractSlider::valueChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -171,7 +171,7 @@ nlohmann::json QAbstractSlider_ConnectValueChanged(GeneratedCall& c) {
 nlohmann::json QAbstractSlider_ConnectSliderPressed(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractSlider::sliderPressed, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -181,7 +181,7 @@ nlohmann::json QAbstractSlider_ConnectSliderPressed(GeneratedCall& c) {
 nlohmann::json QAbstractSlider_ConnectSliderMoved(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractSlider::sliderMoved, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -191,7 +191,7 @@ nlohmann::json QAbstractSlider_ConnectSliderMoved(GeneratedCall& c) {
 nlohmann::json QAbstractSlider_ConnectSliderReleased(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractSlider::sliderReleased, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -201,7 +201,7 @@ nlohmann::json QAbstractSlider_ConnectSliderReleased(GeneratedCall& c) {
 nlohmann::json QAbstractSlider_ConnectRangeChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractSlider::rangeChanged, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
@@ -211,7 +211,7 @@ nlohmann::json QAbstractSlider_ConnectRangeChanged(GeneratedCall& c) {
 nlohmann::json QAbstractSlider_ConnectActionTriggered(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractSlider::actionTriggered, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -530,7 +530,7 @@ nlohmann::json QAbstractState_Active(GeneratedCall& c) {
 nlohmann::json QAbstractState_ConnectEntered(GeneratedCall& c) {
   auto* self = static_cast<QAbstractState*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractState::entered, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -540,7 +540,7 @@ nlohmann::json QAbstractState_ConnectEntered(GeneratedCall& c) {
 nlohmann::json QAbstractState_ConnectExited(GeneratedCall& c) {
   auto* self = static_cast<QAbstractState*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractState::exited, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -550,7 +550,7 @@ nlohmann::json QAbstractState_ConnectExited(GeneratedCall& c) {
 nlohmann::json QAbstractState_ConnectActiveChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractState*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractState::activeChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -653,7 +653,7 @@ nlohmann::json QButtonGroup_CheckedId(GeneratedCall& c) {
 nlohmann::json QButtonGroup_ConnectButtonClicked(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonClicked), self, [deliver, table](QAbstractButton* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
@@ -663,7 +663,7 @@ nlohmann::json QButtonGroup_ConnectButtonClicked(GeneratedCall& c) {
 nlohmann::json QButtonGroup_ConnectButtonPressed(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonPressed), self, [deliver, table](QAbstractButton* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
@@ -673,7 +673,7 @@ nlohmann::json QButtonGroup_ConnectButtonPressed(GeneratedCall& c) {
 nlohmann::json QButtonGroup_ConnectButtonReleased(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonReleased), self, [deliver, table](QAbstractButton* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
@@ -683,7 +683,7 @@ nlohmann::json QButtonGroup_ConnectButtonReleased(GeneratedCall& c) {
 nlohmann::json QButtonGroup_ConnectButtonToggled(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table](QAbstractButton* s0, bool s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton"), nlohmann::json(s1)}));
@@ -693,7 +693,7 @@ nlohmann::json QButtonGroup_ConnectButtonToggled(GeneratedCall& c) {
 nlohmann::json QButtonGroup_ConnectIdClicked(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QButtonGroup::idClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -703,7 +703,7 @@ nlohmann::json QButtonGroup_ConnectIdClicked(GeneratedCall& c) {
 nlohmann::json QButtonGroup_ConnectIdPressed(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QButtonGroup::idPressed, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -713,7 +713,7 @@ nlohmann::json QButtonGroup_ConnectIdPressed(GeneratedCall& c) {
 nlohmann::json QButtonGroup_ConnectIdReleased(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QButtonGroup::idReleased, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -723,7 +723,7 @@ nlohmann::json QButtonGroup_ConnectIdReleased(GeneratedCall& c) {
 nlohmann::json QButtonGroup_ConnectIdToggled(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QButtonGroup::idToggled, self, [deliver, table](int s0, bool s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
@@ -962,7 +962,7 @@ nlohmann::json QCompleter_SplitPath(GeneratedCall& c) {
 nlohmann::json QCompleter_ConnectActivated(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::activated), self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -972,7 +972,7 @@ nlohmann::json QCompleter_ConnectActivated(GeneratedCall& c) {
 nlohmann::json QCompleter_ConnectActivated2(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::activated), self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
@@ -982,7 +982,7 @@ nlohmann::json QCompleter_ConnectActivated2(GeneratedCall& c) {
 nlohmann::json QCompleter_ConnectHighlighted(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::highlighted), self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -992,7 +992,7 @@ nlohmann::json QCompleter_ConnectHighlighted(GeneratedCall& c) {
 nlohmann::json QCompleter_ConnectHighlighted2(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::highlighted), self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
@@ -1340,7 +1340,7 @@ nlohmann::json new_QDateEdit2(GeneratedCall& c) {
 nlohmann::json QDateEdit_ConnectUserDateChanged(GeneratedCall& c) {
   auto* self = static_cast<QDateEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDateEdit::userDateChanged, self, [deliver, table](QDate s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
@@ -2083,7 +2083,7 @@ nlohmann::json QFontComboBox_SetCurrentFont(GeneratedCall& c) {
 nlohmann::json QFontComboBox_ConnectCurrentFontChanged(GeneratedCall& c) {
   auto* self = static_cast<QFontComboBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QFontComboBox::currentFontChanged, self, [deliver, table](QFont s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}));
@@ -3213,7 +3213,7 @@ nlohmann::json QInputDialog_DoubleStep(GeneratedCall& c) {
 nlohmann::json QInputDialog_ConnectTextValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputDialog::textValueChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -3223,7 +3223,7 @@ nlohmann::json QInputDialog_ConnectTextValueChanged(GeneratedCall& c) {
 nlohmann::json QInputDialog_ConnectTextValueSelected(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputDialog::textValueSelected, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -3233,7 +3233,7 @@ nlohmann::json QInputDialog_ConnectTextValueSelected(GeneratedCall& c) {
 nlohmann::json QInputDialog_ConnectIntValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputDialog::intValueChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -3243,7 +3243,7 @@ nlohmann::json QInputDialog_ConnectIntValueChanged(GeneratedCall& c) {
 nlohmann::json QInputDialog_ConnectIntValueSelected(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputDialog::intValueSelected, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -3253,7 +3253,7 @@ nlohmann::json QInputDialog_ConnectIntValueSelected(GeneratedCall& c) {
 nlohmann::json QInputDialog_ConnectDoubleValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputDialog::doubleValueChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
@@ -3263,7 +3263,7 @@ nlohmann::json QInputDialog_ConnectDoubleValueChanged(GeneratedCall& c) {
 nlohmann::json QInputDialog_ConnectDoubleValueSelected(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputDialog::doubleValueSelected, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
@@ -3954,7 +3954,7 @@ nlohmann::json QLineEdit_CreateStandardContextMenu(GeneratedCall& c) {
 nlohmann::json QLineEdit_ConnectTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLineEdit::textChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -3964,7 +3964,7 @@ nlohmann::json QLineEdit_ConnectTextChanged(GeneratedCall& c) {
 nlohmann::json QLineEdit_ConnectTextEdited(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLineEdit::textEdited, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -3974,7 +3974,7 @@ nlohmann::json QLineEdit_ConnectTextEdited(GeneratedCall& c) {
 nlohmann::json QLineEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLineEdit::cursorPositionChanged, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
@@ -3984,7 +3984,7 @@ nlohmann::json QLineEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
 nlohmann::json QLineEdit_ConnectReturnPressed(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLineEdit::returnPressed, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3994,7 +3994,7 @@ nlohmann::json QLineEdit_ConnectReturnPressed(GeneratedCall& c) {
 nlohmann::json QLineEdit_ConnectEditingFinished(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLineEdit::editingFinished, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -4004,7 +4004,7 @@ nlohmann::json QLineEdit_ConnectEditingFinished(GeneratedCall& c) {
 nlohmann::json QLineEdit_ConnectSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLineEdit::selectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -4014,7 +4014,7 @@ nlohmann::json QLineEdit_ConnectSelectionChanged(GeneratedCall& c) {
 nlohmann::json QLineEdit_ConnectInputRejected(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLineEdit::inputRejected, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -4757,7 +4757,7 @@ nlohmann::json static_QMessageBox_StandardIcon(GeneratedCall& c) {
 nlohmann::json QMessageBox_ConnectButtonClicked(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMessageBox::buttonClicked, self, [deliver, table](QAbstractButton* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
@@ -5233,7 +5233,7 @@ nlohmann::json QOpenGLWidget_GrabFramebuffer(GeneratedCall& c) {
 nlohmann::json QOpenGLWidget_ConnectAboutToCompose(GeneratedCall& c) {
   auto* self = static_cast<QOpenGLWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QOpenGLWidget::aboutToCompose, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -5243,7 +5243,7 @@ nlohmann::json QOpenGLWidget_ConnectAboutToCompose(GeneratedCall& c) {
 nlohmann::json QOpenGLWidget_ConnectFrameSwapped(GeneratedCall& c) {
   auto* self = static_cast<QOpenGLWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QOpenGLWidget::frameSwapped, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -5253,7 +5253,7 @@ nlohmann::json QOpenGLWidget_ConnectFrameSwapped(GeneratedCall& c) {
 nlohmann::json QOpenGLWidget_ConnectAboutToResize(GeneratedCall& c) {
   auto* self = static_cast<QOpenGLWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QOpenGLWidget::aboutToResize, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -5263,7 +5263,7 @@ nlohmann::json QOpenGLWidget_ConnectAboutToResize(GeneratedCall& c) {
 nlohmann::json QOpenGLWidget_ConnectResized(GeneratedCall& c) {
   auto* self = static_cast<QOpenGLWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QOpenGLWidget::resized, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -5770,7 +5770,7 @@ nlohmann::json QProgressDialog_SetMinimumDuration(GeneratedCall& c) {
 nlohmann::json QProgressDialog_ConnectCanceled(GeneratedCall& c) {
   auto* self = static_cast<QProgressDialog*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QProgressDialog::canceled, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -7097,7 +7097,7 @@ nlohmann::json QSystemTrayIcon_ShowMessage2(GeneratedCall& c) {
 nlohmann::json QSystemTrayIcon_ConnectActivated(GeneratedCall& c) {
   auto* self = static_cast<QSystemTrayIcon*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QSystemTrayIcon::activated, self, [deliver, table](QSystemTrayIcon::ActivationReason s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -7107,7 +7107,7 @@ nlohmann::json QSystemTrayIcon_ConnectActivated(GeneratedCall& c) {
 nlohmann::json QSystemTrayIcon_ConnectMessageClicked(GeneratedCall& c) {
   auto* self = static_cast<QSystemTrayIcon*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QSystemTrayIcon::messageClicked, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -7221,7 +7221,7 @@ nlohmann::json QTimer_Stop(GeneratedCall& c) {
 nlohmann::json QTimer_ConnectTimeout(GeneratedCall& c) {
   auto* self = static_cast<QTimer*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTimer::timeout, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -7394,7 +7394,7 @@ nlohmann::json QToolBox_SetCurrentWidget(GeneratedCall& c) {
 nlohmann::json QToolBox_ConnectCurrentChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBox::currentChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -7757,7 +7757,7 @@ nlohmann::json QTreeWidget_Clear(GeneratedCall& c) {
 nlohmann::json QTreeWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTreeWidget::itemSelectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -8318,7 +8318,7 @@ nlohmann::json QUndoStack_SetActive(GeneratedCall& c) {
 nlohmann::json QUndoStack_ConnectIndexChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoStack::indexChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -8328,7 +8328,7 @@ nlohmann::json QUndoStack_ConnectIndexChanged(GeneratedCall& c) {
 nlohmann::json QUndoStack_ConnectCleanChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoStack::cleanChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -8338,7 +8338,7 @@ nlohmann::json QUndoStack_ConnectCleanChanged(GeneratedCall& c) {
 nlohmann::json QUndoStack_ConnectCanUndoChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoStack::canUndoChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -8348,7 +8348,7 @@ nlohmann::json QUndoStack_ConnectCanUndoChanged(GeneratedCall& c) {
 nlohmann::json QUndoStack_ConnectCanRedoChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoStack::canRedoChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -8358,7 +8358,7 @@ nlohmann::json QUndoStack_ConnectCanRedoChanged(GeneratedCall& c) {
 nlohmann::json QUndoStack_ConnectUndoTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoStack::undoTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
@@ -8368,7 +8368,7 @@ nlohmann::json QUndoStack_ConnectUndoTextChanged(GeneratedCall& c) {
 nlohmann::json QUndoStack_ConnectRedoTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoStack::redoTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));

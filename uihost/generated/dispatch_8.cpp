@@ -405,7 +405,7 @@ nlohmann::json QAbstractItemView_Update(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_ConnectPressed(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::pressed, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
@@ -415,7 +415,7 @@ nlohmann::json QAbstractItemView_ConnectPressed(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_ConnectClicked(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::clicked, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
@@ -425,7 +425,7 @@ nlohmann::json QAbstractItemView_ConnectClicked(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_ConnectDoubleClicked(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::doubleClicked, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
@@ -435,7 +435,7 @@ nlohmann::json QAbstractItemView_ConnectDoubleClicked(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_ConnectActivated(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::activated, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
@@ -445,7 +445,7 @@ nlohmann::json QAbstractItemView_ConnectActivated(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_ConnectEntered(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::entered, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
@@ -455,7 +455,7 @@ nlohmann::json QAbstractItemView_ConnectEntered(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_ConnectViewportEntered(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::viewportEntered, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -465,7 +465,7 @@ nlohmann::json QAbstractItemView_ConnectViewportEntered(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_ConnectIconSizeChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::iconSizeChanged, self, [deliver, table](QSize s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}));
@@ -994,7 +994,7 @@ nlohmann::json static_QApplication_SetEffectEnabled(GeneratedCall& c) {
 nlohmann::json QApplication_ConnectFocusChanged(GeneratedCall& c) {
   auto* self = static_cast<QApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QApplication::focusChanged, self, [deliver, table](QWidget* s0, QWidget* s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerObject(const_cast<QObject*>(static_cast<const QObject*>(s1)), t, "widgets.QWidget")}));
@@ -1445,7 +1445,7 @@ nlohmann::json QDialogButtonBox_CenterButtons(GeneratedCall& c) {
 nlohmann::json QDialogButtonBox_ConnectClicked(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDialogButtonBox::clicked, self, [deliver, table](QAbstractButton* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
@@ -1455,7 +1455,7 @@ nlohmann::json QDialogButtonBox_ConnectClicked(GeneratedCall& c) {
 nlohmann::json QDialogButtonBox_ConnectAccepted(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDialogButtonBox::accepted, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -1465,7 +1465,7 @@ nlohmann::json QDialogButtonBox_ConnectAccepted(GeneratedCall& c) {
 nlohmann::json QDialogButtonBox_ConnectHelpRequested(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDialogButtonBox::helpRequested, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -1475,7 +1475,7 @@ nlohmann::json QDialogButtonBox_ConnectHelpRequested(GeneratedCall& c) {
 nlohmann::json QDialogButtonBox_ConnectRejected(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDialogButtonBox::rejected, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -1841,7 +1841,7 @@ nlohmann::json QDockWidget_ToggleViewAction(GeneratedCall& c) {
 nlohmann::json QDockWidget_ConnectFeaturesChanged(GeneratedCall& c) {
   auto* self = static_cast<QDockWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDockWidget::featuresChanged, self, [deliver, table](QFlags<QDockWidget::DockWidgetFeature> s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerFlags(s0)}));
@@ -1851,7 +1851,7 @@ nlohmann::json QDockWidget_ConnectFeaturesChanged(GeneratedCall& c) {
 nlohmann::json QDockWidget_ConnectTopLevelChanged(GeneratedCall& c) {
   auto* self = static_cast<QDockWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDockWidget::topLevelChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -1861,7 +1861,7 @@ nlohmann::json QDockWidget_ConnectTopLevelChanged(GeneratedCall& c) {
 nlohmann::json QDockWidget_ConnectAllowedAreasChanged(GeneratedCall& c) {
   auto* self = static_cast<QDockWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDockWidget::allowedAreasChanged, self, [deliver, table](QFlags<Qt::DockWidgetArea> s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerFlags(s0)}));
@@ -1871,7 +1871,7 @@ nlohmann::json QDockWidget_ConnectAllowedAreasChanged(GeneratedCall& c) {
 nlohmann::json QDockWidget_ConnectVisibilityChanged(GeneratedCall& c) {
   auto* self = static_cast<QDockWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDockWidget::visibilityChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -1881,7 +1881,7 @@ nlohmann::json QDockWidget_ConnectVisibilityChanged(GeneratedCall& c) {
 nlohmann::json QDockWidget_ConnectDockLocationChanged(GeneratedCall& c) {
   auto* self = static_cast<QDockWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDockWidget::dockLocationChanged, self, [deliver, table](Qt::DockWidgetArea s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -2910,7 +2910,7 @@ nlohmann::json QGraphicsWidget_Shape(GeneratedCall& c) {
 nlohmann::json QGraphicsWidget_ConnectGeometryChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsWidget::geometryChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -2920,7 +2920,7 @@ nlohmann::json QGraphicsWidget_ConnectGeometryChanged(GeneratedCall& c) {
 nlohmann::json QGraphicsWidget_ConnectLayoutChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsWidget::layoutChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3213,7 +3213,7 @@ nlohmann::json static_QGuiApplication_Sync(GeneratedCall&) {
 nlohmann::json QGuiApplication_ConnectFontDatabaseChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGuiApplication::fontDatabaseChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3223,7 +3223,7 @@ nlohmann::json QGuiApplication_ConnectFontDatabaseChanged(GeneratedCall& c) {
 nlohmann::json QGuiApplication_ConnectScreenAdded(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGuiApplication::screenAdded, self, [deliver, table](QScreen* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}));
@@ -3233,7 +3233,7 @@ nlohmann::json QGuiApplication_ConnectScreenAdded(GeneratedCall& c) {
 nlohmann::json QGuiApplication_ConnectScreenRemoved(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGuiApplication::screenRemoved, self, [deliver, table](QScreen* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}));
@@ -3243,7 +3243,7 @@ nlohmann::json QGuiApplication_ConnectScreenRemoved(GeneratedCall& c) {
 nlohmann::json QGuiApplication_ConnectPrimaryScreenChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGuiApplication::primaryScreenChanged, self, [deliver, table](QScreen* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}));
@@ -3253,7 +3253,7 @@ nlohmann::json QGuiApplication_ConnectPrimaryScreenChanged(GeneratedCall& c) {
 nlohmann::json QGuiApplication_ConnectLastWindowClosed(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGuiApplication::lastWindowClosed, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3263,7 +3263,7 @@ nlohmann::json QGuiApplication_ConnectLastWindowClosed(GeneratedCall& c) {
 nlohmann::json QGuiApplication_ConnectFocusObjectChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGuiApplication::focusObjectChanged, self, [deliver, table](QObject* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}));
@@ -3273,7 +3273,7 @@ nlohmann::json QGuiApplication_ConnectFocusObjectChanged(GeneratedCall& c) {
 nlohmann::json QGuiApplication_ConnectFocusWindowChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGuiApplication::focusWindowChanged, self, [deliver, table](QWindow* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}));
@@ -3283,7 +3283,7 @@ nlohmann::json QGuiApplication_ConnectFocusWindowChanged(GeneratedCall& c) {
 nlohmann::json QGuiApplication_ConnectApplicationStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGuiApplication::applicationStateChanged, self, [deliver, table](Qt::ApplicationState s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -3293,7 +3293,7 @@ nlohmann::json QGuiApplication_ConnectApplicationStateChanged(GeneratedCall& c) 
 nlohmann::json QGuiApplication_ConnectLayoutDirectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGuiApplication::layoutDirectionChanged, self, [deliver, table](Qt::LayoutDirection s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -3303,7 +3303,7 @@ nlohmann::json QGuiApplication_ConnectLayoutDirectionChanged(GeneratedCall& c) {
 nlohmann::json QGuiApplication_ConnectPaletteChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGuiApplication::paletteChanged, self, [deliver, table](QPalette s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QPalette>(s0, t, "gui.QPalette")}));
@@ -3313,7 +3313,7 @@ nlohmann::json QGuiApplication_ConnectPaletteChanged(GeneratedCall& c) {
 nlohmann::json QGuiApplication_ConnectApplicationDisplayNameChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGuiApplication::applicationDisplayNameChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3323,7 +3323,7 @@ nlohmann::json QGuiApplication_ConnectApplicationDisplayNameChanged(GeneratedCal
 nlohmann::json QGuiApplication_ConnectFontChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGuiApplication::fontChanged, self, [deliver, table](QFont s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}));
@@ -3755,7 +3755,7 @@ nlohmann::json QHeaderView_HeaderDataChanged(GeneratedCall& c) {
 nlohmann::json QHeaderView_ConnectSectionMoved(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionMoved, self, [deliver, table](int s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}));
@@ -3765,7 +3765,7 @@ nlohmann::json QHeaderView_ConnectSectionMoved(GeneratedCall& c) {
 nlohmann::json QHeaderView_ConnectSectionResized(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionResized, self, [deliver, table](int s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}));
@@ -3775,7 +3775,7 @@ nlohmann::json QHeaderView_ConnectSectionResized(GeneratedCall& c) {
 nlohmann::json QHeaderView_ConnectSectionPressed(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionPressed, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -3785,7 +3785,7 @@ nlohmann::json QHeaderView_ConnectSectionPressed(GeneratedCall& c) {
 nlohmann::json QHeaderView_ConnectSectionClicked(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -3795,7 +3795,7 @@ nlohmann::json QHeaderView_ConnectSectionClicked(GeneratedCall& c) {
 nlohmann::json QHeaderView_ConnectSectionEntered(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionEntered, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -3805,7 +3805,7 @@ nlohmann::json QHeaderView_ConnectSectionEntered(GeneratedCall& c) {
 nlohmann::json QHeaderView_ConnectSectionDoubleClicked(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionDoubleClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -3815,7 +3815,7 @@ nlohmann::json QHeaderView_ConnectSectionDoubleClicked(GeneratedCall& c) {
 nlohmann::json QHeaderView_ConnectSectionCountChanged(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionCountChanged, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
@@ -3825,7 +3825,7 @@ nlohmann::json QHeaderView_ConnectSectionCountChanged(GeneratedCall& c) {
 nlohmann::json QHeaderView_ConnectSectionHandleDoubleClicked(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionHandleDoubleClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -3835,7 +3835,7 @@ nlohmann::json QHeaderView_ConnectSectionHandleDoubleClicked(GeneratedCall& c) {
 nlohmann::json QHeaderView_ConnectGeometriesChanged(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::geometriesChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -3845,7 +3845,7 @@ nlohmann::json QHeaderView_ConnectGeometriesChanged(GeneratedCall& c) {
 nlohmann::json QHeaderView_ConnectSortIndicatorChanged(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sortIndicatorChanged, self, [deliver, table](int s0, Qt::SortOrder s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), answerEnum(s1)}));
@@ -4506,7 +4506,7 @@ nlohmann::json QListView_SetRootIndex(GeneratedCall& c) {
 nlohmann::json QListView_ConnectIndexesMoved(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QListView::indexesMoved, self, [deliver, table](QList<QModelIndex> s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QModelIndex>(e, t, "core.QModelIndex"); })}));
@@ -5753,7 +5753,7 @@ nlohmann::json QShortcut_ParentWidget(GeneratedCall& c) {
 nlohmann::json QShortcut_ConnectActivated(GeneratedCall& c) {
   auto* self = static_cast<QShortcut*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QShortcut::activated, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -5763,7 +5763,7 @@ nlohmann::json QShortcut_ConnectActivated(GeneratedCall& c) {
 nlohmann::json QShortcut_ConnectActivatedAmbiguously(GeneratedCall& c) {
   auto* self = static_cast<QShortcut*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QShortcut::activatedAmbiguously, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -6165,7 +6165,7 @@ nlohmann::json QStackedWidget_SetCurrentWidget(GeneratedCall& c) {
 nlohmann::json QStackedWidget_ConnectCurrentChanged(GeneratedCall& c) {
   auto* self = static_cast<QStackedWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStackedWidget::currentChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6175,7 +6175,7 @@ nlohmann::json QStackedWidget_ConnectCurrentChanged(GeneratedCall& c) {
 nlohmann::json QStackedWidget_ConnectWidgetRemoved(GeneratedCall& c) {
   auto* self = static_cast<QStackedWidget*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStackedWidget::widgetRemoved, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -6538,7 +6538,7 @@ nlohmann::json QState_SetChildMode(GeneratedCall& c) {
 nlohmann::json QState_ConnectFinished(GeneratedCall& c) {
   auto* self = static_cast<QState*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QState::finished, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -6548,7 +6548,7 @@ nlohmann::json QState_ConnectFinished(GeneratedCall& c) {
 nlohmann::json QState_ConnectPropertiesAssigned(GeneratedCall& c) {
   auto* self = static_cast<QState*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QState::propertiesAssigned, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -6558,7 +6558,7 @@ nlohmann::json QState_ConnectPropertiesAssigned(GeneratedCall& c) {
 nlohmann::json QState_ConnectChildModeChanged(GeneratedCall& c) {
   auto* self = static_cast<QState*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QState::childModeChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -6568,7 +6568,7 @@ nlohmann::json QState_ConnectChildModeChanged(GeneratedCall& c) {
 nlohmann::json QState_ConnectInitialStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QState*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QState::initialStateChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -6578,7 +6578,7 @@ nlohmann::json QState_ConnectInitialStateChanged(GeneratedCall& c) {
 nlohmann::json QState_ConnectErrorStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QState*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QState::errorStateChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -7006,7 +7006,7 @@ nlohmann::json QTimeLine_ToggleDirection(GeneratedCall& c) {
 nlohmann::json QTimeLine_ConnectValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTimeLine::valueChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
@@ -7016,7 +7016,7 @@ nlohmann::json QTimeLine_ConnectValueChanged(GeneratedCall& c) {
 nlohmann::json QTimeLine_ConnectFrameChanged(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTimeLine::frameChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
@@ -7026,7 +7026,7 @@ nlohmann::json QTimeLine_ConnectFrameChanged(GeneratedCall& c) {
 nlohmann::json QTimeLine_ConnectStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTimeLine::stateChanged, self, [deliver, table](QTimeLine::State s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerEnum(s0)}));
@@ -7036,7 +7036,7 @@ nlohmann::json QTimeLine_ConnectStateChanged(GeneratedCall& c) {
 nlohmann::json QTimeLine_ConnectFinished(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTimeLine::finished, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
@@ -7196,7 +7196,7 @@ nlohmann::json QWizardPage_NextId(GeneratedCall& c) {
 nlohmann::json QWizardPage_ConnectCompleteChanged(GeneratedCall& c) {
   auto* self = static_cast<QWizardPage*>(c.self);
   ObjectTable* table = &c.table;
-  return connectSignal(c, self, [self, table](SignalForwarder deliver) {
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWizardPage::completeChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
