@@ -201,6 +201,8 @@ TEST_F(GeneratedDispatchTest, WrongArgumentsAreRefusedWithOneLineEach) {
   const auto label = make("QLabel", {nullptr, 0});
   const auto size = objectOf(call(staticCall("core.NewQSize2", {1, 2})), "core.QSize");
   const auto icon = objectOf(call(staticCall("gui.NewQIcon5", {"none.png"})), "gui.QIcon");
+  const auto palette = objectOf(call(staticCall("gui.NewQPalette")), "gui.QPalette");
+  ASSERT_EQ(call(methodCall(palette, "gui.QPalette", "Color2", {19})).value("___className", ""), "gui.QColor");
   const json refused[] = {
       methodCall(spin, "widgets.QSpinBox", "SetValue", json::array()),             // too few
       methodCall(spin, "widgets.QSpinBox", "SetValue", {1, 2}),                    // too many
@@ -222,6 +224,7 @@ TEST_F(GeneratedDispatchTest, WrongArgumentsAreRefusedWithOneLineEach) {
       staticCall("widgets.NewQLabel2", {"x", nullptr, 2}),                         // no window type
       staticCall("widgets.NewQSpinBox", {reference(size, "core.QSize")}),
       methodCall(icon, "gui.QIcon", "Pixmap3", {100000, 0, 1}),                    // pixel sizes are bounded
+      methodCall(palette, "gui.QPalette", "Color2", {21}),  // QPalette::NColorRoles indexes past Qt's table
   };
   for (const json& message : refused) {
     SCOPED_TRACE(message.dump());

@@ -42,9 +42,15 @@ def _strip(t):
     return t.get_canonical()
 
 
+def _is_count(name):
+    # Qt ends some enumerations with their count (QPalette::NColorRoles), a
+    # value that indexes past Qt's own arrays.
+    return len(name) > 1 and name[0] == "N" and name[1].isupper()
+
+
 def enum_values_of(decl):
     return tuple(sorted({c.enum_value for c in decl.get_children()
-                         if c.kind == cindex.CursorKind.ENUM_CONSTANT_DECL}))
+                         if c.kind == cindex.CursorKind.ENUM_CONSTANT_DECL and not _is_count(c.spelling)}))
 
 
 class KindReader:

@@ -17,7 +17,7 @@ const long long kEnum5[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
 const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL};
 const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 const long long kEnum8[] = {0LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
 const long long kEnum10[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
 const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
 const long long kEnum12[] = {0LL, 1LL, 2LL, 11LL, 15LL};
@@ -5811,7 +5811,7 @@ nlohmann::json QWidget_SetPalette(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetBackgroundRole(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum9, 22);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum9, 21);
   self->setBackgroundRole(a0);
   return nullptr;
 }
@@ -5821,7 +5821,7 @@ nlohmann::json QWidget_BackgroundRole(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetForegroundRole(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum9, 22);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum9, 21);
   self->setForegroundRole(a0);
   return nullptr;
 }
