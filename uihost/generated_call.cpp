@@ -24,7 +24,17 @@ constexpr int kMaxVariantDepth = 32;
 bool readBool(const json& value, std::string_view what) { return boolArg(value, what); }
 
 int readPixelSide(const json& value, std::string_view what) {
-  return static_cast<int>(integerArg(value, what, 0, kMaxPixelSide));
+  return static_cast<int>(integerArg(value, what, -1, kMaxPixelSide));
+}
+
+double readPixelLength(const json& value, std::string_view what) {
+  const double length = numberArg(value, what);
+  if (length < -1 || length > kMaxPixelSide) refuse(what, "number out of range");
+  return length;
+}
+
+void refuseLargePixelSize(double width, double height, std::string_view what) {
+  if (width > kMaxPixelSide || height > kMaxPixelSide) refuse(what, "size out of range");
 }
 
 double readFloat(const json& value, std::string_view what) { return numberArg(value, what); }

@@ -79,9 +79,13 @@ T readInt(const nlohmann::json& value, std::string_view what) {
   return static_cast<T>(integerArg(value, what, min, max));
 }
 
-/// An integer that sizes pixels of an image or icon: 0..4096, so that no
-/// call makes the host allocate an image buffer of gigabytes.
+/// An integer that sizes pixels of an image, icon or font: -1..4096 (-1 is
+/// Qt's "unset"), so that no call makes the host allocate gigabytes.
 int readPixelSide(const nlohmann::json& value, std::string_view what);
+/// The same bound for a floating-point size.
+double readPixelLength(const nlohmann::json& value, std::string_view what);
+/// Refuses a QSize or QSizeF argument beyond the same bound.
+void refuseLargePixelSize(double width, double height, std::string_view what);
 
 double readFloat(const nlohmann::json& value, std::string_view what);
 

@@ -202,6 +202,10 @@ TEST_F(GeneratedDispatchTest, WrongArgumentsAreRefusedWithOneLineEach) {
   const auto size = objectOf(call(staticCall("core.NewQSize2", {1, 2})), "core.QSize");
   const auto icon = objectOf(call(staticCall("gui.NewQIcon5", {"none.png"})), "gui.QIcon");
   const auto palette = objectOf(call(staticCall("gui.NewQPalette")), "gui.QPalette");
+  const auto huge = objectOf(call(staticCall("core.NewQSize2", {100000, 10})), "core.QSize");
+  const auto small = objectOf(call(staticCall("core.NewQSize2", {16, 16})), "core.QSize");
+  ASSERT_EQ(call(staticCall("gui.NewQPixmap4", {reference(small, "core.QSize")})).value("___className", ""),
+            "gui.QPixmap");
   ASSERT_EQ(call(methodCall(palette, "gui.QPalette", "Color2", {19})).value("___className", ""), "gui.QColor");
   const json refused[] = {
       methodCall(spin, "widgets.QSpinBox", "SetValue", json::array()),             // too few
@@ -224,7 +228,10 @@ TEST_F(GeneratedDispatchTest, WrongArgumentsAreRefusedWithOneLineEach) {
       staticCall("widgets.NewQLabel2", {"x", nullptr, 2}),                         // no window type
       staticCall("widgets.NewQSpinBox", {reference(size, "core.QSize")}),
       methodCall(icon, "gui.QIcon", "Pixmap3", {100000, 0, 1}),                    // pixel sizes are bounded
-      methodCall(palette, "gui.QPalette", "Color2", {21}),  // QPalette::NColorRoles indexes past Qt's table
+      methodCall(palette, "gui.QPalette", "Color2", {21}),
+      staticCall("gui.NewQPixmap3", {100000, 10}),
+      staticCall("gui.NewQPixmap4", {reference(huge, "core.QSize")}),
+      methodCall(icon, "gui.QIcon", "Pixmap", {reference(huge, "core.QSize"), 0, 1}),  // QPalette::NColorRoles indexes past Qt's table
   };
   for (const json& message : refused) {
     SCOPED_TRACE(message.dump());

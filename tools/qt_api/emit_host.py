@@ -56,6 +56,8 @@ def read_expr(kind, src, what, enums, pixel):
     if t == "int":
         return f"readPixelSide({src}, {w})" if pixel else f"readInt<{kind.cpp}>({src}, {w})"
     if t == "float":
+        if pixel:
+            return f"static_cast<{kind.cpp}>(readPixelLength({src}, {w}))"
         return f"static_cast<{kind.cpp}>(readFloat({src}, {w}))"
     if t == "enum":
         name = enums.name(kind.enum_values)
@@ -135,10 +137,13 @@ def function_body(info, m, enums):
     pixel_class = info.name in policy.PIXEL_SIZE_CLASSES
     args = []
     for i, p in enumerate(m.params):
-        pixel = pixel_class and p.kind.tag == "int" and p.name in policy.PIXEL_SIZE_PARAMETERS
+        pixel = pixel_class and p.kind.tag in ("int", "float") and (
+            p.name in policy.PIXEL_SIZE_PARAMETERS or (info.name, m.cpp_name) in policy.PIXEL_SIZE_MEMBERS)
         expr = read_expr(p.kind, f"c.arg({i})", p.name, enums, pixel)
         if p.kind.tag == "value":
             lines.append(f"  const auto& a{i} = {expr};")
+            if pixel_class and p.kind.qt_class in policy.PIXEL_SIZE_VALUES:
+                lines.append(f'  refuseLargePixelSize(a{i}.width(), a{i}.height(), "{p.name}");')
         else:
             lines.append(f"  const auto a{i} = {expr};")
         if (p.kind.tag == "object" and m.role == "method" and receiver_is_object and not m.const):

@@ -73,10 +73,14 @@ REFUSED_MEMBERS = {
     ("QVariant", "constData"): "raw buffer",
 }
 
-# Object results and arguments with unbounded pixel sizes: image and icon
-# members whose integer parameters are clamped on the host.
-PIXEL_SIZE_CLASSES = {"QPixmap", "QImage", "QBitmap", "QIcon", "QPixmapCache"}
-PIXEL_SIZE_PARAMETERS = {"w", "h", "width", "height", "extent", "size"}
+# Image, icon and font members whose sizes the host bounds (-1 to 4096
+# pixels a side), so that no call makes it allocate gigabytes.
+PIXEL_SIZE_CLASSES = {"QPixmap", "QImage", "QBitmap", "QIcon", "QPixmapCache", "QFont"}
+PIXEL_SIZE_PARAMETERS = {"w", "h", "width", "height", "extent", "size", "pointSize"}
+# Members of those classes whose every numeric parameter is a pixel size.
+PIXEL_SIZE_MEMBERS = {("QFont", "setPointSize"), ("QFont", "setPixelSize"), ("QFont", "setPointSizeF")}
+# Value parameters of those classes that are checked as pixel sizes.
+PIXEL_SIZE_VALUES = {"QSize", "QSizeF"}
 
 # Classes outside QtWidgets that the toolkit covers whatever the widgets'
 # members mention.

@@ -42,6 +42,7 @@ nlohmann::json new_QBitmap3(GeneratedCall& c) {
 }
 nlohmann::json new_QBitmap4(GeneratedCall& c) {
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  refuseLargePixelSize(a0.width(), a0.height(), "a0");
   return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
 }
 nlohmann::json QBitmap_Clear(GeneratedCall& c) {
@@ -3485,6 +3486,7 @@ nlohmann::json new_QIcon5(GeneratedCall& c) {
 nlohmann::json QIcon_Pixmap(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  refuseLargePixelSize(a0.width(), a0.height(), "size");
   const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
   const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum2, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
@@ -3508,6 +3510,7 @@ nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  refuseLargePixelSize(a1.width(), a1.height(), "size");
   const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
   const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum2, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
@@ -3515,6 +3518,7 @@ nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
 nlohmann::json QIcon_ActualSize(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  refuseLargePixelSize(a0.width(), a0.height(), "size");
   const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
   const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum2, 2);
   return answerValue<QSize>(self->actualSize(a0, a1, a2), c.table, "core.QSize");
@@ -3523,6 +3527,7 @@ nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  refuseLargePixelSize(a1.width(), a1.height(), "size");
   const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
   const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum2, 2);
   return answerValue<QSize>(self->actualSize(a0, a1, a2, a3), c.table, "core.QSize");
@@ -3560,6 +3565,7 @@ nlohmann::json QIcon_AddFile(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto a0 = readText(c.arg(0), "fileName");
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  refuseLargePixelSize(a1.width(), a1.height(), "size");
   const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
   const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum2, 2);
   self->addFile(a0, a1, a2, a3);

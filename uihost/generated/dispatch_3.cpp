@@ -2378,7 +2378,7 @@ nlohmann::json new_QFont(GeneratedCall& c) {
 }
 nlohmann::json new_QFont2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "family");
-  const auto a1 = readInt<int>(c.arg(1), "pointSize");
+  const auto a1 = readPixelSide(c.arg(1), "pointSize");
   const auto a2 = readInt<int>(c.arg(2), "weight");
   const auto a3 = readBool(c.arg(3), "italic");
   return answerValue<QFont>(QFont(a0, a1, a2, a3), c.table, "gui.QFont");
@@ -2419,7 +2419,7 @@ nlohmann::json QFont_PointSize(GeneratedCall& c) {
 }
 nlohmann::json QFont_SetPointSize(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a0 = readPixelSide(c.arg(0), "a0");
   self->setPointSize(a0);
   return nullptr;
 }
@@ -2429,7 +2429,7 @@ nlohmann::json QFont_PointSizeF(GeneratedCall& c) {
 }
 nlohmann::json QFont_SetPointSizeF(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  const auto a0 = static_cast<double>(readPixelLength(c.arg(0), "a0"));
   self->setPointSizeF(a0);
   return nullptr;
 }
@@ -2439,7 +2439,7 @@ nlohmann::json QFont_PixelSize(GeneratedCall& c) {
 }
 nlohmann::json QFont_SetPixelSize(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a0 = readPixelSide(c.arg(0), "a0");
   self->setPixelSize(a0);
   return nullptr;
 }

@@ -2835,6 +2835,7 @@ nlohmann::json new_QPixmap3(GeneratedCall& c) {
 }
 nlohmann::json new_QPixmap4(GeneratedCall& c) {
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  refuseLargePixelSize(a0.width(), a0.height(), "a0");
   return answerValue<QPixmap>(QPixmap(a0), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_IsNull(GeneratedCall& c) {
@@ -2924,6 +2925,7 @@ nlohmann::json QPixmap_Scaled(GeneratedCall& c) {
 nlohmann::json QPixmap_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  refuseLargePixelSize(a0.width(), a0.height(), "s");
   const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum8, 3);
   const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum3, 2);
   return answerValue<QPixmap>(self->scaled(a0, a1, a2), c.table, "gui.QPixmap");

@@ -2481,6 +2481,7 @@ nlohmann::json new_QImage(GeneratedCall& c) {
 }
 nlohmann::json new_QImage2(GeneratedCall& c) {
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  refuseLargePixelSize(a0.width(), a0.height(), "size");
   const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum7, 30);
   return answerValue<QImage>(QImage(a0, a1), c.table, "gui.QImage");
 }
@@ -2766,6 +2767,7 @@ nlohmann::json QImage_Scaled(GeneratedCall& c) {
 nlohmann::json QImage_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  refuseLargePixelSize(a0.width(), a0.height(), "s");
   const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum2, 3);
   const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum3, 2);
   return answerValue<QImage>(self->scaled(a0, a1, a2), c.table, "gui.QImage");
