@@ -146,6 +146,9 @@ def mentioned(m):
 
 
 class ClientMember:
+    """One member's declaration and definition lines, and the wrapper
+    classes its signature names."""
+
     def __init__(self, decl, definition, uses):
         self.decl = decl
         self.definition = definition
@@ -194,7 +197,8 @@ def client_members(info, wrappers):
             names.update({"connect" + cap, d_name})
             out.append(ClientMember(decl, definition, set(mentioned(m))))
             continue
-        key = (cname, tuple(params), m.role == "static" or m.role == "constructor")
+        # Two Qt overloads with the same C++ parameter types here (an enum
+        # and an int both become numbers) keep only the first.
         collide = (cname, tuple(params))
         if collide in seen:
             continue
@@ -218,7 +222,6 @@ def client_members(info, wrappers):
         decl = [f"  {qual}{rtype} {cname}({plist}){const};"]
         definition = [f"{rtype} {info.name}::{cname}({plist}){const} {{", body, "}"]
         out.append(ClientMember(decl, definition, set(mentioned(m))))
-        del key
     if info.is_value:
         out.append(ClientMember(["  /// \"Destroy" + info.name + "\": the host drops the value object.",
                                  "  void destroy() const;"],
