@@ -121,6 +121,7 @@ TEST_F(GeneratedDispatchTest, SignalsOfEveryArgumentKindReachTheirCallbacks) {
   const auto window = make("QMainWindow", {nullptr, 0});
   const auto edit = make("QLineEdit");
   const auto spin = make("QDoubleSpinBox");
+  const auto counter = make("QSpinBox");
   const auto action = objectOf(call(staticCall("widgets.NewQAction2", {"act", nullptr})), "widgets.QAction");
   const auto toolbar = objectOf(call(staticCall("widgets.NewQToolBar2", {nullptr})), "widgets.QToolBar");
   const auto group = objectOf(call(staticCall("widgets.NewQButtonGroup", {nullptr})), "widgets.QButtonGroup");
@@ -141,6 +142,7 @@ TEST_F(GeneratedDispatchTest, SignalsOfEveryArgumentKindReachTheirCallbacks) {
   const Case cases[] = {
       {edit, "widgets.QLineEdit", "ConnectTextChanged", "SetText", {"typed"}, {"typed"}},
       {spin, "widgets.QDoubleSpinBox", "ConnectValueChanged", "SetValue", {2.5}, {2.5}},
+      {counter, "widgets.QSpinBox", "ConnectValueChanged", "SetValue", {3}, {3}},
       {action, "widgets.QAction", "ConnectToggled", "SetChecked", {true}, {true}},
       {toolbar, "widgets.QToolBar", "ConnectOrientationChanged", "SetOrientation", {2}, {2}},
       {window, "widgets.QMainWindow", "ConnectWindowIconChanged", "SetWindowIcon",
