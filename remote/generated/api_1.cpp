@@ -72,14 +72,14 @@
 
 namespace vorn {
 
-void QAbstractButton::setText(std::string_view a0) const {
-  remoteCall("SetText", {Value(a0)});
+void QAbstractButton::setText(std::string_view text) const {
+  remoteCall("SetText", {Value(text)});
 }
 std::string QAbstractButton::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
-void QAbstractButton::setIcon(const QIcon& a0) const {
-  remoteCall("SetIcon", {valueArgument(a0)});
+void QAbstractButton::setIcon(const QIcon& icon) const {
+  remoteCall("SetIcon", {valueArgument(icon)});
 }
 QIcon QAbstractButton::icon() const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
@@ -87,8 +87,8 @@ QIcon QAbstractButton::icon() const {
 QSize QAbstractButton::iconSize() const {
   return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
 }
-void QAbstractButton::setShortcut(const QKeySequence& a0) const {
-  remoteCall("SetShortcut", {valueArgument(a0)});
+void QAbstractButton::setShortcut(const QKeySequence& key) const {
+  remoteCall("SetShortcut", {valueArgument(key)});
 }
 QKeySequence QAbstractButton::shortcut() const {
   return QKeySequence(answerObject("Shortcut", remoteCall("Shortcut", {}), qt::QKeySequence::kindIndex));
@@ -135,11 +135,11 @@ bool QAbstractButton::autoExclusive() const {
 QButtonGroup QAbstractButton::group() const {
   return QButtonGroup(answerObject("Group", remoteCall("Group", {}), qt::QButtonGroup::kindIndex));
 }
-void QAbstractButton::setIconSize(const QSize& a0) const {
-  remoteCall("SetIconSize", {valueArgument(a0)});
+void QAbstractButton::setIconSize(const QSize& size) const {
+  remoteCall("SetIconSize", {valueArgument(size)});
 }
-void QAbstractButton::animateClick(int a0) const {
-  remoteCall("AnimateClick", {Value(static_cast<std::int64_t>(a0))});
+void QAbstractButton::animateClick(int msec) const {
+  remoteCall("AnimateClick", {Value(static_cast<std::int64_t>(msec))});
 }
 void QAbstractButton::click() const {
   remoteCall("Click", {});
@@ -168,23 +168,23 @@ void QAbstractButton::connectToggled(std::function<void(bool)> handler) const {
 void QAbstractButton::disconnectToggled() const { remoteCall("DisconnectToggled", {}); }
 
 
-QSize QAbstractItemDelegate::sizeHint(const QStyleOptionViewItem& a0, const QModelIndex& a1) const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {valueArgument(a0), valueArgument(a1)}), qt::QSize::kindIndex));
+QSize QAbstractItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {valueArgument(option), valueArgument(index)}), qt::QSize::kindIndex));
 }
-QWidget QAbstractItemDelegate::createEditor(const QWidget* a0, const QStyleOptionViewItem& a1, const QModelIndex& a2) const {
-  return QWidget(answerObject("CreateEditor", remoteCall("CreateEditor", {objectArgument(a0), valueArgument(a1), valueArgument(a2)}), qt::QWidget::kindIndex));
+QWidget QAbstractItemDelegate::createEditor(const QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return QWidget(answerObject("CreateEditor", remoteCall("CreateEditor", {objectArgument(parent), valueArgument(option), valueArgument(index)}), qt::QWidget::kindIndex));
 }
-void QAbstractItemDelegate::destroyEditor(const QWidget* a0, const QModelIndex& a1) const {
-  remoteCall("DestroyEditor", {objectArgument(a0), valueArgument(a1)});
+void QAbstractItemDelegate::destroyEditor(const QWidget* editor, const QModelIndex& index) const {
+  remoteCall("DestroyEditor", {objectArgument(editor), valueArgument(index)});
 }
-void QAbstractItemDelegate::setEditorData(const QWidget* a0, const QModelIndex& a1) const {
-  remoteCall("SetEditorData", {objectArgument(a0), valueArgument(a1)});
+void QAbstractItemDelegate::setEditorData(const QWidget* editor, const QModelIndex& index) const {
+  remoteCall("SetEditorData", {objectArgument(editor), valueArgument(index)});
 }
-void QAbstractItemDelegate::setModelData(const QWidget* a0, const QAbstractItemModel* a1, const QModelIndex& a2) const {
-  remoteCall("SetModelData", {objectArgument(a0), objectArgument(a1), valueArgument(a2)});
+void QAbstractItemDelegate::setModelData(const QWidget* editor, const QAbstractItemModel* model, const QModelIndex& index) const {
+  remoteCall("SetModelData", {objectArgument(editor), objectArgument(model), valueArgument(index)});
 }
-void QAbstractItemDelegate::updateEditorGeometry(const QWidget* a0, const QStyleOptionViewItem& a1, const QModelIndex& a2) const {
-  remoteCall("UpdateEditorGeometry", {objectArgument(a0), valueArgument(a1), valueArgument(a2)});
+void QAbstractItemDelegate::updateEditorGeometry(const QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  remoteCall("UpdateEditorGeometry", {objectArgument(editor), valueArgument(option), valueArgument(index)});
 }
 Array QAbstractItemDelegate::paintingRoles() const {
   return answerArray("PaintingRoles", remoteCall("PaintingRoles", {}));
@@ -202,38 +202,38 @@ void QAbstractItemDelegate::connectSizeHintChanged(std::function<void(Proxy<qt::
 }
 void QAbstractItemDelegate::disconnectSizeHintChanged() const { remoteCall("DisconnectSizeHintChanged", {}); }
 
-bool QAbstractItemModel::hasIndex(int a0, int a1, const QModelIndex& a2) const {
-  return answerBool("HasIndex", remoteCall("HasIndex", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), valueArgument(a2)}));
+bool QAbstractItemModel::hasIndex(int row, int column, const QModelIndex& parent) const {
+  return answerBool("HasIndex", remoteCall("HasIndex", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
 }
-QModelIndex QAbstractItemModel::index(int a0, int a1, const QModelIndex& a2) const {
-  return QModelIndex(answerObject("Index", remoteCall("Index", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), valueArgument(a2)}), qt::QModelIndex::kindIndex));
+QModelIndex QAbstractItemModel::index(int row, int column, const QModelIndex& parent) const {
+  return QModelIndex(answerObject("Index", remoteCall("Index", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}), qt::QModelIndex::kindIndex));
 }
-QModelIndex QAbstractItemModel::parent(const QModelIndex& a0) const {
-  return QModelIndex(answerObject("Parent", remoteCall("Parent", {valueArgument(a0)}), qt::QModelIndex::kindIndex));
+QModelIndex QAbstractItemModel::parent(const QModelIndex& child) const {
+  return QModelIndex(answerObject("Parent", remoteCall("Parent", {valueArgument(child)}), qt::QModelIndex::kindIndex));
 }
-QModelIndex QAbstractItemModel::sibling(int a0, int a1, const QModelIndex& a2) const {
-  return QModelIndex(answerObject("Sibling", remoteCall("Sibling", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), valueArgument(a2)}), qt::QModelIndex::kindIndex));
+QModelIndex QAbstractItemModel::sibling(int row, int column, const QModelIndex& idx) const {
+  return QModelIndex(answerObject("Sibling", remoteCall("Sibling", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(idx)}), qt::QModelIndex::kindIndex));
 }
-int QAbstractItemModel::rowCount(const QModelIndex& a0) const {
-  return static_cast<int>(answerInteger("RowCount", remoteCall("RowCount", {valueArgument(a0)})));
+int QAbstractItemModel::rowCount(const QModelIndex& parent) const {
+  return static_cast<int>(answerInteger("RowCount", remoteCall("RowCount", {valueArgument(parent)})));
 }
-int QAbstractItemModel::columnCount(const QModelIndex& a0) const {
-  return static_cast<int>(answerInteger("ColumnCount", remoteCall("ColumnCount", {valueArgument(a0)})));
+int QAbstractItemModel::columnCount(const QModelIndex& parent) const {
+  return static_cast<int>(answerInteger("ColumnCount", remoteCall("ColumnCount", {valueArgument(parent)})));
 }
-bool QAbstractItemModel::hasChildren(const QModelIndex& a0) const {
-  return answerBool("HasChildren", remoteCall("HasChildren", {valueArgument(a0)}));
+bool QAbstractItemModel::hasChildren(const QModelIndex& parent) const {
+  return answerBool("HasChildren", remoteCall("HasChildren", {valueArgument(parent)}));
 }
-Value QAbstractItemModel::data(const QModelIndex& a0, int a1) const {
-  return remoteCall("Data", {valueArgument(a0), Value(static_cast<std::int64_t>(a1))});
+Value QAbstractItemModel::data(const QModelIndex& index, int role) const {
+  return remoteCall("Data", {valueArgument(index), Value(static_cast<std::int64_t>(role))});
 }
-bool QAbstractItemModel::setData(const QModelIndex& a0, const Value& a1, int a2) const {
-  return answerBool("SetData", remoteCall("SetData", {valueArgument(a0), Value(a1), Value(static_cast<std::int64_t>(a2))}));
+bool QAbstractItemModel::setData(const QModelIndex& index, const Value& value, int role) const {
+  return answerBool("SetData", remoteCall("SetData", {valueArgument(index), Value(value), Value(static_cast<std::int64_t>(role))}));
 }
-Value QAbstractItemModel::headerData(int a0, Enum a1, int a2) const {
-  return remoteCall("HeaderData", {Value(static_cast<std::int64_t>(a0)), Value(a1), Value(static_cast<std::int64_t>(a2))});
+Value QAbstractItemModel::headerData(int section, Enum orientation, int role) const {
+  return remoteCall("HeaderData", {Value(static_cast<std::int64_t>(section)), Value(orientation), Value(static_cast<std::int64_t>(role))});
 }
-bool QAbstractItemModel::setHeaderData(int a0, Enum a1, const Value& a2, int a3) const {
-  return answerBool("SetHeaderData", remoteCall("SetHeaderData", {Value(static_cast<std::int64_t>(a0)), Value(a1), Value(a2), Value(static_cast<std::int64_t>(a3))}));
+bool QAbstractItemModel::setHeaderData(int section, Enum orientation, const Value& value, int role) const {
+  return answerBool("SetHeaderData", remoteCall("SetHeaderData", {Value(static_cast<std::int64_t>(section)), Value(orientation), Value(value), Value(static_cast<std::int64_t>(role))}));
 }
 std::vector<std::string> QAbstractItemModel::mimeTypes() const {
   return answerTexts("MimeTypes", remoteCall("MimeTypes", {}));
@@ -244,65 +244,65 @@ std::int64_t QAbstractItemModel::supportedDropActions() const {
 std::int64_t QAbstractItemModel::supportedDragActions() const {
   return answerInteger("SupportedDragActions", remoteCall("SupportedDragActions", {}));
 }
-bool QAbstractItemModel::insertRows(int a0, int a1, const QModelIndex& a2) const {
-  return answerBool("InsertRows", remoteCall("InsertRows", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), valueArgument(a2)}));
+bool QAbstractItemModel::insertRows(int row, int count, const QModelIndex& parent) const {
+  return answerBool("InsertRows", remoteCall("InsertRows", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(count)), valueArgument(parent)}));
 }
-bool QAbstractItemModel::insertColumns(int a0, int a1, const QModelIndex& a2) const {
-  return answerBool("InsertColumns", remoteCall("InsertColumns", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), valueArgument(a2)}));
+bool QAbstractItemModel::insertColumns(int column, int count, const QModelIndex& parent) const {
+  return answerBool("InsertColumns", remoteCall("InsertColumns", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(count)), valueArgument(parent)}));
 }
-bool QAbstractItemModel::removeRows(int a0, int a1, const QModelIndex& a2) const {
-  return answerBool("RemoveRows", remoteCall("RemoveRows", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), valueArgument(a2)}));
+bool QAbstractItemModel::removeRows(int row, int count, const QModelIndex& parent) const {
+  return answerBool("RemoveRows", remoteCall("RemoveRows", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(count)), valueArgument(parent)}));
 }
-bool QAbstractItemModel::removeColumns(int a0, int a1, const QModelIndex& a2) const {
-  return answerBool("RemoveColumns", remoteCall("RemoveColumns", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), valueArgument(a2)}));
+bool QAbstractItemModel::removeColumns(int column, int count, const QModelIndex& parent) const {
+  return answerBool("RemoveColumns", remoteCall("RemoveColumns", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(count)), valueArgument(parent)}));
 }
-bool QAbstractItemModel::moveRows(const QModelIndex& a0, int a1, int a2, const QModelIndex& a3, int a4) const {
-  return answerBool("MoveRows", remoteCall("MoveRows", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), valueArgument(a3), Value(static_cast<std::int64_t>(a4))}));
+bool QAbstractItemModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count, const QModelIndex& destinationParent, int destinationChild) const {
+  return answerBool("MoveRows", remoteCall("MoveRows", {valueArgument(sourceParent), Value(static_cast<std::int64_t>(sourceRow)), Value(static_cast<std::int64_t>(count)), valueArgument(destinationParent), Value(static_cast<std::int64_t>(destinationChild))}));
 }
-bool QAbstractItemModel::moveColumns(const QModelIndex& a0, int a1, int a2, const QModelIndex& a3, int a4) const {
-  return answerBool("MoveColumns", remoteCall("MoveColumns", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), valueArgument(a3), Value(static_cast<std::int64_t>(a4))}));
+bool QAbstractItemModel::moveColumns(const QModelIndex& sourceParent, int sourceColumn, int count, const QModelIndex& destinationParent, int destinationChild) const {
+  return answerBool("MoveColumns", remoteCall("MoveColumns", {valueArgument(sourceParent), Value(static_cast<std::int64_t>(sourceColumn)), Value(static_cast<std::int64_t>(count)), valueArgument(destinationParent), Value(static_cast<std::int64_t>(destinationChild))}));
 }
-bool QAbstractItemModel::insertRow(int a0, const QModelIndex& a1) const {
-  return answerBool("InsertRow", remoteCall("InsertRow", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)}));
+bool QAbstractItemModel::insertRow(int row, const QModelIndex& parent) const {
+  return answerBool("InsertRow", remoteCall("InsertRow", {Value(static_cast<std::int64_t>(row)), valueArgument(parent)}));
 }
-bool QAbstractItemModel::insertColumn(int a0, const QModelIndex& a1) const {
-  return answerBool("InsertColumn", remoteCall("InsertColumn", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)}));
+bool QAbstractItemModel::insertColumn(int column, const QModelIndex& parent) const {
+  return answerBool("InsertColumn", remoteCall("InsertColumn", {Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
 }
-bool QAbstractItemModel::removeRow(int a0, const QModelIndex& a1) const {
-  return answerBool("RemoveRow", remoteCall("RemoveRow", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)}));
+bool QAbstractItemModel::removeRow(int row, const QModelIndex& parent) const {
+  return answerBool("RemoveRow", remoteCall("RemoveRow", {Value(static_cast<std::int64_t>(row)), valueArgument(parent)}));
 }
-bool QAbstractItemModel::removeColumn(int a0, const QModelIndex& a1) const {
-  return answerBool("RemoveColumn", remoteCall("RemoveColumn", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)}));
+bool QAbstractItemModel::removeColumn(int column, const QModelIndex& parent) const {
+  return answerBool("RemoveColumn", remoteCall("RemoveColumn", {Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
 }
-bool QAbstractItemModel::moveRow(const QModelIndex& a0, int a1, const QModelIndex& a2, int a3) const {
-  return answerBool("MoveRow", remoteCall("MoveRow", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), valueArgument(a2), Value(static_cast<std::int64_t>(a3))}));
+bool QAbstractItemModel::moveRow(const QModelIndex& sourceParent, int sourceRow, const QModelIndex& destinationParent, int destinationChild) const {
+  return answerBool("MoveRow", remoteCall("MoveRow", {valueArgument(sourceParent), Value(static_cast<std::int64_t>(sourceRow)), valueArgument(destinationParent), Value(static_cast<std::int64_t>(destinationChild))}));
 }
-bool QAbstractItemModel::moveColumn(const QModelIndex& a0, int a1, const QModelIndex& a2, int a3) const {
-  return answerBool("MoveColumn", remoteCall("MoveColumn", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), valueArgument(a2), Value(static_cast<std::int64_t>(a3))}));
+bool QAbstractItemModel::moveColumn(const QModelIndex& sourceParent, int sourceColumn, const QModelIndex& destinationParent, int destinationChild) const {
+  return answerBool("MoveColumn", remoteCall("MoveColumn", {valueArgument(sourceParent), Value(static_cast<std::int64_t>(sourceColumn)), valueArgument(destinationParent), Value(static_cast<std::int64_t>(destinationChild))}));
 }
-void QAbstractItemModel::fetchMore(const QModelIndex& a0) const {
-  remoteCall("FetchMore", {valueArgument(a0)});
+void QAbstractItemModel::fetchMore(const QModelIndex& parent) const {
+  remoteCall("FetchMore", {valueArgument(parent)});
 }
-bool QAbstractItemModel::canFetchMore(const QModelIndex& a0) const {
-  return answerBool("CanFetchMore", remoteCall("CanFetchMore", {valueArgument(a0)}));
+bool QAbstractItemModel::canFetchMore(const QModelIndex& parent) const {
+  return answerBool("CanFetchMore", remoteCall("CanFetchMore", {valueArgument(parent)}));
 }
-std::int64_t QAbstractItemModel::flags(const QModelIndex& a0) const {
-  return answerInteger("Flags", remoteCall("Flags", {valueArgument(a0)}));
+std::int64_t QAbstractItemModel::flags(const QModelIndex& index) const {
+  return answerInteger("Flags", remoteCall("Flags", {valueArgument(index)}));
 }
-void QAbstractItemModel::sort(int a0, Enum a1) const {
-  remoteCall("Sort", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QAbstractItemModel::sort(int column, Enum order) const {
+  remoteCall("Sort", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
-QModelIndex QAbstractItemModel::buddy(const QModelIndex& a0) const {
-  return QModelIndex(answerObject("Buddy", remoteCall("Buddy", {valueArgument(a0)}), qt::QModelIndex::kindIndex));
+QModelIndex QAbstractItemModel::buddy(const QModelIndex& index) const {
+  return QModelIndex(answerObject("Buddy", remoteCall("Buddy", {valueArgument(index)}), qt::QModelIndex::kindIndex));
 }
-Array QAbstractItemModel::match(const QModelIndex& a0, int a1, const Value& a2, int a3, Enum a4) const {
-  return answerArray("Match", remoteCall("Match", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(a2), Value(static_cast<std::int64_t>(a3)), Value(a4)}));
+Array QAbstractItemModel::match(const QModelIndex& start, int role, const Value& value, int hits, Enum flags) const {
+  return answerArray("Match", remoteCall("Match", {valueArgument(start), Value(static_cast<std::int64_t>(role)), Value(value), Value(static_cast<std::int64_t>(hits)), Value(flags)}));
 }
-QSize QAbstractItemModel::span(const QModelIndex& a0) const {
-  return QSize(answerObject("Span", remoteCall("Span", {valueArgument(a0)}), qt::QSize::kindIndex));
+QSize QAbstractItemModel::span(const QModelIndex& index) const {
+  return QSize(answerObject("Span", remoteCall("Span", {valueArgument(index)}), qt::QSize::kindIndex));
 }
-bool QAbstractItemModel::checkIndex(const QModelIndex& a0, Enum a1) const {
-  return answerBool("CheckIndex", remoteCall("CheckIndex", {valueArgument(a0), Value(a1)}));
+bool QAbstractItemModel::checkIndex(const QModelIndex& index, Enum options) const {
+  return answerBool("CheckIndex", remoteCall("CheckIndex", {valueArgument(index), Value(options)}));
 }
 void QAbstractItemModel::connectDataChanged(std::function<void(Proxy<qt::QModelIndex>, Proxy<qt::QModelIndex>, Value)> handler) const {
   remoteConnect("ConnectDataChanged", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, Proxy<qt::QModelIndex> a1, Value a2) { runHandler([&] { h(a0, a1, a2); }); }));
@@ -383,32 +383,32 @@ void QAbstractItemModel::revert() const {
   remoteCall("Revert", {});
 }
 
-void QAbstractItemView::setModel(const QAbstractItemModel* a0) const {
-  remoteCall("SetModel", {objectArgument(a0)});
+void QAbstractItemView::setModel(const QAbstractItemModel* model) const {
+  remoteCall("SetModel", {objectArgument(model)});
 }
 QAbstractItemModel QAbstractItemView::model() const {
   return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
 }
-void QAbstractItemView::setSelectionModel(const QItemSelectionModel* a0) const {
-  remoteCall("SetSelectionModel", {objectArgument(a0)});
+void QAbstractItemView::setSelectionModel(const QItemSelectionModel* selectionModel) const {
+  remoteCall("SetSelectionModel", {objectArgument(selectionModel)});
 }
 QItemSelectionModel QAbstractItemView::selectionModel() const {
   return QItemSelectionModel(answerObject("SelectionModel", remoteCall("SelectionModel", {}), qt::QItemSelectionModel::kindIndex));
 }
-void QAbstractItemView::setItemDelegate(const QAbstractItemDelegate* a0) const {
-  remoteCall("SetItemDelegate", {objectArgument(a0)});
+void QAbstractItemView::setItemDelegate(const QAbstractItemDelegate* delegate) const {
+  remoteCall("SetItemDelegate", {objectArgument(delegate)});
 }
 QAbstractItemDelegate QAbstractItemView::itemDelegate() const {
   return QAbstractItemDelegate(answerObject("ItemDelegate", remoteCall("ItemDelegate", {}), qt::QAbstractItemDelegate::kindIndex));
 }
-void QAbstractItemView::setSelectionMode(Enum a0) const {
-  remoteCall("SetSelectionMode", {Value(a0)});
+void QAbstractItemView::setSelectionMode(Enum mode) const {
+  remoteCall("SetSelectionMode", {Value(mode)});
 }
 std::int64_t QAbstractItemView::selectionMode() const {
   return answerInteger("SelectionMode", remoteCall("SelectionMode", {}));
 }
-void QAbstractItemView::setSelectionBehavior(Enum a0) const {
-  remoteCall("SetSelectionBehavior", {Value(a0)});
+void QAbstractItemView::setSelectionBehavior(Enum behavior) const {
+  remoteCall("SetSelectionBehavior", {Value(behavior)});
 }
 std::int64_t QAbstractItemView::selectionBehavior() const {
   return answerInteger("SelectionBehavior", remoteCall("SelectionBehavior", {}));
@@ -419,14 +419,14 @@ QModelIndex QAbstractItemView::currentIndex() const {
 QModelIndex QAbstractItemView::rootIndex() const {
   return QModelIndex(answerObject("RootIndex", remoteCall("RootIndex", {}), qt::QModelIndex::kindIndex));
 }
-void QAbstractItemView::setEditTriggers(Enum a0) const {
-  remoteCall("SetEditTriggers", {Value(a0)});
+void QAbstractItemView::setEditTriggers(Enum triggers) const {
+  remoteCall("SetEditTriggers", {Value(triggers)});
 }
 std::int64_t QAbstractItemView::editTriggers() const {
   return answerInteger("EditTriggers", remoteCall("EditTriggers", {}));
 }
-void QAbstractItemView::setVerticalScrollMode(Enum a0) const {
-  remoteCall("SetVerticalScrollMode", {Value(a0)});
+void QAbstractItemView::setVerticalScrollMode(Enum mode) const {
+  remoteCall("SetVerticalScrollMode", {Value(mode)});
 }
 std::int64_t QAbstractItemView::verticalScrollMode() const {
   return answerInteger("VerticalScrollMode", remoteCall("VerticalScrollMode", {}));
@@ -434,8 +434,8 @@ std::int64_t QAbstractItemView::verticalScrollMode() const {
 void QAbstractItemView::resetVerticalScrollMode() const {
   remoteCall("ResetVerticalScrollMode", {});
 }
-void QAbstractItemView::setHorizontalScrollMode(Enum a0) const {
-  remoteCall("SetHorizontalScrollMode", {Value(a0)});
+void QAbstractItemView::setHorizontalScrollMode(Enum mode) const {
+  remoteCall("SetHorizontalScrollMode", {Value(mode)});
 }
 std::int64_t QAbstractItemView::horizontalScrollMode() const {
   return answerInteger("HorizontalScrollMode", remoteCall("HorizontalScrollMode", {}));
@@ -443,131 +443,131 @@ std::int64_t QAbstractItemView::horizontalScrollMode() const {
 void QAbstractItemView::resetHorizontalScrollMode() const {
   remoteCall("ResetHorizontalScrollMode", {});
 }
-void QAbstractItemView::setAutoScroll(bool a0) const {
-  remoteCall("SetAutoScroll", {Value(a0)});
+void QAbstractItemView::setAutoScroll(bool enable) const {
+  remoteCall("SetAutoScroll", {Value(enable)});
 }
 bool QAbstractItemView::hasAutoScroll() const {
   return answerBool("HasAutoScroll", remoteCall("HasAutoScroll", {}));
 }
-void QAbstractItemView::setAutoScrollMargin(int a0) const {
-  remoteCall("SetAutoScrollMargin", {Value(static_cast<std::int64_t>(a0))});
+void QAbstractItemView::setAutoScrollMargin(int margin) const {
+  remoteCall("SetAutoScrollMargin", {Value(static_cast<std::int64_t>(margin))});
 }
 int QAbstractItemView::autoScrollMargin() const {
   return static_cast<int>(answerInteger("AutoScrollMargin", remoteCall("AutoScrollMargin", {})));
 }
-void QAbstractItemView::setTabKeyNavigation(bool a0) const {
-  remoteCall("SetTabKeyNavigation", {Value(a0)});
+void QAbstractItemView::setTabKeyNavigation(bool enable) const {
+  remoteCall("SetTabKeyNavigation", {Value(enable)});
 }
 bool QAbstractItemView::tabKeyNavigation() const {
   return answerBool("TabKeyNavigation", remoteCall("TabKeyNavigation", {}));
 }
-void QAbstractItemView::setDropIndicatorShown(bool a0) const {
-  remoteCall("SetDropIndicatorShown", {Value(a0)});
+void QAbstractItemView::setDropIndicatorShown(bool enable) const {
+  remoteCall("SetDropIndicatorShown", {Value(enable)});
 }
 bool QAbstractItemView::showDropIndicator() const {
   return answerBool("ShowDropIndicator", remoteCall("ShowDropIndicator", {}));
 }
-void QAbstractItemView::setDragEnabled(bool a0) const {
-  remoteCall("SetDragEnabled", {Value(a0)});
+void QAbstractItemView::setDragEnabled(bool enable) const {
+  remoteCall("SetDragEnabled", {Value(enable)});
 }
 bool QAbstractItemView::dragEnabled() const {
   return answerBool("DragEnabled", remoteCall("DragEnabled", {}));
 }
-void QAbstractItemView::setDragDropOverwriteMode(bool a0) const {
-  remoteCall("SetDragDropOverwriteMode", {Value(a0)});
+void QAbstractItemView::setDragDropOverwriteMode(bool overwrite) const {
+  remoteCall("SetDragDropOverwriteMode", {Value(overwrite)});
 }
 bool QAbstractItemView::dragDropOverwriteMode() const {
   return answerBool("DragDropOverwriteMode", remoteCall("DragDropOverwriteMode", {}));
 }
-void QAbstractItemView::setDragDropMode(Enum a0) const {
-  remoteCall("SetDragDropMode", {Value(a0)});
+void QAbstractItemView::setDragDropMode(Enum behavior) const {
+  remoteCall("SetDragDropMode", {Value(behavior)});
 }
 std::int64_t QAbstractItemView::dragDropMode() const {
   return answerInteger("DragDropMode", remoteCall("DragDropMode", {}));
 }
-void QAbstractItemView::setDefaultDropAction(Enum a0) const {
-  remoteCall("SetDefaultDropAction", {Value(a0)});
+void QAbstractItemView::setDefaultDropAction(Enum dropAction) const {
+  remoteCall("SetDefaultDropAction", {Value(dropAction)});
 }
 std::int64_t QAbstractItemView::defaultDropAction() const {
   return answerInteger("DefaultDropAction", remoteCall("DefaultDropAction", {}));
 }
-void QAbstractItemView::setAlternatingRowColors(bool a0) const {
-  remoteCall("SetAlternatingRowColors", {Value(a0)});
+void QAbstractItemView::setAlternatingRowColors(bool enable) const {
+  remoteCall("SetAlternatingRowColors", {Value(enable)});
 }
 bool QAbstractItemView::alternatingRowColors() const {
   return answerBool("AlternatingRowColors", remoteCall("AlternatingRowColors", {}));
 }
-void QAbstractItemView::setIconSize(const QSize& a0) const {
-  remoteCall("SetIconSize", {valueArgument(a0)});
+void QAbstractItemView::setIconSize(const QSize& size) const {
+  remoteCall("SetIconSize", {valueArgument(size)});
 }
 QSize QAbstractItemView::iconSize() const {
   return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
 }
-void QAbstractItemView::setTextElideMode(Enum a0) const {
-  remoteCall("SetTextElideMode", {Value(a0)});
+void QAbstractItemView::setTextElideMode(Enum mode) const {
+  remoteCall("SetTextElideMode", {Value(mode)});
 }
 std::int64_t QAbstractItemView::textElideMode() const {
   return answerInteger("TextElideMode", remoteCall("TextElideMode", {}));
 }
-void QAbstractItemView::keyboardSearch(std::string_view a0) const {
-  remoteCall("KeyboardSearch", {Value(a0)});
+void QAbstractItemView::keyboardSearch(std::string_view search) const {
+  remoteCall("KeyboardSearch", {Value(search)});
 }
-QRect QAbstractItemView::visualRect(const QModelIndex& a0) const {
-  return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(a0)}), qt::QRect::kindIndex));
+QRect QAbstractItemView::visualRect(const QModelIndex& index) const {
+  return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(index)}), qt::QRect::kindIndex));
 }
-void QAbstractItemView::scrollTo(const QModelIndex& a0, Enum a1) const {
-  remoteCall("ScrollTo", {valueArgument(a0), Value(a1)});
+void QAbstractItemView::scrollTo(const QModelIndex& index, Enum hint) const {
+  remoteCall("ScrollTo", {valueArgument(index), Value(hint)});
 }
-QModelIndex QAbstractItemView::indexAt(const QPoint& a0) const {
-  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(a0)}), qt::QModelIndex::kindIndex));
+QModelIndex QAbstractItemView::indexAt(const QPoint& point) const {
+  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(point)}), qt::QModelIndex::kindIndex));
 }
-QSize QAbstractItemView::sizeHintForIndex(const QModelIndex& a0) const {
-  return QSize(answerObject("SizeHintForIndex", remoteCall("SizeHintForIndex", {valueArgument(a0)}), qt::QSize::kindIndex));
+QSize QAbstractItemView::sizeHintForIndex(const QModelIndex& index) const {
+  return QSize(answerObject("SizeHintForIndex", remoteCall("SizeHintForIndex", {valueArgument(index)}), qt::QSize::kindIndex));
 }
-int QAbstractItemView::sizeHintForRow(int a0) const {
-  return static_cast<int>(answerInteger("SizeHintForRow", remoteCall("SizeHintForRow", {Value(static_cast<std::int64_t>(a0))})));
+int QAbstractItemView::sizeHintForRow(int row) const {
+  return static_cast<int>(answerInteger("SizeHintForRow", remoteCall("SizeHintForRow", {Value(static_cast<std::int64_t>(row))})));
 }
-int QAbstractItemView::sizeHintForColumn(int a0) const {
-  return static_cast<int>(answerInteger("SizeHintForColumn", remoteCall("SizeHintForColumn", {Value(static_cast<std::int64_t>(a0))})));
+int QAbstractItemView::sizeHintForColumn(int column) const {
+  return static_cast<int>(answerInteger("SizeHintForColumn", remoteCall("SizeHintForColumn", {Value(static_cast<std::int64_t>(column))})));
 }
-void QAbstractItemView::openPersistentEditor(const QModelIndex& a0) const {
-  remoteCall("OpenPersistentEditor", {valueArgument(a0)});
+void QAbstractItemView::openPersistentEditor(const QModelIndex& index) const {
+  remoteCall("OpenPersistentEditor", {valueArgument(index)});
 }
-void QAbstractItemView::closePersistentEditor(const QModelIndex& a0) const {
-  remoteCall("ClosePersistentEditor", {valueArgument(a0)});
+void QAbstractItemView::closePersistentEditor(const QModelIndex& index) const {
+  remoteCall("ClosePersistentEditor", {valueArgument(index)});
 }
-bool QAbstractItemView::isPersistentEditorOpen(const QModelIndex& a0) const {
-  return answerBool("IsPersistentEditorOpen", remoteCall("IsPersistentEditorOpen", {valueArgument(a0)}));
+bool QAbstractItemView::isPersistentEditorOpen(const QModelIndex& index) const {
+  return answerBool("IsPersistentEditorOpen", remoteCall("IsPersistentEditorOpen", {valueArgument(index)}));
 }
-void QAbstractItemView::setIndexWidget(const QModelIndex& a0, const QWidget* a1) const {
-  remoteCall("SetIndexWidget", {valueArgument(a0), objectArgument(a1)});
+void QAbstractItemView::setIndexWidget(const QModelIndex& index, const QWidget* widget) const {
+  remoteCall("SetIndexWidget", {valueArgument(index), objectArgument(widget)});
 }
-QWidget QAbstractItemView::indexWidget(const QModelIndex& a0) const {
-  return QWidget(answerObject("IndexWidget", remoteCall("IndexWidget", {valueArgument(a0)}), qt::QWidget::kindIndex));
+QWidget QAbstractItemView::indexWidget(const QModelIndex& index) const {
+  return QWidget(answerObject("IndexWidget", remoteCall("IndexWidget", {valueArgument(index)}), qt::QWidget::kindIndex));
 }
-void QAbstractItemView::setItemDelegateForRow(int a0, const QAbstractItemDelegate* a1) const {
-  remoteCall("SetItemDelegateForRow", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1)});
+void QAbstractItemView::setItemDelegateForRow(int row, const QAbstractItemDelegate* delegate) const {
+  remoteCall("SetItemDelegateForRow", {Value(static_cast<std::int64_t>(row)), objectArgument(delegate)});
 }
-QAbstractItemDelegate QAbstractItemView::itemDelegateForRow(int a0) const {
-  return QAbstractItemDelegate(answerObject("ItemDelegateForRow", remoteCall("ItemDelegateForRow", {Value(static_cast<std::int64_t>(a0))}), qt::QAbstractItemDelegate::kindIndex));
+QAbstractItemDelegate QAbstractItemView::itemDelegateForRow(int row) const {
+  return QAbstractItemDelegate(answerObject("ItemDelegateForRow", remoteCall("ItemDelegateForRow", {Value(static_cast<std::int64_t>(row))}), qt::QAbstractItemDelegate::kindIndex));
 }
-void QAbstractItemView::setItemDelegateForColumn(int a0, const QAbstractItemDelegate* a1) const {
-  remoteCall("SetItemDelegateForColumn", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1)});
+void QAbstractItemView::setItemDelegateForColumn(int column, const QAbstractItemDelegate* delegate) const {
+  remoteCall("SetItemDelegateForColumn", {Value(static_cast<std::int64_t>(column)), objectArgument(delegate)});
 }
-QAbstractItemDelegate QAbstractItemView::itemDelegateForColumn(int a0) const {
-  return QAbstractItemDelegate(answerObject("ItemDelegateForColumn", remoteCall("ItemDelegateForColumn", {Value(static_cast<std::int64_t>(a0))}), qt::QAbstractItemDelegate::kindIndex));
+QAbstractItemDelegate QAbstractItemView::itemDelegateForColumn(int column) const {
+  return QAbstractItemDelegate(answerObject("ItemDelegateForColumn", remoteCall("ItemDelegateForColumn", {Value(static_cast<std::int64_t>(column))}), qt::QAbstractItemDelegate::kindIndex));
 }
-QAbstractItemDelegate QAbstractItemView::itemDelegate(const QModelIndex& a0) const {
-  return QAbstractItemDelegate(answerObject("ItemDelegate2", remoteCall("ItemDelegate2", {valueArgument(a0)}), qt::QAbstractItemDelegate::kindIndex));
+QAbstractItemDelegate QAbstractItemView::itemDelegate(const QModelIndex& index) const {
+  return QAbstractItemDelegate(answerObject("ItemDelegate2", remoteCall("ItemDelegate2", {valueArgument(index)}), qt::QAbstractItemDelegate::kindIndex));
 }
-Value QAbstractItemView::inputMethodQuery(Enum a0) const {
-  return remoteCall("InputMethodQuery", {Value(a0)});
+Value QAbstractItemView::inputMethodQuery(Enum query) const {
+  return remoteCall("InputMethodQuery", {Value(query)});
 }
 void QAbstractItemView::reset() const {
   remoteCall("Reset", {});
 }
-void QAbstractItemView::setRootIndex(const QModelIndex& a0) const {
-  remoteCall("SetRootIndex", {valueArgument(a0)});
+void QAbstractItemView::setRootIndex(const QModelIndex& index) const {
+  remoteCall("SetRootIndex", {valueArgument(index)});
 }
 void QAbstractItemView::doItemsLayout() const {
   remoteCall("DoItemsLayout", {});
@@ -575,14 +575,14 @@ void QAbstractItemView::doItemsLayout() const {
 void QAbstractItemView::selectAll() const {
   remoteCall("SelectAll", {});
 }
-void QAbstractItemView::edit(const QModelIndex& a0) const {
-  remoteCall("Edit", {valueArgument(a0)});
+void QAbstractItemView::edit(const QModelIndex& index) const {
+  remoteCall("Edit", {valueArgument(index)});
 }
 void QAbstractItemView::clearSelection() const {
   remoteCall("ClearSelection", {});
 }
-void QAbstractItemView::setCurrentIndex(const QModelIndex& a0) const {
-  remoteCall("SetCurrentIndex", {valueArgument(a0)});
+void QAbstractItemView::setCurrentIndex(const QModelIndex& index) const {
+  remoteCall("SetCurrentIndex", {valueArgument(index)});
 }
 void QAbstractItemView::scrollToTop() const {
   remoteCall("ScrollToTop", {});
@@ -590,8 +590,8 @@ void QAbstractItemView::scrollToTop() const {
 void QAbstractItemView::scrollToBottom() const {
   remoteCall("ScrollToBottom", {});
 }
-void QAbstractItemView::update(const QModelIndex& a0) const {
-  remoteCall("Update", {valueArgument(a0)});
+void QAbstractItemView::update(const QModelIndex& index) const {
+  remoteCall("Update", {valueArgument(index)});
 }
 void QAbstractItemView::connectPressed(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectPressed", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
@@ -622,8 +622,8 @@ void QAbstractItemView::connectIconSizeChanged(std::function<void(Proxy<qt::QSiz
 }
 void QAbstractItemView::disconnectIconSizeChanged() const { remoteCall("DisconnectIconSizeChanged", {}); }
 
-QAbstractScrollArea QAbstractScrollArea::create(const QWidget* a0) {
-  return QAbstractScrollArea(answerObject("widgets.NewQAbstractScrollArea", callStatic("widgets.NewQAbstractScrollArea", {objectArgument(a0)}), qt::QAbstractScrollArea::kindIndex));
+QAbstractScrollArea QAbstractScrollArea::create(const QWidget* parent) {
+  return QAbstractScrollArea(answerObject("widgets.NewQAbstractScrollArea", callStatic("widgets.NewQAbstractScrollArea", {objectArgument(parent)}), qt::QAbstractScrollArea::kindIndex));
 }
 std::int64_t QAbstractScrollArea::verticalScrollBarPolicy() const {
   return answerInteger("VerticalScrollBarPolicy", remoteCall("VerticalScrollBarPolicy", {}));
@@ -634,8 +634,8 @@ void QAbstractScrollArea::setVerticalScrollBarPolicy(Enum a0) const {
 QScrollBar QAbstractScrollArea::verticalScrollBar() const {
   return QScrollBar(answerObject("VerticalScrollBar", remoteCall("VerticalScrollBar", {}), qt::QScrollBar::kindIndex));
 }
-void QAbstractScrollArea::setVerticalScrollBar(const QScrollBar* a0) const {
-  remoteCall("SetVerticalScrollBar", {objectArgument(a0)});
+void QAbstractScrollArea::setVerticalScrollBar(const QScrollBar* scrollbar) const {
+  remoteCall("SetVerticalScrollBar", {objectArgument(scrollbar)});
 }
 std::int64_t QAbstractScrollArea::horizontalScrollBarPolicy() const {
   return answerInteger("HorizontalScrollBarPolicy", remoteCall("HorizontalScrollBarPolicy", {}));
@@ -646,26 +646,26 @@ void QAbstractScrollArea::setHorizontalScrollBarPolicy(Enum a0) const {
 QScrollBar QAbstractScrollArea::horizontalScrollBar() const {
   return QScrollBar(answerObject("HorizontalScrollBar", remoteCall("HorizontalScrollBar", {}), qt::QScrollBar::kindIndex));
 }
-void QAbstractScrollArea::setHorizontalScrollBar(const QScrollBar* a0) const {
-  remoteCall("SetHorizontalScrollBar", {objectArgument(a0)});
+void QAbstractScrollArea::setHorizontalScrollBar(const QScrollBar* scrollbar) const {
+  remoteCall("SetHorizontalScrollBar", {objectArgument(scrollbar)});
 }
 QWidget QAbstractScrollArea::cornerWidget() const {
   return QWidget(answerObject("CornerWidget", remoteCall("CornerWidget", {}), qt::QWidget::kindIndex));
 }
-void QAbstractScrollArea::setCornerWidget(const QWidget* a0) const {
-  remoteCall("SetCornerWidget", {objectArgument(a0)});
+void QAbstractScrollArea::setCornerWidget(const QWidget* widget) const {
+  remoteCall("SetCornerWidget", {objectArgument(widget)});
 }
-void QAbstractScrollArea::addScrollBarWidget(const QWidget* a0, Enum a1) const {
-  remoteCall("AddScrollBarWidget", {objectArgument(a0), Value(a1)});
+void QAbstractScrollArea::addScrollBarWidget(const QWidget* widget, Enum alignment) const {
+  remoteCall("AddScrollBarWidget", {objectArgument(widget), Value(alignment)});
 }
-Array QAbstractScrollArea::scrollBarWidgets(Enum a0) const {
-  return answerArray("ScrollBarWidgets", remoteCall("ScrollBarWidgets", {Value(a0)}));
+Array QAbstractScrollArea::scrollBarWidgets(Enum alignment) const {
+  return answerArray("ScrollBarWidgets", remoteCall("ScrollBarWidgets", {Value(alignment)}));
 }
 QWidget QAbstractScrollArea::viewport() const {
   return QWidget(answerObject("Viewport", remoteCall("Viewport", {}), qt::QWidget::kindIndex));
 }
-void QAbstractScrollArea::setViewport(const QWidget* a0) const {
-  remoteCall("SetViewport", {objectArgument(a0)});
+void QAbstractScrollArea::setViewport(const QWidget* widget) const {
+  remoteCall("SetViewport", {objectArgument(widget)});
 }
 QSize QAbstractScrollArea::maximumViewportSize() const {
   return QSize(answerObject("MaximumViewportSize", remoteCall("MaximumViewportSize", {}), qt::QSize::kindIndex));
@@ -676,18 +676,18 @@ QSize QAbstractScrollArea::minimumSizeHint() const {
 QSize QAbstractScrollArea::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
-void QAbstractScrollArea::setupViewport(const QWidget* a0) const {
-  remoteCall("SetupViewport", {objectArgument(a0)});
+void QAbstractScrollArea::setupViewport(const QWidget* viewport) const {
+  remoteCall("SetupViewport", {objectArgument(viewport)});
 }
 std::int64_t QAbstractScrollArea::sizeAdjustPolicy() const {
   return answerInteger("SizeAdjustPolicy", remoteCall("SizeAdjustPolicy", {}));
 }
-void QAbstractScrollArea::setSizeAdjustPolicy(Enum a0) const {
-  remoteCall("SetSizeAdjustPolicy", {Value(a0)});
+void QAbstractScrollArea::setSizeAdjustPolicy(Enum policy) const {
+  remoteCall("SetSizeAdjustPolicy", {Value(policy)});
 }
 
-QAbstractSlider QAbstractSlider::create(const QWidget* a0) {
-  return QAbstractSlider(answerObject("widgets.NewQAbstractSlider", callStatic("widgets.NewQAbstractSlider", {objectArgument(a0)}), qt::QAbstractSlider::kindIndex));
+QAbstractSlider QAbstractSlider::create(const QWidget* parent) {
+  return QAbstractSlider(answerObject("widgets.NewQAbstractSlider", callStatic("widgets.NewQAbstractSlider", {objectArgument(parent)}), qt::QAbstractSlider::kindIndex));
 }
 std::int64_t QAbstractSlider::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
@@ -716,8 +716,8 @@ void QAbstractSlider::setPageStep(int a0) const {
 int QAbstractSlider::pageStep() const {
   return static_cast<int>(answerInteger("PageStep", remoteCall("PageStep", {})));
 }
-void QAbstractSlider::setTracking(bool a0) const {
-  remoteCall("SetTracking", {Value(a0)});
+void QAbstractSlider::setTracking(bool enable) const {
+  remoteCall("SetTracking", {Value(enable)});
 }
 bool QAbstractSlider::hasTracking() const {
   return answerBool("HasTracking", remoteCall("HasTracking", {}));
@@ -749,8 +749,8 @@ bool QAbstractSlider::invertedControls() const {
 int QAbstractSlider::value() const {
   return static_cast<int>(answerInteger("Value", remoteCall("Value", {})));
 }
-void QAbstractSlider::triggerAction(Enum a0) const {
-  remoteCall("TriggerAction", {Value(a0)});
+void QAbstractSlider::triggerAction(Enum action) const {
+  remoteCall("TriggerAction", {Value(action)});
 }
 void QAbstractSlider::setValue(int a0) const {
   remoteCall("SetValue", {Value(static_cast<std::int64_t>(a0))});
@@ -758,8 +758,8 @@ void QAbstractSlider::setValue(int a0) const {
 void QAbstractSlider::setOrientation(Enum a0) const {
   remoteCall("SetOrientation", {Value(a0)});
 }
-void QAbstractSlider::setRange(int a0, int a1) const {
-  remoteCall("SetRange", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QAbstractSlider::setRange(int min, int max) const {
+  remoteCall("SetRange", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max))});
 }
 void QAbstractSlider::connectValueChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectValueChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
@@ -786,17 +786,17 @@ void QAbstractSlider::connectActionTriggered(std::function<void(std::int64_t)> h
 }
 void QAbstractSlider::disconnectActionTriggered() const { remoteCall("DisconnectActionTriggered", {}); }
 
-QAbstractSpinBox QAbstractSpinBox::create(const QWidget* a0) {
-  return QAbstractSpinBox(answerObject("widgets.NewQAbstractSpinBox", callStatic("widgets.NewQAbstractSpinBox", {objectArgument(a0)}), qt::QAbstractSpinBox::kindIndex));
+QAbstractSpinBox QAbstractSpinBox::create(const QWidget* parent) {
+  return QAbstractSpinBox(answerObject("widgets.NewQAbstractSpinBox", callStatic("widgets.NewQAbstractSpinBox", {objectArgument(parent)}), qt::QAbstractSpinBox::kindIndex));
 }
 std::int64_t QAbstractSpinBox::buttonSymbols() const {
   return answerInteger("ButtonSymbols", remoteCall("ButtonSymbols", {}));
 }
-void QAbstractSpinBox::setButtonSymbols(Enum a0) const {
-  remoteCall("SetButtonSymbols", {Value(a0)});
+void QAbstractSpinBox::setButtonSymbols(Enum bs) const {
+  remoteCall("SetButtonSymbols", {Value(bs)});
 }
-void QAbstractSpinBox::setCorrectionMode(Enum a0) const {
-  remoteCall("SetCorrectionMode", {Value(a0)});
+void QAbstractSpinBox::setCorrectionMode(Enum cm) const {
+  remoteCall("SetCorrectionMode", {Value(cm)});
 }
 std::int64_t QAbstractSpinBox::correctionMode() const {
   return answerInteger("CorrectionMode", remoteCall("CorrectionMode", {}));
@@ -810,29 +810,29 @@ std::string QAbstractSpinBox::text() const {
 std::string QAbstractSpinBox::specialValueText() const {
   return answerText("SpecialValueText", remoteCall("SpecialValueText", {}));
 }
-void QAbstractSpinBox::setSpecialValueText(std::string_view a0) const {
-  remoteCall("SetSpecialValueText", {Value(a0)});
+void QAbstractSpinBox::setSpecialValueText(std::string_view txt) const {
+  remoteCall("SetSpecialValueText", {Value(txt)});
 }
 bool QAbstractSpinBox::wrapping() const {
   return answerBool("Wrapping", remoteCall("Wrapping", {}));
 }
-void QAbstractSpinBox::setWrapping(bool a0) const {
-  remoteCall("SetWrapping", {Value(a0)});
+void QAbstractSpinBox::setWrapping(bool w) const {
+  remoteCall("SetWrapping", {Value(w)});
 }
-void QAbstractSpinBox::setReadOnly(bool a0) const {
-  remoteCall("SetReadOnly", {Value(a0)});
+void QAbstractSpinBox::setReadOnly(bool r) const {
+  remoteCall("SetReadOnly", {Value(r)});
 }
 bool QAbstractSpinBox::isReadOnly() const {
   return answerBool("IsReadOnly", remoteCall("IsReadOnly", {}));
 }
-void QAbstractSpinBox::setKeyboardTracking(bool a0) const {
-  remoteCall("SetKeyboardTracking", {Value(a0)});
+void QAbstractSpinBox::setKeyboardTracking(bool kt) const {
+  remoteCall("SetKeyboardTracking", {Value(kt)});
 }
 bool QAbstractSpinBox::keyboardTracking() const {
   return answerBool("KeyboardTracking", remoteCall("KeyboardTracking", {}));
 }
-void QAbstractSpinBox::setAlignment(Enum a0) const {
-  remoteCall("SetAlignment", {Value(a0)});
+void QAbstractSpinBox::setAlignment(Enum flag) const {
+  remoteCall("SetAlignment", {Value(flag)});
 }
 std::int64_t QAbstractSpinBox::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
@@ -843,14 +843,14 @@ void QAbstractSpinBox::setFrame(bool a0) const {
 bool QAbstractSpinBox::hasFrame() const {
   return answerBool("HasFrame", remoteCall("HasFrame", {}));
 }
-void QAbstractSpinBox::setAccelerated(bool a0) const {
-  remoteCall("SetAccelerated", {Value(a0)});
+void QAbstractSpinBox::setAccelerated(bool on) const {
+  remoteCall("SetAccelerated", {Value(on)});
 }
 bool QAbstractSpinBox::isAccelerated() const {
   return answerBool("IsAccelerated", remoteCall("IsAccelerated", {}));
 }
-void QAbstractSpinBox::setGroupSeparatorShown(bool a0) const {
-  remoteCall("SetGroupSeparatorShown", {Value(a0)});
+void QAbstractSpinBox::setGroupSeparatorShown(bool shown) const {
+  remoteCall("SetGroupSeparatorShown", {Value(shown)});
 }
 bool QAbstractSpinBox::isGroupSeparatorShown() const {
   return answerBool("IsGroupSeparatorShown", remoteCall("IsGroupSeparatorShown", {}));
@@ -867,8 +867,8 @@ void QAbstractSpinBox::interpretText() const {
 Value QAbstractSpinBox::inputMethodQuery(Enum a0) const {
   return remoteCall("InputMethodQuery", {Value(a0)});
 }
-void QAbstractSpinBox::stepBy(int a0) const {
-  remoteCall("StepBy", {Value(static_cast<std::int64_t>(a0))});
+void QAbstractSpinBox::stepBy(int steps) const {
+  remoteCall("StepBy", {Value(static_cast<std::int64_t>(steps))});
 }
 void QAbstractSpinBox::stepUp() const {
   remoteCall("StepUp", {});
@@ -906,20 +906,20 @@ void QAbstractState::connectActiveChanged(std::function<void(bool)> handler) con
 }
 void QAbstractState::disconnectActiveChanged() const { remoteCall("DisconnectActiveChanged", {}); }
 
-int QAbstractTextDocumentLayout::hitTest(const QPointF& a0, Enum a1) const {
-  return static_cast<int>(answerInteger("HitTest", remoteCall("HitTest", {valueArgument(a0), Value(a1)})));
+int QAbstractTextDocumentLayout::hitTest(const QPointF& point, Enum accuracy) const {
+  return static_cast<int>(answerInteger("HitTest", remoteCall("HitTest", {valueArgument(point), Value(accuracy)})));
 }
-std::string QAbstractTextDocumentLayout::anchorAt(const QPointF& a0) const {
-  return answerText("AnchorAt", remoteCall("AnchorAt", {valueArgument(a0)}));
+std::string QAbstractTextDocumentLayout::anchorAt(const QPointF& pos) const {
+  return answerText("AnchorAt", remoteCall("AnchorAt", {valueArgument(pos)}));
 }
-std::string QAbstractTextDocumentLayout::imageAt(const QPointF& a0) const {
-  return answerText("ImageAt", remoteCall("ImageAt", {valueArgument(a0)}));
+std::string QAbstractTextDocumentLayout::imageAt(const QPointF& pos) const {
+  return answerText("ImageAt", remoteCall("ImageAt", {valueArgument(pos)}));
 }
-QTextFormat QAbstractTextDocumentLayout::formatAt(const QPointF& a0) const {
-  return QTextFormat(answerObject("FormatAt", remoteCall("FormatAt", {valueArgument(a0)}), qt::QTextFormat::kindIndex));
+QTextFormat QAbstractTextDocumentLayout::formatAt(const QPointF& pos) const {
+  return QTextFormat(answerObject("FormatAt", remoteCall("FormatAt", {valueArgument(pos)}), qt::QTextFormat::kindIndex));
 }
-QTextBlock QAbstractTextDocumentLayout::blockWithMarkerAt(const QPointF& a0) const {
-  return QTextBlock(answerObject("BlockWithMarkerAt", remoteCall("BlockWithMarkerAt", {valueArgument(a0)}), qt::QTextBlock::kindIndex));
+QTextBlock QAbstractTextDocumentLayout::blockWithMarkerAt(const QPointF& pos) const {
+  return QTextBlock(answerObject("BlockWithMarkerAt", remoteCall("BlockWithMarkerAt", {valueArgument(pos)}), qt::QTextBlock::kindIndex));
 }
 int QAbstractTextDocumentLayout::pageCount() const {
   return static_cast<int>(answerInteger("PageCount", remoteCall("PageCount", {})));
@@ -927,20 +927,20 @@ int QAbstractTextDocumentLayout::pageCount() const {
 QSizeF QAbstractTextDocumentLayout::documentSize() const {
   return QSizeF(answerObject("DocumentSize", remoteCall("DocumentSize", {}), qt::QSizeF::kindIndex));
 }
-QRectF QAbstractTextDocumentLayout::frameBoundingRect(const QTextFrame* a0) const {
-  return QRectF(answerObject("FrameBoundingRect", remoteCall("FrameBoundingRect", {objectArgument(a0)}), qt::QRectF::kindIndex));
+QRectF QAbstractTextDocumentLayout::frameBoundingRect(const QTextFrame* frame) const {
+  return QRectF(answerObject("FrameBoundingRect", remoteCall("FrameBoundingRect", {objectArgument(frame)}), qt::QRectF::kindIndex));
 }
-QRectF QAbstractTextDocumentLayout::blockBoundingRect(const QTextBlock& a0) const {
-  return QRectF(answerObject("BlockBoundingRect", remoteCall("BlockBoundingRect", {valueArgument(a0)}), qt::QRectF::kindIndex));
+QRectF QAbstractTextDocumentLayout::blockBoundingRect(const QTextBlock& block) const {
+  return QRectF(answerObject("BlockBoundingRect", remoteCall("BlockBoundingRect", {valueArgument(block)}), qt::QRectF::kindIndex));
 }
 QTextDocument QAbstractTextDocumentLayout::document() const {
   return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
 }
-void QAbstractTextDocumentLayout::registerHandler(int a0, const QObject* a1) const {
-  remoteCall("RegisterHandler", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1)});
+void QAbstractTextDocumentLayout::registerHandler(int objectType, const QObject* component) const {
+  remoteCall("RegisterHandler", {Value(static_cast<std::int64_t>(objectType)), objectArgument(component)});
 }
-void QAbstractTextDocumentLayout::unregisterHandler(int a0, const QObject* a1) const {
-  remoteCall("UnregisterHandler", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1)});
+void QAbstractTextDocumentLayout::unregisterHandler(int objectType, const QObject* component) const {
+  remoteCall("UnregisterHandler", {Value(static_cast<std::int64_t>(objectType)), objectArgument(component)});
 }
 void QAbstractTextDocumentLayout::connectUpdate(std::function<void(Proxy<qt::QRectF>)> handler) const {
   remoteConnect("ConnectUpdate", makeCallable([h = std::move(handler)](Proxy<qt::QRectF> a0) { runHandler([&] { h(a0); }); }));
@@ -965,20 +965,20 @@ QState QAbstractTransition::sourceState() const {
 QAbstractState QAbstractTransition::targetState() const {
   return QAbstractState(answerObject("TargetState", remoteCall("TargetState", {}), qt::QAbstractState::kindIndex));
 }
-void QAbstractTransition::setTargetState(const QAbstractState* a0) const {
-  remoteCall("SetTargetState", {objectArgument(a0)});
+void QAbstractTransition::setTargetState(const QAbstractState* target) const {
+  remoteCall("SetTargetState", {objectArgument(target)});
 }
 Array QAbstractTransition::targetStates() const {
   return answerArray("TargetStates", remoteCall("TargetStates", {}));
 }
-void QAbstractTransition::setTargetStates(const Array& a0) const {
-  remoteCall("SetTargetStates", {Value(a0)});
+void QAbstractTransition::setTargetStates(const Array& targets) const {
+  remoteCall("SetTargetStates", {Value(targets)});
 }
 std::int64_t QAbstractTransition::transitionType() const {
   return answerInteger("TransitionType", remoteCall("TransitionType", {}));
 }
-void QAbstractTransition::setTransitionType(Enum a0) const {
-  remoteCall("SetTransitionType", {Value(a0)});
+void QAbstractTransition::setTransitionType(Enum type) const {
+  remoteCall("SetTransitionType", {Value(type)});
 }
 Array QAbstractTransition::animations() const {
   return answerArray("Animations", remoteCall("Animations", {}));
@@ -1036,59 +1036,59 @@ std::string QAccessibleActionInterface::previousPageAction() {
 
 
 
-QAction QAction::create(const QObject* a0) {
-  return QAction(answerObject("widgets.NewQAction", callStatic("widgets.NewQAction", {objectArgument(a0)}), qt::QAction::kindIndex));
+QAction QAction::create(const QObject* parent) {
+  return QAction(answerObject("widgets.NewQAction", callStatic("widgets.NewQAction", {objectArgument(parent)}), qt::QAction::kindIndex));
 }
-QAction QAction::create(std::string_view a0, const QObject* a1) {
-  return QAction(answerObject("widgets.NewQAction2", callStatic("widgets.NewQAction2", {Value(a0), objectArgument(a1)}), qt::QAction::kindIndex));
+QAction QAction::create(std::string_view text, const QObject* parent) {
+  return QAction(answerObject("widgets.NewQAction2", callStatic("widgets.NewQAction2", {Value(text), objectArgument(parent)}), qt::QAction::kindIndex));
 }
-QAction QAction::create(const QIcon& a0, std::string_view a1, const QObject* a2) {
-  return QAction(answerObject("widgets.NewQAction3", callStatic("widgets.NewQAction3", {valueArgument(a0), Value(a1), objectArgument(a2)}), qt::QAction::kindIndex));
+QAction QAction::create(const QIcon& icon, std::string_view text, const QObject* parent) {
+  return QAction(answerObject("widgets.NewQAction3", callStatic("widgets.NewQAction3", {valueArgument(icon), Value(text), objectArgument(parent)}), qt::QAction::kindIndex));
 }
-void QAction::setActionGroup(const QActionGroup* a0) const {
-  remoteCall("SetActionGroup", {objectArgument(a0)});
+void QAction::setActionGroup(const QActionGroup* group) const {
+  remoteCall("SetActionGroup", {objectArgument(group)});
 }
 QActionGroup QAction::actionGroup() const {
   return QActionGroup(answerObject("ActionGroup", remoteCall("ActionGroup", {}), qt::QActionGroup::kindIndex));
 }
-void QAction::setIcon(const QIcon& a0) const {
-  remoteCall("SetIcon", {valueArgument(a0)});
+void QAction::setIcon(const QIcon& icon) const {
+  remoteCall("SetIcon", {valueArgument(icon)});
 }
 QIcon QAction::icon() const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
 }
-void QAction::setText(std::string_view a0) const {
-  remoteCall("SetText", {Value(a0)});
+void QAction::setText(std::string_view text) const {
+  remoteCall("SetText", {Value(text)});
 }
 std::string QAction::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
-void QAction::setIconText(std::string_view a0) const {
-  remoteCall("SetIconText", {Value(a0)});
+void QAction::setIconText(std::string_view text) const {
+  remoteCall("SetIconText", {Value(text)});
 }
 std::string QAction::iconText() const {
   return answerText("IconText", remoteCall("IconText", {}));
 }
-void QAction::setToolTip(std::string_view a0) const {
-  remoteCall("SetToolTip", {Value(a0)});
+void QAction::setToolTip(std::string_view tip) const {
+  remoteCall("SetToolTip", {Value(tip)});
 }
 std::string QAction::toolTip() const {
   return answerText("ToolTip", remoteCall("ToolTip", {}));
 }
-void QAction::setStatusTip(std::string_view a0) const {
-  remoteCall("SetStatusTip", {Value(a0)});
+void QAction::setStatusTip(std::string_view statusTip) const {
+  remoteCall("SetStatusTip", {Value(statusTip)});
 }
 std::string QAction::statusTip() const {
   return answerText("StatusTip", remoteCall("StatusTip", {}));
 }
-void QAction::setWhatsThis(std::string_view a0) const {
-  remoteCall("SetWhatsThis", {Value(a0)});
+void QAction::setWhatsThis(std::string_view what) const {
+  remoteCall("SetWhatsThis", {Value(what)});
 }
 std::string QAction::whatsThis() const {
   return answerText("WhatsThis", remoteCall("WhatsThis", {}));
 }
-void QAction::setPriority(Enum a0) const {
-  remoteCall("SetPriority", {Value(a0)});
+void QAction::setPriority(Enum priority) const {
+  remoteCall("SetPriority", {Value(priority)});
 }
 std::int64_t QAction::priority() const {
   return answerInteger("Priority", remoteCall("Priority", {}));
@@ -1096,23 +1096,23 @@ std::int64_t QAction::priority() const {
 QMenu QAction::menu() const {
   return QMenu(answerObject("Menu", remoteCall("Menu", {}), qt::QMenu::kindIndex));
 }
-void QAction::setMenu(const QMenu* a0) const {
-  remoteCall("SetMenu", {objectArgument(a0)});
+void QAction::setMenu(const QMenu* menu) const {
+  remoteCall("SetMenu", {objectArgument(menu)});
 }
-void QAction::setSeparator(bool a0) const {
-  remoteCall("SetSeparator", {Value(a0)});
+void QAction::setSeparator(bool b) const {
+  remoteCall("SetSeparator", {Value(b)});
 }
 bool QAction::isSeparator() const {
   return answerBool("IsSeparator", remoteCall("IsSeparator", {}));
 }
-void QAction::setShortcut(const QKeySequence& a0) const {
-  remoteCall("SetShortcut", {valueArgument(a0)});
+void QAction::setShortcut(const QKeySequence& shortcut) const {
+  remoteCall("SetShortcut", {valueArgument(shortcut)});
 }
 QKeySequence QAction::shortcut() const {
   return QKeySequence(answerObject("Shortcut", remoteCall("Shortcut", {}), qt::QKeySequence::kindIndex));
 }
-void QAction::setShortcuts(const Array& a0) const {
-  remoteCall("SetShortcuts", {Value(a0)});
+void QAction::setShortcuts(const Array& shortcuts) const {
+  remoteCall("SetShortcuts", {Value(shortcuts)});
 }
 void QAction::setShortcuts(Enum a0) const {
   remoteCall("SetShortcuts2", {Value(a0)});
@@ -1120,8 +1120,8 @@ void QAction::setShortcuts(Enum a0) const {
 Array QAction::shortcuts() const {
   return answerArray("Shortcuts", remoteCall("Shortcuts", {}));
 }
-void QAction::setShortcutContext(Enum a0) const {
-  remoteCall("SetShortcutContext", {Value(a0)});
+void QAction::setShortcutContext(Enum context) const {
+  remoteCall("SetShortcutContext", {Value(context)});
 }
 std::int64_t QAction::shortcutContext() const {
   return answerInteger("ShortcutContext", remoteCall("ShortcutContext", {}));
@@ -1132,8 +1132,8 @@ void QAction::setAutoRepeat(bool a0) const {
 bool QAction::autoRepeat() const {
   return answerBool("AutoRepeat", remoteCall("AutoRepeat", {}));
 }
-void QAction::setFont(const QFont& a0) const {
-  remoteCall("SetFont", {valueArgument(a0)});
+void QAction::setFont(const QFont& font) const {
+  remoteCall("SetFont", {valueArgument(font)});
 }
 QFont QAction::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
@@ -1147,8 +1147,8 @@ bool QAction::isCheckable() const {
 Value QAction::data() const {
   return remoteCall("Data", {});
 }
-void QAction::setData(const Value& a0) const {
-  remoteCall("SetData", {Value(a0)});
+void QAction::setData(const Value& var) const {
+  remoteCall("SetData", {Value(var)});
 }
 bool QAction::isChecked() const {
   return answerBool("IsChecked", remoteCall("IsChecked", {}));
@@ -1159,26 +1159,26 @@ bool QAction::isEnabled() const {
 bool QAction::isVisible() const {
   return answerBool("IsVisible", remoteCall("IsVisible", {}));
 }
-void QAction::activate(Enum a0) const {
-  remoteCall("Activate", {Value(a0)});
+void QAction::activate(Enum event) const {
+  remoteCall("Activate", {Value(event)});
 }
-bool QAction::showStatusText(const QWidget* a0) const {
-  return answerBool("ShowStatusText", remoteCall("ShowStatusText", {objectArgument(a0)}));
+bool QAction::showStatusText(const QWidget* widget) const {
+  return answerBool("ShowStatusText", remoteCall("ShowStatusText", {objectArgument(widget)}));
 }
-void QAction::setMenuRole(Enum a0) const {
-  remoteCall("SetMenuRole", {Value(a0)});
+void QAction::setMenuRole(Enum menuRole) const {
+  remoteCall("SetMenuRole", {Value(menuRole)});
 }
 std::int64_t QAction::menuRole() const {
   return answerInteger("MenuRole", remoteCall("MenuRole", {}));
 }
-void QAction::setIconVisibleInMenu(bool a0) const {
-  remoteCall("SetIconVisibleInMenu", {Value(a0)});
+void QAction::setIconVisibleInMenu(bool visible) const {
+  remoteCall("SetIconVisibleInMenu", {Value(visible)});
 }
 bool QAction::isIconVisibleInMenu() const {
   return answerBool("IsIconVisibleInMenu", remoteCall("IsIconVisibleInMenu", {}));
 }
-void QAction::setShortcutVisibleInContextMenu(bool a0) const {
-  remoteCall("SetShortcutVisibleInContextMenu", {Value(a0)});
+void QAction::setShortcutVisibleInContextMenu(bool show) const {
+  remoteCall("SetShortcutVisibleInContextMenu", {Value(show)});
 }
 bool QAction::isShortcutVisibleInContextMenu() const {
   return answerBool("IsShortcutVisibleInContextMenu", remoteCall("IsShortcutVisibleInContextMenu", {}));
@@ -1207,8 +1207,8 @@ void QAction::toggle() const {
 void QAction::setEnabled(bool a0) const {
   remoteCall("SetEnabled", {Value(a0)});
 }
-void QAction::setDisabled(bool a0) const {
-  remoteCall("SetDisabled", {Value(a0)});
+void QAction::setDisabled(bool b) const {
+  remoteCall("SetDisabled", {Value(b)});
 }
 void QAction::setVisible(bool a0) const {
   remoteCall("SetVisible", {Value(a0)});
@@ -1230,20 +1230,20 @@ void QAction::connectToggled(std::function<void(bool)> handler) const {
 }
 void QAction::disconnectToggled() const { remoteCall("DisconnectToggled", {}); }
 
-QActionGroup QActionGroup::create(const QObject* a0) {
-  return QActionGroup(answerObject("widgets.NewQActionGroup", callStatic("widgets.NewQActionGroup", {objectArgument(a0)}), qt::QActionGroup::kindIndex));
+QActionGroup QActionGroup::create(const QObject* parent) {
+  return QActionGroup(answerObject("widgets.NewQActionGroup", callStatic("widgets.NewQActionGroup", {objectArgument(parent)}), qt::QActionGroup::kindIndex));
 }
-QAction QActionGroup::addAction(const QAction* a0) const {
-  return QAction(answerObject("AddAction", remoteCall("AddAction", {objectArgument(a0)}), qt::QAction::kindIndex));
+QAction QActionGroup::addAction(const QAction* a) const {
+  return QAction(answerObject("AddAction", remoteCall("AddAction", {objectArgument(a)}), qt::QAction::kindIndex));
 }
-QAction QActionGroup::addAction(std::string_view a0) const {
-  return QAction(answerObject("AddAction2", remoteCall("AddAction2", {Value(a0)}), qt::QAction::kindIndex));
+QAction QActionGroup::addAction(std::string_view text) const {
+  return QAction(answerObject("AddAction2", remoteCall("AddAction2", {Value(text)}), qt::QAction::kindIndex));
 }
-QAction QActionGroup::addAction(const QIcon& a0, std::string_view a1) const {
-  return QAction(answerObject("AddAction3", remoteCall("AddAction3", {valueArgument(a0), Value(a1)}), qt::QAction::kindIndex));
+QAction QActionGroup::addAction(const QIcon& icon, std::string_view text) const {
+  return QAction(answerObject("AddAction3", remoteCall("AddAction3", {valueArgument(icon), Value(text)}), qt::QAction::kindIndex));
 }
-void QActionGroup::removeAction(const QAction* a0) const {
-  remoteCall("RemoveAction", {objectArgument(a0)});
+void QActionGroup::removeAction(const QAction* a) const {
+  remoteCall("RemoveAction", {objectArgument(a)});
 }
 Array QActionGroup::actions() const {
   return answerArray("Actions", remoteCall("Actions", {}));
@@ -1266,8 +1266,8 @@ std::int64_t QActionGroup::exclusionPolicy() const {
 void QActionGroup::setEnabled(bool a0) const {
   remoteCall("SetEnabled", {Value(a0)});
 }
-void QActionGroup::setDisabled(bool a0) const {
-  remoteCall("SetDisabled", {Value(a0)});
+void QActionGroup::setDisabled(bool b) const {
+  remoteCall("SetDisabled", {Value(b)});
 }
 void QActionGroup::setVisible(bool a0) const {
   remoteCall("SetVisible", {Value(a0)});
@@ -1275,8 +1275,8 @@ void QActionGroup::setVisible(bool a0) const {
 void QActionGroup::setExclusive(bool a0) const {
   remoteCall("SetExclusive", {Value(a0)});
 }
-void QActionGroup::setExclusionPolicy(Enum a0) const {
-  remoteCall("SetExclusionPolicy", {Value(a0)});
+void QActionGroup::setExclusionPolicy(Enum policy) const {
+  remoteCall("SetExclusionPolicy", {Value(policy)});
 }
 void QActionGroup::connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectTriggered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
@@ -1302,8 +1302,8 @@ QFont QApplication::font(const QWidget* a0) {
 QFontMetrics QApplication::fontMetrics() {
   return QFontMetrics(answerObject("widgets.QApplication_FontMetrics", callStatic("widgets.QApplication_FontMetrics", {}), qt::QFontMetrics::kindIndex));
 }
-void QApplication::setWindowIcon(const QIcon& a0) {
-  callStatic("widgets.QApplication_SetWindowIcon", {valueArgument(a0)});
+void QApplication::setWindowIcon(const QIcon& icon) {
+  callStatic("widgets.QApplication_SetWindowIcon", {valueArgument(icon)});
 }
 QIcon QApplication::windowIcon() {
   return QIcon(answerObject("widgets.QApplication_WindowIcon", callStatic("widgets.QApplication_WindowIcon", {}), qt::QIcon::kindIndex));
@@ -1329,26 +1329,26 @@ QWidget QApplication::focusWidget() {
 QWidget QApplication::activeWindow() {
   return QWidget(answerObject("widgets.QApplication_ActiveWindow", callStatic("widgets.QApplication_ActiveWindow", {}), qt::QWidget::kindIndex));
 }
-void QApplication::setActiveWindow(const QWidget* a0) {
-  callStatic("widgets.QApplication_SetActiveWindow", {objectArgument(a0)});
+void QApplication::setActiveWindow(const QWidget* act) {
+  callStatic("widgets.QApplication_SetActiveWindow", {objectArgument(act)});
 }
-QWidget QApplication::widgetAt(const QPoint& a0) {
-  return QWidget(answerObject("widgets.QApplication_WidgetAt", callStatic("widgets.QApplication_WidgetAt", {valueArgument(a0)}), qt::QWidget::kindIndex));
+QWidget QApplication::widgetAt(const QPoint& p) {
+  return QWidget(answerObject("widgets.QApplication_WidgetAt", callStatic("widgets.QApplication_WidgetAt", {valueArgument(p)}), qt::QWidget::kindIndex));
 }
-QWidget QApplication::widgetAt(int a0, int a1) {
-  return QWidget(answerObject("widgets.QApplication_WidgetAt2", callStatic("widgets.QApplication_WidgetAt2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QWidget::kindIndex));
+QWidget QApplication::widgetAt(int x, int y) {
+  return QWidget(answerObject("widgets.QApplication_WidgetAt2", callStatic("widgets.QApplication_WidgetAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QWidget::kindIndex));
 }
-QWidget QApplication::topLevelAt(const QPoint& a0) {
-  return QWidget(answerObject("widgets.QApplication_TopLevelAt", callStatic("widgets.QApplication_TopLevelAt", {valueArgument(a0)}), qt::QWidget::kindIndex));
+QWidget QApplication::topLevelAt(const QPoint& p) {
+  return QWidget(answerObject("widgets.QApplication_TopLevelAt", callStatic("widgets.QApplication_TopLevelAt", {valueArgument(p)}), qt::QWidget::kindIndex));
 }
-QWidget QApplication::topLevelAt(int a0, int a1) {
-  return QWidget(answerObject("widgets.QApplication_TopLevelAt2", callStatic("widgets.QApplication_TopLevelAt2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QWidget::kindIndex));
+QWidget QApplication::topLevelAt(int x, int y) {
+  return QWidget(answerObject("widgets.QApplication_TopLevelAt2", callStatic("widgets.QApplication_TopLevelAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QWidget::kindIndex));
 }
 void QApplication::beep() {
   callStatic("widgets.QApplication_Beep", {});
 }
-void QApplication::alert(const QWidget* a0, int a1) {
-  callStatic("widgets.QApplication_Alert", {objectArgument(a0), Value(static_cast<std::int64_t>(a1))});
+void QApplication::alert(const QWidget* widget, int duration) {
+  callStatic("widgets.QApplication_Alert", {objectArgument(widget), Value(static_cast<std::int64_t>(duration))});
 }
 void QApplication::setCursorFlashTime(int a0) {
   callStatic("widgets.QApplication_SetCursorFlashTime", {Value(static_cast<std::int64_t>(a0))});
@@ -1380,14 +1380,14 @@ void QApplication::setGlobalStrut(const QSize& a0) {
 QSize QApplication::globalStrut() {
   return QSize(answerObject("widgets.QApplication_GlobalStrut", callStatic("widgets.QApplication_GlobalStrut", {}), qt::QSize::kindIndex));
 }
-void QApplication::setStartDragTime(int a0) {
-  callStatic("widgets.QApplication_SetStartDragTime", {Value(static_cast<std::int64_t>(a0))});
+void QApplication::setStartDragTime(int ms) {
+  callStatic("widgets.QApplication_SetStartDragTime", {Value(static_cast<std::int64_t>(ms))});
 }
 int QApplication::startDragTime() {
   return static_cast<int>(answerInteger("widgets.QApplication_StartDragTime", callStatic("widgets.QApplication_StartDragTime", {})));
 }
-void QApplication::setStartDragDistance(int a0) {
-  callStatic("widgets.QApplication_SetStartDragDistance", {Value(static_cast<std::int64_t>(a0))});
+void QApplication::setStartDragDistance(int l) {
+  callStatic("widgets.QApplication_SetStartDragDistance", {Value(static_cast<std::int64_t>(l))});
 }
 int QApplication::startDragDistance() {
   return static_cast<int>(answerInteger("widgets.QApplication_StartDragDistance", callStatic("widgets.QApplication_StartDragDistance", {})));
@@ -1395,8 +1395,8 @@ int QApplication::startDragDistance() {
 bool QApplication::isEffectEnabled(Enum a0) {
   return answerBool("widgets.QApplication_IsEffectEnabled", callStatic("widgets.QApplication_IsEffectEnabled", {Value(a0)}));
 }
-void QApplication::setEffectEnabled(Enum a0, bool a1) {
-  callStatic("widgets.QApplication_SetEffectEnabled", {Value(a0), Value(a1)});
+void QApplication::setEffectEnabled(Enum a0, bool enable) {
+  callStatic("widgets.QApplication_SetEffectEnabled", {Value(a0), Value(enable)});
 }
 void QApplication::connectFocusChanged(std::function<void(Proxy<qt::QWidget>, Proxy<qt::QWidget>)> handler) const {
   remoteConnect("ConnectFocusChanged", makeCallable([h = std::move(handler)](Proxy<qt::QWidget> a0, Proxy<qt::QWidget> a1) { runHandler([&] { h(a0, a1); }); }));
@@ -1405,11 +1405,11 @@ void QApplication::disconnectFocusChanged() const { remoteCall("DisconnectFocusC
 std::string QApplication::styleSheet() const {
   return answerText("StyleSheet", remoteCall("StyleSheet", {}));
 }
-void QApplication::setStyleSheet(std::string_view a0) const {
-  remoteCall("SetStyleSheet", {Value(a0)});
+void QApplication::setStyleSheet(std::string_view sheet) const {
+  remoteCall("SetStyleSheet", {Value(sheet)});
 }
-void QApplication::setAutoSipEnabled(bool a0) const {
-  remoteCall("SetAutoSipEnabled", {Value(a0)});
+void QApplication::setAutoSipEnabled(bool enabled) const {
+  remoteCall("SetAutoSipEnabled", {Value(enabled)});
 }
 bool QApplication::autoSipEnabled() const {
   return answerBool("AutoSipEnabled", remoteCall("AutoSipEnabled", {}));
@@ -1427,8 +1427,8 @@ QBitmap QBitmap::create() {
 QBitmap QBitmap::create(const QPixmap& a0) {
   return QBitmap(answerObject("gui.NewQBitmap2", callStatic("gui.NewQBitmap2", {valueArgument(a0)}), qt::QBitmap::kindIndex));
 }
-QBitmap QBitmap::create(int a0, int a1) {
-  return QBitmap(answerObject("gui.NewQBitmap3", callStatic("gui.NewQBitmap3", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QBitmap::kindIndex));
+QBitmap QBitmap::create(int w, int h) {
+  return QBitmap(answerObject("gui.NewQBitmap3", callStatic("gui.NewQBitmap3", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QBitmap::kindIndex));
 }
 QBitmap QBitmap::create(const QSize& a0) {
   return QBitmap(answerObject("gui.NewQBitmap4", callStatic("gui.NewQBitmap4", {valueArgument(a0)}), qt::QBitmap::kindIndex));
@@ -1436,16 +1436,16 @@ QBitmap QBitmap::create(const QSize& a0) {
 void QBitmap::clear() const {
   remoteCall("Clear", {});
 }
-QBitmap QBitmap::fromImage(const QImage& a0, Enum a1) {
-  return QBitmap(answerObject("gui.QBitmap_FromImage", callStatic("gui.QBitmap_FromImage", {valueArgument(a0), Value(a1)}), qt::QBitmap::kindIndex));
+QBitmap QBitmap::fromImage(const QImage& image, Enum flags) {
+  return QBitmap(answerObject("gui.QBitmap_FromImage", callStatic("gui.QBitmap_FromImage", {valueArgument(image), Value(flags)}), qt::QBitmap::kindIndex));
 }
-QBitmap QBitmap::transformed(const QTransform& a0) const {
-  return QBitmap(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(a0)}), qt::QBitmap::kindIndex));
+QBitmap QBitmap::transformed(const QTransform& matrix) const {
+  return QBitmap(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(matrix)}), qt::QBitmap::kindIndex));
 }
 void QBitmap::destroy() const { remoteCall("DestroyQBitmap", {}); }
 
-QBoxLayout QBoxLayout::create(Enum a0, const QWidget* a1) {
-  return QBoxLayout(answerObject("widgets.NewQBoxLayout", callStatic("widgets.NewQBoxLayout", {Value(a0), objectArgument(a1)}), qt::QBoxLayout::kindIndex));
+QBoxLayout QBoxLayout::create(Enum a0, const QWidget* parent) {
+  return QBoxLayout(answerObject("widgets.NewQBoxLayout", callStatic("widgets.NewQBoxLayout", {Value(a0), objectArgument(parent)}), qt::QBoxLayout::kindIndex));
 }
 std::int64_t QBoxLayout::direction() const {
   return answerInteger("Direction", remoteCall("Direction", {}));
@@ -1453,41 +1453,41 @@ std::int64_t QBoxLayout::direction() const {
 void QBoxLayout::setDirection(Enum a0) const {
   remoteCall("SetDirection", {Value(a0)});
 }
-void QBoxLayout::addSpacing(int a0) const {
-  remoteCall("AddSpacing", {Value(static_cast<std::int64_t>(a0))});
+void QBoxLayout::addSpacing(int size) const {
+  remoteCall("AddSpacing", {Value(static_cast<std::int64_t>(size))});
 }
-void QBoxLayout::addStretch(int a0) const {
-  remoteCall("AddStretch", {Value(static_cast<std::int64_t>(a0))});
+void QBoxLayout::addStretch(int stretch) const {
+  remoteCall("AddStretch", {Value(static_cast<std::int64_t>(stretch))});
 }
 void QBoxLayout::addStrut(int a0) const {
   remoteCall("AddStrut", {Value(static_cast<std::int64_t>(a0))});
 }
-void QBoxLayout::insertSpacing(int a0, int a1) const {
-  remoteCall("InsertSpacing", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QBoxLayout::insertSpacing(int index, int size) const {
+  remoteCall("InsertSpacing", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(size))});
 }
-void QBoxLayout::insertStretch(int a0, int a1) const {
-  remoteCall("InsertStretch", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QBoxLayout::insertStretch(int index, int stretch) const {
+  remoteCall("InsertStretch", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(stretch))});
 }
-void QBoxLayout::insertWidget(int a0, const QWidget* a1, int a2, Enum a3) const {
-  remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1), Value(static_cast<std::int64_t>(a2)), Value(a3)});
+void QBoxLayout::insertWidget(int index, const QWidget* widget, int stretch, Enum alignment) const {
+  remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), Value(static_cast<std::int64_t>(stretch)), Value(alignment)});
 }
 int QBoxLayout::spacing() const {
   return static_cast<int>(answerInteger("Spacing", remoteCall("Spacing", {})));
 }
-void QBoxLayout::setSpacing(int a0) const {
-  remoteCall("SetSpacing", {Value(static_cast<std::int64_t>(a0))});
+void QBoxLayout::setSpacing(int spacing) const {
+  remoteCall("SetSpacing", {Value(static_cast<std::int64_t>(spacing))});
 }
-bool QBoxLayout::setStretchFactor(const QWidget* a0, int a1) const {
-  return answerBool("SetStretchFactor", remoteCall("SetStretchFactor", {objectArgument(a0), Value(static_cast<std::int64_t>(a1))}));
+bool QBoxLayout::setStretchFactor(const QWidget* w, int stretch) const {
+  return answerBool("SetStretchFactor", remoteCall("SetStretchFactor", {objectArgument(w), Value(static_cast<std::int64_t>(stretch))}));
 }
-bool QBoxLayout::setStretchFactor(const QLayout* a0, int a1) const {
-  return answerBool("SetStretchFactor2", remoteCall("SetStretchFactor2", {objectArgument(a0), Value(static_cast<std::int64_t>(a1))}));
+bool QBoxLayout::setStretchFactor(const QLayout* l, int stretch) const {
+  return answerBool("SetStretchFactor2", remoteCall("SetStretchFactor2", {objectArgument(l), Value(static_cast<std::int64_t>(stretch))}));
 }
-void QBoxLayout::setStretch(int a0, int a1) const {
-  remoteCall("SetStretch", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QBoxLayout::setStretch(int index, int stretch) const {
+  remoteCall("SetStretch", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(stretch))});
 }
-int QBoxLayout::stretch(int a0) const {
-  return static_cast<int>(answerInteger("Stretch", remoteCall("Stretch", {Value(static_cast<std::int64_t>(a0))})));
+int QBoxLayout::stretch(int index) const {
+  return static_cast<int>(answerInteger("Stretch", remoteCall("Stretch", {Value(static_cast<std::int64_t>(index))})));
 }
 QSize QBoxLayout::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -1523,26 +1523,26 @@ void QBoxLayout::setGeometry(const QRect& a0) const {
 QBrush QBrush::create() {
   return QBrush(answerObject("gui.NewQBrush", callStatic("gui.NewQBrush", {}), qt::QBrush::kindIndex));
 }
-QBrush QBrush::create(Enum a0) {
-  return QBrush(answerObject("gui.NewQBrush2", callStatic("gui.NewQBrush2", {Value(a0)}), qt::QBrush::kindIndex));
+QBrush QBrush::create(Enum bs) {
+  return QBrush(answerObject("gui.NewQBrush2", callStatic("gui.NewQBrush2", {Value(bs)}), qt::QBrush::kindIndex));
 }
-QBrush QBrush::create(const QColor& a0, Enum a1) {
-  return QBrush(answerObject("gui.NewQBrush3", callStatic("gui.NewQBrush3", {valueArgument(a0), Value(a1)}), qt::QBrush::kindIndex));
+QBrush QBrush::create(const QColor& color, Enum bs) {
+  return QBrush(answerObject("gui.NewQBrush3", callStatic("gui.NewQBrush3", {valueArgument(color), Value(bs)}), qt::QBrush::kindIndex));
 }
-QBrush QBrush::create(Enum a0, Enum a1) {
-  return QBrush(answerObject("gui.NewQBrush4", callStatic("gui.NewQBrush4", {Value(a0), Value(a1)}), qt::QBrush::kindIndex));
+QBrush QBrush::create(Enum color, Enum bs) {
+  return QBrush(answerObject("gui.NewQBrush4", callStatic("gui.NewQBrush4", {Value(color), Value(bs)}), qt::QBrush::kindIndex));
 }
-QBrush QBrush::create(const QColor& a0, const QPixmap& a1) {
-  return QBrush(answerObject("gui.NewQBrush5", callStatic("gui.NewQBrush5", {valueArgument(a0), valueArgument(a1)}), qt::QBrush::kindIndex));
+QBrush QBrush::create(const QColor& color, const QPixmap& pixmap) {
+  return QBrush(answerObject("gui.NewQBrush5", callStatic("gui.NewQBrush5", {valueArgument(color), valueArgument(pixmap)}), qt::QBrush::kindIndex));
 }
-QBrush QBrush::create(Enum a0, const QPixmap& a1) {
-  return QBrush(answerObject("gui.NewQBrush6", callStatic("gui.NewQBrush6", {Value(a0), valueArgument(a1)}), qt::QBrush::kindIndex));
+QBrush QBrush::create(Enum color, const QPixmap& pixmap) {
+  return QBrush(answerObject("gui.NewQBrush6", callStatic("gui.NewQBrush6", {Value(color), valueArgument(pixmap)}), qt::QBrush::kindIndex));
 }
-QBrush QBrush::create(const QPixmap& a0) {
-  return QBrush(answerObject("gui.NewQBrush7", callStatic("gui.NewQBrush7", {valueArgument(a0)}), qt::QBrush::kindIndex));
+QBrush QBrush::create(const QPixmap& pixmap) {
+  return QBrush(answerObject("gui.NewQBrush7", callStatic("gui.NewQBrush7", {valueArgument(pixmap)}), qt::QBrush::kindIndex));
 }
-QBrush QBrush::create(const QImage& a0) {
-  return QBrush(answerObject("gui.NewQBrush8", callStatic("gui.NewQBrush8", {valueArgument(a0)}), qt::QBrush::kindIndex));
+QBrush QBrush::create(const QImage& image) {
+  return QBrush(answerObject("gui.NewQBrush8", callStatic("gui.NewQBrush8", {valueArgument(image)}), qt::QBrush::kindIndex));
 }
 std::int64_t QBrush::style() const {
   return answerInteger("Style", remoteCall("Style", {}));
@@ -1559,23 +1559,23 @@ void QBrush::setTransform(const QTransform& a0) const {
 QPixmap QBrush::texture() const {
   return QPixmap(answerObject("Texture", remoteCall("Texture", {}), qt::QPixmap::kindIndex));
 }
-void QBrush::setTexture(const QPixmap& a0) const {
-  remoteCall("SetTexture", {valueArgument(a0)});
+void QBrush::setTexture(const QPixmap& pixmap) const {
+  remoteCall("SetTexture", {valueArgument(pixmap)});
 }
 QImage QBrush::textureImage() const {
   return QImage(answerObject("TextureImage", remoteCall("TextureImage", {}), qt::QImage::kindIndex));
 }
-void QBrush::setTextureImage(const QImage& a0) const {
-  remoteCall("SetTextureImage", {valueArgument(a0)});
+void QBrush::setTextureImage(const QImage& image) const {
+  remoteCall("SetTextureImage", {valueArgument(image)});
 }
 QColor QBrush::color() const {
   return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
 }
-void QBrush::setColor(const QColor& a0) const {
-  remoteCall("SetColor", {valueArgument(a0)});
+void QBrush::setColor(const QColor& color) const {
+  remoteCall("SetColor", {valueArgument(color)});
 }
-void QBrush::setColor(Enum a0) const {
-  remoteCall("SetColor2", {Value(a0)});
+void QBrush::setColor(Enum color) const {
+  remoteCall("SetColor2", {Value(color)});
 }
 bool QBrush::isOpaque() const {
   return answerBool("IsOpaque", remoteCall("IsOpaque", {}));
@@ -1585,8 +1585,8 @@ bool QBrush::isDetached() const {
 }
 void QBrush::destroy() const { remoteCall("DestroyQBrush", {}); }
 
-QButtonGroup QButtonGroup::create(const QObject* a0) {
-  return QButtonGroup(answerObject("widgets.NewQButtonGroup", callStatic("widgets.NewQButtonGroup", {objectArgument(a0)}), qt::QButtonGroup::kindIndex));
+QButtonGroup QButtonGroup::create(const QObject* parent) {
+  return QButtonGroup(answerObject("widgets.NewQButtonGroup", callStatic("widgets.NewQButtonGroup", {objectArgument(parent)}), qt::QButtonGroup::kindIndex));
 }
 void QButtonGroup::setExclusive(bool a0) const {
   remoteCall("SetExclusive", {Value(a0)});
@@ -1594,8 +1594,8 @@ void QButtonGroup::setExclusive(bool a0) const {
 bool QButtonGroup::exclusive() const {
   return answerBool("Exclusive", remoteCall("Exclusive", {}));
 }
-void QButtonGroup::addButton(const QAbstractButton* a0, int a1) const {
-  remoteCall("AddButton", {objectArgument(a0), Value(static_cast<std::int64_t>(a1))});
+void QButtonGroup::addButton(const QAbstractButton* a0, int id) const {
+  remoteCall("AddButton", {objectArgument(a0), Value(static_cast<std::int64_t>(id))});
 }
 void QButtonGroup::removeButton(const QAbstractButton* a0) const {
   remoteCall("RemoveButton", {objectArgument(a0)});
@@ -1606,14 +1606,14 @@ Array QButtonGroup::buttons() const {
 QAbstractButton QButtonGroup::checkedButton() const {
   return QAbstractButton(answerObject("CheckedButton", remoteCall("CheckedButton", {}), qt::QAbstractButton::kindIndex));
 }
-QAbstractButton QButtonGroup::button(int a0) const {
-  return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(static_cast<std::int64_t>(a0))}), qt::QAbstractButton::kindIndex));
+QAbstractButton QButtonGroup::button(int id) const {
+  return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(static_cast<std::int64_t>(id))}), qt::QAbstractButton::kindIndex));
 }
-void QButtonGroup::setId(const QAbstractButton* a0, int a1) const {
-  remoteCall("SetId", {objectArgument(a0), Value(static_cast<std::int64_t>(a1))});
+void QButtonGroup::setId(const QAbstractButton* button, int id) const {
+  remoteCall("SetId", {objectArgument(button), Value(static_cast<std::int64_t>(id))});
 }
-int QButtonGroup::id(const QAbstractButton* a0) const {
-  return static_cast<int>(answerInteger("Id", remoteCall("Id", {objectArgument(a0)})));
+int QButtonGroup::id(const QAbstractButton* button) const {
+  return static_cast<int>(answerInteger("Id", remoteCall("Id", {objectArgument(button)})));
 }
 int QButtonGroup::checkedId() const {
   return static_cast<int>(answerInteger("CheckedId", remoteCall("CheckedId", {})));
@@ -1654,26 +1654,26 @@ void QButtonGroup::disconnectIdToggled() const { remoteCall("DisconnectIdToggled
 QCalendar QCalendar::create() {
   return QCalendar(answerObject("core.NewQCalendar", callStatic("core.NewQCalendar", {}), qt::QCalendar::kindIndex));
 }
-QCalendar QCalendar::create(Enum a0) {
-  return QCalendar(answerObject("core.NewQCalendar2", callStatic("core.NewQCalendar2", {Value(a0)}), qt::QCalendar::kindIndex));
+QCalendar QCalendar::create(Enum system) {
+  return QCalendar(answerObject("core.NewQCalendar2", callStatic("core.NewQCalendar2", {Value(system)}), qt::QCalendar::kindIndex));
 }
 bool QCalendar::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
 }
-int QCalendar::daysInMonth(int a0, int a1) const {
-  return static_cast<int>(answerInteger("DaysInMonth", remoteCall("DaysInMonth", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))})));
+int QCalendar::daysInMonth(int month, int year) const {
+  return static_cast<int>(answerInteger("DaysInMonth", remoteCall("DaysInMonth", {Value(static_cast<std::int64_t>(month)), Value(static_cast<std::int64_t>(year))})));
 }
-int QCalendar::daysInYear(int a0) const {
-  return static_cast<int>(answerInteger("DaysInYear", remoteCall("DaysInYear", {Value(static_cast<std::int64_t>(a0))})));
+int QCalendar::daysInYear(int year) const {
+  return static_cast<int>(answerInteger("DaysInYear", remoteCall("DaysInYear", {Value(static_cast<std::int64_t>(year))})));
 }
-int QCalendar::monthsInYear(int a0) const {
-  return static_cast<int>(answerInteger("MonthsInYear", remoteCall("MonthsInYear", {Value(static_cast<std::int64_t>(a0))})));
+int QCalendar::monthsInYear(int year) const {
+  return static_cast<int>(answerInteger("MonthsInYear", remoteCall("MonthsInYear", {Value(static_cast<std::int64_t>(year))})));
 }
-bool QCalendar::isDateValid(int a0, int a1, int a2) const {
-  return answerBool("IsDateValid", remoteCall("IsDateValid", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2))}));
+bool QCalendar::isDateValid(int year, int month, int day) const {
+  return answerBool("IsDateValid", remoteCall("IsDateValid", {Value(static_cast<std::int64_t>(year)), Value(static_cast<std::int64_t>(month)), Value(static_cast<std::int64_t>(day))}));
 }
-bool QCalendar::isLeapYear(int a0) const {
-  return answerBool("IsLeapYear", remoteCall("IsLeapYear", {Value(static_cast<std::int64_t>(a0))}));
+bool QCalendar::isLeapYear(int year) const {
+  return answerBool("IsLeapYear", remoteCall("IsLeapYear", {Value(static_cast<std::int64_t>(year))}));
 }
 bool QCalendar::isGregorian() const {
   return answerBool("IsGregorian", remoteCall("IsGregorian", {}));
@@ -1705,31 +1705,31 @@ int QCalendar::maximumMonthsInYear() const {
 std::string QCalendar::name() const {
   return answerText("Name", remoteCall("Name", {}));
 }
-QDate QCalendar::dateFromParts(int a0, int a1, int a2) const {
-  return QDate(answerObject("DateFromParts", remoteCall("DateFromParts", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2))}), qt::QDate::kindIndex));
+QDate QCalendar::dateFromParts(int year, int month, int day) const {
+  return QDate(answerObject("DateFromParts", remoteCall("DateFromParts", {Value(static_cast<std::int64_t>(year)), Value(static_cast<std::int64_t>(month)), Value(static_cast<std::int64_t>(day))}), qt::QDate::kindIndex));
 }
-int QCalendar::dayOfWeek(const QDate& a0) const {
-  return static_cast<int>(answerInteger("DayOfWeek", remoteCall("DayOfWeek", {valueArgument(a0)})));
+int QCalendar::dayOfWeek(const QDate& date) const {
+  return static_cast<int>(answerInteger("DayOfWeek", remoteCall("DayOfWeek", {valueArgument(date)})));
 }
-std::string QCalendar::monthName(const QLocale& a0, int a1, int a2, Enum a3) const {
-  return answerText("MonthName", remoteCall("MonthName", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(a3)}));
+std::string QCalendar::monthName(const QLocale& locale, int month, int year, Enum format) const {
+  return answerText("MonthName", remoteCall("MonthName", {valueArgument(locale), Value(static_cast<std::int64_t>(month)), Value(static_cast<std::int64_t>(year)), Value(format)}));
 }
-std::string QCalendar::standaloneMonthName(const QLocale& a0, int a1, int a2, Enum a3) const {
-  return answerText("StandaloneMonthName", remoteCall("StandaloneMonthName", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(a3)}));
+std::string QCalendar::standaloneMonthName(const QLocale& locale, int month, int year, Enum format) const {
+  return answerText("StandaloneMonthName", remoteCall("StandaloneMonthName", {valueArgument(locale), Value(static_cast<std::int64_t>(month)), Value(static_cast<std::int64_t>(year)), Value(format)}));
 }
-std::string QCalendar::weekDayName(const QLocale& a0, int a1, Enum a2) const {
-  return answerText("WeekDayName", remoteCall("WeekDayName", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(a2)}));
+std::string QCalendar::weekDayName(const QLocale& locale, int day, Enum format) const {
+  return answerText("WeekDayName", remoteCall("WeekDayName", {valueArgument(locale), Value(static_cast<std::int64_t>(day)), Value(format)}));
 }
-std::string QCalendar::standaloneWeekDayName(const QLocale& a0, int a1, Enum a2) const {
-  return answerText("StandaloneWeekDayName", remoteCall("StandaloneWeekDayName", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(a2)}));
+std::string QCalendar::standaloneWeekDayName(const QLocale& locale, int day, Enum format) const {
+  return answerText("StandaloneWeekDayName", remoteCall("StandaloneWeekDayName", {valueArgument(locale), Value(static_cast<std::int64_t>(day)), Value(format)}));
 }
 std::vector<std::string> QCalendar::availableCalendars() {
   return answerTexts("core.QCalendar_AvailableCalendars", callStatic("core.QCalendar_AvailableCalendars", {}));
 }
 void QCalendar::destroy() const { remoteCall("DestroyQCalendar", {}); }
 
-QCalendarWidget QCalendarWidget::create(const QWidget* a0) {
-  return QCalendarWidget(answerObject("widgets.NewQCalendarWidget", callStatic("widgets.NewQCalendarWidget", {objectArgument(a0)}), qt::QCalendarWidget::kindIndex));
+QCalendarWidget QCalendarWidget::create(const QWidget* parent) {
+  return QCalendarWidget(answerObject("widgets.NewQCalendarWidget", callStatic("widgets.NewQCalendarWidget", {objectArgument(parent)}), qt::QCalendarWidget::kindIndex));
 }
 QSize QCalendarWidget::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -1749,20 +1749,20 @@ int QCalendarWidget::monthShown() const {
 QDate QCalendarWidget::minimumDate() const {
   return QDate(answerObject("MinimumDate", remoteCall("MinimumDate", {}), qt::QDate::kindIndex));
 }
-void QCalendarWidget::setMinimumDate(const QDate& a0) const {
-  remoteCall("SetMinimumDate", {valueArgument(a0)});
+void QCalendarWidget::setMinimumDate(const QDate& date) const {
+  remoteCall("SetMinimumDate", {valueArgument(date)});
 }
 QDate QCalendarWidget::maximumDate() const {
   return QDate(answerObject("MaximumDate", remoteCall("MaximumDate", {}), qt::QDate::kindIndex));
 }
-void QCalendarWidget::setMaximumDate(const QDate& a0) const {
-  remoteCall("SetMaximumDate", {valueArgument(a0)});
+void QCalendarWidget::setMaximumDate(const QDate& date) const {
+  remoteCall("SetMaximumDate", {valueArgument(date)});
 }
 std::int64_t QCalendarWidget::firstDayOfWeek() const {
   return answerInteger("FirstDayOfWeek", remoteCall("FirstDayOfWeek", {}));
 }
-void QCalendarWidget::setFirstDayOfWeek(Enum a0) const {
-  remoteCall("SetFirstDayOfWeek", {Value(a0)});
+void QCalendarWidget::setFirstDayOfWeek(Enum dayOfWeek) const {
+  remoteCall("SetFirstDayOfWeek", {Value(dayOfWeek)});
 }
 bool QCalendarWidget::isNavigationBarVisible() const {
   return answerBool("IsNavigationBarVisible", remoteCall("IsNavigationBarVisible", {}));
@@ -1773,71 +1773,71 @@ bool QCalendarWidget::isGridVisible() const {
 QCalendar QCalendarWidget::calendar() const {
   return QCalendar(answerObject("Calendar", remoteCall("Calendar", {}), qt::QCalendar::kindIndex));
 }
-void QCalendarWidget::setCalendar(const QCalendar& a0) const {
-  remoteCall("SetCalendar", {valueArgument(a0)});
+void QCalendarWidget::setCalendar(const QCalendar& calendar) const {
+  remoteCall("SetCalendar", {valueArgument(calendar)});
 }
 std::int64_t QCalendarWidget::selectionMode() const {
   return answerInteger("SelectionMode", remoteCall("SelectionMode", {}));
 }
-void QCalendarWidget::setSelectionMode(Enum a0) const {
-  remoteCall("SetSelectionMode", {Value(a0)});
+void QCalendarWidget::setSelectionMode(Enum mode) const {
+  remoteCall("SetSelectionMode", {Value(mode)});
 }
 std::int64_t QCalendarWidget::horizontalHeaderFormat() const {
   return answerInteger("HorizontalHeaderFormat", remoteCall("HorizontalHeaderFormat", {}));
 }
-void QCalendarWidget::setHorizontalHeaderFormat(Enum a0) const {
-  remoteCall("SetHorizontalHeaderFormat", {Value(a0)});
+void QCalendarWidget::setHorizontalHeaderFormat(Enum format) const {
+  remoteCall("SetHorizontalHeaderFormat", {Value(format)});
 }
 std::int64_t QCalendarWidget::verticalHeaderFormat() const {
   return answerInteger("VerticalHeaderFormat", remoteCall("VerticalHeaderFormat", {}));
 }
-void QCalendarWidget::setVerticalHeaderFormat(Enum a0) const {
-  remoteCall("SetVerticalHeaderFormat", {Value(a0)});
+void QCalendarWidget::setVerticalHeaderFormat(Enum format) const {
+  remoteCall("SetVerticalHeaderFormat", {Value(format)});
 }
 QTextCharFormat QCalendarWidget::headerTextFormat() const {
   return QTextCharFormat(answerObject("HeaderTextFormat", remoteCall("HeaderTextFormat", {}), qt::QTextCharFormat::kindIndex));
 }
-void QCalendarWidget::setHeaderTextFormat(const QTextCharFormat& a0) const {
-  remoteCall("SetHeaderTextFormat", {valueArgument(a0)});
+void QCalendarWidget::setHeaderTextFormat(const QTextCharFormat& format) const {
+  remoteCall("SetHeaderTextFormat", {valueArgument(format)});
 }
-QTextCharFormat QCalendarWidget::weekdayTextFormat(Enum a0) const {
-  return QTextCharFormat(answerObject("WeekdayTextFormat", remoteCall("WeekdayTextFormat", {Value(a0)}), qt::QTextCharFormat::kindIndex));
+QTextCharFormat QCalendarWidget::weekdayTextFormat(Enum dayOfWeek) const {
+  return QTextCharFormat(answerObject("WeekdayTextFormat", remoteCall("WeekdayTextFormat", {Value(dayOfWeek)}), qt::QTextCharFormat::kindIndex));
 }
-void QCalendarWidget::setWeekdayTextFormat(Enum a0, const QTextCharFormat& a1) const {
-  remoteCall("SetWeekdayTextFormat", {Value(a0), valueArgument(a1)});
+void QCalendarWidget::setWeekdayTextFormat(Enum dayOfWeek, const QTextCharFormat& format) const {
+  remoteCall("SetWeekdayTextFormat", {Value(dayOfWeek), valueArgument(format)});
 }
-QTextCharFormat QCalendarWidget::dateTextFormat(const QDate& a0) const {
-  return QTextCharFormat(answerObject("DateTextFormat2", remoteCall("DateTextFormat2", {valueArgument(a0)}), qt::QTextCharFormat::kindIndex));
+QTextCharFormat QCalendarWidget::dateTextFormat(const QDate& date) const {
+  return QTextCharFormat(answerObject("DateTextFormat2", remoteCall("DateTextFormat2", {valueArgument(date)}), qt::QTextCharFormat::kindIndex));
 }
-void QCalendarWidget::setDateTextFormat(const QDate& a0, const QTextCharFormat& a1) const {
-  remoteCall("SetDateTextFormat", {valueArgument(a0), valueArgument(a1)});
+void QCalendarWidget::setDateTextFormat(const QDate& date, const QTextCharFormat& format) const {
+  remoteCall("SetDateTextFormat", {valueArgument(date), valueArgument(format)});
 }
 bool QCalendarWidget::isDateEditEnabled() const {
   return answerBool("IsDateEditEnabled", remoteCall("IsDateEditEnabled", {}));
 }
-void QCalendarWidget::setDateEditEnabled(bool a0) const {
-  remoteCall("SetDateEditEnabled", {Value(a0)});
+void QCalendarWidget::setDateEditEnabled(bool enable) const {
+  remoteCall("SetDateEditEnabled", {Value(enable)});
 }
 int QCalendarWidget::dateEditAcceptDelay() const {
   return static_cast<int>(answerInteger("DateEditAcceptDelay", remoteCall("DateEditAcceptDelay", {})));
 }
-void QCalendarWidget::setDateEditAcceptDelay(int a0) const {
-  remoteCall("SetDateEditAcceptDelay", {Value(static_cast<std::int64_t>(a0))});
+void QCalendarWidget::setDateEditAcceptDelay(int delay) const {
+  remoteCall("SetDateEditAcceptDelay", {Value(static_cast<std::int64_t>(delay))});
 }
-void QCalendarWidget::setSelectedDate(const QDate& a0) const {
-  remoteCall("SetSelectedDate", {valueArgument(a0)});
+void QCalendarWidget::setSelectedDate(const QDate& date) const {
+  remoteCall("SetSelectedDate", {valueArgument(date)});
 }
-void QCalendarWidget::setDateRange(const QDate& a0, const QDate& a1) const {
-  remoteCall("SetDateRange", {valueArgument(a0), valueArgument(a1)});
+void QCalendarWidget::setDateRange(const QDate& min, const QDate& max) const {
+  remoteCall("SetDateRange", {valueArgument(min), valueArgument(max)});
 }
-void QCalendarWidget::setCurrentPage(int a0, int a1) const {
-  remoteCall("SetCurrentPage", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QCalendarWidget::setCurrentPage(int year, int month) const {
+  remoteCall("SetCurrentPage", {Value(static_cast<std::int64_t>(year)), Value(static_cast<std::int64_t>(month))});
 }
-void QCalendarWidget::setGridVisible(bool a0) const {
-  remoteCall("SetGridVisible", {Value(a0)});
+void QCalendarWidget::setGridVisible(bool show) const {
+  remoteCall("SetGridVisible", {Value(show)});
 }
-void QCalendarWidget::setNavigationBarVisible(bool a0) const {
-  remoteCall("SetNavigationBarVisible", {Value(a0)});
+void QCalendarWidget::setNavigationBarVisible(bool visible) const {
+  remoteCall("SetNavigationBarVisible", {Value(visible)});
 }
 void QCalendarWidget::showNextMonth() const {
   remoteCall("ShowNextMonth", {});
@@ -1874,11 +1874,11 @@ void QCalendarWidget::connectCurrentPageChanged(std::function<void(std::int64_t,
 }
 void QCalendarWidget::disconnectCurrentPageChanged() const { remoteCall("DisconnectCurrentPageChanged", {}); }
 
-QCheckBox QCheckBox::create(const QWidget* a0) {
-  return QCheckBox(answerObject("widgets.NewQCheckBox", callStatic("widgets.NewQCheckBox", {objectArgument(a0)}), qt::QCheckBox::kindIndex));
+QCheckBox QCheckBox::create(const QWidget* parent) {
+  return QCheckBox(answerObject("widgets.NewQCheckBox", callStatic("widgets.NewQCheckBox", {objectArgument(parent)}), qt::QCheckBox::kindIndex));
 }
-QCheckBox QCheckBox::create(std::string_view a0, const QWidget* a1) {
-  return QCheckBox(answerObject("widgets.NewQCheckBox2", callStatic("widgets.NewQCheckBox2", {Value(a0), objectArgument(a1)}), qt::QCheckBox::kindIndex));
+QCheckBox QCheckBox::create(std::string_view text, const QWidget* parent) {
+  return QCheckBox(answerObject("widgets.NewQCheckBox2", callStatic("widgets.NewQCheckBox2", {Value(text), objectArgument(parent)}), qt::QCheckBox::kindIndex));
 }
 QSize QCheckBox::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -1886,8 +1886,8 @@ QSize QCheckBox::sizeHint() const {
 QSize QCheckBox::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
 }
-void QCheckBox::setTristate(bool a0) const {
-  remoteCall("SetTristate", {Value(a0)});
+void QCheckBox::setTristate(bool y) const {
+  remoteCall("SetTristate", {Value(y)});
 }
 bool QCheckBox::isTristate() const {
   return answerBool("IsTristate", remoteCall("IsTristate", {}));
@@ -1895,8 +1895,8 @@ bool QCheckBox::isTristate() const {
 std::int64_t QCheckBox::checkState() const {
   return answerInteger("CheckState", remoteCall("CheckState", {}));
 }
-void QCheckBox::setCheckState(Enum a0) const {
-  remoteCall("SetCheckState", {Value(a0)});
+void QCheckBox::setCheckState(Enum state) const {
+  remoteCall("SetCheckState", {Value(state)});
 }
 void QCheckBox::connectStateChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
@@ -1906,17 +1906,17 @@ void QCheckBox::disconnectStateChanged() const { remoteCall("DisconnectStateChan
 QColor QColor::create() {
   return QColor(answerObject("gui.NewQColor", callStatic("gui.NewQColor", {}), qt::QColor::kindIndex));
 }
-QColor QColor::create(Enum a0) {
-  return QColor(answerObject("gui.NewQColor2", callStatic("gui.NewQColor2", {Value(a0)}), qt::QColor::kindIndex));
+QColor QColor::create(Enum color) {
+  return QColor(answerObject("gui.NewQColor2", callStatic("gui.NewQColor2", {Value(color)}), qt::QColor::kindIndex));
 }
-QColor QColor::create(int a0, int a1, int a2, int a3) {
-  return QColor(answerObject("gui.NewQColor3", callStatic("gui.NewQColor3", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}), qt::QColor::kindIndex));
+QColor QColor::create(int r, int g, int b, int a) {
+  return QColor(answerObject("gui.NewQColor3", callStatic("gui.NewQColor3", {Value(static_cast<std::int64_t>(r)), Value(static_cast<std::int64_t>(g)), Value(static_cast<std::int64_t>(b)), Value(static_cast<std::int64_t>(a))}), qt::QColor::kindIndex));
 }
-QColor QColor::create(unsigned int a0) {
-  return QColor(answerObject("gui.NewQColor4", callStatic("gui.NewQColor4", {Value(static_cast<std::uint64_t>(a0))}), qt::QColor::kindIndex));
+QColor QColor::create(unsigned int rgb) {
+  return QColor(answerObject("gui.NewQColor4", callStatic("gui.NewQColor4", {Value(static_cast<std::uint64_t>(rgb))}), qt::QColor::kindIndex));
 }
-QColor QColor::create(std::string_view a0) {
-  return QColor(answerObject("gui.NewQColor6", callStatic("gui.NewQColor6", {Value(a0)}), qt::QColor::kindIndex));
+QColor QColor::create(std::string_view name) {
+  return QColor(answerObject("gui.NewQColor6", callStatic("gui.NewQColor6", {Value(name)}), qt::QColor::kindIndex));
 }
 bool QColor::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -1924,11 +1924,11 @@ bool QColor::isValid() const {
 std::string QColor::name() const {
   return answerText("Name", remoteCall("Name", {}));
 }
-std::string QColor::name(Enum a0) const {
-  return answerText("Name2", remoteCall("Name2", {Value(a0)}));
+std::string QColor::name(Enum format) const {
+  return answerText("Name2", remoteCall("Name2", {Value(format)}));
 }
-void QColor::setNamedColor(std::string_view a0) const {
-  remoteCall("SetNamedColor", {Value(a0)});
+void QColor::setNamedColor(std::string_view name) const {
+  remoteCall("SetNamedColor", {Value(name)});
 }
 std::vector<std::string> QColor::colorNames() {
   return answerTexts("gui.QColor_ColorNames", callStatic("gui.QColor_ColorNames", {}));
@@ -1939,14 +1939,14 @@ std::int64_t QColor::spec() const {
 int QColor::alpha() const {
   return static_cast<int>(answerInteger("Alpha", remoteCall("Alpha", {})));
 }
-void QColor::setAlpha(int a0) const {
-  remoteCall("SetAlpha", {Value(static_cast<std::int64_t>(a0))});
+void QColor::setAlpha(int alpha) const {
+  remoteCall("SetAlpha", {Value(static_cast<std::int64_t>(alpha))});
 }
 double QColor::alphaF() const {
   return answerNumber("AlphaF", remoteCall("AlphaF", {}));
 }
-void QColor::setAlphaF(double a0) const {
-  remoteCall("SetAlphaF", {Value(static_cast<double>(a0))});
+void QColor::setAlphaF(double alpha) const {
+  remoteCall("SetAlphaF", {Value(static_cast<double>(alpha))});
 }
 int QColor::red() const {
   return static_cast<int>(answerInteger("Red", remoteCall("Red", {})));
@@ -1957,14 +1957,14 @@ int QColor::green() const {
 int QColor::blue() const {
   return static_cast<int>(answerInteger("Blue", remoteCall("Blue", {})));
 }
-void QColor::setRed(int a0) const {
-  remoteCall("SetRed", {Value(static_cast<std::int64_t>(a0))});
+void QColor::setRed(int red) const {
+  remoteCall("SetRed", {Value(static_cast<std::int64_t>(red))});
 }
-void QColor::setGreen(int a0) const {
-  remoteCall("SetGreen", {Value(static_cast<std::int64_t>(a0))});
+void QColor::setGreen(int green) const {
+  remoteCall("SetGreen", {Value(static_cast<std::int64_t>(green))});
 }
-void QColor::setBlue(int a0) const {
-  remoteCall("SetBlue", {Value(static_cast<std::int64_t>(a0))});
+void QColor::setBlue(int blue) const {
+  remoteCall("SetBlue", {Value(static_cast<std::int64_t>(blue))});
 }
 double QColor::redF() const {
   return answerNumber("RedF", remoteCall("RedF", {}));
@@ -1975,32 +1975,32 @@ double QColor::greenF() const {
 double QColor::blueF() const {
   return answerNumber("BlueF", remoteCall("BlueF", {}));
 }
-void QColor::setRedF(double a0) const {
-  remoteCall("SetRedF", {Value(static_cast<double>(a0))});
+void QColor::setRedF(double red) const {
+  remoteCall("SetRedF", {Value(static_cast<double>(red))});
 }
-void QColor::setGreenF(double a0) const {
-  remoteCall("SetGreenF", {Value(static_cast<double>(a0))});
+void QColor::setGreenF(double green) const {
+  remoteCall("SetGreenF", {Value(static_cast<double>(green))});
 }
-void QColor::setBlueF(double a0) const {
-  remoteCall("SetBlueF", {Value(static_cast<double>(a0))});
+void QColor::setBlueF(double blue) const {
+  remoteCall("SetBlueF", {Value(static_cast<double>(blue))});
 }
-void QColor::setRgb(int a0, int a1, int a2, int a3) const {
-  remoteCall("SetRgb", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QColor::setRgb(int r, int g, int b, int a) const {
+  remoteCall("SetRgb", {Value(static_cast<std::int64_t>(r)), Value(static_cast<std::int64_t>(g)), Value(static_cast<std::int64_t>(b)), Value(static_cast<std::int64_t>(a))});
 }
-void QColor::setRgbF(double a0, double a1, double a2, double a3) const {
-  remoteCall("SetRgbF", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))});
+void QColor::setRgbF(double r, double g, double b, double a) const {
+  remoteCall("SetRgbF", {Value(static_cast<double>(r)), Value(static_cast<double>(g)), Value(static_cast<double>(b)), Value(static_cast<double>(a))});
 }
 unsigned int QColor::rgba() const {
   return static_cast<unsigned int>(answerInteger("Rgba", remoteCall("Rgba", {})));
 }
-void QColor::setRgba(unsigned int a0) const {
-  remoteCall("SetRgba", {Value(static_cast<std::uint64_t>(a0))});
+void QColor::setRgba(unsigned int rgba) const {
+  remoteCall("SetRgba", {Value(static_cast<std::uint64_t>(rgba))});
 }
 unsigned int QColor::rgb() const {
   return static_cast<unsigned int>(answerInteger("Rgb", remoteCall("Rgb", {})));
 }
-void QColor::setRgb(unsigned int a0) const {
-  remoteCall("SetRgb2", {Value(static_cast<std::uint64_t>(a0))});
+void QColor::setRgb(unsigned int rgb) const {
+  remoteCall("SetRgb2", {Value(static_cast<std::uint64_t>(rgb))});
 }
 int QColor::hue() const {
   return static_cast<int>(answerInteger("Hue", remoteCall("Hue", {})));
@@ -2032,11 +2032,11 @@ double QColor::hsvSaturationF() const {
 double QColor::valueF() const {
   return answerNumber("ValueF", remoteCall("ValueF", {}));
 }
-void QColor::setHsv(int a0, int a1, int a2, int a3) const {
-  remoteCall("SetHsv", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QColor::setHsv(int h, int s, int v, int a) const {
+  remoteCall("SetHsv", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(v)), Value(static_cast<std::int64_t>(a))});
 }
-void QColor::setHsvF(double a0, double a1, double a2, double a3) const {
-  remoteCall("SetHsvF", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))});
+void QColor::setHsvF(double h, double s, double v, double a) const {
+  remoteCall("SetHsvF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(v)), Value(static_cast<double>(a))});
 }
 int QColor::cyan() const {
   return static_cast<int>(answerInteger("Cyan", remoteCall("Cyan", {})));
@@ -2062,11 +2062,11 @@ double QColor::yellowF() const {
 double QColor::blackF() const {
   return answerNumber("BlackF", remoteCall("BlackF", {}));
 }
-void QColor::setCmyk(int a0, int a1, int a2, int a3, int a4) const {
-  remoteCall("SetCmyk", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3)), Value(static_cast<std::int64_t>(a4))});
+void QColor::setCmyk(int c, int m, int y, int k, int a) const {
+  remoteCall("SetCmyk", {Value(static_cast<std::int64_t>(c)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(k)), Value(static_cast<std::int64_t>(a))});
 }
-void QColor::setCmykF(double a0, double a1, double a2, double a3, double a4) const {
-  remoteCall("SetCmykF", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3)), Value(static_cast<double>(a4))});
+void QColor::setCmykF(double c, double m, double y, double k, double a) const {
+  remoteCall("SetCmykF", {Value(static_cast<double>(c)), Value(static_cast<double>(m)), Value(static_cast<double>(y)), Value(static_cast<double>(k)), Value(static_cast<double>(a))});
 }
 int QColor::hslHue() const {
   return static_cast<int>(answerInteger("HslHue", remoteCall("HslHue", {})));
@@ -2086,11 +2086,11 @@ double QColor::hslSaturationF() const {
 double QColor::lightnessF() const {
   return answerNumber("LightnessF", remoteCall("LightnessF", {}));
 }
-void QColor::setHsl(int a0, int a1, int a2, int a3) const {
-  remoteCall("SetHsl", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QColor::setHsl(int h, int s, int l, int a) const {
+  remoteCall("SetHsl", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(l)), Value(static_cast<std::int64_t>(a))});
 }
-void QColor::setHslF(double a0, double a1, double a2, double a3) const {
-  remoteCall("SetHslF", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))});
+void QColor::setHslF(double h, double s, double l, double a) const {
+  remoteCall("SetHslF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(l)), Value(static_cast<double>(a))});
 }
 QColor QColor::toRgb() const {
   return QColor(answerObject("ToRgb", remoteCall("ToRgb", {}), qt::QColor::kindIndex));
@@ -2107,64 +2107,64 @@ QColor QColor::toHsl() const {
 QColor QColor::toExtendedRgb() const {
   return QColor(answerObject("ToExtendedRgb", remoteCall("ToExtendedRgb", {}), qt::QColor::kindIndex));
 }
-QColor QColor::convertTo(Enum a0) const {
-  return QColor(answerObject("ConvertTo", remoteCall("ConvertTo", {Value(a0)}), qt::QColor::kindIndex));
+QColor QColor::convertTo(Enum colorSpec) const {
+  return QColor(answerObject("ConvertTo", remoteCall("ConvertTo", {Value(colorSpec)}), qt::QColor::kindIndex));
 }
-QColor QColor::fromRgb(unsigned int a0) {
-  return QColor(answerObject("gui.QColor_FromRgb", callStatic("gui.QColor_FromRgb", {Value(static_cast<std::uint64_t>(a0))}), qt::QColor::kindIndex));
+QColor QColor::fromRgb(unsigned int rgb) {
+  return QColor(answerObject("gui.QColor_FromRgb", callStatic("gui.QColor_FromRgb", {Value(static_cast<std::uint64_t>(rgb))}), qt::QColor::kindIndex));
 }
-QColor QColor::fromRgba(unsigned int a0) {
-  return QColor(answerObject("gui.QColor_FromRgba", callStatic("gui.QColor_FromRgba", {Value(static_cast<std::uint64_t>(a0))}), qt::QColor::kindIndex));
+QColor QColor::fromRgba(unsigned int rgba) {
+  return QColor(answerObject("gui.QColor_FromRgba", callStatic("gui.QColor_FromRgba", {Value(static_cast<std::uint64_t>(rgba))}), qt::QColor::kindIndex));
 }
-QColor QColor::fromRgb(int a0, int a1, int a2, int a3) {
-  return QColor(answerObject("gui.QColor_FromRgb2", callStatic("gui.QColor_FromRgb2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}), qt::QColor::kindIndex));
+QColor QColor::fromRgb(int r, int g, int b, int a) {
+  return QColor(answerObject("gui.QColor_FromRgb2", callStatic("gui.QColor_FromRgb2", {Value(static_cast<std::int64_t>(r)), Value(static_cast<std::int64_t>(g)), Value(static_cast<std::int64_t>(b)), Value(static_cast<std::int64_t>(a))}), qt::QColor::kindIndex));
 }
-QColor QColor::fromRgbF(double a0, double a1, double a2, double a3) {
-  return QColor(answerObject("gui.QColor_FromRgbF", callStatic("gui.QColor_FromRgbF", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))}), qt::QColor::kindIndex));
+QColor QColor::fromRgbF(double r, double g, double b, double a) {
+  return QColor(answerObject("gui.QColor_FromRgbF", callStatic("gui.QColor_FromRgbF", {Value(static_cast<double>(r)), Value(static_cast<double>(g)), Value(static_cast<double>(b)), Value(static_cast<double>(a))}), qt::QColor::kindIndex));
 }
-QColor QColor::fromRgba64(unsigned short a0, unsigned short a1, unsigned short a2, unsigned short a3) {
-  return QColor(answerObject("gui.QColor_FromRgba64", callStatic("gui.QColor_FromRgba64", {Value(static_cast<std::uint64_t>(a0)), Value(static_cast<std::uint64_t>(a1)), Value(static_cast<std::uint64_t>(a2)), Value(static_cast<std::uint64_t>(a3))}), qt::QColor::kindIndex));
+QColor QColor::fromRgba64(unsigned short r, unsigned short g, unsigned short b, unsigned short a) {
+  return QColor(answerObject("gui.QColor_FromRgba64", callStatic("gui.QColor_FromRgba64", {Value(static_cast<std::uint64_t>(r)), Value(static_cast<std::uint64_t>(g)), Value(static_cast<std::uint64_t>(b)), Value(static_cast<std::uint64_t>(a))}), qt::QColor::kindIndex));
 }
-QColor QColor::fromHsv(int a0, int a1, int a2, int a3) {
-  return QColor(answerObject("gui.QColor_FromHsv", callStatic("gui.QColor_FromHsv", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}), qt::QColor::kindIndex));
+QColor QColor::fromHsv(int h, int s, int v, int a) {
+  return QColor(answerObject("gui.QColor_FromHsv", callStatic("gui.QColor_FromHsv", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(v)), Value(static_cast<std::int64_t>(a))}), qt::QColor::kindIndex));
 }
-QColor QColor::fromHsvF(double a0, double a1, double a2, double a3) {
-  return QColor(answerObject("gui.QColor_FromHsvF", callStatic("gui.QColor_FromHsvF", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))}), qt::QColor::kindIndex));
+QColor QColor::fromHsvF(double h, double s, double v, double a) {
+  return QColor(answerObject("gui.QColor_FromHsvF", callStatic("gui.QColor_FromHsvF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(v)), Value(static_cast<double>(a))}), qt::QColor::kindIndex));
 }
-QColor QColor::fromCmyk(int a0, int a1, int a2, int a3, int a4) {
-  return QColor(answerObject("gui.QColor_FromCmyk", callStatic("gui.QColor_FromCmyk", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3)), Value(static_cast<std::int64_t>(a4))}), qt::QColor::kindIndex));
+QColor QColor::fromCmyk(int c, int m, int y, int k, int a) {
+  return QColor(answerObject("gui.QColor_FromCmyk", callStatic("gui.QColor_FromCmyk", {Value(static_cast<std::int64_t>(c)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(k)), Value(static_cast<std::int64_t>(a))}), qt::QColor::kindIndex));
 }
-QColor QColor::fromCmykF(double a0, double a1, double a2, double a3, double a4) {
-  return QColor(answerObject("gui.QColor_FromCmykF", callStatic("gui.QColor_FromCmykF", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3)), Value(static_cast<double>(a4))}), qt::QColor::kindIndex));
+QColor QColor::fromCmykF(double c, double m, double y, double k, double a) {
+  return QColor(answerObject("gui.QColor_FromCmykF", callStatic("gui.QColor_FromCmykF", {Value(static_cast<double>(c)), Value(static_cast<double>(m)), Value(static_cast<double>(y)), Value(static_cast<double>(k)), Value(static_cast<double>(a))}), qt::QColor::kindIndex));
 }
-QColor QColor::fromHsl(int a0, int a1, int a2, int a3) {
-  return QColor(answerObject("gui.QColor_FromHsl", callStatic("gui.QColor_FromHsl", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}), qt::QColor::kindIndex));
+QColor QColor::fromHsl(int h, int s, int l, int a) {
+  return QColor(answerObject("gui.QColor_FromHsl", callStatic("gui.QColor_FromHsl", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(l)), Value(static_cast<std::int64_t>(a))}), qt::QColor::kindIndex));
 }
-QColor QColor::fromHslF(double a0, double a1, double a2, double a3) {
-  return QColor(answerObject("gui.QColor_FromHslF", callStatic("gui.QColor_FromHslF", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))}), qt::QColor::kindIndex));
+QColor QColor::fromHslF(double h, double s, double l, double a) {
+  return QColor(answerObject("gui.QColor_FromHslF", callStatic("gui.QColor_FromHslF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(l)), Value(static_cast<double>(a))}), qt::QColor::kindIndex));
 }
-QColor QColor::lighter(int a0) const {
-  return QColor(answerObject("Lighter", remoteCall("Lighter", {Value(static_cast<std::int64_t>(a0))}), qt::QColor::kindIndex));
+QColor QColor::lighter(int f) const {
+  return QColor(answerObject("Lighter", remoteCall("Lighter", {Value(static_cast<std::int64_t>(f))}), qt::QColor::kindIndex));
 }
-QColor QColor::darker(int a0) const {
-  return QColor(answerObject("Darker", remoteCall("Darker", {Value(static_cast<std::int64_t>(a0))}), qt::QColor::kindIndex));
+QColor QColor::darker(int f) const {
+  return QColor(answerObject("Darker", remoteCall("Darker", {Value(static_cast<std::int64_t>(f))}), qt::QColor::kindIndex));
 }
-bool QColor::isValidColor(std::string_view a0) {
-  return answerBool("gui.QColor_IsValidColor", callStatic("gui.QColor_IsValidColor", {Value(a0)}));
+bool QColor::isValidColor(std::string_view name) {
+  return answerBool("gui.QColor_IsValidColor", callStatic("gui.QColor_IsValidColor", {Value(name)}));
 }
-QColor QColor::create(Enum a0, unsigned short a1, unsigned short a2, unsigned short a3, unsigned short a4, unsigned short a5) {
-  return QColor(answerObject("gui.NewQColor13", callStatic("gui.NewQColor13", {Value(a0), Value(static_cast<std::uint64_t>(a1)), Value(static_cast<std::uint64_t>(a2)), Value(static_cast<std::uint64_t>(a3)), Value(static_cast<std::uint64_t>(a4)), Value(static_cast<std::uint64_t>(a5))}), qt::QColor::kindIndex));
+QColor QColor::create(Enum spec, unsigned short a1, unsigned short a2, unsigned short a3, unsigned short a4, unsigned short a5) {
+  return QColor(answerObject("gui.NewQColor13", callStatic("gui.NewQColor13", {Value(spec), Value(static_cast<std::uint64_t>(a1)), Value(static_cast<std::uint64_t>(a2)), Value(static_cast<std::uint64_t>(a3)), Value(static_cast<std::uint64_t>(a4)), Value(static_cast<std::uint64_t>(a5))}), qt::QColor::kindIndex));
 }
 void QColor::destroy() const { remoteCall("DestroyQColor", {}); }
 
-QColorDialog QColorDialog::create(const QWidget* a0) {
-  return QColorDialog(answerObject("widgets.NewQColorDialog", callStatic("widgets.NewQColorDialog", {objectArgument(a0)}), qt::QColorDialog::kindIndex));
+QColorDialog QColorDialog::create(const QWidget* parent) {
+  return QColorDialog(answerObject("widgets.NewQColorDialog", callStatic("widgets.NewQColorDialog", {objectArgument(parent)}), qt::QColorDialog::kindIndex));
 }
-QColorDialog QColorDialog::create(const QColor& a0, const QWidget* a1) {
-  return QColorDialog(answerObject("widgets.NewQColorDialog2", callStatic("widgets.NewQColorDialog2", {valueArgument(a0), objectArgument(a1)}), qt::QColorDialog::kindIndex));
+QColorDialog QColorDialog::create(const QColor& initial, const QWidget* parent) {
+  return QColorDialog(answerObject("widgets.NewQColorDialog2", callStatic("widgets.NewQColorDialog2", {valueArgument(initial), objectArgument(parent)}), qt::QColorDialog::kindIndex));
 }
-void QColorDialog::setCurrentColor(const QColor& a0) const {
-  remoteCall("SetCurrentColor", {valueArgument(a0)});
+void QColorDialog::setCurrentColor(const QColor& color) const {
+  remoteCall("SetCurrentColor", {valueArgument(color)});
 }
 QColor QColorDialog::currentColor() const {
   return QColor(answerObject("CurrentColor", remoteCall("CurrentColor", {}), qt::QColor::kindIndex));
@@ -2172,38 +2172,38 @@ QColor QColorDialog::currentColor() const {
 QColor QColorDialog::selectedColor() const {
   return QColor(answerObject("SelectedColor", remoteCall("SelectedColor", {}), qt::QColor::kindIndex));
 }
-void QColorDialog::setOption(Enum a0, bool a1) const {
-  remoteCall("SetOption", {Value(a0), Value(a1)});
+void QColorDialog::setOption(Enum option, bool on) const {
+  remoteCall("SetOption", {Value(option), Value(on)});
 }
-bool QColorDialog::testOption(Enum a0) const {
-  return answerBool("TestOption", remoteCall("TestOption", {Value(a0)}));
+bool QColorDialog::testOption(Enum option) const {
+  return answerBool("TestOption", remoteCall("TestOption", {Value(option)}));
 }
-void QColorDialog::setOptions(Enum a0) const {
-  remoteCall("SetOptions", {Value(a0)});
+void QColorDialog::setOptions(Enum options) const {
+  remoteCall("SetOptions", {Value(options)});
 }
 std::int64_t QColorDialog::options() const {
   return answerInteger("Options", remoteCall("Options", {}));
 }
-void QColorDialog::setVisible(bool a0) const {
-  remoteCall("SetVisible", {Value(a0)});
+void QColorDialog::setVisible(bool visible) const {
+  remoteCall("SetVisible", {Value(visible)});
 }
-QColor QColorDialog::getColor(const QColor& a0, const QWidget* a1, std::string_view a2, Enum a3) {
-  return QColor(answerObject("widgets.QColorDialog_GetColor", callStatic("widgets.QColorDialog_GetColor", {valueArgument(a0), objectArgument(a1), Value(a2), Value(a3)}), qt::QColor::kindIndex));
+QColor QColorDialog::getColor(const QColor& initial, const QWidget* parent, std::string_view title, Enum options) {
+  return QColor(answerObject("widgets.QColorDialog_GetColor", callStatic("widgets.QColorDialog_GetColor", {valueArgument(initial), objectArgument(parent), Value(title), Value(options)}), qt::QColor::kindIndex));
 }
 int QColorDialog::customCount() {
   return static_cast<int>(answerInteger("widgets.QColorDialog_CustomCount", callStatic("widgets.QColorDialog_CustomCount", {})));
 }
-QColor QColorDialog::customColor(int a0) {
-  return QColor(answerObject("widgets.QColorDialog_CustomColor", callStatic("widgets.QColorDialog_CustomColor", {Value(static_cast<std::int64_t>(a0))}), qt::QColor::kindIndex));
+QColor QColorDialog::customColor(int index) {
+  return QColor(answerObject("widgets.QColorDialog_CustomColor", callStatic("widgets.QColorDialog_CustomColor", {Value(static_cast<std::int64_t>(index))}), qt::QColor::kindIndex));
 }
-void QColorDialog::setCustomColor(int a0, const QColor& a1) {
-  callStatic("widgets.QColorDialog_SetCustomColor", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+void QColorDialog::setCustomColor(int index, const QColor& color) {
+  callStatic("widgets.QColorDialog_SetCustomColor", {Value(static_cast<std::int64_t>(index)), valueArgument(color)});
 }
-QColor QColorDialog::standardColor(int a0) {
-  return QColor(answerObject("widgets.QColorDialog_StandardColor", callStatic("widgets.QColorDialog_StandardColor", {Value(static_cast<std::int64_t>(a0))}), qt::QColor::kindIndex));
+QColor QColorDialog::standardColor(int index) {
+  return QColor(answerObject("widgets.QColorDialog_StandardColor", callStatic("widgets.QColorDialog_StandardColor", {Value(static_cast<std::int64_t>(index))}), qt::QColor::kindIndex));
 }
-void QColorDialog::setStandardColor(int a0, const QColor& a1) {
-  callStatic("widgets.QColorDialog_SetStandardColor", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+void QColorDialog::setStandardColor(int index, const QColor& color) {
+  callStatic("widgets.QColorDialog_SetStandardColor", {Value(static_cast<std::int64_t>(index)), valueArgument(color)});
 }
 void QColorDialog::connectCurrentColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const {
   remoteConnect("ConnectCurrentColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
@@ -2220,8 +2220,8 @@ void QColormap::initialize() {
 void QColormap::cleanup() {
   callStatic("widgets.QColormap_Cleanup", {});
 }
-QColormap QColormap::instance(int a0) {
-  return QColormap(answerObject("widgets.QColormap_Instance", callStatic("widgets.QColormap_Instance", {Value(static_cast<std::int64_t>(a0))}), qt::QColormap::kindIndex));
+QColormap QColormap::instance(int screen) {
+  return QColormap(answerObject("widgets.QColormap_Instance", callStatic("widgets.QColormap_Instance", {Value(static_cast<std::int64_t>(screen))}), qt::QColormap::kindIndex));
 }
 std::int64_t QColormap::mode() const {
   return answerInteger("Mode", remoteCall("Mode", {}));
@@ -2232,11 +2232,11 @@ int QColormap::depth() const {
 int QColormap::size() const {
   return static_cast<int>(answerInteger("Size", remoteCall("Size", {})));
 }
-unsigned int QColormap::pixel(const QColor& a0) const {
-  return static_cast<unsigned int>(answerInteger("Pixel", remoteCall("Pixel", {valueArgument(a0)})));
+unsigned int QColormap::pixel(const QColor& color) const {
+  return static_cast<unsigned int>(answerInteger("Pixel", remoteCall("Pixel", {valueArgument(color)})));
 }
-QColor QColormap::colorAt(unsigned int a0) const {
-  return QColor(answerObject("ColorAt", remoteCall("ColorAt", {Value(static_cast<std::uint64_t>(a0))}), qt::QColor::kindIndex));
+QColor QColormap::colorAt(unsigned int pixel) const {
+  return QColor(answerObject("ColorAt", remoteCall("ColorAt", {Value(static_cast<std::uint64_t>(pixel))}), qt::QColor::kindIndex));
 }
 Array QColormap::colormap() const {
   return answerArray("Colormap", remoteCall("Colormap", {}));
@@ -2247,35 +2247,35 @@ void QColumnView::connectUpdatePreviewWidget(std::function<void(Proxy<qt::QModel
   remoteConnect("ConnectUpdatePreviewWidget", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
 void QColumnView::disconnectUpdatePreviewWidget() const { remoteCall("DisconnectUpdatePreviewWidget", {}); }
-QColumnView QColumnView::create(const QWidget* a0) {
-  return QColumnView(answerObject("widgets.NewQColumnView", callStatic("widgets.NewQColumnView", {objectArgument(a0)}), qt::QColumnView::kindIndex));
+QColumnView QColumnView::create(const QWidget* parent) {
+  return QColumnView(answerObject("widgets.NewQColumnView", callStatic("widgets.NewQColumnView", {objectArgument(parent)}), qt::QColumnView::kindIndex));
 }
-QModelIndex QColumnView::indexAt(const QPoint& a0) const {
-  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(a0)}), qt::QModelIndex::kindIndex));
+QModelIndex QColumnView::indexAt(const QPoint& point) const {
+  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(point)}), qt::QModelIndex::kindIndex));
 }
-void QColumnView::scrollTo(const QModelIndex& a0, Enum a1) const {
-  remoteCall("ScrollTo", {valueArgument(a0), Value(a1)});
+void QColumnView::scrollTo(const QModelIndex& index, Enum hint) const {
+  remoteCall("ScrollTo", {valueArgument(index), Value(hint)});
 }
 QSize QColumnView::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
-QRect QColumnView::visualRect(const QModelIndex& a0) const {
-  return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(a0)}), qt::QRect::kindIndex));
+QRect QColumnView::visualRect(const QModelIndex& index) const {
+  return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(index)}), qt::QRect::kindIndex));
 }
-void QColumnView::setModel(const QAbstractItemModel* a0) const {
-  remoteCall("SetModel", {objectArgument(a0)});
+void QColumnView::setModel(const QAbstractItemModel* model) const {
+  remoteCall("SetModel", {objectArgument(model)});
 }
-void QColumnView::setSelectionModel(const QItemSelectionModel* a0) const {
-  remoteCall("SetSelectionModel", {objectArgument(a0)});
+void QColumnView::setSelectionModel(const QItemSelectionModel* selectionModel) const {
+  remoteCall("SetSelectionModel", {objectArgument(selectionModel)});
 }
-void QColumnView::setRootIndex(const QModelIndex& a0) const {
-  remoteCall("SetRootIndex", {valueArgument(a0)});
+void QColumnView::setRootIndex(const QModelIndex& index) const {
+  remoteCall("SetRootIndex", {valueArgument(index)});
 }
 void QColumnView::selectAll() const {
   remoteCall("SelectAll", {});
 }
-void QColumnView::setResizeGripsVisible(bool a0) const {
-  remoteCall("SetResizeGripsVisible", {Value(a0)});
+void QColumnView::setResizeGripsVisible(bool visible) const {
+  remoteCall("SetResizeGripsVisible", {Value(visible)});
 }
 bool QColumnView::resizeGripsVisible() const {
   return answerBool("ResizeGripsVisible", remoteCall("ResizeGripsVisible", {}));
@@ -2283,30 +2283,30 @@ bool QColumnView::resizeGripsVisible() const {
 QWidget QColumnView::previewWidget() const {
   return QWidget(answerObject("PreviewWidget", remoteCall("PreviewWidget", {}), qt::QWidget::kindIndex));
 }
-void QColumnView::setPreviewWidget(const QWidget* a0) const {
-  remoteCall("SetPreviewWidget", {objectArgument(a0)});
+void QColumnView::setPreviewWidget(const QWidget* widget) const {
+  remoteCall("SetPreviewWidget", {objectArgument(widget)});
 }
-void QColumnView::setColumnWidths(const Array& a0) const {
-  remoteCall("SetColumnWidths", {Value(a0)});
+void QColumnView::setColumnWidths(const Array& list) const {
+  remoteCall("SetColumnWidths", {Value(list)});
 }
 Array QColumnView::columnWidths() const {
   return answerArray("ColumnWidths", remoteCall("ColumnWidths", {}));
 }
 
-QComboBox QComboBox::create(const QWidget* a0) {
-  return QComboBox(answerObject("widgets.NewQComboBox", callStatic("widgets.NewQComboBox", {objectArgument(a0)}), qt::QComboBox::kindIndex));
+QComboBox QComboBox::create(const QWidget* parent) {
+  return QComboBox(answerObject("widgets.NewQComboBox", callStatic("widgets.NewQComboBox", {objectArgument(parent)}), qt::QComboBox::kindIndex));
 }
 int QComboBox::maxVisibleItems() const {
   return static_cast<int>(answerInteger("MaxVisibleItems", remoteCall("MaxVisibleItems", {})));
 }
-void QComboBox::setMaxVisibleItems(int a0) const {
-  remoteCall("SetMaxVisibleItems", {Value(static_cast<std::int64_t>(a0))});
+void QComboBox::setMaxVisibleItems(int maxItems) const {
+  remoteCall("SetMaxVisibleItems", {Value(static_cast<std::int64_t>(maxItems))});
 }
 int QComboBox::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
-void QComboBox::setMaxCount(int a0) const {
-  remoteCall("SetMaxCount", {Value(static_cast<std::int64_t>(a0))});
+void QComboBox::setMaxCount(int max) const {
+  remoteCall("SetMaxCount", {Value(static_cast<std::int64_t>(max))});
 }
 int QComboBox::maxCount() const {
   return static_cast<int>(answerInteger("MaxCount", remoteCall("MaxCount", {})));
@@ -2314,8 +2314,8 @@ int QComboBox::maxCount() const {
 bool QComboBox::duplicatesEnabled() const {
   return answerBool("DuplicatesEnabled", remoteCall("DuplicatesEnabled", {}));
 }
-void QComboBox::setDuplicatesEnabled(bool a0) const {
-  remoteCall("SetDuplicatesEnabled", {Value(a0)});
+void QComboBox::setDuplicatesEnabled(bool enable) const {
+  remoteCall("SetDuplicatesEnabled", {Value(enable)});
 }
 void QComboBox::setFrame(bool a0) const {
   remoteCall("SetFrame", {Value(a0)});
@@ -2323,38 +2323,38 @@ void QComboBox::setFrame(bool a0) const {
 bool QComboBox::hasFrame() const {
   return answerBool("HasFrame", remoteCall("HasFrame", {}));
 }
-int QComboBox::findText(std::string_view a0, Enum a1) const {
-  return static_cast<int>(answerInteger("FindText", remoteCall("FindText", {Value(a0), Value(a1)})));
+int QComboBox::findText(std::string_view text, Enum flags) const {
+  return static_cast<int>(answerInteger("FindText", remoteCall("FindText", {Value(text), Value(flags)})));
 }
-int QComboBox::findData(const Value& a0, int a1, Enum a2) const {
-  return static_cast<int>(answerInteger("FindData", remoteCall("FindData", {Value(a0), Value(static_cast<std::int64_t>(a1)), Value(a2)})));
+int QComboBox::findData(const Value& data, int role, Enum flags) const {
+  return static_cast<int>(answerInteger("FindData", remoteCall("FindData", {Value(data), Value(static_cast<std::int64_t>(role)), Value(flags)})));
 }
 std::int64_t QComboBox::insertPolicy() const {
   return answerInteger("InsertPolicy", remoteCall("InsertPolicy", {}));
 }
-void QComboBox::setInsertPolicy(Enum a0) const {
-  remoteCall("SetInsertPolicy", {Value(a0)});
+void QComboBox::setInsertPolicy(Enum policy) const {
+  remoteCall("SetInsertPolicy", {Value(policy)});
 }
 std::int64_t QComboBox::sizeAdjustPolicy() const {
   return answerInteger("SizeAdjustPolicy", remoteCall("SizeAdjustPolicy", {}));
 }
-void QComboBox::setSizeAdjustPolicy(Enum a0) const {
-  remoteCall("SetSizeAdjustPolicy", {Value(a0)});
+void QComboBox::setSizeAdjustPolicy(Enum policy) const {
+  remoteCall("SetSizeAdjustPolicy", {Value(policy)});
 }
 int QComboBox::minimumContentsLength() const {
   return static_cast<int>(answerInteger("MinimumContentsLength", remoteCall("MinimumContentsLength", {})));
 }
-void QComboBox::setMinimumContentsLength(int a0) const {
-  remoteCall("SetMinimumContentsLength", {Value(static_cast<std::int64_t>(a0))});
+void QComboBox::setMinimumContentsLength(int characters) const {
+  remoteCall("SetMinimumContentsLength", {Value(static_cast<std::int64_t>(characters))});
 }
 QSize QComboBox::iconSize() const {
   return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
 }
-void QComboBox::setIconSize(const QSize& a0) const {
-  remoteCall("SetIconSize", {valueArgument(a0)});
+void QComboBox::setIconSize(const QSize& size) const {
+  remoteCall("SetIconSize", {valueArgument(size)});
 }
-void QComboBox::setPlaceholderText(std::string_view a0) const {
-  remoteCall("SetPlaceholderText", {Value(a0)});
+void QComboBox::setPlaceholderText(std::string_view placeholderText) const {
+  remoteCall("SetPlaceholderText", {Value(placeholderText)});
 }
 std::string QComboBox::placeholderText() const {
   return answerText("PlaceholderText", remoteCall("PlaceholderText", {}));
@@ -2362,23 +2362,23 @@ std::string QComboBox::placeholderText() const {
 bool QComboBox::isEditable() const {
   return answerBool("IsEditable", remoteCall("IsEditable", {}));
 }
-void QComboBox::setEditable(bool a0) const {
-  remoteCall("SetEditable", {Value(a0)});
+void QComboBox::setEditable(bool editable) const {
+  remoteCall("SetEditable", {Value(editable)});
 }
-void QComboBox::setLineEdit(const QLineEdit* a0) const {
-  remoteCall("SetLineEdit", {objectArgument(a0)});
+void QComboBox::setLineEdit(const QLineEdit* edit) const {
+  remoteCall("SetLineEdit", {objectArgument(edit)});
 }
 QLineEdit QComboBox::lineEdit() const {
   return QLineEdit(answerObject("LineEdit", remoteCall("LineEdit", {}), qt::QLineEdit::kindIndex));
 }
-void QComboBox::setValidator(const QValidator* a0) const {
-  remoteCall("SetValidator", {objectArgument(a0)});
+void QComboBox::setValidator(const QValidator* v) const {
+  remoteCall("SetValidator", {objectArgument(v)});
 }
 QValidator QComboBox::validator() const {
   return QValidator(answerObject("Validator", remoteCall("Validator", {}), qt::QValidator::kindIndex));
 }
-void QComboBox::setCompleter(const QCompleter* a0) const {
-  remoteCall("SetCompleter", {objectArgument(a0)});
+void QComboBox::setCompleter(const QCompleter* c) const {
+  remoteCall("SetCompleter", {objectArgument(c)});
 }
 QCompleter QComboBox::completer() const {
   return QCompleter(answerObject("Completer", remoteCall("Completer", {}), qt::QCompleter::kindIndex));
@@ -2386,26 +2386,26 @@ QCompleter QComboBox::completer() const {
 QAbstractItemDelegate QComboBox::itemDelegate() const {
   return QAbstractItemDelegate(answerObject("ItemDelegate", remoteCall("ItemDelegate", {}), qt::QAbstractItemDelegate::kindIndex));
 }
-void QComboBox::setItemDelegate(const QAbstractItemDelegate* a0) const {
-  remoteCall("SetItemDelegate", {objectArgument(a0)});
+void QComboBox::setItemDelegate(const QAbstractItemDelegate* delegate) const {
+  remoteCall("SetItemDelegate", {objectArgument(delegate)});
 }
 QAbstractItemModel QComboBox::model() const {
   return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
 }
-void QComboBox::setModel(const QAbstractItemModel* a0) const {
-  remoteCall("SetModel", {objectArgument(a0)});
+void QComboBox::setModel(const QAbstractItemModel* model) const {
+  remoteCall("SetModel", {objectArgument(model)});
 }
 QModelIndex QComboBox::rootModelIndex() const {
   return QModelIndex(answerObject("RootModelIndex", remoteCall("RootModelIndex", {}), qt::QModelIndex::kindIndex));
 }
-void QComboBox::setRootModelIndex(const QModelIndex& a0) const {
-  remoteCall("SetRootModelIndex", {valueArgument(a0)});
+void QComboBox::setRootModelIndex(const QModelIndex& index) const {
+  remoteCall("SetRootModelIndex", {valueArgument(index)});
 }
 int QComboBox::modelColumn() const {
   return static_cast<int>(answerInteger("ModelColumn", remoteCall("ModelColumn", {})));
 }
-void QComboBox::setModelColumn(int a0) const {
-  remoteCall("SetModelColumn", {Value(static_cast<std::int64_t>(a0))});
+void QComboBox::setModelColumn(int visibleColumn) const {
+  remoteCall("SetModelColumn", {Value(static_cast<std::int64_t>(visibleColumn))});
 }
 int QComboBox::currentIndex() const {
   return static_cast<int>(answerInteger("CurrentIndex", remoteCall("CurrentIndex", {})));
@@ -2413,56 +2413,56 @@ int QComboBox::currentIndex() const {
 std::string QComboBox::currentText() const {
   return answerText("CurrentText", remoteCall("CurrentText", {}));
 }
-Value QComboBox::currentData(int a0) const {
-  return remoteCall("CurrentData", {Value(static_cast<std::int64_t>(a0))});
+Value QComboBox::currentData(int role) const {
+  return remoteCall("CurrentData", {Value(static_cast<std::int64_t>(role))});
 }
-std::string QComboBox::itemText(int a0) const {
-  return answerText("ItemText", remoteCall("ItemText", {Value(static_cast<std::int64_t>(a0))}));
+std::string QComboBox::itemText(int index) const {
+  return answerText("ItemText", remoteCall("ItemText", {Value(static_cast<std::int64_t>(index))}));
 }
-QIcon QComboBox::itemIcon(int a0) const {
-  return QIcon(answerObject("ItemIcon", remoteCall("ItemIcon", {Value(static_cast<std::int64_t>(a0))}), qt::QIcon::kindIndex));
+QIcon QComboBox::itemIcon(int index) const {
+  return QIcon(answerObject("ItemIcon", remoteCall("ItemIcon", {Value(static_cast<std::int64_t>(index))}), qt::QIcon::kindIndex));
 }
-Value QComboBox::itemData(int a0, int a1) const {
-  return remoteCall("ItemData", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+Value QComboBox::itemData(int index, int role) const {
+  return remoteCall("ItemData", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(role))});
 }
-void QComboBox::addItem(std::string_view a0, const Value& a1) const {
-  remoteCall("AddItem", {Value(a0), Value(a1)});
+void QComboBox::addItem(std::string_view text, const Value& userData) const {
+  remoteCall("AddItem", {Value(text), Value(userData)});
 }
-void QComboBox::addItem(const QIcon& a0, std::string_view a1, const Value& a2) const {
-  remoteCall("AddItem2", {valueArgument(a0), Value(a1), Value(a2)});
+void QComboBox::addItem(const QIcon& icon, std::string_view text, const Value& userData) const {
+  remoteCall("AddItem2", {valueArgument(icon), Value(text), Value(userData)});
 }
-void QComboBox::addItems(const std::vector<std::string>& a0) const {
-  remoteCall("AddItems", {Value(a0)});
+void QComboBox::addItems(const std::vector<std::string>& texts) const {
+  remoteCall("AddItems", {Value(texts)});
 }
-void QComboBox::insertItem(int a0, std::string_view a1, const Value& a2) const {
-  remoteCall("InsertItem", {Value(static_cast<std::int64_t>(a0)), Value(a1), Value(a2)});
+void QComboBox::insertItem(int index, std::string_view text, const Value& userData) const {
+  remoteCall("InsertItem", {Value(static_cast<std::int64_t>(index)), Value(text), Value(userData)});
 }
-void QComboBox::insertItem(int a0, const QIcon& a1, std::string_view a2, const Value& a3) const {
-  remoteCall("InsertItem2", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1), Value(a2), Value(a3)});
+void QComboBox::insertItem(int index, const QIcon& icon, std::string_view text, const Value& userData) const {
+  remoteCall("InsertItem2", {Value(static_cast<std::int64_t>(index)), valueArgument(icon), Value(text), Value(userData)});
 }
-void QComboBox::insertItems(int a0, const std::vector<std::string>& a1) const {
-  remoteCall("InsertItems", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QComboBox::insertItems(int index, const std::vector<std::string>& texts) const {
+  remoteCall("InsertItems", {Value(static_cast<std::int64_t>(index)), Value(texts)});
 }
-void QComboBox::insertSeparator(int a0) const {
-  remoteCall("InsertSeparator", {Value(static_cast<std::int64_t>(a0))});
+void QComboBox::insertSeparator(int index) const {
+  remoteCall("InsertSeparator", {Value(static_cast<std::int64_t>(index))});
 }
-void QComboBox::removeItem(int a0) const {
-  remoteCall("RemoveItem", {Value(static_cast<std::int64_t>(a0))});
+void QComboBox::removeItem(int index) const {
+  remoteCall("RemoveItem", {Value(static_cast<std::int64_t>(index))});
 }
-void QComboBox::setItemText(int a0, std::string_view a1) const {
-  remoteCall("SetItemText", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QComboBox::setItemText(int index, std::string_view text) const {
+  remoteCall("SetItemText", {Value(static_cast<std::int64_t>(index)), Value(text)});
 }
-void QComboBox::setItemIcon(int a0, const QIcon& a1) const {
-  remoteCall("SetItemIcon", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+void QComboBox::setItemIcon(int index, const QIcon& icon) const {
+  remoteCall("SetItemIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
 }
-void QComboBox::setItemData(int a0, const Value& a1, int a2) const {
-  remoteCall("SetItemData", {Value(static_cast<std::int64_t>(a0)), Value(a1), Value(static_cast<std::int64_t>(a2))});
+void QComboBox::setItemData(int index, const Value& value, int role) const {
+  remoteCall("SetItemData", {Value(static_cast<std::int64_t>(index)), Value(value), Value(static_cast<std::int64_t>(role))});
 }
 QAbstractItemView QComboBox::view() const {
   return QAbstractItemView(answerObject("View", remoteCall("View", {}), qt::QAbstractItemView::kindIndex));
 }
-void QComboBox::setView(const QAbstractItemView* a0) const {
-  remoteCall("SetView", {objectArgument(a0)});
+void QComboBox::setView(const QAbstractItemView* itemView) const {
+  remoteCall("SetView", {objectArgument(itemView)});
 }
 QSize QComboBox::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -2479,8 +2479,8 @@ void QComboBox::hidePopup() const {
 Value QComboBox::inputMethodQuery(Enum a0) const {
   return remoteCall("InputMethodQuery", {Value(a0)});
 }
-Value QComboBox::inputMethodQuery(Enum a0, const Value& a1) const {
-  return remoteCall("InputMethodQuery2", {Value(a0), Value(a1)});
+Value QComboBox::inputMethodQuery(Enum query, const Value& argument) const {
+  return remoteCall("InputMethodQuery2", {Value(query), Value(argument)});
 }
 void QComboBox::clear() const {
   remoteCall("Clear", {});
@@ -2488,14 +2488,14 @@ void QComboBox::clear() const {
 void QComboBox::clearEditText() const {
   remoteCall("ClearEditText", {});
 }
-void QComboBox::setEditText(std::string_view a0) const {
-  remoteCall("SetEditText", {Value(a0)});
+void QComboBox::setEditText(std::string_view text) const {
+  remoteCall("SetEditText", {Value(text)});
 }
-void QComboBox::setCurrentIndex(int a0) const {
-  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(a0))});
+void QComboBox::setCurrentIndex(int index) const {
+  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
 }
-void QComboBox::setCurrentText(std::string_view a0) const {
-  remoteCall("SetCurrentText", {Value(a0)});
+void QComboBox::setCurrentText(std::string_view text) const {
+  remoteCall("SetCurrentText", {Value(text)});
 }
 void QComboBox::connectEditTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectEditTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
@@ -2526,67 +2526,67 @@ void QComboBox::connectCurrentTextChanged(std::function<void(std::string)> handl
 }
 void QComboBox::disconnectCurrentTextChanged() const { remoteCall("DisconnectCurrentTextChanged", {}); }
 
-QCommandLinkButton QCommandLinkButton::create(const QWidget* a0) {
-  return QCommandLinkButton(answerObject("widgets.NewQCommandLinkButton", callStatic("widgets.NewQCommandLinkButton", {objectArgument(a0)}), qt::QCommandLinkButton::kindIndex));
+QCommandLinkButton QCommandLinkButton::create(const QWidget* parent) {
+  return QCommandLinkButton(answerObject("widgets.NewQCommandLinkButton", callStatic("widgets.NewQCommandLinkButton", {objectArgument(parent)}), qt::QCommandLinkButton::kindIndex));
 }
-QCommandLinkButton QCommandLinkButton::create(std::string_view a0, const QWidget* a1) {
-  return QCommandLinkButton(answerObject("widgets.NewQCommandLinkButton2", callStatic("widgets.NewQCommandLinkButton2", {Value(a0), objectArgument(a1)}), qt::QCommandLinkButton::kindIndex));
+QCommandLinkButton QCommandLinkButton::create(std::string_view text, const QWidget* parent) {
+  return QCommandLinkButton(answerObject("widgets.NewQCommandLinkButton2", callStatic("widgets.NewQCommandLinkButton2", {Value(text), objectArgument(parent)}), qt::QCommandLinkButton::kindIndex));
 }
-QCommandLinkButton QCommandLinkButton::create(std::string_view a0, std::string_view a1, const QWidget* a2) {
-  return QCommandLinkButton(answerObject("widgets.NewQCommandLinkButton3", callStatic("widgets.NewQCommandLinkButton3", {Value(a0), Value(a1), objectArgument(a2)}), qt::QCommandLinkButton::kindIndex));
+QCommandLinkButton QCommandLinkButton::create(std::string_view text, std::string_view description, const QWidget* parent) {
+  return QCommandLinkButton(answerObject("widgets.NewQCommandLinkButton3", callStatic("widgets.NewQCommandLinkButton3", {Value(text), Value(description), objectArgument(parent)}), qt::QCommandLinkButton::kindIndex));
 }
 std::string QCommandLinkButton::description() const {
   return answerText("Description", remoteCall("Description", {}));
 }
-void QCommandLinkButton::setDescription(std::string_view a0) const {
-  remoteCall("SetDescription", {Value(a0)});
+void QCommandLinkButton::setDescription(std::string_view description) const {
+  remoteCall("SetDescription", {Value(description)});
 }
 
 QCommonStyle QCommonStyle::create() {
   return QCommonStyle(answerObject("widgets.NewQCommonStyle", callStatic("widgets.NewQCommonStyle", {}), qt::QCommonStyle::kindIndex));
 }
-void QCommonStyle::polish(const QApplication* a0) const {
-  remoteCall("Polish2", {objectArgument(a0)});
+void QCommonStyle::polish(const QApplication* app) const {
+  remoteCall("Polish2", {objectArgument(app)});
 }
-void QCommonStyle::polish(const QWidget* a0) const {
-  remoteCall("Polish3", {objectArgument(a0)});
+void QCommonStyle::polish(const QWidget* widget) const {
+  remoteCall("Polish3", {objectArgument(widget)});
 }
-void QCommonStyle::unpolish(const QWidget* a0) const {
-  remoteCall("Unpolish", {objectArgument(a0)});
+void QCommonStyle::unpolish(const QWidget* widget) const {
+  remoteCall("Unpolish", {objectArgument(widget)});
 }
-void QCommonStyle::unpolish(const QApplication* a0) const {
-  remoteCall("Unpolish2", {objectArgument(a0)});
+void QCommonStyle::unpolish(const QApplication* application) const {
+  remoteCall("Unpolish2", {objectArgument(application)});
 }
 
-QCompleter QCompleter::create(const QObject* a0) {
-  return QCompleter(answerObject("widgets.NewQCompleter", callStatic("widgets.NewQCompleter", {objectArgument(a0)}), qt::QCompleter::kindIndex));
+QCompleter QCompleter::create(const QObject* parent) {
+  return QCompleter(answerObject("widgets.NewQCompleter", callStatic("widgets.NewQCompleter", {objectArgument(parent)}), qt::QCompleter::kindIndex));
 }
-QCompleter QCompleter::create(const QAbstractItemModel* a0, const QObject* a1) {
-  return QCompleter(answerObject("widgets.NewQCompleter2", callStatic("widgets.NewQCompleter2", {objectArgument(a0), objectArgument(a1)}), qt::QCompleter::kindIndex));
+QCompleter QCompleter::create(const QAbstractItemModel* model, const QObject* parent) {
+  return QCompleter(answerObject("widgets.NewQCompleter2", callStatic("widgets.NewQCompleter2", {objectArgument(model), objectArgument(parent)}), qt::QCompleter::kindIndex));
 }
-QCompleter QCompleter::create(const std::vector<std::string>& a0, const QObject* a1) {
-  return QCompleter(answerObject("widgets.NewQCompleter3", callStatic("widgets.NewQCompleter3", {Value(a0), objectArgument(a1)}), qt::QCompleter::kindIndex));
+QCompleter QCompleter::create(const std::vector<std::string>& completions, const QObject* parent) {
+  return QCompleter(answerObject("widgets.NewQCompleter3", callStatic("widgets.NewQCompleter3", {Value(completions), objectArgument(parent)}), qt::QCompleter::kindIndex));
 }
-void QCompleter::setWidget(const QWidget* a0) const {
-  remoteCall("SetWidget", {objectArgument(a0)});
+void QCompleter::setWidget(const QWidget* widget) const {
+  remoteCall("SetWidget", {objectArgument(widget)});
 }
 QWidget QCompleter::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
 }
-void QCompleter::setModel(const QAbstractItemModel* a0) const {
-  remoteCall("SetModel", {objectArgument(a0)});
+void QCompleter::setModel(const QAbstractItemModel* c) const {
+  remoteCall("SetModel", {objectArgument(c)});
 }
 QAbstractItemModel QCompleter::model() const {
   return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
 }
-void QCompleter::setCompletionMode(Enum a0) const {
-  remoteCall("SetCompletionMode", {Value(a0)});
+void QCompleter::setCompletionMode(Enum mode) const {
+  remoteCall("SetCompletionMode", {Value(mode)});
 }
 std::int64_t QCompleter::completionMode() const {
   return answerInteger("CompletionMode", remoteCall("CompletionMode", {}));
 }
-void QCompleter::setFilterMode(Enum a0) const {
-  remoteCall("SetFilterMode", {Value(a0)});
+void QCompleter::setFilterMode(Enum filterMode) const {
+  remoteCall("SetFilterMode", {Value(filterMode)});
 }
 std::int64_t QCompleter::filterMode() const {
   return answerInteger("FilterMode", remoteCall("FilterMode", {}));
@@ -2594,29 +2594,29 @@ std::int64_t QCompleter::filterMode() const {
 QAbstractItemView QCompleter::popup() const {
   return QAbstractItemView(answerObject("Popup", remoteCall("Popup", {}), qt::QAbstractItemView::kindIndex));
 }
-void QCompleter::setPopup(const QAbstractItemView* a0) const {
-  remoteCall("SetPopup", {objectArgument(a0)});
+void QCompleter::setPopup(const QAbstractItemView* popup) const {
+  remoteCall("SetPopup", {objectArgument(popup)});
 }
-void QCompleter::setCaseSensitivity(Enum a0) const {
-  remoteCall("SetCaseSensitivity", {Value(a0)});
+void QCompleter::setCaseSensitivity(Enum caseSensitivity) const {
+  remoteCall("SetCaseSensitivity", {Value(caseSensitivity)});
 }
 std::int64_t QCompleter::caseSensitivity() const {
   return answerInteger("CaseSensitivity", remoteCall("CaseSensitivity", {}));
 }
-void QCompleter::setModelSorting(Enum a0) const {
-  remoteCall("SetModelSorting", {Value(a0)});
+void QCompleter::setModelSorting(Enum sorting) const {
+  remoteCall("SetModelSorting", {Value(sorting)});
 }
 std::int64_t QCompleter::modelSorting() const {
   return answerInteger("ModelSorting", remoteCall("ModelSorting", {}));
 }
-void QCompleter::setCompletionColumn(int a0) const {
-  remoteCall("SetCompletionColumn", {Value(static_cast<std::int64_t>(a0))});
+void QCompleter::setCompletionColumn(int column) const {
+  remoteCall("SetCompletionColumn", {Value(static_cast<std::int64_t>(column))});
 }
 int QCompleter::completionColumn() const {
   return static_cast<int>(answerInteger("CompletionColumn", remoteCall("CompletionColumn", {})));
 }
-void QCompleter::setCompletionRole(int a0) const {
-  remoteCall("SetCompletionRole", {Value(static_cast<std::int64_t>(a0))});
+void QCompleter::setCompletionRole(int role) const {
+  remoteCall("SetCompletionRole", {Value(static_cast<std::int64_t>(role))});
 }
 int QCompleter::completionRole() const {
   return static_cast<int>(answerInteger("CompletionRole", remoteCall("CompletionRole", {})));
@@ -2627,14 +2627,14 @@ bool QCompleter::wrapAround() const {
 int QCompleter::maxVisibleItems() const {
   return static_cast<int>(answerInteger("MaxVisibleItems", remoteCall("MaxVisibleItems", {})));
 }
-void QCompleter::setMaxVisibleItems(int a0) const {
-  remoteCall("SetMaxVisibleItems", {Value(static_cast<std::int64_t>(a0))});
+void QCompleter::setMaxVisibleItems(int maxItems) const {
+  remoteCall("SetMaxVisibleItems", {Value(static_cast<std::int64_t>(maxItems))});
 }
 int QCompleter::completionCount() const {
   return static_cast<int>(answerInteger("CompletionCount", remoteCall("CompletionCount", {})));
 }
-bool QCompleter::setCurrentRow(int a0) const {
-  return answerBool("SetCurrentRow", remoteCall("SetCurrentRow", {Value(static_cast<std::int64_t>(a0))}));
+bool QCompleter::setCurrentRow(int row) const {
+  return answerBool("SetCurrentRow", remoteCall("SetCurrentRow", {Value(static_cast<std::int64_t>(row))}));
 }
 int QCompleter::currentRow() const {
   return static_cast<int>(answerInteger("CurrentRow", remoteCall("CurrentRow", {})));
@@ -2651,20 +2651,20 @@ QAbstractItemModel QCompleter::completionModel() const {
 std::string QCompleter::completionPrefix() const {
   return answerText("CompletionPrefix", remoteCall("CompletionPrefix", {}));
 }
-void QCompleter::setCompletionPrefix(std::string_view a0) const {
-  remoteCall("SetCompletionPrefix", {Value(a0)});
+void QCompleter::setCompletionPrefix(std::string_view prefix) const {
+  remoteCall("SetCompletionPrefix", {Value(prefix)});
 }
-void QCompleter::complete(const QRect& a0) const {
-  remoteCall("Complete", {valueArgument(a0)});
+void QCompleter::complete(const QRect& rect) const {
+  remoteCall("Complete", {valueArgument(rect)});
 }
-void QCompleter::setWrapAround(bool a0) const {
-  remoteCall("SetWrapAround", {Value(a0)});
+void QCompleter::setWrapAround(bool wrap) const {
+  remoteCall("SetWrapAround", {Value(wrap)});
 }
-std::string QCompleter::pathFromIndex(const QModelIndex& a0) const {
-  return answerText("PathFromIndex", remoteCall("PathFromIndex", {valueArgument(a0)}));
+std::string QCompleter::pathFromIndex(const QModelIndex& index) const {
+  return answerText("PathFromIndex", remoteCall("PathFromIndex", {valueArgument(index)}));
 }
-std::vector<std::string> QCompleter::splitPath(std::string_view a0) const {
-  return answerTexts("SplitPath", remoteCall("SplitPath", {Value(a0)}));
+std::vector<std::string> QCompleter::splitPath(std::string_view path) const {
+  return answerTexts("SplitPath", remoteCall("SplitPath", {Value(path)}));
 }
 void QCompleter::connectActivated(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));

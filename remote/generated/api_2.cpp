@@ -63,32 +63,32 @@ namespace vorn {
 std::vector<std::string> QCoreApplication::arguments() {
   return answerTexts("core.QCoreApplication_Arguments", callStatic("core.QCoreApplication_Arguments", {}));
 }
-void QCoreApplication::setAttribute(Enum a0, bool a1) {
-  callStatic("core.QCoreApplication_SetAttribute", {Value(a0), Value(a1)});
+void QCoreApplication::setAttribute(Enum attribute, bool on) {
+  callStatic("core.QCoreApplication_SetAttribute", {Value(attribute), Value(on)});
 }
-bool QCoreApplication::testAttribute(Enum a0) {
-  return answerBool("core.QCoreApplication_TestAttribute", callStatic("core.QCoreApplication_TestAttribute", {Value(a0)}));
+bool QCoreApplication::testAttribute(Enum attribute) {
+  return answerBool("core.QCoreApplication_TestAttribute", callStatic("core.QCoreApplication_TestAttribute", {Value(attribute)}));
 }
-void QCoreApplication::setOrganizationDomain(std::string_view a0) {
-  callStatic("core.QCoreApplication_SetOrganizationDomain", {Value(a0)});
+void QCoreApplication::setOrganizationDomain(std::string_view orgDomain) {
+  callStatic("core.QCoreApplication_SetOrganizationDomain", {Value(orgDomain)});
 }
 std::string QCoreApplication::organizationDomain() {
   return answerText("core.QCoreApplication_OrganizationDomain", callStatic("core.QCoreApplication_OrganizationDomain", {}));
 }
-void QCoreApplication::setOrganizationName(std::string_view a0) {
-  callStatic("core.QCoreApplication_SetOrganizationName", {Value(a0)});
+void QCoreApplication::setOrganizationName(std::string_view orgName) {
+  callStatic("core.QCoreApplication_SetOrganizationName", {Value(orgName)});
 }
 std::string QCoreApplication::organizationName() {
   return answerText("core.QCoreApplication_OrganizationName", callStatic("core.QCoreApplication_OrganizationName", {}));
 }
-void QCoreApplication::setApplicationName(std::string_view a0) {
-  callStatic("core.QCoreApplication_SetApplicationName", {Value(a0)});
+void QCoreApplication::setApplicationName(std::string_view application) {
+  callStatic("core.QCoreApplication_SetApplicationName", {Value(application)});
 }
 std::string QCoreApplication::applicationName() {
   return answerText("core.QCoreApplication_ApplicationName", callStatic("core.QCoreApplication_ApplicationName", {}));
 }
-void QCoreApplication::setApplicationVersion(std::string_view a0) {
-  callStatic("core.QCoreApplication_SetApplicationVersion", {Value(a0)});
+void QCoreApplication::setApplicationVersion(std::string_view version) {
+  callStatic("core.QCoreApplication_SetApplicationVersion", {Value(version)});
 }
 std::string QCoreApplication::applicationVersion() {
   return answerText("core.QCoreApplication_ApplicationVersion", callStatic("core.QCoreApplication_ApplicationVersion", {}));
@@ -99,8 +99,8 @@ bool QCoreApplication::isSetuidAllowed() {
 QCoreApplication QCoreApplication::instance() {
   return QCoreApplication(answerObject("core.QCoreApplication_Instance", callStatic("core.QCoreApplication_Instance", {}), qt::QCoreApplication::kindIndex));
 }
-void QCoreApplication::removePostedEvents(const QObject* a0, int a1) {
-  callStatic("core.QCoreApplication_RemovePostedEvents", {objectArgument(a0), Value(static_cast<std::int64_t>(a1))});
+void QCoreApplication::removePostedEvents(const QObject* receiver, int eventType) {
+  callStatic("core.QCoreApplication_RemovePostedEvents", {objectArgument(receiver), Value(static_cast<std::int64_t>(eventType))});
 }
 bool QCoreApplication::startingUp() {
   return answerBool("core.QCoreApplication_StartingUp", callStatic("core.QCoreApplication_StartingUp", {}));
@@ -114,8 +114,8 @@ long long QCoreApplication::applicationPid() {
 bool QCoreApplication::isQuitLockEnabled() {
   return answerBool("core.QCoreApplication_IsQuitLockEnabled", callStatic("core.QCoreApplication_IsQuitLockEnabled", {}));
 }
-void QCoreApplication::setQuitLockEnabled(bool a0) {
-  callStatic("core.QCoreApplication_SetQuitLockEnabled", {Value(a0)});
+void QCoreApplication::setQuitLockEnabled(bool enabled) {
+  callStatic("core.QCoreApplication_SetQuitLockEnabled", {Value(enabled)});
 }
 void QCoreApplication::connectAboutToQuit(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToQuit", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -141,20 +141,20 @@ void QCoreApplication::disconnectApplicationVersionChanged() const { remoteCall(
 QCursor QCursor::create() {
   return QCursor(answerObject("gui.NewQCursor", callStatic("gui.NewQCursor", {}), qt::QCursor::kindIndex));
 }
-QCursor QCursor::create(Enum a0) {
-  return QCursor(answerObject("gui.NewQCursor2", callStatic("gui.NewQCursor2", {Value(a0)}), qt::QCursor::kindIndex));
+QCursor QCursor::create(Enum shape) {
+  return QCursor(answerObject("gui.NewQCursor2", callStatic("gui.NewQCursor2", {Value(shape)}), qt::QCursor::kindIndex));
 }
-QCursor QCursor::create(const QBitmap& a0, const QBitmap& a1, int a2, int a3) {
-  return QCursor(answerObject("gui.NewQCursor3", callStatic("gui.NewQCursor3", {valueArgument(a0), valueArgument(a1), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}), qt::QCursor::kindIndex));
+QCursor QCursor::create(const QBitmap& bitmap, const QBitmap& mask, int hotX, int hotY) {
+  return QCursor(answerObject("gui.NewQCursor3", callStatic("gui.NewQCursor3", {valueArgument(bitmap), valueArgument(mask), Value(static_cast<std::int64_t>(hotX)), Value(static_cast<std::int64_t>(hotY))}), qt::QCursor::kindIndex));
 }
-QCursor QCursor::create(const QPixmap& a0, int a1, int a2) {
-  return QCursor(answerObject("gui.NewQCursor4", callStatic("gui.NewQCursor4", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2))}), qt::QCursor::kindIndex));
+QCursor QCursor::create(const QPixmap& pixmap, int hotX, int hotY) {
+  return QCursor(answerObject("gui.NewQCursor4", callStatic("gui.NewQCursor4", {valueArgument(pixmap), Value(static_cast<std::int64_t>(hotX)), Value(static_cast<std::int64_t>(hotY))}), qt::QCursor::kindIndex));
 }
 std::int64_t QCursor::shape() const {
   return answerInteger("Shape", remoteCall("Shape", {}));
 }
-void QCursor::setShape(Enum a0) const {
-  remoteCall("SetShape", {Value(a0)});
+void QCursor::setShape(Enum newShape) const {
+  remoteCall("SetShape", {Value(newShape)});
 }
 QBitmap QCursor::bitmap(Enum a0) const {
   return QBitmap(answerObject("Bitmap2", remoteCall("Bitmap2", {Value(a0)}), qt::QBitmap::kindIndex));
@@ -171,61 +171,61 @@ QPoint QCursor::hotSpot() const {
 QPoint QCursor::pos() {
   return QPoint(answerObject("gui.QCursor_Pos", callStatic("gui.QCursor_Pos", {}), qt::QPoint::kindIndex));
 }
-QPoint QCursor::pos(const QScreen* a0) {
-  return QPoint(answerObject("gui.QCursor_Pos2", callStatic("gui.QCursor_Pos2", {objectArgument(a0)}), qt::QPoint::kindIndex));
+QPoint QCursor::pos(const QScreen* screen) {
+  return QPoint(answerObject("gui.QCursor_Pos2", callStatic("gui.QCursor_Pos2", {objectArgument(screen)}), qt::QPoint::kindIndex));
 }
 void QCursor::destroy() const { remoteCall("DestroyQCursor", {}); }
 
-QDataWidgetMapper QDataWidgetMapper::create(const QObject* a0) {
-  return QDataWidgetMapper(answerObject("widgets.NewQDataWidgetMapper", callStatic("widgets.NewQDataWidgetMapper", {objectArgument(a0)}), qt::QDataWidgetMapper::kindIndex));
+QDataWidgetMapper QDataWidgetMapper::create(const QObject* parent) {
+  return QDataWidgetMapper(answerObject("widgets.NewQDataWidgetMapper", callStatic("widgets.NewQDataWidgetMapper", {objectArgument(parent)}), qt::QDataWidgetMapper::kindIndex));
 }
-void QDataWidgetMapper::setModel(const QAbstractItemModel* a0) const {
-  remoteCall("SetModel", {objectArgument(a0)});
+void QDataWidgetMapper::setModel(const QAbstractItemModel* model) const {
+  remoteCall("SetModel", {objectArgument(model)});
 }
 QAbstractItemModel QDataWidgetMapper::model() const {
   return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
 }
-void QDataWidgetMapper::setItemDelegate(const QAbstractItemDelegate* a0) const {
-  remoteCall("SetItemDelegate", {objectArgument(a0)});
+void QDataWidgetMapper::setItemDelegate(const QAbstractItemDelegate* delegate) const {
+  remoteCall("SetItemDelegate", {objectArgument(delegate)});
 }
 QAbstractItemDelegate QDataWidgetMapper::itemDelegate() const {
   return QAbstractItemDelegate(answerObject("ItemDelegate", remoteCall("ItemDelegate", {}), qt::QAbstractItemDelegate::kindIndex));
 }
-void QDataWidgetMapper::setRootIndex(const QModelIndex& a0) const {
-  remoteCall("SetRootIndex", {valueArgument(a0)});
+void QDataWidgetMapper::setRootIndex(const QModelIndex& index) const {
+  remoteCall("SetRootIndex", {valueArgument(index)});
 }
 QModelIndex QDataWidgetMapper::rootIndex() const {
   return QModelIndex(answerObject("RootIndex", remoteCall("RootIndex", {}), qt::QModelIndex::kindIndex));
 }
-void QDataWidgetMapper::setOrientation(Enum a0) const {
-  remoteCall("SetOrientation", {Value(a0)});
+void QDataWidgetMapper::setOrientation(Enum aOrientation) const {
+  remoteCall("SetOrientation", {Value(aOrientation)});
 }
 std::int64_t QDataWidgetMapper::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
 }
-void QDataWidgetMapper::setSubmitPolicy(Enum a0) const {
-  remoteCall("SetSubmitPolicy", {Value(a0)});
+void QDataWidgetMapper::setSubmitPolicy(Enum policy) const {
+  remoteCall("SetSubmitPolicy", {Value(policy)});
 }
 std::int64_t QDataWidgetMapper::submitPolicy() const {
   return answerInteger("SubmitPolicy", remoteCall("SubmitPolicy", {}));
 }
-void QDataWidgetMapper::addMapping(const QWidget* a0, int a1) const {
-  remoteCall("AddMapping", {objectArgument(a0), Value(static_cast<std::int64_t>(a1))});
+void QDataWidgetMapper::addMapping(const QWidget* widget, int section) const {
+  remoteCall("AddMapping", {objectArgument(widget), Value(static_cast<std::int64_t>(section))});
 }
-void QDataWidgetMapper::addMapping(const QWidget* a0, int a1, const Bytes& a2) const {
-  remoteCall("AddMapping2", {objectArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(a2)});
+void QDataWidgetMapper::addMapping(const QWidget* widget, int section, const Bytes& propertyName) const {
+  remoteCall("AddMapping2", {objectArgument(widget), Value(static_cast<std::int64_t>(section)), Value(propertyName)});
 }
-void QDataWidgetMapper::removeMapping(const QWidget* a0) const {
-  remoteCall("RemoveMapping", {objectArgument(a0)});
+void QDataWidgetMapper::removeMapping(const QWidget* widget) const {
+  remoteCall("RemoveMapping", {objectArgument(widget)});
 }
-int QDataWidgetMapper::mappedSection(const QWidget* a0) const {
-  return static_cast<int>(answerInteger("MappedSection", remoteCall("MappedSection", {objectArgument(a0)})));
+int QDataWidgetMapper::mappedSection(const QWidget* widget) const {
+  return static_cast<int>(answerInteger("MappedSection", remoteCall("MappedSection", {objectArgument(widget)})));
 }
-Bytes QDataWidgetMapper::mappedPropertyName(const QWidget* a0) const {
-  return answerBytes("MappedPropertyName", remoteCall("MappedPropertyName", {objectArgument(a0)}));
+Bytes QDataWidgetMapper::mappedPropertyName(const QWidget* widget) const {
+  return answerBytes("MappedPropertyName", remoteCall("MappedPropertyName", {objectArgument(widget)}));
 }
-QWidget QDataWidgetMapper::mappedWidgetAt(int a0) const {
-  return QWidget(answerObject("MappedWidgetAt", remoteCall("MappedWidgetAt", {Value(static_cast<std::int64_t>(a0))}), qt::QWidget::kindIndex));
+QWidget QDataWidgetMapper::mappedWidgetAt(int section) const {
+  return QWidget(answerObject("MappedWidgetAt", remoteCall("MappedWidgetAt", {Value(static_cast<std::int64_t>(section))}), qt::QWidget::kindIndex));
 }
 void QDataWidgetMapper::clearMapping() const {
   remoteCall("ClearMapping", {});
@@ -251,11 +251,11 @@ void QDataWidgetMapper::toNext() const {
 void QDataWidgetMapper::toPrevious() const {
   remoteCall("ToPrevious", {});
 }
-void QDataWidgetMapper::setCurrentIndex(int a0) const {
-  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(a0))});
+void QDataWidgetMapper::setCurrentIndex(int index) const {
+  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
 }
-void QDataWidgetMapper::setCurrentModelIndex(const QModelIndex& a0) const {
-  remoteCall("SetCurrentModelIndex", {valueArgument(a0)});
+void QDataWidgetMapper::setCurrentModelIndex(const QModelIndex& index) const {
+  remoteCall("SetCurrentModelIndex", {valueArgument(index)});
 }
 void QDataWidgetMapper::connectCurrentIndexChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentIndexChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
@@ -265,11 +265,11 @@ void QDataWidgetMapper::disconnectCurrentIndexChanged() const { remoteCall("Disc
 QDate QDate::create() {
   return QDate(answerObject("core.NewQDate", callStatic("core.NewQDate", {}), qt::QDate::kindIndex));
 }
-QDate QDate::create(int a0, int a1, int a2) {
-  return QDate(answerObject("core.NewQDate2", callStatic("core.NewQDate2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2))}), qt::QDate::kindIndex));
+QDate QDate::create(int y, int m, int d) {
+  return QDate(answerObject("core.NewQDate2", callStatic("core.NewQDate2", {Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(d))}), qt::QDate::kindIndex));
 }
-QDate QDate::create(int a0, int a1, int a2, const QCalendar& a3) {
-  return QDate(answerObject("core.NewQDate3", callStatic("core.NewQDate3", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), valueArgument(a3)}), qt::QDate::kindIndex));
+QDate QDate::create(int y, int m, int d, const QCalendar& cal) {
+  return QDate(answerObject("core.NewQDate3", callStatic("core.NewQDate3", {Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(d)), valueArgument(cal)}), qt::QDate::kindIndex));
 }
 bool QDate::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -298,62 +298,62 @@ int QDate::daysInMonth() const {
 int QDate::daysInYear() const {
   return static_cast<int>(answerInteger("DaysInYear", remoteCall("DaysInYear", {})));
 }
-int QDate::year(const QCalendar& a0) const {
-  return static_cast<int>(answerInteger("Year2", remoteCall("Year2", {valueArgument(a0)})));
+int QDate::year(const QCalendar& cal) const {
+  return static_cast<int>(answerInteger("Year2", remoteCall("Year2", {valueArgument(cal)})));
 }
-int QDate::month(const QCalendar& a0) const {
-  return static_cast<int>(answerInteger("Month2", remoteCall("Month2", {valueArgument(a0)})));
+int QDate::month(const QCalendar& cal) const {
+  return static_cast<int>(answerInteger("Month2", remoteCall("Month2", {valueArgument(cal)})));
 }
-int QDate::day(const QCalendar& a0) const {
-  return static_cast<int>(answerInteger("Day2", remoteCall("Day2", {valueArgument(a0)})));
+int QDate::day(const QCalendar& cal) const {
+  return static_cast<int>(answerInteger("Day2", remoteCall("Day2", {valueArgument(cal)})));
 }
-int QDate::dayOfWeek(const QCalendar& a0) const {
-  return static_cast<int>(answerInteger("DayOfWeek2", remoteCall("DayOfWeek2", {valueArgument(a0)})));
+int QDate::dayOfWeek(const QCalendar& cal) const {
+  return static_cast<int>(answerInteger("DayOfWeek2", remoteCall("DayOfWeek2", {valueArgument(cal)})));
 }
-int QDate::dayOfYear(const QCalendar& a0) const {
-  return static_cast<int>(answerInteger("DayOfYear2", remoteCall("DayOfYear2", {valueArgument(a0)})));
+int QDate::dayOfYear(const QCalendar& cal) const {
+  return static_cast<int>(answerInteger("DayOfYear2", remoteCall("DayOfYear2", {valueArgument(cal)})));
 }
-int QDate::daysInMonth(const QCalendar& a0) const {
-  return static_cast<int>(answerInteger("DaysInMonth2", remoteCall("DaysInMonth2", {valueArgument(a0)})));
+int QDate::daysInMonth(const QCalendar& cal) const {
+  return static_cast<int>(answerInteger("DaysInMonth2", remoteCall("DaysInMonth2", {valueArgument(cal)})));
 }
-int QDate::daysInYear(const QCalendar& a0) const {
-  return static_cast<int>(answerInteger("DaysInYear2", remoteCall("DaysInYear2", {valueArgument(a0)})));
+int QDate::daysInYear(const QCalendar& cal) const {
+  return static_cast<int>(answerInteger("DaysInYear2", remoteCall("DaysInYear2", {valueArgument(cal)})));
 }
-QDateTime QDate::startOfDay(Enum a0, int a1) const {
-  return QDateTime(answerObject("StartOfDay", remoteCall("StartOfDay", {Value(a0), Value(static_cast<std::int64_t>(a1))}), qt::QDateTime::kindIndex));
+QDateTime QDate::startOfDay(Enum spec, int offsetSeconds) const {
+  return QDateTime(answerObject("StartOfDay", remoteCall("StartOfDay", {Value(spec), Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex));
 }
-QDateTime QDate::endOfDay(Enum a0, int a1) const {
-  return QDateTime(answerObject("EndOfDay", remoteCall("EndOfDay", {Value(a0), Value(static_cast<std::int64_t>(a1))}), qt::QDateTime::kindIndex));
+QDateTime QDate::endOfDay(Enum spec, int offsetSeconds) const {
+  return QDateTime(answerObject("EndOfDay", remoteCall("EndOfDay", {Value(spec), Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex));
 }
-std::string QDate::toString(Enum a0) const {
-  return answerText("ToString", remoteCall("ToString", {Value(a0)}));
+std::string QDate::toString(Enum format) const {
+  return answerText("ToString", remoteCall("ToString", {Value(format)}));
 }
-std::string QDate::toString(std::string_view a0) const {
-  return answerText("ToString3", remoteCall("ToString3", {Value(a0)}));
+std::string QDate::toString(std::string_view format) const {
+  return answerText("ToString3", remoteCall("ToString3", {Value(format)}));
 }
-std::string QDate::toString(std::string_view a0, const QCalendar& a1) const {
-  return answerText("ToString4", remoteCall("ToString4", {Value(a0), valueArgument(a1)}));
+std::string QDate::toString(std::string_view format, const QCalendar& cal) const {
+  return answerText("ToString4", remoteCall("ToString4", {Value(format), valueArgument(cal)}));
 }
-bool QDate::setDate(int a0, int a1, int a2) const {
-  return answerBool("SetDate", remoteCall("SetDate", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2))}));
+bool QDate::setDate(int year, int month, int day) const {
+  return answerBool("SetDate", remoteCall("SetDate", {Value(static_cast<std::int64_t>(year)), Value(static_cast<std::int64_t>(month)), Value(static_cast<std::int64_t>(day))}));
 }
-bool QDate::setDate(int a0, int a1, int a2, const QCalendar& a3) const {
-  return answerBool("SetDate2", remoteCall("SetDate2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), valueArgument(a3)}));
+bool QDate::setDate(int year, int month, int day, const QCalendar& cal) const {
+  return answerBool("SetDate2", remoteCall("SetDate2", {Value(static_cast<std::int64_t>(year)), Value(static_cast<std::int64_t>(month)), Value(static_cast<std::int64_t>(day)), valueArgument(cal)}));
 }
-QDate QDate::addDays(long long a0) const {
-  return QDate(answerObject("AddDays", remoteCall("AddDays", {Value(static_cast<std::int64_t>(a0))}), qt::QDate::kindIndex));
+QDate QDate::addDays(long long days) const {
+  return QDate(answerObject("AddDays", remoteCall("AddDays", {Value(static_cast<std::int64_t>(days))}), qt::QDate::kindIndex));
 }
-QDate QDate::addMonths(int a0) const {
-  return QDate(answerObject("AddMonths", remoteCall("AddMonths", {Value(static_cast<std::int64_t>(a0))}), qt::QDate::kindIndex));
+QDate QDate::addMonths(int months) const {
+  return QDate(answerObject("AddMonths", remoteCall("AddMonths", {Value(static_cast<std::int64_t>(months))}), qt::QDate::kindIndex));
 }
-QDate QDate::addYears(int a0) const {
-  return QDate(answerObject("AddYears", remoteCall("AddYears", {Value(static_cast<std::int64_t>(a0))}), qt::QDate::kindIndex));
+QDate QDate::addYears(int years) const {
+  return QDate(answerObject("AddYears", remoteCall("AddYears", {Value(static_cast<std::int64_t>(years))}), qt::QDate::kindIndex));
 }
-QDate QDate::addMonths(int a0, const QCalendar& a1) const {
-  return QDate(answerObject("AddMonths2", remoteCall("AddMonths2", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)}), qt::QDate::kindIndex));
+QDate QDate::addMonths(int months, const QCalendar& cal) const {
+  return QDate(answerObject("AddMonths2", remoteCall("AddMonths2", {Value(static_cast<std::int64_t>(months)), valueArgument(cal)}), qt::QDate::kindIndex));
 }
-QDate QDate::addYears(int a0, const QCalendar& a1) const {
-  return QDate(answerObject("AddYears2", remoteCall("AddYears2", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)}), qt::QDate::kindIndex));
+QDate QDate::addYears(int years, const QCalendar& cal) const {
+  return QDate(answerObject("AddYears2", remoteCall("AddYears2", {Value(static_cast<std::int64_t>(years)), valueArgument(cal)}), qt::QDate::kindIndex));
 }
 long long QDate::daysTo(const QDate& a0) const {
   return static_cast<long long>(answerInteger("DaysTo", remoteCall("DaysTo", {valueArgument(a0)})));
@@ -361,34 +361,34 @@ long long QDate::daysTo(const QDate& a0) const {
 QDate QDate::currentDate() {
   return QDate(answerObject("core.QDate_CurrentDate", callStatic("core.QDate_CurrentDate", {}), qt::QDate::kindIndex));
 }
-QDate QDate::fromString(std::string_view a0, Enum a1) {
-  return QDate(answerObject("core.QDate_FromString", callStatic("core.QDate_FromString", {Value(a0), Value(a1)}), qt::QDate::kindIndex));
+QDate QDate::fromString(std::string_view s, Enum f) {
+  return QDate(answerObject("core.QDate_FromString", callStatic("core.QDate_FromString", {Value(s), Value(f)}), qt::QDate::kindIndex));
 }
-QDate QDate::fromString(std::string_view a0, std::string_view a1) {
-  return QDate(answerObject("core.QDate_FromString2", callStatic("core.QDate_FromString2", {Value(a0), Value(a1)}), qt::QDate::kindIndex));
+QDate QDate::fromString(std::string_view s, std::string_view format) {
+  return QDate(answerObject("core.QDate_FromString2", callStatic("core.QDate_FromString2", {Value(s), Value(format)}), qt::QDate::kindIndex));
 }
-QDate QDate::fromString(std::string_view a0, std::string_view a1, const QCalendar& a2) {
-  return QDate(answerObject("core.QDate_FromString3", callStatic("core.QDate_FromString3", {Value(a0), Value(a1), valueArgument(a2)}), qt::QDate::kindIndex));
+QDate QDate::fromString(std::string_view s, std::string_view format, const QCalendar& cal) {
+  return QDate(answerObject("core.QDate_FromString3", callStatic("core.QDate_FromString3", {Value(s), Value(format), valueArgument(cal)}), qt::QDate::kindIndex));
 }
-bool QDate::isValid(int a0, int a1, int a2) {
-  return answerBool("core.QDate_IsValid2", callStatic("core.QDate_IsValid2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2))}));
+bool QDate::isValid(int y, int m, int d) {
+  return answerBool("core.QDate_IsValid2", callStatic("core.QDate_IsValid2", {Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(d))}));
 }
-bool QDate::isLeapYear(int a0) {
-  return answerBool("core.QDate_IsLeapYear", callStatic("core.QDate_IsLeapYear", {Value(static_cast<std::int64_t>(a0))}));
+bool QDate::isLeapYear(int year) {
+  return answerBool("core.QDate_IsLeapYear", callStatic("core.QDate_IsLeapYear", {Value(static_cast<std::int64_t>(year))}));
 }
-QDate QDate::fromJulianDay(long long a0) {
-  return QDate(answerObject("core.QDate_FromJulianDay", callStatic("core.QDate_FromJulianDay", {Value(static_cast<std::int64_t>(a0))}), qt::QDate::kindIndex));
+QDate QDate::fromJulianDay(long long jd_) {
+  return QDate(answerObject("core.QDate_FromJulianDay", callStatic("core.QDate_FromJulianDay", {Value(static_cast<std::int64_t>(jd_))}), qt::QDate::kindIndex));
 }
 long long QDate::toJulianDay() const {
   return static_cast<long long>(answerInteger("ToJulianDay", remoteCall("ToJulianDay", {})));
 }
 void QDate::destroy() const { remoteCall("DestroyQDate", {}); }
 
-QDateEdit QDateEdit::create(const QWidget* a0) {
-  return QDateEdit(answerObject("widgets.NewQDateEdit", callStatic("widgets.NewQDateEdit", {objectArgument(a0)}), qt::QDateEdit::kindIndex));
+QDateEdit QDateEdit::create(const QWidget* parent) {
+  return QDateEdit(answerObject("widgets.NewQDateEdit", callStatic("widgets.NewQDateEdit", {objectArgument(parent)}), qt::QDateEdit::kindIndex));
 }
-QDateEdit QDateEdit::create(const QDate& a0, const QWidget* a1) {
-  return QDateEdit(answerObject("widgets.NewQDateEdit2", callStatic("widgets.NewQDateEdit2", {valueArgument(a0), objectArgument(a1)}), qt::QDateEdit::kindIndex));
+QDateEdit QDateEdit::create(const QDate& date, const QWidget* parent) {
+  return QDateEdit(answerObject("widgets.NewQDateEdit2", callStatic("widgets.NewQDateEdit2", {valueArgument(date), objectArgument(parent)}), qt::QDateEdit::kindIndex));
 }
 void QDateEdit::connectUserDateChanged(std::function<void(Proxy<qt::QDate>)> handler) const {
   remoteConnect("ConnectUserDateChanged", makeCallable([h = std::move(handler)](Proxy<qt::QDate> a0) { runHandler([&] { h(a0); }); }));
@@ -398,11 +398,11 @@ void QDateEdit::disconnectUserDateChanged() const { remoteCall("DisconnectUserDa
 QDateTime QDateTime::create() {
   return QDateTime(answerObject("core.NewQDateTime", callStatic("core.NewQDateTime", {}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::create(const QDate& a0, const QTime& a1, Enum a2) {
-  return QDateTime(answerObject("core.NewQDateTime3", callStatic("core.NewQDateTime3", {valueArgument(a0), valueArgument(a1), Value(a2)}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::create(const QDate& a0, const QTime& a1, Enum spec) {
+  return QDateTime(answerObject("core.NewQDateTime3", callStatic("core.NewQDateTime3", {valueArgument(a0), valueArgument(a1), Value(spec)}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::create(const QDate& a0, const QTime& a1, Enum a2, int a3) {
-  return QDateTime(answerObject("core.NewQDateTime4", callStatic("core.NewQDateTime4", {valueArgument(a0), valueArgument(a1), Value(a2), Value(static_cast<std::int64_t>(a3))}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::create(const QDate& date, const QTime& time, Enum spec, int offsetSeconds) {
+  return QDateTime(answerObject("core.NewQDateTime4", callStatic("core.NewQDateTime4", {valueArgument(date), valueArgument(time), Value(spec), Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex));
 }
 bool QDateTime::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -434,50 +434,50 @@ long long QDateTime::toMSecsSinceEpoch() const {
 long long QDateTime::toSecsSinceEpoch() const {
   return static_cast<long long>(answerInteger("ToSecsSinceEpoch", remoteCall("ToSecsSinceEpoch", {})));
 }
-void QDateTime::setDate(const QDate& a0) const {
-  remoteCall("SetDate", {valueArgument(a0)});
+void QDateTime::setDate(const QDate& date) const {
+  remoteCall("SetDate", {valueArgument(date)});
 }
-void QDateTime::setTime(const QTime& a0) const {
-  remoteCall("SetTime", {valueArgument(a0)});
+void QDateTime::setTime(const QTime& time) const {
+  remoteCall("SetTime", {valueArgument(time)});
 }
-void QDateTime::setTimeSpec(Enum a0) const {
-  remoteCall("SetTimeSpec", {Value(a0)});
+void QDateTime::setTimeSpec(Enum spec) const {
+  remoteCall("SetTimeSpec", {Value(spec)});
 }
-void QDateTime::setOffsetFromUtc(int a0) const {
-  remoteCall("SetOffsetFromUtc", {Value(static_cast<std::int64_t>(a0))});
+void QDateTime::setOffsetFromUtc(int offsetSeconds) const {
+  remoteCall("SetOffsetFromUtc", {Value(static_cast<std::int64_t>(offsetSeconds))});
 }
-void QDateTime::setMSecsSinceEpoch(long long a0) const {
-  remoteCall("SetMSecsSinceEpoch", {Value(static_cast<std::int64_t>(a0))});
+void QDateTime::setMSecsSinceEpoch(long long msecs) const {
+  remoteCall("SetMSecsSinceEpoch", {Value(static_cast<std::int64_t>(msecs))});
 }
-void QDateTime::setSecsSinceEpoch(long long a0) const {
-  remoteCall("SetSecsSinceEpoch", {Value(static_cast<std::int64_t>(a0))});
+void QDateTime::setSecsSinceEpoch(long long secs) const {
+  remoteCall("SetSecsSinceEpoch", {Value(static_cast<std::int64_t>(secs))});
 }
-std::string QDateTime::toString(Enum a0) const {
-  return answerText("ToString", remoteCall("ToString", {Value(a0)}));
+std::string QDateTime::toString(Enum format) const {
+  return answerText("ToString", remoteCall("ToString", {Value(format)}));
 }
-std::string QDateTime::toString(std::string_view a0) const {
-  return answerText("ToString2", remoteCall("ToString2", {Value(a0)}));
+std::string QDateTime::toString(std::string_view format) const {
+  return answerText("ToString2", remoteCall("ToString2", {Value(format)}));
 }
-std::string QDateTime::toString(std::string_view a0, const QCalendar& a1) const {
-  return answerText("ToString3", remoteCall("ToString3", {Value(a0), valueArgument(a1)}));
+std::string QDateTime::toString(std::string_view format, const QCalendar& cal) const {
+  return answerText("ToString3", remoteCall("ToString3", {Value(format), valueArgument(cal)}));
 }
-QDateTime QDateTime::addDays(long long a0) const {
-  return QDateTime(answerObject("AddDays", remoteCall("AddDays", {Value(static_cast<std::int64_t>(a0))}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::addDays(long long days) const {
+  return QDateTime(answerObject("AddDays", remoteCall("AddDays", {Value(static_cast<std::int64_t>(days))}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::addMonths(int a0) const {
-  return QDateTime(answerObject("AddMonths", remoteCall("AddMonths", {Value(static_cast<std::int64_t>(a0))}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::addMonths(int months) const {
+  return QDateTime(answerObject("AddMonths", remoteCall("AddMonths", {Value(static_cast<std::int64_t>(months))}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::addYears(int a0) const {
-  return QDateTime(answerObject("AddYears", remoteCall("AddYears", {Value(static_cast<std::int64_t>(a0))}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::addYears(int years) const {
+  return QDateTime(answerObject("AddYears", remoteCall("AddYears", {Value(static_cast<std::int64_t>(years))}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::addSecs(long long a0) const {
-  return QDateTime(answerObject("AddSecs", remoteCall("AddSecs", {Value(static_cast<std::int64_t>(a0))}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::addSecs(long long secs) const {
+  return QDateTime(answerObject("AddSecs", remoteCall("AddSecs", {Value(static_cast<std::int64_t>(secs))}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::addMSecs(long long a0) const {
-  return QDateTime(answerObject("AddMSecs", remoteCall("AddMSecs", {Value(static_cast<std::int64_t>(a0))}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::addMSecs(long long msecs) const {
+  return QDateTime(answerObject("AddMSecs", remoteCall("AddMSecs", {Value(static_cast<std::int64_t>(msecs))}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::toTimeSpec(Enum a0) const {
-  return QDateTime(answerObject("ToTimeSpec", remoteCall("ToTimeSpec", {Value(a0)}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::toTimeSpec(Enum spec) const {
+  return QDateTime(answerObject("ToTimeSpec", remoteCall("ToTimeSpec", {Value(spec)}), qt::QDateTime::kindIndex));
 }
 QDateTime QDateTime::toLocalTime() const {
   return QDateTime(answerObject("ToLocalTime", remoteCall("ToLocalTime", {}), qt::QDateTime::kindIndex));
@@ -485,8 +485,8 @@ QDateTime QDateTime::toLocalTime() const {
 QDateTime QDateTime::toUTC() const {
   return QDateTime(answerObject("ToUTC", remoteCall("ToUTC", {}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::toOffsetFromUtc(int a0) const {
-  return QDateTime(answerObject("ToOffsetFromUtc", remoteCall("ToOffsetFromUtc", {Value(static_cast<std::int64_t>(a0))}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::toOffsetFromUtc(int offsetSeconds) const {
+  return QDateTime(answerObject("ToOffsetFromUtc", remoteCall("ToOffsetFromUtc", {Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex));
 }
 long long QDateTime::daysTo(const QDateTime& a0) const {
   return static_cast<long long>(answerInteger("DaysTo", remoteCall("DaysTo", {valueArgument(a0)})));
@@ -503,35 +503,35 @@ QDateTime QDateTime::currentDateTime() {
 QDateTime QDateTime::currentDateTimeUtc() {
   return QDateTime(answerObject("core.QDateTime_CurrentDateTimeUtc", callStatic("core.QDateTime_CurrentDateTimeUtc", {}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::fromString(std::string_view a0, Enum a1) {
-  return QDateTime(answerObject("core.QDateTime_FromString", callStatic("core.QDateTime_FromString", {Value(a0), Value(a1)}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::fromString(std::string_view s, Enum f) {
+  return QDateTime(answerObject("core.QDateTime_FromString", callStatic("core.QDateTime_FromString", {Value(s), Value(f)}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::fromString(std::string_view a0, std::string_view a1) {
-  return QDateTime(answerObject("core.QDateTime_FromString2", callStatic("core.QDateTime_FromString2", {Value(a0), Value(a1)}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::fromString(std::string_view s, std::string_view format) {
+  return QDateTime(answerObject("core.QDateTime_FromString2", callStatic("core.QDateTime_FromString2", {Value(s), Value(format)}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::fromString(std::string_view a0, std::string_view a1, const QCalendar& a2) {
-  return QDateTime(answerObject("core.QDateTime_FromString3", callStatic("core.QDateTime_FromString3", {Value(a0), Value(a1), valueArgument(a2)}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::fromString(std::string_view s, std::string_view format, const QCalendar& cal) {
+  return QDateTime(answerObject("core.QDateTime_FromString3", callStatic("core.QDateTime_FromString3", {Value(s), Value(format), valueArgument(cal)}), qt::QDateTime::kindIndex));
 }
 unsigned int QDateTime::toTime_t() const {
   return static_cast<unsigned int>(answerInteger("ToTime_t", remoteCall("ToTime_t", {})));
 }
-void QDateTime::setTime_t(unsigned int a0) const {
-  remoteCall("SetTime_t", {Value(static_cast<std::uint64_t>(a0))});
+void QDateTime::setTime_t(unsigned int secsSince1Jan1970UTC) const {
+  remoteCall("SetTime_t", {Value(static_cast<std::uint64_t>(secsSince1Jan1970UTC))});
 }
-QDateTime QDateTime::fromTime_t(unsigned int a0) {
-  return QDateTime(answerObject("core.QDateTime_FromTime_t", callStatic("core.QDateTime_FromTime_t", {Value(static_cast<std::uint64_t>(a0))}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::fromTime_t(unsigned int secsSince1Jan1970UTC) {
+  return QDateTime(answerObject("core.QDateTime_FromTime_t", callStatic("core.QDateTime_FromTime_t", {Value(static_cast<std::uint64_t>(secsSince1Jan1970UTC))}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::fromTime_t(unsigned int a0, Enum a1, int a2) {
-  return QDateTime(answerObject("core.QDateTime_FromTime_t2", callStatic("core.QDateTime_FromTime_t2", {Value(static_cast<std::uint64_t>(a0)), Value(a1), Value(static_cast<std::int64_t>(a2))}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::fromTime_t(unsigned int secsSince1Jan1970UTC, Enum spec, int offsetFromUtc) {
+  return QDateTime(answerObject("core.QDateTime_FromTime_t2", callStatic("core.QDateTime_FromTime_t2", {Value(static_cast<std::uint64_t>(secsSince1Jan1970UTC)), Value(spec), Value(static_cast<std::int64_t>(offsetFromUtc))}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::fromMSecsSinceEpoch(long long a0) {
-  return QDateTime(answerObject("core.QDateTime_FromMSecsSinceEpoch", callStatic("core.QDateTime_FromMSecsSinceEpoch", {Value(static_cast<std::int64_t>(a0))}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::fromMSecsSinceEpoch(long long msecs) {
+  return QDateTime(answerObject("core.QDateTime_FromMSecsSinceEpoch", callStatic("core.QDateTime_FromMSecsSinceEpoch", {Value(static_cast<std::int64_t>(msecs))}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::fromMSecsSinceEpoch(long long a0, Enum a1, int a2) {
-  return QDateTime(answerObject("core.QDateTime_FromMSecsSinceEpoch2", callStatic("core.QDateTime_FromMSecsSinceEpoch2", {Value(static_cast<std::int64_t>(a0)), Value(a1), Value(static_cast<std::int64_t>(a2))}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::fromMSecsSinceEpoch(long long msecs, Enum spec, int offsetFromUtc) {
+  return QDateTime(answerObject("core.QDateTime_FromMSecsSinceEpoch2", callStatic("core.QDateTime_FromMSecsSinceEpoch2", {Value(static_cast<std::int64_t>(msecs)), Value(spec), Value(static_cast<std::int64_t>(offsetFromUtc))}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::fromSecsSinceEpoch(long long a0, Enum a1, int a2) {
-  return QDateTime(answerObject("core.QDateTime_FromSecsSinceEpoch", callStatic("core.QDateTime_FromSecsSinceEpoch", {Value(static_cast<std::int64_t>(a0)), Value(a1), Value(static_cast<std::int64_t>(a2))}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::fromSecsSinceEpoch(long long secs, Enum spe, int offsetFromUtc) {
+  return QDateTime(answerObject("core.QDateTime_FromSecsSinceEpoch", callStatic("core.QDateTime_FromSecsSinceEpoch", {Value(static_cast<std::int64_t>(secs)), Value(spe), Value(static_cast<std::int64_t>(offsetFromUtc))}), qt::QDateTime::kindIndex));
 }
 long long QDateTime::currentMSecsSinceEpoch() {
   return static_cast<long long>(answerInteger("core.QDateTime_CurrentMSecsSinceEpoch", callStatic("core.QDateTime_CurrentMSecsSinceEpoch", {})));
@@ -541,17 +541,17 @@ long long QDateTime::currentSecsSinceEpoch() {
 }
 void QDateTime::destroy() const { remoteCall("DestroyQDateTime", {}); }
 
-QDateTimeEdit QDateTimeEdit::create(const QWidget* a0) {
-  return QDateTimeEdit(answerObject("widgets.NewQDateTimeEdit", callStatic("widgets.NewQDateTimeEdit", {objectArgument(a0)}), qt::QDateTimeEdit::kindIndex));
+QDateTimeEdit QDateTimeEdit::create(const QWidget* parent) {
+  return QDateTimeEdit(answerObject("widgets.NewQDateTimeEdit", callStatic("widgets.NewQDateTimeEdit", {objectArgument(parent)}), qt::QDateTimeEdit::kindIndex));
 }
-QDateTimeEdit QDateTimeEdit::create(const QDateTime& a0, const QWidget* a1) {
-  return QDateTimeEdit(answerObject("widgets.NewQDateTimeEdit2", callStatic("widgets.NewQDateTimeEdit2", {valueArgument(a0), objectArgument(a1)}), qt::QDateTimeEdit::kindIndex));
+QDateTimeEdit QDateTimeEdit::create(const QDateTime& dt, const QWidget* parent) {
+  return QDateTimeEdit(answerObject("widgets.NewQDateTimeEdit2", callStatic("widgets.NewQDateTimeEdit2", {valueArgument(dt), objectArgument(parent)}), qt::QDateTimeEdit::kindIndex));
 }
-QDateTimeEdit QDateTimeEdit::create(const QDate& a0, const QWidget* a1) {
-  return QDateTimeEdit(answerObject("widgets.NewQDateTimeEdit3", callStatic("widgets.NewQDateTimeEdit3", {valueArgument(a0), objectArgument(a1)}), qt::QDateTimeEdit::kindIndex));
+QDateTimeEdit QDateTimeEdit::create(const QDate& d, const QWidget* parent) {
+  return QDateTimeEdit(answerObject("widgets.NewQDateTimeEdit3", callStatic("widgets.NewQDateTimeEdit3", {valueArgument(d), objectArgument(parent)}), qt::QDateTimeEdit::kindIndex));
 }
-QDateTimeEdit QDateTimeEdit::create(const QTime& a0, const QWidget* a1) {
-  return QDateTimeEdit(answerObject("widgets.NewQDateTimeEdit4", callStatic("widgets.NewQDateTimeEdit4", {valueArgument(a0), objectArgument(a1)}), qt::QDateTimeEdit::kindIndex));
+QDateTimeEdit QDateTimeEdit::create(const QTime& t, const QWidget* parent) {
+  return QDateTimeEdit(answerObject("widgets.NewQDateTimeEdit4", callStatic("widgets.NewQDateTimeEdit4", {valueArgument(t), objectArgument(parent)}), qt::QDateTimeEdit::kindIndex));
 }
 QDateTime QDateTimeEdit::dateTime() const {
   return QDateTime(answerObject("DateTime", remoteCall("DateTime", {}), qt::QDateTime::kindIndex));
@@ -565,8 +565,8 @@ QTime QDateTimeEdit::time() const {
 QCalendar QDateTimeEdit::calendar() const {
   return QCalendar(answerObject("Calendar", remoteCall("Calendar", {}), qt::QCalendar::kindIndex));
 }
-void QDateTimeEdit::setCalendar(const QCalendar& a0) const {
-  remoteCall("SetCalendar", {valueArgument(a0)});
+void QDateTimeEdit::setCalendar(const QCalendar& calendar) const {
+  remoteCall("SetCalendar", {valueArgument(calendar)});
 }
 QDateTime QDateTimeEdit::minimumDateTime() const {
   return QDateTime(answerObject("MinimumDateTime", remoteCall("MinimumDateTime", {}), qt::QDateTime::kindIndex));
@@ -574,8 +574,8 @@ QDateTime QDateTimeEdit::minimumDateTime() const {
 void QDateTimeEdit::clearMinimumDateTime() const {
   remoteCall("ClearMinimumDateTime", {});
 }
-void QDateTimeEdit::setMinimumDateTime(const QDateTime& a0) const {
-  remoteCall("SetMinimumDateTime", {valueArgument(a0)});
+void QDateTimeEdit::setMinimumDateTime(const QDateTime& dt) const {
+  remoteCall("SetMinimumDateTime", {valueArgument(dt)});
 }
 QDateTime QDateTimeEdit::maximumDateTime() const {
   return QDateTime(answerObject("MaximumDateTime", remoteCall("MaximumDateTime", {}), qt::QDateTime::kindIndex));
@@ -583,17 +583,17 @@ QDateTime QDateTimeEdit::maximumDateTime() const {
 void QDateTimeEdit::clearMaximumDateTime() const {
   remoteCall("ClearMaximumDateTime", {});
 }
-void QDateTimeEdit::setMaximumDateTime(const QDateTime& a0) const {
-  remoteCall("SetMaximumDateTime", {valueArgument(a0)});
+void QDateTimeEdit::setMaximumDateTime(const QDateTime& dt) const {
+  remoteCall("SetMaximumDateTime", {valueArgument(dt)});
 }
-void QDateTimeEdit::setDateTimeRange(const QDateTime& a0, const QDateTime& a1) const {
-  remoteCall("SetDateTimeRange", {valueArgument(a0), valueArgument(a1)});
+void QDateTimeEdit::setDateTimeRange(const QDateTime& min, const QDateTime& max) const {
+  remoteCall("SetDateTimeRange", {valueArgument(min), valueArgument(max)});
 }
 QDate QDateTimeEdit::minimumDate() const {
   return QDate(answerObject("MinimumDate", remoteCall("MinimumDate", {}), qt::QDate::kindIndex));
 }
-void QDateTimeEdit::setMinimumDate(const QDate& a0) const {
-  remoteCall("SetMinimumDate", {valueArgument(a0)});
+void QDateTimeEdit::setMinimumDate(const QDate& min) const {
+  remoteCall("SetMinimumDate", {valueArgument(min)});
 }
 void QDateTimeEdit::clearMinimumDate() const {
   remoteCall("ClearMinimumDate", {});
@@ -601,20 +601,20 @@ void QDateTimeEdit::clearMinimumDate() const {
 QDate QDateTimeEdit::maximumDate() const {
   return QDate(answerObject("MaximumDate", remoteCall("MaximumDate", {}), qt::QDate::kindIndex));
 }
-void QDateTimeEdit::setMaximumDate(const QDate& a0) const {
-  remoteCall("SetMaximumDate", {valueArgument(a0)});
+void QDateTimeEdit::setMaximumDate(const QDate& max) const {
+  remoteCall("SetMaximumDate", {valueArgument(max)});
 }
 void QDateTimeEdit::clearMaximumDate() const {
   remoteCall("ClearMaximumDate", {});
 }
-void QDateTimeEdit::setDateRange(const QDate& a0, const QDate& a1) const {
-  remoteCall("SetDateRange", {valueArgument(a0), valueArgument(a1)});
+void QDateTimeEdit::setDateRange(const QDate& min, const QDate& max) const {
+  remoteCall("SetDateRange", {valueArgument(min), valueArgument(max)});
 }
 QTime QDateTimeEdit::minimumTime() const {
   return QTime(answerObject("MinimumTime", remoteCall("MinimumTime", {}), qt::QTime::kindIndex));
 }
-void QDateTimeEdit::setMinimumTime(const QTime& a0) const {
-  remoteCall("SetMinimumTime", {valueArgument(a0)});
+void QDateTimeEdit::setMinimumTime(const QTime& min) const {
+  remoteCall("SetMinimumTime", {valueArgument(min)});
 }
 void QDateTimeEdit::clearMinimumTime() const {
   remoteCall("ClearMinimumTime", {});
@@ -622,14 +622,14 @@ void QDateTimeEdit::clearMinimumTime() const {
 QTime QDateTimeEdit::maximumTime() const {
   return QTime(answerObject("MaximumTime", remoteCall("MaximumTime", {}), qt::QTime::kindIndex));
 }
-void QDateTimeEdit::setMaximumTime(const QTime& a0) const {
-  remoteCall("SetMaximumTime", {valueArgument(a0)});
+void QDateTimeEdit::setMaximumTime(const QTime& max) const {
+  remoteCall("SetMaximumTime", {valueArgument(max)});
 }
 void QDateTimeEdit::clearMaximumTime() const {
   remoteCall("ClearMaximumTime", {});
 }
-void QDateTimeEdit::setTimeRange(const QTime& a0, const QTime& a1) const {
-  remoteCall("SetTimeRange", {valueArgument(a0), valueArgument(a1)});
+void QDateTimeEdit::setTimeRange(const QTime& min, const QTime& max) const {
+  remoteCall("SetTimeRange", {valueArgument(min), valueArgument(max)});
 }
 std::int64_t QDateTimeEdit::displayedSections() const {
   return answerInteger("DisplayedSections", remoteCall("DisplayedSections", {}));
@@ -637,50 +637,50 @@ std::int64_t QDateTimeEdit::displayedSections() const {
 std::int64_t QDateTimeEdit::currentSection() const {
   return answerInteger("CurrentSection", remoteCall("CurrentSection", {}));
 }
-std::int64_t QDateTimeEdit::sectionAt(int a0) const {
-  return answerInteger("SectionAt", remoteCall("SectionAt", {Value(static_cast<std::int64_t>(a0))}));
+std::int64_t QDateTimeEdit::sectionAt(int index) const {
+  return answerInteger("SectionAt", remoteCall("SectionAt", {Value(static_cast<std::int64_t>(index))}));
 }
-void QDateTimeEdit::setCurrentSection(Enum a0) const {
-  remoteCall("SetCurrentSection", {Value(a0)});
+void QDateTimeEdit::setCurrentSection(Enum section) const {
+  remoteCall("SetCurrentSection", {Value(section)});
 }
 int QDateTimeEdit::currentSectionIndex() const {
   return static_cast<int>(answerInteger("CurrentSectionIndex", remoteCall("CurrentSectionIndex", {})));
 }
-void QDateTimeEdit::setCurrentSectionIndex(int a0) const {
-  remoteCall("SetCurrentSectionIndex", {Value(static_cast<std::int64_t>(a0))});
+void QDateTimeEdit::setCurrentSectionIndex(int index) const {
+  remoteCall("SetCurrentSectionIndex", {Value(static_cast<std::int64_t>(index))});
 }
 QCalendarWidget QDateTimeEdit::calendarWidget() const {
   return QCalendarWidget(answerObject("CalendarWidget", remoteCall("CalendarWidget", {}), qt::QCalendarWidget::kindIndex));
 }
-void QDateTimeEdit::setCalendarWidget(const QCalendarWidget* a0) const {
-  remoteCall("SetCalendarWidget", {objectArgument(a0)});
+void QDateTimeEdit::setCalendarWidget(const QCalendarWidget* calendarWidget) const {
+  remoteCall("SetCalendarWidget", {objectArgument(calendarWidget)});
 }
 int QDateTimeEdit::sectionCount() const {
   return static_cast<int>(answerInteger("SectionCount", remoteCall("SectionCount", {})));
 }
-void QDateTimeEdit::setSelectedSection(Enum a0) const {
-  remoteCall("SetSelectedSection", {Value(a0)});
+void QDateTimeEdit::setSelectedSection(Enum section) const {
+  remoteCall("SetSelectedSection", {Value(section)});
 }
-std::string QDateTimeEdit::sectionText(Enum a0) const {
-  return answerText("SectionText", remoteCall("SectionText", {Value(a0)}));
+std::string QDateTimeEdit::sectionText(Enum section) const {
+  return answerText("SectionText", remoteCall("SectionText", {Value(section)}));
 }
 std::string QDateTimeEdit::displayFormat() const {
   return answerText("DisplayFormat", remoteCall("DisplayFormat", {}));
 }
-void QDateTimeEdit::setDisplayFormat(std::string_view a0) const {
-  remoteCall("SetDisplayFormat", {Value(a0)});
+void QDateTimeEdit::setDisplayFormat(std::string_view format) const {
+  remoteCall("SetDisplayFormat", {Value(format)});
 }
 bool QDateTimeEdit::calendarPopup() const {
   return answerBool("CalendarPopup", remoteCall("CalendarPopup", {}));
 }
-void QDateTimeEdit::setCalendarPopup(bool a0) const {
-  remoteCall("SetCalendarPopup", {Value(a0)});
+void QDateTimeEdit::setCalendarPopup(bool enable) const {
+  remoteCall("SetCalendarPopup", {Value(enable)});
 }
 std::int64_t QDateTimeEdit::timeSpec() const {
   return answerInteger("TimeSpec", remoteCall("TimeSpec", {}));
 }
-void QDateTimeEdit::setTimeSpec(Enum a0) const {
-  remoteCall("SetTimeSpec", {Value(a0)});
+void QDateTimeEdit::setTimeSpec(Enum spec) const {
+  remoteCall("SetTimeSpec", {Value(spec)});
 }
 QSize QDateTimeEdit::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -688,8 +688,8 @@ QSize QDateTimeEdit::sizeHint() const {
 void QDateTimeEdit::clear() const {
   remoteCall("Clear", {});
 }
-void QDateTimeEdit::stepBy(int a0) const {
-  remoteCall("StepBy", {Value(static_cast<std::int64_t>(a0))});
+void QDateTimeEdit::stepBy(int steps) const {
+  remoteCall("StepBy", {Value(static_cast<std::int64_t>(steps))});
 }
 void QDateTimeEdit::connectDateTimeChanged(std::function<void(Proxy<qt::QDateTime>)> handler) const {
   remoteConnect("ConnectDateTimeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QDateTime> a0) { runHandler([&] { h(a0); }); }));
@@ -703,31 +703,31 @@ void QDateTimeEdit::connectDateChanged(std::function<void(Proxy<qt::QDate>)> han
   remoteConnect("ConnectDateChanged", makeCallable([h = std::move(handler)](Proxy<qt::QDate> a0) { runHandler([&] { h(a0); }); }));
 }
 void QDateTimeEdit::disconnectDateChanged() const { remoteCall("DisconnectDateChanged", {}); }
-void QDateTimeEdit::setDateTime(const QDateTime& a0) const {
-  remoteCall("SetDateTime", {valueArgument(a0)});
+void QDateTimeEdit::setDateTime(const QDateTime& dateTime) const {
+  remoteCall("SetDateTime", {valueArgument(dateTime)});
 }
-void QDateTimeEdit::setDate(const QDate& a0) const {
-  remoteCall("SetDate", {valueArgument(a0)});
+void QDateTimeEdit::setDate(const QDate& date) const {
+  remoteCall("SetDate", {valueArgument(date)});
 }
-void QDateTimeEdit::setTime(const QTime& a0) const {
-  remoteCall("SetTime", {valueArgument(a0)});
+void QDateTimeEdit::setTime(const QTime& time) const {
+  remoteCall("SetTime", {valueArgument(time)});
 }
 
 QDesktopWidget QDesktopWidget::create() {
   return QDesktopWidget(answerObject("widgets.NewQDesktopWidget", callStatic("widgets.NewQDesktopWidget", {}), qt::QDesktopWidget::kindIndex));
 }
-int QDesktopWidget::screenNumber(const QWidget* a0) const {
-  return static_cast<int>(answerInteger("ScreenNumber", remoteCall("ScreenNumber", {objectArgument(a0)})));
+int QDesktopWidget::screenNumber(const QWidget* widget) const {
+  return static_cast<int>(answerInteger("ScreenNumber", remoteCall("ScreenNumber", {objectArgument(widget)})));
 }
-QRect QDesktopWidget::screenGeometry(const QWidget* a0) const {
-  return QRect(answerObject("ScreenGeometry", remoteCall("ScreenGeometry", {objectArgument(a0)}), qt::QRect::kindIndex));
+QRect QDesktopWidget::screenGeometry(const QWidget* widget) const {
+  return QRect(answerObject("ScreenGeometry", remoteCall("ScreenGeometry", {objectArgument(widget)}), qt::QRect::kindIndex));
 }
-QRect QDesktopWidget::availableGeometry(const QWidget* a0) const {
-  return QRect(answerObject("AvailableGeometry", remoteCall("AvailableGeometry", {objectArgument(a0)}), qt::QRect::kindIndex));
+QRect QDesktopWidget::availableGeometry(const QWidget* widget) const {
+  return QRect(answerObject("AvailableGeometry", remoteCall("AvailableGeometry", {objectArgument(widget)}), qt::QRect::kindIndex));
 }
 
-QDial QDial::create(const QWidget* a0) {
-  return QDial(answerObject("widgets.NewQDial", callStatic("widgets.NewQDial", {objectArgument(a0)}), qt::QDial::kindIndex));
+QDial QDial::create(const QWidget* parent) {
+  return QDial(answerObject("widgets.NewQDial", callStatic("widgets.NewQDial", {objectArgument(parent)}), qt::QDial::kindIndex));
 }
 bool QDial::wrapping() const {
   return answerBool("Wrapping", remoteCall("Wrapping", {}));
@@ -735,8 +735,8 @@ bool QDial::wrapping() const {
 int QDial::notchSize() const {
   return static_cast<int>(answerInteger("NotchSize", remoteCall("NotchSize", {})));
 }
-void QDial::setNotchTarget(double a0) const {
-  remoteCall("SetNotchTarget", {Value(static_cast<double>(a0))});
+void QDial::setNotchTarget(double target) const {
+  remoteCall("SetNotchTarget", {Value(static_cast<double>(target))});
 }
 double QDial::notchTarget() const {
   return answerNumber("NotchTarget", remoteCall("NotchTarget", {}));
@@ -750,21 +750,21 @@ QSize QDial::sizeHint() const {
 QSize QDial::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
 }
-void QDial::setNotchesVisible(bool a0) const {
-  remoteCall("SetNotchesVisible", {Value(a0)});
+void QDial::setNotchesVisible(bool visible) const {
+  remoteCall("SetNotchesVisible", {Value(visible)});
 }
-void QDial::setWrapping(bool a0) const {
-  remoteCall("SetWrapping", {Value(a0)});
+void QDial::setWrapping(bool on) const {
+  remoteCall("SetWrapping", {Value(on)});
 }
 
-QDialog QDialog::create(const QWidget* a0, Enum a1) {
-  return QDialog(answerObject("widgets.NewQDialog", callStatic("widgets.NewQDialog", {objectArgument(a0), Value(a1)}), qt::QDialog::kindIndex));
+QDialog QDialog::create(const QWidget* parent, Enum f) {
+  return QDialog(answerObject("widgets.NewQDialog", callStatic("widgets.NewQDialog", {objectArgument(parent), Value(f)}), qt::QDialog::kindIndex));
 }
 int QDialog::result() const {
   return static_cast<int>(answerInteger("Result", remoteCall("Result", {})));
 }
-void QDialog::setVisible(bool a0) const {
-  remoteCall("SetVisible", {Value(a0)});
+void QDialog::setVisible(bool visible) const {
+  remoteCall("SetVisible", {Value(visible)});
 }
 QSize QDialog::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -778,11 +778,11 @@ void QDialog::setSizeGripEnabled(bool a0) const {
 bool QDialog::isSizeGripEnabled() const {
   return answerBool("IsSizeGripEnabled", remoteCall("IsSizeGripEnabled", {}));
 }
-void QDialog::setModal(bool a0) const {
-  remoteCall("SetModal", {Value(a0)});
+void QDialog::setModal(bool modal) const {
+  remoteCall("SetModal", {Value(modal)});
 }
-void QDialog::setResult(int a0) const {
-  remoteCall("SetResult", {Value(static_cast<std::int64_t>(a0))});
+void QDialog::setResult(int r) const {
+  remoteCall("SetResult", {Value(static_cast<std::int64_t>(r))});
 }
 void QDialog::connectFinished(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectFinished", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
@@ -809,32 +809,32 @@ void QDialog::reject() const {
   remoteCall("Reject", {});
 }
 
-QDialogButtonBox QDialogButtonBox::create(const QWidget* a0) {
-  return QDialogButtonBox(answerObject("widgets.NewQDialogButtonBox", callStatic("widgets.NewQDialogButtonBox", {objectArgument(a0)}), qt::QDialogButtonBox::kindIndex));
+QDialogButtonBox QDialogButtonBox::create(const QWidget* parent) {
+  return QDialogButtonBox(answerObject("widgets.NewQDialogButtonBox", callStatic("widgets.NewQDialogButtonBox", {objectArgument(parent)}), qt::QDialogButtonBox::kindIndex));
 }
-QDialogButtonBox QDialogButtonBox::create(Enum a0, const QWidget* a1) {
-  return QDialogButtonBox(answerObject("widgets.NewQDialogButtonBox2", callStatic("widgets.NewQDialogButtonBox2", {Value(a0), objectArgument(a1)}), qt::QDialogButtonBox::kindIndex));
+QDialogButtonBox QDialogButtonBox::create(Enum orientation, const QWidget* parent) {
+  return QDialogButtonBox(answerObject("widgets.NewQDialogButtonBox2", callStatic("widgets.NewQDialogButtonBox2", {Value(orientation), objectArgument(parent)}), qt::QDialogButtonBox::kindIndex));
 }
-QDialogButtonBox QDialogButtonBox::create(Enum a0, Enum a1, const QWidget* a2) {
-  return QDialogButtonBox(answerObject("widgets.NewQDialogButtonBox4", callStatic("widgets.NewQDialogButtonBox4", {Value(a0), Value(a1), objectArgument(a2)}), qt::QDialogButtonBox::kindIndex));
+QDialogButtonBox QDialogButtonBox::create(Enum buttons, Enum orientation, const QWidget* parent) {
+  return QDialogButtonBox(answerObject("widgets.NewQDialogButtonBox4", callStatic("widgets.NewQDialogButtonBox4", {Value(buttons), Value(orientation), objectArgument(parent)}), qt::QDialogButtonBox::kindIndex));
 }
-void QDialogButtonBox::setOrientation(Enum a0) const {
-  remoteCall("SetOrientation", {Value(a0)});
+void QDialogButtonBox::setOrientation(Enum orientation) const {
+  remoteCall("SetOrientation", {Value(orientation)});
 }
 std::int64_t QDialogButtonBox::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
 }
-void QDialogButtonBox::addButton(const QAbstractButton* a0, Enum a1) const {
-  remoteCall("AddButton", {objectArgument(a0), Value(a1)});
+void QDialogButtonBox::addButton(const QAbstractButton* button, Enum role) const {
+  remoteCall("AddButton", {objectArgument(button), Value(role)});
 }
-QPushButton QDialogButtonBox::addButton(std::string_view a0, Enum a1) const {
-  return QPushButton(answerObject("AddButton2", remoteCall("AddButton2", {Value(a0), Value(a1)}), qt::QPushButton::kindIndex));
+QPushButton QDialogButtonBox::addButton(std::string_view text, Enum role) const {
+  return QPushButton(answerObject("AddButton2", remoteCall("AddButton2", {Value(text), Value(role)}), qt::QPushButton::kindIndex));
 }
-QPushButton QDialogButtonBox::addButton(Enum a0) const {
-  return QPushButton(answerObject("AddButton3", remoteCall("AddButton3", {Value(a0)}), qt::QPushButton::kindIndex));
+QPushButton QDialogButtonBox::addButton(Enum button) const {
+  return QPushButton(answerObject("AddButton3", remoteCall("AddButton3", {Value(button)}), qt::QPushButton::kindIndex));
 }
-void QDialogButtonBox::removeButton(const QAbstractButton* a0) const {
-  remoteCall("RemoveButton", {objectArgument(a0)});
+void QDialogButtonBox::removeButton(const QAbstractButton* button) const {
+  remoteCall("RemoveButton", {objectArgument(button)});
 }
 void QDialogButtonBox::clear() const {
   remoteCall("Clear", {});
@@ -842,23 +842,23 @@ void QDialogButtonBox::clear() const {
 Array QDialogButtonBox::buttons() const {
   return answerArray("Buttons", remoteCall("Buttons", {}));
 }
-std::int64_t QDialogButtonBox::buttonRole(const QAbstractButton* a0) const {
-  return answerInteger("ButtonRole", remoteCall("ButtonRole", {objectArgument(a0)}));
+std::int64_t QDialogButtonBox::buttonRole(const QAbstractButton* button) const {
+  return answerInteger("ButtonRole", remoteCall("ButtonRole", {objectArgument(button)}));
 }
-void QDialogButtonBox::setStandardButtons(Enum a0) const {
-  remoteCall("SetStandardButtons", {Value(a0)});
+void QDialogButtonBox::setStandardButtons(Enum buttons) const {
+  remoteCall("SetStandardButtons", {Value(buttons)});
 }
 std::int64_t QDialogButtonBox::standardButtons() const {
   return answerInteger("StandardButtons", remoteCall("StandardButtons", {}));
 }
-std::int64_t QDialogButtonBox::standardButton(const QAbstractButton* a0) const {
-  return answerInteger("StandardButton", remoteCall("StandardButton", {objectArgument(a0)}));
+std::int64_t QDialogButtonBox::standardButton(const QAbstractButton* button) const {
+  return answerInteger("StandardButton", remoteCall("StandardButton", {objectArgument(button)}));
 }
-QPushButton QDialogButtonBox::button(Enum a0) const {
-  return QPushButton(answerObject("Button", remoteCall("Button", {Value(a0)}), qt::QPushButton::kindIndex));
+QPushButton QDialogButtonBox::button(Enum which) const {
+  return QPushButton(answerObject("Button", remoteCall("Button", {Value(which)}), qt::QPushButton::kindIndex));
 }
-void QDialogButtonBox::setCenterButtons(bool a0) const {
-  remoteCall("SetCenterButtons", {Value(a0)});
+void QDialogButtonBox::setCenterButtons(bool center) const {
+  remoteCall("SetCenterButtons", {Value(center)});
 }
 bool QDialogButtonBox::centerButtons() const {
   return answerBool("CenterButtons", remoteCall("CenterButtons", {}));
@@ -880,44 +880,44 @@ void QDialogButtonBox::connectRejected(std::function<void()> handler) const {
 }
 void QDialogButtonBox::disconnectRejected() const { remoteCall("DisconnectRejected", {}); }
 
-QDockWidget QDockWidget::create(std::string_view a0, const QWidget* a1, Enum a2) {
-  return QDockWidget(answerObject("widgets.NewQDockWidget", callStatic("widgets.NewQDockWidget", {Value(a0), objectArgument(a1), Value(a2)}), qt::QDockWidget::kindIndex));
+QDockWidget QDockWidget::create(std::string_view title, const QWidget* parent, Enum flags) {
+  return QDockWidget(answerObject("widgets.NewQDockWidget", callStatic("widgets.NewQDockWidget", {Value(title), objectArgument(parent), Value(flags)}), qt::QDockWidget::kindIndex));
 }
-QDockWidget QDockWidget::create(const QWidget* a0, Enum a1) {
-  return QDockWidget(answerObject("widgets.NewQDockWidget2", callStatic("widgets.NewQDockWidget2", {objectArgument(a0), Value(a1)}), qt::QDockWidget::kindIndex));
+QDockWidget QDockWidget::create(const QWidget* parent, Enum flags) {
+  return QDockWidget(answerObject("widgets.NewQDockWidget2", callStatic("widgets.NewQDockWidget2", {objectArgument(parent), Value(flags)}), qt::QDockWidget::kindIndex));
 }
 QWidget QDockWidget::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
 }
-void QDockWidget::setWidget(const QWidget* a0) const {
-  remoteCall("SetWidget", {objectArgument(a0)});
+void QDockWidget::setWidget(const QWidget* widget) const {
+  remoteCall("SetWidget", {objectArgument(widget)});
 }
-void QDockWidget::setFeatures(Enum a0) const {
-  remoteCall("SetFeatures", {Value(a0)});
+void QDockWidget::setFeatures(Enum features) const {
+  remoteCall("SetFeatures", {Value(features)});
 }
 std::int64_t QDockWidget::features() const {
   return answerInteger("Features", remoteCall("Features", {}));
 }
-void QDockWidget::setFloating(bool a0) const {
-  remoteCall("SetFloating", {Value(a0)});
+void QDockWidget::setFloating(bool floating) const {
+  remoteCall("SetFloating", {Value(floating)});
 }
 bool QDockWidget::isFloating() const {
   return answerBool("IsFloating", remoteCall("IsFloating", {}));
 }
-void QDockWidget::setAllowedAreas(Enum a0) const {
-  remoteCall("SetAllowedAreas", {Value(a0)});
+void QDockWidget::setAllowedAreas(Enum areas) const {
+  remoteCall("SetAllowedAreas", {Value(areas)});
 }
 std::int64_t QDockWidget::allowedAreas() const {
   return answerInteger("AllowedAreas", remoteCall("AllowedAreas", {}));
 }
-void QDockWidget::setTitleBarWidget(const QWidget* a0) const {
-  remoteCall("SetTitleBarWidget", {objectArgument(a0)});
+void QDockWidget::setTitleBarWidget(const QWidget* widget) const {
+  remoteCall("SetTitleBarWidget", {objectArgument(widget)});
 }
 QWidget QDockWidget::titleBarWidget() const {
   return QWidget(answerObject("TitleBarWidget", remoteCall("TitleBarWidget", {}), qt::QWidget::kindIndex));
 }
-bool QDockWidget::isAreaAllowed(Enum a0) const {
-  return answerBool("IsAreaAllowed", remoteCall("IsAreaAllowed", {Value(a0)}));
+bool QDockWidget::isAreaAllowed(Enum area) const {
+  return answerBool("IsAreaAllowed", remoteCall("IsAreaAllowed", {Value(area)}));
 }
 QAction QDockWidget::toggleViewAction() const {
   return QAction(answerObject("ToggleViewAction", remoteCall("ToggleViewAction", {}), qt::QAction::kindIndex));
@@ -943,8 +943,8 @@ void QDockWidget::connectDockLocationChanged(std::function<void(std::int64_t)> h
 }
 void QDockWidget::disconnectDockLocationChanged() const { remoteCall("DisconnectDockLocationChanged", {}); }
 
-QDoubleSpinBox QDoubleSpinBox::create(const QWidget* a0) {
-  return QDoubleSpinBox(answerObject("widgets.NewQDoubleSpinBox", callStatic("widgets.NewQDoubleSpinBox", {objectArgument(a0)}), qt::QDoubleSpinBox::kindIndex));
+QDoubleSpinBox QDoubleSpinBox::create(const QWidget* parent) {
+  return QDoubleSpinBox(answerObject("widgets.NewQDoubleSpinBox", callStatic("widgets.NewQDoubleSpinBox", {objectArgument(parent)}), qt::QDoubleSpinBox::kindIndex));
 }
 double QDoubleSpinBox::value() const {
   return answerNumber("Value", remoteCall("Value", {}));
@@ -952,14 +952,14 @@ double QDoubleSpinBox::value() const {
 std::string QDoubleSpinBox::prefix() const {
   return answerText("Prefix", remoteCall("Prefix", {}));
 }
-void QDoubleSpinBox::setPrefix(std::string_view a0) const {
-  remoteCall("SetPrefix", {Value(a0)});
+void QDoubleSpinBox::setPrefix(std::string_view prefix) const {
+  remoteCall("SetPrefix", {Value(prefix)});
 }
 std::string QDoubleSpinBox::suffix() const {
   return answerText("Suffix", remoteCall("Suffix", {}));
 }
-void QDoubleSpinBox::setSuffix(std::string_view a0) const {
-  remoteCall("SetSuffix", {Value(a0)});
+void QDoubleSpinBox::setSuffix(std::string_view suffix) const {
+  remoteCall("SetSuffix", {Value(suffix)});
 }
 std::string QDoubleSpinBox::cleanText() const {
   return answerText("CleanText", remoteCall("CleanText", {}));
@@ -967,44 +967,44 @@ std::string QDoubleSpinBox::cleanText() const {
 double QDoubleSpinBox::singleStep() const {
   return answerNumber("SingleStep", remoteCall("SingleStep", {}));
 }
-void QDoubleSpinBox::setSingleStep(double a0) const {
-  remoteCall("SetSingleStep", {Value(static_cast<double>(a0))});
+void QDoubleSpinBox::setSingleStep(double val) const {
+  remoteCall("SetSingleStep", {Value(static_cast<double>(val))});
 }
 double QDoubleSpinBox::minimum() const {
   return answerNumber("Minimum", remoteCall("Minimum", {}));
 }
-void QDoubleSpinBox::setMinimum(double a0) const {
-  remoteCall("SetMinimum", {Value(static_cast<double>(a0))});
+void QDoubleSpinBox::setMinimum(double min) const {
+  remoteCall("SetMinimum", {Value(static_cast<double>(min))});
 }
 double QDoubleSpinBox::maximum() const {
   return answerNumber("Maximum", remoteCall("Maximum", {}));
 }
-void QDoubleSpinBox::setMaximum(double a0) const {
-  remoteCall("SetMaximum", {Value(static_cast<double>(a0))});
+void QDoubleSpinBox::setMaximum(double max) const {
+  remoteCall("SetMaximum", {Value(static_cast<double>(max))});
 }
-void QDoubleSpinBox::setRange(double a0, double a1) const {
-  remoteCall("SetRange", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QDoubleSpinBox::setRange(double min, double max) const {
+  remoteCall("SetRange", {Value(static_cast<double>(min)), Value(static_cast<double>(max))});
 }
 std::int64_t QDoubleSpinBox::stepType() const {
   return answerInteger("StepType", remoteCall("StepType", {}));
 }
-void QDoubleSpinBox::setStepType(Enum a0) const {
-  remoteCall("SetStepType", {Value(a0)});
+void QDoubleSpinBox::setStepType(Enum stepType) const {
+  remoteCall("SetStepType", {Value(stepType)});
 }
 int QDoubleSpinBox::decimals() const {
   return static_cast<int>(answerInteger("Decimals", remoteCall("Decimals", {})));
 }
-void QDoubleSpinBox::setDecimals(int a0) const {
-  remoteCall("SetDecimals", {Value(static_cast<std::int64_t>(a0))});
+void QDoubleSpinBox::setDecimals(int prec) const {
+  remoteCall("SetDecimals", {Value(static_cast<std::int64_t>(prec))});
 }
-double QDoubleSpinBox::valueFromText(std::string_view a0) const {
-  return answerNumber("ValueFromText", remoteCall("ValueFromText", {Value(a0)}));
+double QDoubleSpinBox::valueFromText(std::string_view text) const {
+  return answerNumber("ValueFromText", remoteCall("ValueFromText", {Value(text)}));
 }
-std::string QDoubleSpinBox::textFromValue(double a0) const {
-  return answerText("TextFromValue", remoteCall("TextFromValue", {Value(static_cast<double>(a0))}));
+std::string QDoubleSpinBox::textFromValue(double val) const {
+  return answerText("TextFromValue", remoteCall("TextFromValue", {Value(static_cast<double>(val))}));
 }
-void QDoubleSpinBox::setValue(double a0) const {
-  remoteCall("SetValue", {Value(static_cast<double>(a0))});
+void QDoubleSpinBox::setValue(double val) const {
+  remoteCall("SetValue", {Value(static_cast<double>(val))});
 }
 void QDoubleSpinBox::connectValueChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectValueChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
@@ -1015,21 +1015,21 @@ void QDoubleSpinBox::connectTextChanged(std::function<void(std::string)> handler
 }
 void QDoubleSpinBox::disconnectTextChanged() const { remoteCall("DisconnectTextChanged", {}); }
 
-QErrorMessage QErrorMessage::create(const QWidget* a0) {
-  return QErrorMessage(answerObject("widgets.NewQErrorMessage", callStatic("widgets.NewQErrorMessage", {objectArgument(a0)}), qt::QErrorMessage::kindIndex));
+QErrorMessage QErrorMessage::create(const QWidget* parent) {
+  return QErrorMessage(answerObject("widgets.NewQErrorMessage", callStatic("widgets.NewQErrorMessage", {objectArgument(parent)}), qt::QErrorMessage::kindIndex));
 }
 QErrorMessage QErrorMessage::qtHandler() {
   return QErrorMessage(answerObject("widgets.QErrorMessage_QtHandler", callStatic("widgets.QErrorMessage_QtHandler", {}), qt::QErrorMessage::kindIndex));
 }
-void QErrorMessage::showMessage(std::string_view a0) const {
-  remoteCall("ShowMessage", {Value(a0)});
+void QErrorMessage::showMessage(std::string_view message) const {
+  remoteCall("ShowMessage", {Value(message)});
 }
-void QErrorMessage::showMessage(std::string_view a0, std::string_view a1) const {
-  remoteCall("ShowMessage2", {Value(a0), Value(a1)});
+void QErrorMessage::showMessage(std::string_view message, std::string_view type) const {
+  remoteCall("ShowMessage2", {Value(message), Value(type)});
 }
 
-QEvent QEvent::create(Enum a0) {
-  return QEvent(answerObject("core.NewQEvent", callStatic("core.NewQEvent", {Value(a0)}), qt::QEvent::kindIndex));
+QEvent QEvent::create(Enum type) {
+  return QEvent(answerObject("core.NewQEvent", callStatic("core.NewQEvent", {Value(type)}), qt::QEvent::kindIndex));
 }
 std::int64_t QEvent::type() const {
   return answerInteger("Type", remoteCall("Type", {}));
@@ -1037,8 +1037,8 @@ std::int64_t QEvent::type() const {
 bool QEvent::spontaneous() const {
   return answerBool("Spontaneous", remoteCall("Spontaneous", {}));
 }
-void QEvent::setAccepted(bool a0) const {
-  remoteCall("SetAccepted", {Value(a0)});
+void QEvent::setAccepted(bool accepted) const {
+  remoteCall("SetAccepted", {Value(accepted)});
 }
 bool QEvent::isAccepted() const {
   return answerBool("IsAccepted", remoteCall("IsAccepted", {}));
@@ -1049,36 +1049,36 @@ void QEvent::accept() const {
 void QEvent::ignore() const {
   remoteCall("Ignore", {});
 }
-int QEvent::registerEventType(int a0) {
-  return static_cast<int>(answerInteger("core.QEvent_RegisterEventType", callStatic("core.QEvent_RegisterEventType", {Value(static_cast<std::int64_t>(a0))})));
+int QEvent::registerEventType(int hint) {
+  return static_cast<int>(answerInteger("core.QEvent_RegisterEventType", callStatic("core.QEvent_RegisterEventType", {Value(static_cast<std::int64_t>(hint))})));
 }
 void QEvent::destroy() const { remoteCall("DestroyQEvent", {}); }
 
-QEventTransition QEventTransition::create(const QState* a0) {
-  return QEventTransition(answerObject("core.NewQEventTransition", callStatic("core.NewQEventTransition", {objectArgument(a0)}), qt::QEventTransition::kindIndex));
+QEventTransition QEventTransition::create(const QState* sourceState) {
+  return QEventTransition(answerObject("core.NewQEventTransition", callStatic("core.NewQEventTransition", {objectArgument(sourceState)}), qt::QEventTransition::kindIndex));
 }
-QEventTransition QEventTransition::create(const QObject* a0, Enum a1, const QState* a2) {
-  return QEventTransition(answerObject("core.NewQEventTransition2", callStatic("core.NewQEventTransition2", {objectArgument(a0), Value(a1), objectArgument(a2)}), qt::QEventTransition::kindIndex));
+QEventTransition QEventTransition::create(const QObject* object, Enum type, const QState* sourceState) {
+  return QEventTransition(answerObject("core.NewQEventTransition2", callStatic("core.NewQEventTransition2", {objectArgument(object), Value(type), objectArgument(sourceState)}), qt::QEventTransition::kindIndex));
 }
 QObject QEventTransition::eventSource() const {
   return QObject(answerObject("EventSource", remoteCall("EventSource", {}), qt::QObject::kindIndex));
 }
-void QEventTransition::setEventSource(const QObject* a0) const {
-  remoteCall("SetEventSource", {objectArgument(a0)});
+void QEventTransition::setEventSource(const QObject* object) const {
+  remoteCall("SetEventSource", {objectArgument(object)});
 }
 std::int64_t QEventTransition::eventType() const {
   return answerInteger("EventType", remoteCall("EventType", {}));
 }
-void QEventTransition::setEventType(Enum a0) const {
-  remoteCall("SetEventType", {Value(a0)});
+void QEventTransition::setEventType(Enum type) const {
+  remoteCall("SetEventType", {Value(type)});
 }
 
 
-QFocusFrame QFocusFrame::create(const QWidget* a0) {
-  return QFocusFrame(answerObject("widgets.NewQFocusFrame", callStatic("widgets.NewQFocusFrame", {objectArgument(a0)}), qt::QFocusFrame::kindIndex));
+QFocusFrame QFocusFrame::create(const QWidget* parent) {
+  return QFocusFrame(answerObject("widgets.NewQFocusFrame", callStatic("widgets.NewQFocusFrame", {objectArgument(parent)}), qt::QFocusFrame::kindIndex));
 }
-void QFocusFrame::setWidget(const QWidget* a0) const {
-  remoteCall("SetWidget", {objectArgument(a0)});
+void QFocusFrame::setWidget(const QWidget* widget) const {
+  remoteCall("SetWidget", {objectArgument(widget)});
 }
 QWidget QFocusFrame::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
@@ -1087,8 +1087,8 @@ QWidget QFocusFrame::widget() const {
 QFont QFont::create() {
   return QFont(answerObject("gui.NewQFont", callStatic("gui.NewQFont", {}), qt::QFont::kindIndex));
 }
-QFont QFont::create(std::string_view a0, int a1, int a2, bool a3) {
-  return QFont(answerObject("gui.NewQFont2", callStatic("gui.NewQFont2", {Value(a0), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(a3)}), qt::QFont::kindIndex));
+QFont QFont::create(std::string_view family, int pointSize, int weight, bool italic) {
+  return QFont(answerObject("gui.NewQFont2", callStatic("gui.NewQFont2", {Value(family), Value(static_cast<std::int64_t>(pointSize)), Value(static_cast<std::int64_t>(weight)), Value(italic)}), qt::QFont::kindIndex));
 }
 std::string QFont::family() const {
   return answerText("Family", remoteCall("Family", {}));
@@ -1138,8 +1138,8 @@ bool QFont::bold() const {
 void QFont::setBold(bool a0) const {
   remoteCall("SetBold", {Value(a0)});
 }
-void QFont::setStyle(Enum a0) const {
-  remoteCall("SetStyle", {Value(a0)});
+void QFont::setStyle(Enum style) const {
+  remoteCall("SetStyle", {Value(style)});
 }
 std::int64_t QFont::style() const {
   return answerInteger("Style", remoteCall("Style", {}));
@@ -1147,8 +1147,8 @@ std::int64_t QFont::style() const {
 bool QFont::italic() const {
   return answerBool("Italic", remoteCall("Italic", {}));
 }
-void QFont::setItalic(bool a0) const {
-  remoteCall("SetItalic", {Value(a0)});
+void QFont::setItalic(bool b) const {
+  remoteCall("SetItalic", {Value(b)});
 }
 bool QFont::underline() const {
   return answerBool("Underline", remoteCall("Underline", {}));
@@ -1189,8 +1189,8 @@ std::int64_t QFont::styleStrategy() const {
 void QFont::setStyleHint(Enum a0, Enum a1) const {
   remoteCall("SetStyleHint", {Value(a0), Value(a1)});
 }
-void QFont::setStyleStrategy(Enum a0) const {
-  remoteCall("SetStyleStrategy", {Value(a0)});
+void QFont::setStyleStrategy(Enum s) const {
+  remoteCall("SetStyleStrategy", {Value(s)});
 }
 int QFont::stretch() const {
   return static_cast<int>(answerInteger("Stretch", remoteCall("Stretch", {})));
@@ -1204,14 +1204,14 @@ double QFont::letterSpacing() const {
 std::int64_t QFont::letterSpacingType() const {
   return answerInteger("LetterSpacingType", remoteCall("LetterSpacingType", {}));
 }
-void QFont::setLetterSpacing(Enum a0, double a1) const {
-  remoteCall("SetLetterSpacing", {Value(a0), Value(static_cast<double>(a1))});
+void QFont::setLetterSpacing(Enum type, double spacing) const {
+  remoteCall("SetLetterSpacing", {Value(type), Value(static_cast<double>(spacing))});
 }
 double QFont::wordSpacing() const {
   return answerNumber("WordSpacing", remoteCall("WordSpacing", {}));
 }
-void QFont::setWordSpacing(double a0) const {
-  remoteCall("SetWordSpacing", {Value(static_cast<double>(a0))});
+void QFont::setWordSpacing(double spacing) const {
+  remoteCall("SetWordSpacing", {Value(static_cast<double>(spacing))});
 }
 void QFont::setCapitalization(Enum a0) const {
   remoteCall("SetCapitalization", {Value(a0)});
@@ -1219,8 +1219,8 @@ void QFont::setCapitalization(Enum a0) const {
 std::int64_t QFont::capitalization() const {
   return answerInteger("Capitalization", remoteCall("Capitalization", {}));
 }
-void QFont::setHintingPreference(Enum a0) const {
-  remoteCall("SetHintingPreference", {Value(a0)});
+void QFont::setHintingPreference(Enum hintingPreference) const {
+  remoteCall("SetHintingPreference", {Value(hintingPreference)});
 }
 std::int64_t QFont::hintingPreference() const {
   return answerInteger("HintingPreference", remoteCall("HintingPreference", {}));
@@ -1282,13 +1282,13 @@ QFont QFont::resolve(const QFont& a0) const {
 unsigned int QFont::resolve() const {
   return static_cast<unsigned int>(answerInteger("Resolve2", remoteCall("Resolve2", {})));
 }
-void QFont::resolve(unsigned int a0) const {
-  remoteCall("Resolve3", {Value(static_cast<std::uint64_t>(a0))});
+void QFont::resolve(unsigned int mask) const {
+  remoteCall("Resolve3", {Value(static_cast<std::uint64_t>(mask))});
 }
 void QFont::destroy() const { remoteCall("DestroyQFont", {}); }
 
-QFontComboBox QFontComboBox::create(const QWidget* a0) {
-  return QFontComboBox(answerObject("widgets.NewQFontComboBox", callStatic("widgets.NewQFontComboBox", {objectArgument(a0)}), qt::QFontComboBox::kindIndex));
+QFontComboBox QFontComboBox::create(const QWidget* parent) {
+  return QFontComboBox(answerObject("widgets.NewQFontComboBox", callStatic("widgets.NewQFontComboBox", {objectArgument(parent)}), qt::QFontComboBox::kindIndex));
 }
 void QFontComboBox::setWritingSystem(Enum a0) const {
   remoteCall("SetWritingSystem", {Value(a0)});
@@ -1296,8 +1296,8 @@ void QFontComboBox::setWritingSystem(Enum a0) const {
 std::int64_t QFontComboBox::writingSystem() const {
   return answerInteger("WritingSystem", remoteCall("WritingSystem", {}));
 }
-void QFontComboBox::setFontFilters(Enum a0) const {
-  remoteCall("SetFontFilters", {Value(a0)});
+void QFontComboBox::setFontFilters(Enum filters) const {
+  remoteCall("SetFontFilters", {Value(filters)});
 }
 std::int64_t QFontComboBox::fontFilters() const {
   return answerInteger("FontFilters", remoteCall("FontFilters", {}));
@@ -1308,22 +1308,22 @@ QFont QFontComboBox::currentFont() const {
 QSize QFontComboBox::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
-void QFontComboBox::setCurrentFont(const QFont& a0) const {
-  remoteCall("SetCurrentFont", {valueArgument(a0)});
+void QFontComboBox::setCurrentFont(const QFont& f) const {
+  remoteCall("SetCurrentFont", {valueArgument(f)});
 }
 void QFontComboBox::connectCurrentFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const {
   remoteConnect("ConnectCurrentFontChanged", makeCallable([h = std::move(handler)](Proxy<qt::QFont> a0) { runHandler([&] { h(a0); }); }));
 }
 void QFontComboBox::disconnectCurrentFontChanged() const { remoteCall("DisconnectCurrentFontChanged", {}); }
 
-QFontDialog QFontDialog::create(const QWidget* a0) {
-  return QFontDialog(answerObject("widgets.NewQFontDialog", callStatic("widgets.NewQFontDialog", {objectArgument(a0)}), qt::QFontDialog::kindIndex));
+QFontDialog QFontDialog::create(const QWidget* parent) {
+  return QFontDialog(answerObject("widgets.NewQFontDialog", callStatic("widgets.NewQFontDialog", {objectArgument(parent)}), qt::QFontDialog::kindIndex));
 }
-QFontDialog QFontDialog::create(const QFont& a0, const QWidget* a1) {
-  return QFontDialog(answerObject("widgets.NewQFontDialog2", callStatic("widgets.NewQFontDialog2", {valueArgument(a0), objectArgument(a1)}), qt::QFontDialog::kindIndex));
+QFontDialog QFontDialog::create(const QFont& initial, const QWidget* parent) {
+  return QFontDialog(answerObject("widgets.NewQFontDialog2", callStatic("widgets.NewQFontDialog2", {valueArgument(initial), objectArgument(parent)}), qt::QFontDialog::kindIndex));
 }
-void QFontDialog::setCurrentFont(const QFont& a0) const {
-  remoteCall("SetCurrentFont", {valueArgument(a0)});
+void QFontDialog::setCurrentFont(const QFont& font) const {
+  remoteCall("SetCurrentFont", {valueArgument(font)});
 }
 QFont QFontDialog::currentFont() const {
   return QFont(answerObject("CurrentFont", remoteCall("CurrentFont", {}), qt::QFont::kindIndex));
@@ -1331,20 +1331,20 @@ QFont QFontDialog::currentFont() const {
 QFont QFontDialog::selectedFont() const {
   return QFont(answerObject("SelectedFont", remoteCall("SelectedFont", {}), qt::QFont::kindIndex));
 }
-void QFontDialog::setOption(Enum a0, bool a1) const {
-  remoteCall("SetOption", {Value(a0), Value(a1)});
+void QFontDialog::setOption(Enum option, bool on) const {
+  remoteCall("SetOption", {Value(option), Value(on)});
 }
-bool QFontDialog::testOption(Enum a0) const {
-  return answerBool("TestOption", remoteCall("TestOption", {Value(a0)}));
+bool QFontDialog::testOption(Enum option) const {
+  return answerBool("TestOption", remoteCall("TestOption", {Value(option)}));
 }
-void QFontDialog::setOptions(Enum a0) const {
-  remoteCall("SetOptions", {Value(a0)});
+void QFontDialog::setOptions(Enum options) const {
+  remoteCall("SetOptions", {Value(options)});
 }
 std::int64_t QFontDialog::options() const {
   return answerInteger("Options", remoteCall("Options", {}));
 }
-void QFontDialog::setVisible(bool a0) const {
-  remoteCall("SetVisible", {Value(a0)});
+void QFontDialog::setVisible(bool visible) const {
+  remoteCall("SetVisible", {Value(visible)});
 }
 void QFontDialog::connectCurrentFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const {
   remoteConnect("ConnectCurrentFontChanged", makeCallable([h = std::move(handler)](Proxy<qt::QFont> a0) { runHandler([&] { h(a0); }); }));
@@ -1444,20 +1444,20 @@ int QFontMetrics::xHeight() const {
 int QFontMetrics::averageCharWidth() const {
   return static_cast<int>(answerInteger("AverageCharWidth", remoteCall("AverageCharWidth", {})));
 }
-bool QFontMetrics::inFontUcs4(unsigned int a0) const {
-  return answerBool("InFontUcs4", remoteCall("InFontUcs4", {Value(static_cast<std::uint64_t>(a0))}));
+bool QFontMetrics::inFontUcs4(unsigned int ucs4) const {
+  return answerBool("InFontUcs4", remoteCall("InFontUcs4", {Value(static_cast<std::uint64_t>(ucs4))}));
 }
-int QFontMetrics::horizontalAdvance(std::string_view a0, int a1) const {
-  return static_cast<int>(answerInteger("HorizontalAdvance", remoteCall("HorizontalAdvance", {Value(a0), Value(static_cast<std::int64_t>(a1))})));
+int QFontMetrics::horizontalAdvance(std::string_view a0, int len) const {
+  return static_cast<int>(answerInteger("HorizontalAdvance", remoteCall("HorizontalAdvance", {Value(a0), Value(static_cast<std::int64_t>(len))})));
 }
-QRect QFontMetrics::boundingRect(std::string_view a0) const {
-  return QRect(answerObject("BoundingRect2", remoteCall("BoundingRect2", {Value(a0)}), qt::QRect::kindIndex));
+QRect QFontMetrics::boundingRect(std::string_view text) const {
+  return QRect(answerObject("BoundingRect2", remoteCall("BoundingRect2", {Value(text)}), qt::QRect::kindIndex));
 }
-QRect QFontMetrics::tightBoundingRect(std::string_view a0) const {
-  return QRect(answerObject("TightBoundingRect", remoteCall("TightBoundingRect", {Value(a0)}), qt::QRect::kindIndex));
+QRect QFontMetrics::tightBoundingRect(std::string_view text) const {
+  return QRect(answerObject("TightBoundingRect", remoteCall("TightBoundingRect", {Value(text)}), qt::QRect::kindIndex));
 }
-std::string QFontMetrics::elidedText(std::string_view a0, Enum a1, int a2, int a3) const {
-  return answerText("ElidedText", remoteCall("ElidedText", {Value(a0), Value(a1), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}));
+std::string QFontMetrics::elidedText(std::string_view text, Enum mode, int width, int flags) const {
+  return answerText("ElidedText", remoteCall("ElidedText", {Value(text), Value(mode), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(flags))}));
 }
 int QFontMetrics::underlinePos() const {
   return static_cast<int>(answerInteger("UnderlinePos", remoteCall("UnderlinePos", {})));
@@ -1476,41 +1476,41 @@ double QFontMetrics::fontDpi() const {
 }
 void QFontMetrics::destroy() const { remoteCall("DestroyQFontMetrics", {}); }
 
-QFormLayout QFormLayout::create(const QWidget* a0) {
-  return QFormLayout(answerObject("widgets.NewQFormLayout", callStatic("widgets.NewQFormLayout", {objectArgument(a0)}), qt::QFormLayout::kindIndex));
+QFormLayout QFormLayout::create(const QWidget* parent) {
+  return QFormLayout(answerObject("widgets.NewQFormLayout", callStatic("widgets.NewQFormLayout", {objectArgument(parent)}), qt::QFormLayout::kindIndex));
 }
-void QFormLayout::setFieldGrowthPolicy(Enum a0) const {
-  remoteCall("SetFieldGrowthPolicy", {Value(a0)});
+void QFormLayout::setFieldGrowthPolicy(Enum policy) const {
+  remoteCall("SetFieldGrowthPolicy", {Value(policy)});
 }
 std::int64_t QFormLayout::fieldGrowthPolicy() const {
   return answerInteger("FieldGrowthPolicy", remoteCall("FieldGrowthPolicy", {}));
 }
-void QFormLayout::setRowWrapPolicy(Enum a0) const {
-  remoteCall("SetRowWrapPolicy", {Value(a0)});
+void QFormLayout::setRowWrapPolicy(Enum policy) const {
+  remoteCall("SetRowWrapPolicy", {Value(policy)});
 }
 std::int64_t QFormLayout::rowWrapPolicy() const {
   return answerInteger("RowWrapPolicy", remoteCall("RowWrapPolicy", {}));
 }
-void QFormLayout::setLabelAlignment(Enum a0) const {
-  remoteCall("SetLabelAlignment", {Value(a0)});
+void QFormLayout::setLabelAlignment(Enum alignment) const {
+  remoteCall("SetLabelAlignment", {Value(alignment)});
 }
 std::int64_t QFormLayout::labelAlignment() const {
   return answerInteger("LabelAlignment", remoteCall("LabelAlignment", {}));
 }
-void QFormLayout::setFormAlignment(Enum a0) const {
-  remoteCall("SetFormAlignment", {Value(a0)});
+void QFormLayout::setFormAlignment(Enum alignment) const {
+  remoteCall("SetFormAlignment", {Value(alignment)});
 }
 std::int64_t QFormLayout::formAlignment() const {
   return answerInteger("FormAlignment", remoteCall("FormAlignment", {}));
 }
-void QFormLayout::setHorizontalSpacing(int a0) const {
-  remoteCall("SetHorizontalSpacing", {Value(static_cast<std::int64_t>(a0))});
+void QFormLayout::setHorizontalSpacing(int spacing) const {
+  remoteCall("SetHorizontalSpacing", {Value(static_cast<std::int64_t>(spacing))});
 }
 int QFormLayout::horizontalSpacing() const {
   return static_cast<int>(answerInteger("HorizontalSpacing", remoteCall("HorizontalSpacing", {})));
 }
-void QFormLayout::setVerticalSpacing(int a0) const {
-  remoteCall("SetVerticalSpacing", {Value(static_cast<std::int64_t>(a0))});
+void QFormLayout::setVerticalSpacing(int spacing) const {
+  remoteCall("SetVerticalSpacing", {Value(static_cast<std::int64_t>(spacing))});
 }
 int QFormLayout::verticalSpacing() const {
   return static_cast<int>(answerInteger("VerticalSpacing", remoteCall("VerticalSpacing", {})));
@@ -1521,26 +1521,26 @@ int QFormLayout::spacing() const {
 void QFormLayout::setSpacing(int a0) const {
   remoteCall("SetSpacing", {Value(static_cast<std::int64_t>(a0))});
 }
-void QFormLayout::removeRow(int a0) const {
-  remoteCall("RemoveRow", {Value(static_cast<std::int64_t>(a0))});
+void QFormLayout::removeRow(int row) const {
+  remoteCall("RemoveRow", {Value(static_cast<std::int64_t>(row))});
 }
-void QFormLayout::removeRow(const QWidget* a0) const {
-  remoteCall("RemoveRow2", {objectArgument(a0)});
+void QFormLayout::removeRow(const QWidget* widget) const {
+  remoteCall("RemoveRow2", {objectArgument(widget)});
 }
-void QFormLayout::removeRow(const QLayout* a0) const {
-  remoteCall("RemoveRow3", {objectArgument(a0)});
+void QFormLayout::removeRow(const QLayout* layout) const {
+  remoteCall("RemoveRow3", {objectArgument(layout)});
 }
-void QFormLayout::setWidget(int a0, Enum a1, const QWidget* a2) const {
-  remoteCall("SetWidget", {Value(static_cast<std::int64_t>(a0)), Value(a1), objectArgument(a2)});
+void QFormLayout::setWidget(int row, Enum role, const QWidget* widget) const {
+  remoteCall("SetWidget", {Value(static_cast<std::int64_t>(row)), Value(role), objectArgument(widget)});
 }
-QWidget QFormLayout::labelForField(const QWidget* a0) const {
-  return QWidget(answerObject("LabelForField", remoteCall("LabelForField", {objectArgument(a0)}), qt::QWidget::kindIndex));
+QWidget QFormLayout::labelForField(const QWidget* field) const {
+  return QWidget(answerObject("LabelForField", remoteCall("LabelForField", {objectArgument(field)}), qt::QWidget::kindIndex));
 }
-QWidget QFormLayout::labelForField(const QLayout* a0) const {
-  return QWidget(answerObject("LabelForField2", remoteCall("LabelForField2", {objectArgument(a0)}), qt::QWidget::kindIndex));
+QWidget QFormLayout::labelForField(const QLayout* field) const {
+  return QWidget(answerObject("LabelForField2", remoteCall("LabelForField2", {objectArgument(field)}), qt::QWidget::kindIndex));
 }
-void QFormLayout::setGeometry(const QRect& a0) const {
-  remoteCall("SetGeometry", {valueArgument(a0)});
+void QFormLayout::setGeometry(const QRect& rect) const {
+  remoteCall("SetGeometry", {valueArgument(rect)});
 }
 QSize QFormLayout::minimumSize() const {
   return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
@@ -1554,8 +1554,8 @@ void QFormLayout::invalidate() const {
 bool QFormLayout::hasHeightForWidth() const {
   return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
 }
-int QFormLayout::heightForWidth(int a0) const {
-  return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(a0))})));
+int QFormLayout::heightForWidth(int width) const {
+  return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(width))})));
 }
 std::int64_t QFormLayout::expandingDirections() const {
   return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
@@ -1567,8 +1567,8 @@ int QFormLayout::rowCount() const {
   return static_cast<int>(answerInteger("RowCount", remoteCall("RowCount", {})));
 }
 
-QFrame QFrame::create(const QWidget* a0, Enum a1) {
-  return QFrame(answerObject("widgets.NewQFrame", callStatic("widgets.NewQFrame", {objectArgument(a0), Value(a1)}), qt::QFrame::kindIndex));
+QFrame QFrame::create(const QWidget* parent, Enum f) {
+  return QFrame(answerObject("widgets.NewQFrame", callStatic("widgets.NewQFrame", {objectArgument(parent), Value(f)}), qt::QFrame::kindIndex));
 }
 int QFrame::frameStyle() const {
   return static_cast<int>(answerInteger("FrameStyle", remoteCall("FrameStyle", {})));
@@ -1613,8 +1613,8 @@ void QFrame::setFrameRect(const QRect& a0) const {
   remoteCall("SetFrameRect", {valueArgument(a0)});
 }
 
-QGesture QGesture::create(const QObject* a0) {
-  return QGesture(answerObject("widgets.NewQGesture", callStatic("widgets.NewQGesture", {objectArgument(a0)}), qt::QGesture::kindIndex));
+QGesture QGesture::create(const QObject* parent) {
+  return QGesture(answerObject("widgets.NewQGesture", callStatic("widgets.NewQGesture", {objectArgument(parent)}), qt::QGesture::kindIndex));
 }
 std::int64_t QGesture::gestureType() const {
   return answerInteger("GestureType", remoteCall("GestureType", {}));
@@ -1625,8 +1625,8 @@ std::int64_t QGesture::state() const {
 QPointF QGesture::hotSpot() const {
   return QPointF(answerObject("HotSpot", remoteCall("HotSpot", {}), qt::QPointF::kindIndex));
 }
-void QGesture::setHotSpot(const QPointF& a0) const {
-  remoteCall("SetHotSpot", {valueArgument(a0)});
+void QGesture::setHotSpot(const QPointF& value) const {
+  remoteCall("SetHotSpot", {valueArgument(value)});
 }
 bool QGesture::hasHotSpot() const {
   return answerBool("HasHotSpot", remoteCall("HasHotSpot", {}));
@@ -1634,21 +1634,21 @@ bool QGesture::hasHotSpot() const {
 void QGesture::unsetHotSpot() const {
   remoteCall("UnsetHotSpot", {});
 }
-void QGesture::setGestureCancelPolicy(Enum a0) const {
-  remoteCall("SetGestureCancelPolicy", {Value(a0)});
+void QGesture::setGestureCancelPolicy(Enum policy) const {
+  remoteCall("SetGestureCancelPolicy", {Value(policy)});
 }
 std::int64_t QGesture::gestureCancelPolicy() const {
   return answerInteger("GestureCancelPolicy", remoteCall("GestureCancelPolicy", {}));
 }
 
-QGestureEvent QGestureEvent::create(const Array& a0) {
-  return QGestureEvent(answerObject("widgets.NewQGestureEvent", callStatic("widgets.NewQGestureEvent", {Value(a0)}), qt::QGestureEvent::kindIndex));
+QGestureEvent QGestureEvent::create(const Array& gestures) {
+  return QGestureEvent(answerObject("widgets.NewQGestureEvent", callStatic("widgets.NewQGestureEvent", {Value(gestures)}), qt::QGestureEvent::kindIndex));
 }
 Array QGestureEvent::gestures() const {
   return answerArray("Gestures", remoteCall("Gestures", {}));
 }
-QGesture QGestureEvent::gesture(Enum a0) const {
-  return QGesture(answerObject("Gesture", remoteCall("Gesture", {Value(a0)}), qt::QGesture::kindIndex));
+QGesture QGestureEvent::gesture(Enum type) const {
+  return QGesture(answerObject("Gesture", remoteCall("Gesture", {Value(type)}), qt::QGesture::kindIndex));
 }
 Array QGestureEvent::activeGestures() const {
   return answerArray("ActiveGestures", remoteCall("ActiveGestures", {}));
@@ -1680,23 +1680,23 @@ void QGestureEvent::ignore(Enum a0) const {
 bool QGestureEvent::isAccepted(Enum a0) const {
   return answerBool("IsAccepted2", remoteCall("IsAccepted2", {Value(a0)}));
 }
-void QGestureEvent::setWidget(const QWidget* a0) const {
-  remoteCall("SetWidget", {objectArgument(a0)});
+void QGestureEvent::setWidget(const QWidget* widget) const {
+  remoteCall("SetWidget", {objectArgument(widget)});
 }
 QWidget QGestureEvent::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
 }
-QPointF QGestureEvent::mapToGraphicsScene(const QPointF& a0) const {
-  return QPointF(answerObject("MapToGraphicsScene", remoteCall("MapToGraphicsScene", {valueArgument(a0)}), qt::QPointF::kindIndex));
+QPointF QGestureEvent::mapToGraphicsScene(const QPointF& gesturePoint) const {
+  return QPointF(answerObject("MapToGraphicsScene", remoteCall("MapToGraphicsScene", {valueArgument(gesturePoint)}), qt::QPointF::kindIndex));
 }
 void QGestureEvent::destroy() const { remoteCall("DestroyQGestureEvent", {}); }
 
-void QGestureRecognizer::unregisterRecognizer(Enum a0) {
-  callStatic("widgets.QGestureRecognizer_UnregisterRecognizer", {Value(a0)});
+void QGestureRecognizer::unregisterRecognizer(Enum type) {
+  callStatic("widgets.QGestureRecognizer_UnregisterRecognizer", {Value(type)});
 }
 
-void QGraphicsAnchor::setSpacing(double a0) const {
-  remoteCall("SetSpacing", {Value(static_cast<double>(a0))});
+void QGraphicsAnchor::setSpacing(double spacing) const {
+  remoteCall("SetSpacing", {Value(static_cast<double>(spacing))});
 }
 void QGraphicsAnchor::unsetSpacing() const {
   remoteCall("UnsetSpacing", {});
@@ -1704,19 +1704,19 @@ void QGraphicsAnchor::unsetSpacing() const {
 double QGraphicsAnchor::spacing() const {
   return answerNumber("Spacing", remoteCall("Spacing", {}));
 }
-void QGraphicsAnchor::setSizePolicy(Enum a0) const {
-  remoteCall("SetSizePolicy", {Value(a0)});
+void QGraphicsAnchor::setSizePolicy(Enum policy) const {
+  remoteCall("SetSizePolicy", {Value(policy)});
 }
 std::int64_t QGraphicsAnchor::sizePolicy() const {
   return answerInteger("SizePolicy", remoteCall("SizePolicy", {}));
 }
 
 
-QGraphicsBlurEffect QGraphicsBlurEffect::create(const QObject* a0) {
-  return QGraphicsBlurEffect(answerObject("widgets.NewQGraphicsBlurEffect", callStatic("widgets.NewQGraphicsBlurEffect", {objectArgument(a0)}), qt::QGraphicsBlurEffect::kindIndex));
+QGraphicsBlurEffect QGraphicsBlurEffect::create(const QObject* parent) {
+  return QGraphicsBlurEffect(answerObject("widgets.NewQGraphicsBlurEffect", callStatic("widgets.NewQGraphicsBlurEffect", {objectArgument(parent)}), qt::QGraphicsBlurEffect::kindIndex));
 }
-QRectF QGraphicsBlurEffect::boundingRectFor(const QRectF& a0) const {
-  return QRectF(answerObject("BoundingRectFor", remoteCall("BoundingRectFor", {valueArgument(a0)}), qt::QRectF::kindIndex));
+QRectF QGraphicsBlurEffect::boundingRectFor(const QRectF& rect) const {
+  return QRectF(answerObject("BoundingRectFor", remoteCall("BoundingRectFor", {valueArgument(rect)}), qt::QRectF::kindIndex));
 }
 double QGraphicsBlurEffect::blurRadius() const {
   return answerNumber("BlurRadius", remoteCall("BlurRadius", {}));
@@ -1724,11 +1724,11 @@ double QGraphicsBlurEffect::blurRadius() const {
 std::int64_t QGraphicsBlurEffect::blurHints() const {
   return answerInteger("BlurHints", remoteCall("BlurHints", {}));
 }
-void QGraphicsBlurEffect::setBlurRadius(double a0) const {
-  remoteCall("SetBlurRadius", {Value(static_cast<double>(a0))});
+void QGraphicsBlurEffect::setBlurRadius(double blurRadius) const {
+  remoteCall("SetBlurRadius", {Value(static_cast<double>(blurRadius))});
 }
-void QGraphicsBlurEffect::setBlurHints(Enum a0) const {
-  remoteCall("SetBlurHints", {Value(a0)});
+void QGraphicsBlurEffect::setBlurHints(Enum hints) const {
+  remoteCall("SetBlurHints", {Value(hints)});
 }
 void QGraphicsBlurEffect::connectBlurRadiusChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectBlurRadiusChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
@@ -1739,8 +1739,8 @@ void QGraphicsBlurEffect::connectBlurHintsChanged(std::function<void(std::int64_
 }
 void QGraphicsBlurEffect::disconnectBlurHintsChanged() const { remoteCall("DisconnectBlurHintsChanged", {}); }
 
-QGraphicsColorizeEffect QGraphicsColorizeEffect::create(const QObject* a0) {
-  return QGraphicsColorizeEffect(answerObject("widgets.NewQGraphicsColorizeEffect", callStatic("widgets.NewQGraphicsColorizeEffect", {objectArgument(a0)}), qt::QGraphicsColorizeEffect::kindIndex));
+QGraphicsColorizeEffect QGraphicsColorizeEffect::create(const QObject* parent) {
+  return QGraphicsColorizeEffect(answerObject("widgets.NewQGraphicsColorizeEffect", callStatic("widgets.NewQGraphicsColorizeEffect", {objectArgument(parent)}), qt::QGraphicsColorizeEffect::kindIndex));
 }
 QColor QGraphicsColorizeEffect::color() const {
   return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
@@ -1748,11 +1748,11 @@ QColor QGraphicsColorizeEffect::color() const {
 double QGraphicsColorizeEffect::strength() const {
   return answerNumber("Strength", remoteCall("Strength", {}));
 }
-void QGraphicsColorizeEffect::setColor(const QColor& a0) const {
-  remoteCall("SetColor", {valueArgument(a0)});
+void QGraphicsColorizeEffect::setColor(const QColor& c) const {
+  remoteCall("SetColor", {valueArgument(c)});
 }
-void QGraphicsColorizeEffect::setStrength(double a0) const {
-  remoteCall("SetStrength", {Value(static_cast<double>(a0))});
+void QGraphicsColorizeEffect::setStrength(double strength) const {
+  remoteCall("SetStrength", {Value(static_cast<double>(strength))});
 }
 void QGraphicsColorizeEffect::connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const {
   remoteConnect("ConnectColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
@@ -1763,11 +1763,11 @@ void QGraphicsColorizeEffect::connectStrengthChanged(std::function<void(double)>
 }
 void QGraphicsColorizeEffect::disconnectStrengthChanged() const { remoteCall("DisconnectStrengthChanged", {}); }
 
-QGraphicsDropShadowEffect QGraphicsDropShadowEffect::create(const QObject* a0) {
-  return QGraphicsDropShadowEffect(answerObject("widgets.NewQGraphicsDropShadowEffect", callStatic("widgets.NewQGraphicsDropShadowEffect", {objectArgument(a0)}), qt::QGraphicsDropShadowEffect::kindIndex));
+QGraphicsDropShadowEffect QGraphicsDropShadowEffect::create(const QObject* parent) {
+  return QGraphicsDropShadowEffect(answerObject("widgets.NewQGraphicsDropShadowEffect", callStatic("widgets.NewQGraphicsDropShadowEffect", {objectArgument(parent)}), qt::QGraphicsDropShadowEffect::kindIndex));
 }
-QRectF QGraphicsDropShadowEffect::boundingRectFor(const QRectF& a0) const {
-  return QRectF(answerObject("BoundingRectFor", remoteCall("BoundingRectFor", {valueArgument(a0)}), qt::QRectF::kindIndex));
+QRectF QGraphicsDropShadowEffect::boundingRectFor(const QRectF& rect) const {
+  return QRectF(answerObject("BoundingRectFor", remoteCall("BoundingRectFor", {valueArgument(rect)}), qt::QRectF::kindIndex));
 }
 QPointF QGraphicsDropShadowEffect::offset() const {
   return QPointF(answerObject("Offset", remoteCall("Offset", {}), qt::QPointF::kindIndex));
@@ -1784,26 +1784,26 @@ double QGraphicsDropShadowEffect::blurRadius() const {
 QColor QGraphicsDropShadowEffect::color() const {
   return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
 }
-void QGraphicsDropShadowEffect::setOffset(const QPointF& a0) const {
-  remoteCall("SetOffset", {valueArgument(a0)});
+void QGraphicsDropShadowEffect::setOffset(const QPointF& ofs) const {
+  remoteCall("SetOffset", {valueArgument(ofs)});
 }
-void QGraphicsDropShadowEffect::setOffset(double a0, double a1) const {
-  remoteCall("SetOffset2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QGraphicsDropShadowEffect::setOffset(double dx, double dy) const {
+  remoteCall("SetOffset2", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
-void QGraphicsDropShadowEffect::setOffset(double a0) const {
-  remoteCall("SetOffset3", {Value(static_cast<double>(a0))});
+void QGraphicsDropShadowEffect::setOffset(double d) const {
+  remoteCall("SetOffset3", {Value(static_cast<double>(d))});
 }
-void QGraphicsDropShadowEffect::setXOffset(double a0) const {
-  remoteCall("SetXOffset", {Value(static_cast<double>(a0))});
+void QGraphicsDropShadowEffect::setXOffset(double dx) const {
+  remoteCall("SetXOffset", {Value(static_cast<double>(dx))});
 }
-void QGraphicsDropShadowEffect::setYOffset(double a0) const {
-  remoteCall("SetYOffset", {Value(static_cast<double>(a0))});
+void QGraphicsDropShadowEffect::setYOffset(double dy) const {
+  remoteCall("SetYOffset", {Value(static_cast<double>(dy))});
 }
-void QGraphicsDropShadowEffect::setBlurRadius(double a0) const {
-  remoteCall("SetBlurRadius", {Value(static_cast<double>(a0))});
+void QGraphicsDropShadowEffect::setBlurRadius(double blurRadius) const {
+  remoteCall("SetBlurRadius", {Value(static_cast<double>(blurRadius))});
 }
-void QGraphicsDropShadowEffect::setColor(const QColor& a0) const {
-  remoteCall("SetColor", {valueArgument(a0)});
+void QGraphicsDropShadowEffect::setColor(const QColor& color) const {
+  remoteCall("SetColor", {valueArgument(color)});
 }
 void QGraphicsDropShadowEffect::connectOffsetChanged(std::function<void(Proxy<qt::QPointF>)> handler) const {
   remoteConnect("ConnectOffsetChanged", makeCallable([h = std::move(handler)](Proxy<qt::QPointF> a0) { runHandler([&] { h(a0); }); }));

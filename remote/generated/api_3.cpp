@@ -59,8 +59,8 @@
 
 namespace vorn {
 
-QRectF QGraphicsEffect::boundingRectFor(const QRectF& a0) const {
-  return QRectF(answerObject("BoundingRectFor", remoteCall("BoundingRectFor", {valueArgument(a0)}), qt::QRectF::kindIndex));
+QRectF QGraphicsEffect::boundingRectFor(const QRectF& sourceRect) const {
+  return QRectF(answerObject("BoundingRectFor", remoteCall("BoundingRectFor", {valueArgument(sourceRect)}), qt::QRectF::kindIndex));
 }
 QRectF QGraphicsEffect::boundingRect() const {
   return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
@@ -68,8 +68,8 @@ QRectF QGraphicsEffect::boundingRect() const {
 bool QGraphicsEffect::isEnabled() const {
   return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
 }
-void QGraphicsEffect::setEnabled(bool a0) const {
-  remoteCall("SetEnabled", {Value(a0)});
+void QGraphicsEffect::setEnabled(bool enable) const {
+  remoteCall("SetEnabled", {Value(enable)});
 }
 void QGraphicsEffect::update() const {
   remoteCall("Update", {});
@@ -82,67 +82,67 @@ void QGraphicsEffect::disconnectEnabledChanged() const { remoteCall("DisconnectE
 
 
 
-QGraphicsItemAnimation QGraphicsItemAnimation::create(const QObject* a0) {
-  return QGraphicsItemAnimation(answerObject("widgets.NewQGraphicsItemAnimation", callStatic("widgets.NewQGraphicsItemAnimation", {objectArgument(a0)}), qt::QGraphicsItemAnimation::kindIndex));
+QGraphicsItemAnimation QGraphicsItemAnimation::create(const QObject* parent) {
+  return QGraphicsItemAnimation(answerObject("widgets.NewQGraphicsItemAnimation", callStatic("widgets.NewQGraphicsItemAnimation", {objectArgument(parent)}), qt::QGraphicsItemAnimation::kindIndex));
 }
 QTimeLine QGraphicsItemAnimation::timeLine() const {
   return QTimeLine(answerObject("TimeLine", remoteCall("TimeLine", {}), qt::QTimeLine::kindIndex));
 }
-void QGraphicsItemAnimation::setTimeLine(const QTimeLine* a0) const {
-  remoteCall("SetTimeLine", {objectArgument(a0)});
+void QGraphicsItemAnimation::setTimeLine(const QTimeLine* timeLine) const {
+  remoteCall("SetTimeLine", {objectArgument(timeLine)});
 }
-QPointF QGraphicsItemAnimation::posAt(double a0) const {
-  return QPointF(answerObject("PosAt", remoteCall("PosAt", {Value(static_cast<double>(a0))}), qt::QPointF::kindIndex));
+QPointF QGraphicsItemAnimation::posAt(double step) const {
+  return QPointF(answerObject("PosAt", remoteCall("PosAt", {Value(static_cast<double>(step))}), qt::QPointF::kindIndex));
 }
-void QGraphicsItemAnimation::setPosAt(double a0, const QPointF& a1) const {
-  remoteCall("SetPosAt", {Value(static_cast<double>(a0)), valueArgument(a1)});
+void QGraphicsItemAnimation::setPosAt(double step, const QPointF& pos) const {
+  remoteCall("SetPosAt", {Value(static_cast<double>(step)), valueArgument(pos)});
 }
-QTransform QGraphicsItemAnimation::transformAt(double a0) const {
-  return QTransform(answerObject("TransformAt", remoteCall("TransformAt", {Value(static_cast<double>(a0))}), qt::QTransform::kindIndex));
+QTransform QGraphicsItemAnimation::transformAt(double step) const {
+  return QTransform(answerObject("TransformAt", remoteCall("TransformAt", {Value(static_cast<double>(step))}), qt::QTransform::kindIndex));
 }
-double QGraphicsItemAnimation::rotationAt(double a0) const {
-  return answerNumber("RotationAt", remoteCall("RotationAt", {Value(static_cast<double>(a0))}));
+double QGraphicsItemAnimation::rotationAt(double step) const {
+  return answerNumber("RotationAt", remoteCall("RotationAt", {Value(static_cast<double>(step))}));
 }
-void QGraphicsItemAnimation::setRotationAt(double a0, double a1) const {
-  remoteCall("SetRotationAt", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QGraphicsItemAnimation::setRotationAt(double step, double angle) const {
+  remoteCall("SetRotationAt", {Value(static_cast<double>(step)), Value(static_cast<double>(angle))});
 }
-double QGraphicsItemAnimation::xTranslationAt(double a0) const {
-  return answerNumber("XTranslationAt", remoteCall("XTranslationAt", {Value(static_cast<double>(a0))}));
+double QGraphicsItemAnimation::xTranslationAt(double step) const {
+  return answerNumber("XTranslationAt", remoteCall("XTranslationAt", {Value(static_cast<double>(step))}));
 }
-double QGraphicsItemAnimation::yTranslationAt(double a0) const {
-  return answerNumber("YTranslationAt", remoteCall("YTranslationAt", {Value(static_cast<double>(a0))}));
+double QGraphicsItemAnimation::yTranslationAt(double step) const {
+  return answerNumber("YTranslationAt", remoteCall("YTranslationAt", {Value(static_cast<double>(step))}));
 }
-void QGraphicsItemAnimation::setTranslationAt(double a0, double a1, double a2) const {
-  remoteCall("SetTranslationAt", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2))});
+void QGraphicsItemAnimation::setTranslationAt(double step, double dx, double dy) const {
+  remoteCall("SetTranslationAt", {Value(static_cast<double>(step)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
-double QGraphicsItemAnimation::verticalScaleAt(double a0) const {
-  return answerNumber("VerticalScaleAt", remoteCall("VerticalScaleAt", {Value(static_cast<double>(a0))}));
+double QGraphicsItemAnimation::verticalScaleAt(double step) const {
+  return answerNumber("VerticalScaleAt", remoteCall("VerticalScaleAt", {Value(static_cast<double>(step))}));
 }
-double QGraphicsItemAnimation::horizontalScaleAt(double a0) const {
-  return answerNumber("HorizontalScaleAt", remoteCall("HorizontalScaleAt", {Value(static_cast<double>(a0))}));
+double QGraphicsItemAnimation::horizontalScaleAt(double step) const {
+  return answerNumber("HorizontalScaleAt", remoteCall("HorizontalScaleAt", {Value(static_cast<double>(step))}));
 }
-void QGraphicsItemAnimation::setScaleAt(double a0, double a1, double a2) const {
-  remoteCall("SetScaleAt", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2))});
+void QGraphicsItemAnimation::setScaleAt(double step, double sx, double sy) const {
+  remoteCall("SetScaleAt", {Value(static_cast<double>(step)), Value(static_cast<double>(sx)), Value(static_cast<double>(sy))});
 }
-double QGraphicsItemAnimation::verticalShearAt(double a0) const {
-  return answerNumber("VerticalShearAt", remoteCall("VerticalShearAt", {Value(static_cast<double>(a0))}));
+double QGraphicsItemAnimation::verticalShearAt(double step) const {
+  return answerNumber("VerticalShearAt", remoteCall("VerticalShearAt", {Value(static_cast<double>(step))}));
 }
-double QGraphicsItemAnimation::horizontalShearAt(double a0) const {
-  return answerNumber("HorizontalShearAt", remoteCall("HorizontalShearAt", {Value(static_cast<double>(a0))}));
+double QGraphicsItemAnimation::horizontalShearAt(double step) const {
+  return answerNumber("HorizontalShearAt", remoteCall("HorizontalShearAt", {Value(static_cast<double>(step))}));
 }
-void QGraphicsItemAnimation::setShearAt(double a0, double a1, double a2) const {
-  remoteCall("SetShearAt", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2))});
+void QGraphicsItemAnimation::setShearAt(double step, double sh, double sv) const {
+  remoteCall("SetShearAt", {Value(static_cast<double>(step)), Value(static_cast<double>(sh)), Value(static_cast<double>(sv))});
 }
 void QGraphicsItemAnimation::clear() const {
   remoteCall("Clear", {});
 }
-void QGraphicsItemAnimation::setStep(double a0) const {
-  remoteCall("SetStep", {Value(static_cast<double>(a0))});
+void QGraphicsItemAnimation::setStep(double x) const {
+  remoteCall("SetStep", {Value(static_cast<double>(x))});
 }
 
 
-void QGraphicsLayout::setInstantInvalidatePropagation(bool a0) {
-  callStatic("widgets.QGraphicsLayout_SetInstantInvalidatePropagation", {Value(a0)});
+void QGraphicsLayout::setInstantInvalidatePropagation(bool enable) {
+  callStatic("widgets.QGraphicsLayout_SetInstantInvalidatePropagation", {Value(enable)});
 }
 bool QGraphicsLayout::instantInvalidatePropagation() {
   return answerBool("widgets.QGraphicsLayout_InstantInvalidatePropagation", callStatic("widgets.QGraphicsLayout_InstantInvalidatePropagation", {}));
@@ -151,11 +151,11 @@ bool QGraphicsLayout::instantInvalidatePropagation() {
 
 
 
-void QGraphicsObject::grabGesture(Enum a0, Enum a1) const {
-  remoteCall("GrabGesture", {Value(a0), Value(a1)});
+void QGraphicsObject::grabGesture(Enum type, Enum flags) const {
+  remoteCall("GrabGesture", {Value(type), Value(flags)});
 }
-void QGraphicsObject::ungrabGesture(Enum a0) const {
-  remoteCall("UngrabGesture", {Value(a0)});
+void QGraphicsObject::ungrabGesture(Enum type) const {
+  remoteCall("UngrabGesture", {Value(type)});
 }
 void QGraphicsObject::connectParentChanged(std::function<void()> handler) const {
   remoteConnect("ConnectParentChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -206,8 +206,8 @@ void QGraphicsObject::connectHeightChanged(std::function<void()> handler) const 
 }
 void QGraphicsObject::disconnectHeightChanged() const { remoteCall("DisconnectHeightChanged", {}); }
 
-QGraphicsOpacityEffect QGraphicsOpacityEffect::create(const QObject* a0) {
-  return QGraphicsOpacityEffect(answerObject("widgets.NewQGraphicsOpacityEffect", callStatic("widgets.NewQGraphicsOpacityEffect", {objectArgument(a0)}), qt::QGraphicsOpacityEffect::kindIndex));
+QGraphicsOpacityEffect QGraphicsOpacityEffect::create(const QObject* parent) {
+  return QGraphicsOpacityEffect(answerObject("widgets.NewQGraphicsOpacityEffect", callStatic("widgets.NewQGraphicsOpacityEffect", {objectArgument(parent)}), qt::QGraphicsOpacityEffect::kindIndex));
 }
 double QGraphicsOpacityEffect::opacity() const {
   return answerNumber("Opacity", remoteCall("Opacity", {}));
@@ -215,11 +215,11 @@ double QGraphicsOpacityEffect::opacity() const {
 QBrush QGraphicsOpacityEffect::opacityMask() const {
   return QBrush(answerObject("OpacityMask", remoteCall("OpacityMask", {}), qt::QBrush::kindIndex));
 }
-void QGraphicsOpacityEffect::setOpacity(double a0) const {
-  remoteCall("SetOpacity", {Value(static_cast<double>(a0))});
+void QGraphicsOpacityEffect::setOpacity(double opacity) const {
+  remoteCall("SetOpacity", {Value(static_cast<double>(opacity))});
 }
-void QGraphicsOpacityEffect::setOpacityMask(const QBrush& a0) const {
-  remoteCall("SetOpacityMask", {valueArgument(a0)});
+void QGraphicsOpacityEffect::setOpacityMask(const QBrush& mask) const {
+  remoteCall("SetOpacityMask", {valueArgument(mask)});
 }
 void QGraphicsOpacityEffect::connectOpacityChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectOpacityChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
@@ -233,34 +233,34 @@ void QGraphicsOpacityEffect::disconnectOpacityMaskChanged() const { remoteCall("
 
 
 
-void QGraphicsProxyWidget::setWidget(const QWidget* a0) const {
-  remoteCall("SetWidget", {objectArgument(a0)});
+void QGraphicsProxyWidget::setWidget(const QWidget* widget) const {
+  remoteCall("SetWidget", {objectArgument(widget)});
 }
 QWidget QGraphicsProxyWidget::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
 }
-QRectF QGraphicsProxyWidget::subWidgetRect(const QWidget* a0) const {
-  return QRectF(answerObject("SubWidgetRect", remoteCall("SubWidgetRect", {objectArgument(a0)}), qt::QRectF::kindIndex));
+QRectF QGraphicsProxyWidget::subWidgetRect(const QWidget* widget) const {
+  return QRectF(answerObject("SubWidgetRect", remoteCall("SubWidgetRect", {objectArgument(widget)}), qt::QRectF::kindIndex));
 }
-void QGraphicsProxyWidget::setGeometry(const QRectF& a0) const {
-  remoteCall("SetGeometry", {valueArgument(a0)});
+void QGraphicsProxyWidget::setGeometry(const QRectF& rect) const {
+  remoteCall("SetGeometry", {valueArgument(rect)});
 }
 int QGraphicsProxyWidget::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-QGraphicsProxyWidget QGraphicsProxyWidget::createProxyForChildWidget(const QWidget* a0) const {
-  return QGraphicsProxyWidget(answerObject("CreateProxyForChildWidget", remoteCall("CreateProxyForChildWidget", {objectArgument(a0)}), qt::QGraphicsProxyWidget::kindIndex));
+QGraphicsProxyWidget QGraphicsProxyWidget::createProxyForChildWidget(const QWidget* child) const {
+  return QGraphicsProxyWidget(answerObject("CreateProxyForChildWidget", remoteCall("CreateProxyForChildWidget", {objectArgument(child)}), qt::QGraphicsProxyWidget::kindIndex));
 }
 
 
-QGraphicsRotation QGraphicsRotation::create(const QObject* a0) {
-  return QGraphicsRotation(answerObject("widgets.NewQGraphicsRotation", callStatic("widgets.NewQGraphicsRotation", {objectArgument(a0)}), qt::QGraphicsRotation::kindIndex));
+QGraphicsRotation QGraphicsRotation::create(const QObject* parent) {
+  return QGraphicsRotation(answerObject("widgets.NewQGraphicsRotation", callStatic("widgets.NewQGraphicsRotation", {objectArgument(parent)}), qt::QGraphicsRotation::kindIndex));
 }
 QVector3D QGraphicsRotation::origin() const {
   return QVector3D(answerObject("Origin", remoteCall("Origin", {}), qt::QVector3D::kindIndex));
 }
-void QGraphicsRotation::setOrigin(const QVector3D& a0) const {
-  remoteCall("SetOrigin", {valueArgument(a0)});
+void QGraphicsRotation::setOrigin(const QVector3D& point) const {
+  remoteCall("SetOrigin", {valueArgument(point)});
 }
 double QGraphicsRotation::angle() const {
   return answerNumber("Angle", remoteCall("Angle", {}));
@@ -271,11 +271,11 @@ void QGraphicsRotation::setAngle(double a0) const {
 QVector3D QGraphicsRotation::axis() const {
   return QVector3D(answerObject("Axis", remoteCall("Axis", {}), qt::QVector3D::kindIndex));
 }
-void QGraphicsRotation::setAxis(const QVector3D& a0) const {
-  remoteCall("SetAxis", {valueArgument(a0)});
+void QGraphicsRotation::setAxis(const QVector3D& axis) const {
+  remoteCall("SetAxis", {valueArgument(axis)});
 }
-void QGraphicsRotation::setAxis(Enum a0) const {
-  remoteCall("SetAxis2", {Value(a0)});
+void QGraphicsRotation::setAxis(Enum axis) const {
+  remoteCall("SetAxis2", {Value(axis)});
 }
 void QGraphicsRotation::connectOriginChanged(std::function<void()> handler) const {
   remoteConnect("ConnectOriginChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -290,14 +290,14 @@ void QGraphicsRotation::connectAxisChanged(std::function<void()> handler) const 
 }
 void QGraphicsRotation::disconnectAxisChanged() const { remoteCall("DisconnectAxisChanged", {}); }
 
-QGraphicsScale QGraphicsScale::create(const QObject* a0) {
-  return QGraphicsScale(answerObject("widgets.NewQGraphicsScale", callStatic("widgets.NewQGraphicsScale", {objectArgument(a0)}), qt::QGraphicsScale::kindIndex));
+QGraphicsScale QGraphicsScale::create(const QObject* parent) {
+  return QGraphicsScale(answerObject("widgets.NewQGraphicsScale", callStatic("widgets.NewQGraphicsScale", {objectArgument(parent)}), qt::QGraphicsScale::kindIndex));
 }
 QVector3D QGraphicsScale::origin() const {
   return QVector3D(answerObject("Origin", remoteCall("Origin", {}), qt::QVector3D::kindIndex));
 }
-void QGraphicsScale::setOrigin(const QVector3D& a0) const {
-  remoteCall("SetOrigin", {valueArgument(a0)});
+void QGraphicsScale::setOrigin(const QVector3D& point) const {
+  remoteCall("SetOrigin", {valueArgument(point)});
 }
 double QGraphicsScale::xScale() const {
   return answerNumber("XScale", remoteCall("XScale", {}));
@@ -338,14 +338,14 @@ void QGraphicsScale::connectScaleChanged(std::function<void()> handler) const {
 }
 void QGraphicsScale::disconnectScaleChanged() const { remoteCall("DisconnectScaleChanged", {}); }
 
-QGraphicsScene QGraphicsScene::create(const QObject* a0) {
-  return QGraphicsScene(answerObject("widgets.NewQGraphicsScene", callStatic("widgets.NewQGraphicsScene", {objectArgument(a0)}), qt::QGraphicsScene::kindIndex));
+QGraphicsScene QGraphicsScene::create(const QObject* parent) {
+  return QGraphicsScene(answerObject("widgets.NewQGraphicsScene", callStatic("widgets.NewQGraphicsScene", {objectArgument(parent)}), qt::QGraphicsScene::kindIndex));
 }
-QGraphicsScene QGraphicsScene::create(const QRectF& a0, const QObject* a1) {
-  return QGraphicsScene(answerObject("widgets.NewQGraphicsScene2", callStatic("widgets.NewQGraphicsScene2", {valueArgument(a0), objectArgument(a1)}), qt::QGraphicsScene::kindIndex));
+QGraphicsScene QGraphicsScene::create(const QRectF& sceneRect, const QObject* parent) {
+  return QGraphicsScene(answerObject("widgets.NewQGraphicsScene2", callStatic("widgets.NewQGraphicsScene2", {valueArgument(sceneRect), objectArgument(parent)}), qt::QGraphicsScene::kindIndex));
 }
-QGraphicsScene QGraphicsScene::create(double a0, double a1, double a2, double a3, const QObject* a4) {
-  return QGraphicsScene(answerObject("widgets.NewQGraphicsScene3", callStatic("widgets.NewQGraphicsScene3", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3)), objectArgument(a4)}), qt::QGraphicsScene::kindIndex));
+QGraphicsScene QGraphicsScene::create(double x, double y, double width, double height, const QObject* parent) {
+  return QGraphicsScene(answerObject("widgets.NewQGraphicsScene3", callStatic("widgets.NewQGraphicsScene3", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(width)), Value(static_cast<double>(height)), objectArgument(parent)}), qt::QGraphicsScene::kindIndex));
 }
 QRectF QGraphicsScene::sceneRect() const {
   return QRectF(answerObject("SceneRect", remoteCall("SceneRect", {}), qt::QRectF::kindIndex));
@@ -356,23 +356,23 @@ double QGraphicsScene::width() const {
 double QGraphicsScene::height() const {
   return answerNumber("Height", remoteCall("Height", {}));
 }
-void QGraphicsScene::setSceneRect(const QRectF& a0) const {
-  remoteCall("SetSceneRect", {valueArgument(a0)});
+void QGraphicsScene::setSceneRect(const QRectF& rect) const {
+  remoteCall("SetSceneRect", {valueArgument(rect)});
 }
-void QGraphicsScene::setSceneRect(double a0, double a1, double a2, double a3) const {
-  remoteCall("SetSceneRect2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))});
+void QGraphicsScene::setSceneRect(double x, double y, double w, double h) const {
+  remoteCall("SetSceneRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 std::int64_t QGraphicsScene::itemIndexMethod() const {
   return answerInteger("ItemIndexMethod", remoteCall("ItemIndexMethod", {}));
 }
-void QGraphicsScene::setItemIndexMethod(Enum a0) const {
-  remoteCall("SetItemIndexMethod", {Value(a0)});
+void QGraphicsScene::setItemIndexMethod(Enum method) const {
+  remoteCall("SetItemIndexMethod", {Value(method)});
 }
 int QGraphicsScene::bspTreeDepth() const {
   return static_cast<int>(answerInteger("BspTreeDepth", remoteCall("BspTreeDepth", {})));
 }
-void QGraphicsScene::setBspTreeDepth(int a0) const {
-  remoteCall("SetBspTreeDepth", {Value(static_cast<std::int64_t>(a0))});
+void QGraphicsScene::setBspTreeDepth(int depth) const {
+  remoteCall("SetBspTreeDepth", {Value(static_cast<std::int64_t>(depth))});
 }
 QRectF QGraphicsScene::itemsBoundingRect() const {
   return QRectF(answerObject("ItemsBoundingRect", remoteCall("ItemsBoundingRect", {}), qt::QRectF::kindIndex));
@@ -380,32 +380,32 @@ QRectF QGraphicsScene::itemsBoundingRect() const {
 QPainterPath QGraphicsScene::selectionArea() const {
   return QPainterPath(answerObject("SelectionArea", remoteCall("SelectionArea", {}), qt::QPainterPath::kindIndex));
 }
-void QGraphicsScene::setSelectionArea(const QPainterPath& a0, const QTransform& a1) const {
-  remoteCall("SetSelectionArea", {valueArgument(a0), valueArgument(a1)});
+void QGraphicsScene::setSelectionArea(const QPainterPath& path, const QTransform& deviceTransform) const {
+  remoteCall("SetSelectionArea", {valueArgument(path), valueArgument(deviceTransform)});
 }
-void QGraphicsScene::setSelectionArea(const QPainterPath& a0, Enum a1, const QTransform& a2) const {
-  remoteCall("SetSelectionArea2", {valueArgument(a0), Value(a1), valueArgument(a2)});
+void QGraphicsScene::setSelectionArea(const QPainterPath& path, Enum mode, const QTransform& deviceTransform) const {
+  remoteCall("SetSelectionArea2", {valueArgument(path), Value(mode), valueArgument(deviceTransform)});
 }
-void QGraphicsScene::setSelectionArea(const QPainterPath& a0, Enum a1, Enum a2, const QTransform& a3) const {
-  remoteCall("SetSelectionArea3", {valueArgument(a0), Value(a1), Value(a2), valueArgument(a3)});
+void QGraphicsScene::setSelectionArea(const QPainterPath& path, Enum selectionOperation, Enum mode, const QTransform& deviceTransform) const {
+  remoteCall("SetSelectionArea3", {valueArgument(path), Value(selectionOperation), Value(mode), valueArgument(deviceTransform)});
 }
-QGraphicsTextItem QGraphicsScene::addText(std::string_view a0, const QFont& a1) const {
-  return QGraphicsTextItem(answerObject("AddText", remoteCall("AddText", {Value(a0), valueArgument(a1)}), qt::QGraphicsTextItem::kindIndex));
+QGraphicsTextItem QGraphicsScene::addText(std::string_view text, const QFont& font) const {
+  return QGraphicsTextItem(answerObject("AddText", remoteCall("AddText", {Value(text), valueArgument(font)}), qt::QGraphicsTextItem::kindIndex));
 }
-QGraphicsProxyWidget QGraphicsScene::addWidget(const QWidget* a0, Enum a1) const {
-  return QGraphicsProxyWidget(answerObject("AddWidget", remoteCall("AddWidget", {objectArgument(a0), Value(a1)}), qt::QGraphicsProxyWidget::kindIndex));
+QGraphicsProxyWidget QGraphicsScene::addWidget(const QWidget* widget, Enum wFlags) const {
+  return QGraphicsProxyWidget(answerObject("AddWidget", remoteCall("AddWidget", {objectArgument(widget), Value(wFlags)}), qt::QGraphicsProxyWidget::kindIndex));
 }
 bool QGraphicsScene::hasFocus() const {
   return answerBool("HasFocus", remoteCall("HasFocus", {}));
 }
-void QGraphicsScene::setFocus(Enum a0) const {
-  remoteCall("SetFocus", {Value(a0)});
+void QGraphicsScene::setFocus(Enum focusReason) const {
+  remoteCall("SetFocus", {Value(focusReason)});
 }
 void QGraphicsScene::clearFocus() const {
   remoteCall("ClearFocus", {});
 }
-void QGraphicsScene::setStickyFocus(bool a0) const {
-  remoteCall("SetStickyFocus", {Value(a0)});
+void QGraphicsScene::setStickyFocus(bool enabled) const {
+  remoteCall("SetStickyFocus", {Value(enabled)});
 }
 bool QGraphicsScene::stickyFocus() const {
   return answerBool("StickyFocus", remoteCall("StickyFocus", {}));
@@ -413,44 +413,44 @@ bool QGraphicsScene::stickyFocus() const {
 QBrush QGraphicsScene::backgroundBrush() const {
   return QBrush(answerObject("BackgroundBrush", remoteCall("BackgroundBrush", {}), qt::QBrush::kindIndex));
 }
-void QGraphicsScene::setBackgroundBrush(const QBrush& a0) const {
-  remoteCall("SetBackgroundBrush", {valueArgument(a0)});
+void QGraphicsScene::setBackgroundBrush(const QBrush& brush) const {
+  remoteCall("SetBackgroundBrush", {valueArgument(brush)});
 }
 QBrush QGraphicsScene::foregroundBrush() const {
   return QBrush(answerObject("ForegroundBrush", remoteCall("ForegroundBrush", {}), qt::QBrush::kindIndex));
 }
-void QGraphicsScene::setForegroundBrush(const QBrush& a0) const {
-  remoteCall("SetForegroundBrush", {valueArgument(a0)});
+void QGraphicsScene::setForegroundBrush(const QBrush& brush) const {
+  remoteCall("SetForegroundBrush", {valueArgument(brush)});
 }
-Value QGraphicsScene::inputMethodQuery(Enum a0) const {
-  return remoteCall("InputMethodQuery", {Value(a0)});
+Value QGraphicsScene::inputMethodQuery(Enum query) const {
+  return remoteCall("InputMethodQuery", {Value(query)});
 }
 Array QGraphicsScene::views() const {
   return answerArray("Views", remoteCall("Views", {}));
 }
-void QGraphicsScene::update(double a0, double a1, double a2, double a3) const {
-  remoteCall("Update", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))});
+void QGraphicsScene::update(double x, double y, double w, double h) const {
+  remoteCall("Update", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
-void QGraphicsScene::invalidate(double a0, double a1, double a2, double a3, Enum a4) const {
-  remoteCall("Invalidate", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3)), Value(a4)});
+void QGraphicsScene::invalidate(double x, double y, double w, double h, Enum layers) const {
+  remoteCall("Invalidate", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(layers)});
 }
 QStyle QGraphicsScene::style() const {
   return QStyle(answerObject("Style", remoteCall("Style", {}), qt::QStyle::kindIndex));
 }
-void QGraphicsScene::setStyle(const QStyle* a0) const {
-  remoteCall("SetStyle", {objectArgument(a0)});
+void QGraphicsScene::setStyle(const QStyle* style) const {
+  remoteCall("SetStyle", {objectArgument(style)});
 }
 QFont QGraphicsScene::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
 }
-void QGraphicsScene::setFont(const QFont& a0) const {
-  remoteCall("SetFont", {valueArgument(a0)});
+void QGraphicsScene::setFont(const QFont& font) const {
+  remoteCall("SetFont", {valueArgument(font)});
 }
 QPalette QGraphicsScene::palette() const {
   return QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex));
 }
-void QGraphicsScene::setPalette(const QPalette& a0) const {
-  remoteCall("SetPalette", {valueArgument(a0)});
+void QGraphicsScene::setPalette(const QPalette& palette) const {
+  remoteCall("SetPalette", {valueArgument(palette)});
 }
 bool QGraphicsScene::isActive() const {
   return answerBool("IsActive", remoteCall("IsActive", {}));
@@ -458,26 +458,26 @@ bool QGraphicsScene::isActive() const {
 QGraphicsWidget QGraphicsScene::activeWindow() const {
   return QGraphicsWidget(answerObject("ActiveWindow", remoteCall("ActiveWindow", {}), qt::QGraphicsWidget::kindIndex));
 }
-void QGraphicsScene::setActiveWindow(const QGraphicsWidget* a0) const {
-  remoteCall("SetActiveWindow", {objectArgument(a0)});
+void QGraphicsScene::setActiveWindow(const QGraphicsWidget* widget) const {
+  remoteCall("SetActiveWindow", {objectArgument(widget)});
 }
 double QGraphicsScene::minimumRenderSize() const {
   return answerNumber("MinimumRenderSize", remoteCall("MinimumRenderSize", {}));
 }
-void QGraphicsScene::setMinimumRenderSize(double a0) const {
-  remoteCall("SetMinimumRenderSize", {Value(static_cast<double>(a0))});
+void QGraphicsScene::setMinimumRenderSize(double minSize) const {
+  remoteCall("SetMinimumRenderSize", {Value(static_cast<double>(minSize))});
 }
 bool QGraphicsScene::focusOnTouch() const {
   return answerBool("FocusOnTouch", remoteCall("FocusOnTouch", {}));
 }
-void QGraphicsScene::setFocusOnTouch(bool a0) const {
-  remoteCall("SetFocusOnTouch", {Value(a0)});
+void QGraphicsScene::setFocusOnTouch(bool enabled) const {
+  remoteCall("SetFocusOnTouch", {Value(enabled)});
 }
-void QGraphicsScene::update(const QRectF& a0) const {
-  remoteCall("Update2", {valueArgument(a0)});
+void QGraphicsScene::update(const QRectF& rect) const {
+  remoteCall("Update2", {valueArgument(rect)});
 }
-void QGraphicsScene::invalidate(const QRectF& a0, Enum a1) const {
-  remoteCall("Invalidate2", {valueArgument(a0), Value(a1)});
+void QGraphicsScene::invalidate(const QRectF& rect, Enum layers) const {
+  remoteCall("Invalidate2", {valueArgument(rect), Value(layers)});
 }
 void QGraphicsScene::advance() const {
   remoteCall("Advance", {});
@@ -514,23 +514,23 @@ void QGraphicsScene::disconnectSelectionChanged() const { remoteCall("Disconnect
 std::string QGraphicsTextItem::toHtml() const {
   return answerText("ToHtml", remoteCall("ToHtml", {}));
 }
-void QGraphicsTextItem::setHtml(std::string_view a0) const {
-  remoteCall("SetHtml", {Value(a0)});
+void QGraphicsTextItem::setHtml(std::string_view html) const {
+  remoteCall("SetHtml", {Value(html)});
 }
 std::string QGraphicsTextItem::toPlainText() const {
   return answerText("ToPlainText", remoteCall("ToPlainText", {}));
 }
-void QGraphicsTextItem::setPlainText(std::string_view a0) const {
-  remoteCall("SetPlainText", {Value(a0)});
+void QGraphicsTextItem::setPlainText(std::string_view text) const {
+  remoteCall("SetPlainText", {Value(text)});
 }
 QFont QGraphicsTextItem::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
 }
-void QGraphicsTextItem::setFont(const QFont& a0) const {
-  remoteCall("SetFont", {valueArgument(a0)});
+void QGraphicsTextItem::setFont(const QFont& font) const {
+  remoteCall("SetFont", {valueArgument(font)});
 }
-void QGraphicsTextItem::setDefaultTextColor(const QColor& a0) const {
-  remoteCall("SetDefaultTextColor", {valueArgument(a0)});
+void QGraphicsTextItem::setDefaultTextColor(const QColor& c) const {
+  remoteCall("SetDefaultTextColor", {valueArgument(c)});
 }
 QColor QGraphicsTextItem::defaultTextColor() const {
   return QColor(answerObject("DefaultTextColor", remoteCall("DefaultTextColor", {}), qt::QColor::kindIndex));
@@ -541,8 +541,8 @@ QRectF QGraphicsTextItem::boundingRect() const {
 QPainterPath QGraphicsTextItem::shape() const {
   return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
 }
-bool QGraphicsTextItem::contains(const QPointF& a0) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(a0)}));
+bool QGraphicsTextItem::contains(const QPointF& point) const {
+  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
 }
 QPainterPath QGraphicsTextItem::opaqueArea() const {
   return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
@@ -550,8 +550,8 @@ QPainterPath QGraphicsTextItem::opaqueArea() const {
 int QGraphicsTextItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QGraphicsTextItem::setTextWidth(double a0) const {
-  remoteCall("SetTextWidth", {Value(static_cast<double>(a0))});
+void QGraphicsTextItem::setTextWidth(double width) const {
+  remoteCall("SetTextWidth", {Value(static_cast<double>(width))});
 }
 double QGraphicsTextItem::textWidth() const {
   return answerNumber("TextWidth", remoteCall("TextWidth", {}));
@@ -559,32 +559,32 @@ double QGraphicsTextItem::textWidth() const {
 void QGraphicsTextItem::adjustSize() const {
   remoteCall("AdjustSize", {});
 }
-void QGraphicsTextItem::setDocument(const QTextDocument* a0) const {
-  remoteCall("SetDocument", {objectArgument(a0)});
+void QGraphicsTextItem::setDocument(const QTextDocument* document) const {
+  remoteCall("SetDocument", {objectArgument(document)});
 }
 QTextDocument QGraphicsTextItem::document() const {
   return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
 }
-void QGraphicsTextItem::setTextInteractionFlags(Enum a0) const {
-  remoteCall("SetTextInteractionFlags", {Value(a0)});
+void QGraphicsTextItem::setTextInteractionFlags(Enum flags) const {
+  remoteCall("SetTextInteractionFlags", {Value(flags)});
 }
 std::int64_t QGraphicsTextItem::textInteractionFlags() const {
   return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
 }
-void QGraphicsTextItem::setTabChangesFocus(bool a0) const {
-  remoteCall("SetTabChangesFocus", {Value(a0)});
+void QGraphicsTextItem::setTabChangesFocus(bool b) const {
+  remoteCall("SetTabChangesFocus", {Value(b)});
 }
 bool QGraphicsTextItem::tabChangesFocus() const {
   return answerBool("TabChangesFocus", remoteCall("TabChangesFocus", {}));
 }
-void QGraphicsTextItem::setOpenExternalLinks(bool a0) const {
-  remoteCall("SetOpenExternalLinks", {Value(a0)});
+void QGraphicsTextItem::setOpenExternalLinks(bool open) const {
+  remoteCall("SetOpenExternalLinks", {Value(open)});
 }
 bool QGraphicsTextItem::openExternalLinks() const {
   return answerBool("OpenExternalLinks", remoteCall("OpenExternalLinks", {}));
 }
-void QGraphicsTextItem::setTextCursor(const QTextCursor& a0) const {
-  remoteCall("SetTextCursor", {valueArgument(a0)});
+void QGraphicsTextItem::setTextCursor(const QTextCursor& cursor) const {
+  remoteCall("SetTextCursor", {valueArgument(cursor)});
 }
 QTextCursor QGraphicsTextItem::textCursor() const {
   return QTextCursor(answerObject("TextCursor", remoteCall("TextCursor", {}), qt::QTextCursor::kindIndex));
@@ -599,11 +599,11 @@ void QGraphicsTextItem::connectLinkHovered(std::function<void(std::string)> hand
 void QGraphicsTextItem::disconnectLinkHovered() const { remoteCall("DisconnectLinkHovered", {}); }
 
 
-QGraphicsView QGraphicsView::create(const QWidget* a0) {
-  return QGraphicsView(answerObject("widgets.NewQGraphicsView", callStatic("widgets.NewQGraphicsView", {objectArgument(a0)}), qt::QGraphicsView::kindIndex));
+QGraphicsView QGraphicsView::create(const QWidget* parent) {
+  return QGraphicsView(answerObject("widgets.NewQGraphicsView", callStatic("widgets.NewQGraphicsView", {objectArgument(parent)}), qt::QGraphicsView::kindIndex));
 }
-QGraphicsView QGraphicsView::create(const QGraphicsScene* a0, const QWidget* a1) {
-  return QGraphicsView(answerObject("widgets.NewQGraphicsView2", callStatic("widgets.NewQGraphicsView2", {objectArgument(a0), objectArgument(a1)}), qt::QGraphicsView::kindIndex));
+QGraphicsView QGraphicsView::create(const QGraphicsScene* scene, const QWidget* parent) {
+  return QGraphicsView(answerObject("widgets.NewQGraphicsView2", callStatic("widgets.NewQGraphicsView2", {objectArgument(scene), objectArgument(parent)}), qt::QGraphicsView::kindIndex));
 }
 QSize QGraphicsView::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -611,56 +611,56 @@ QSize QGraphicsView::sizeHint() const {
 std::int64_t QGraphicsView::renderHints() const {
   return answerInteger("RenderHints", remoteCall("RenderHints", {}));
 }
-void QGraphicsView::setRenderHint(Enum a0, bool a1) const {
-  remoteCall("SetRenderHint", {Value(a0), Value(a1)});
+void QGraphicsView::setRenderHint(Enum hint, bool enabled) const {
+  remoteCall("SetRenderHint", {Value(hint), Value(enabled)});
 }
-void QGraphicsView::setRenderHints(Enum a0) const {
-  remoteCall("SetRenderHints", {Value(a0)});
+void QGraphicsView::setRenderHints(Enum hints) const {
+  remoteCall("SetRenderHints", {Value(hints)});
 }
 std::int64_t QGraphicsView::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
 }
-void QGraphicsView::setAlignment(Enum a0) const {
-  remoteCall("SetAlignment", {Value(a0)});
+void QGraphicsView::setAlignment(Enum alignment) const {
+  remoteCall("SetAlignment", {Value(alignment)});
 }
 std::int64_t QGraphicsView::transformationAnchor() const {
   return answerInteger("TransformationAnchor", remoteCall("TransformationAnchor", {}));
 }
-void QGraphicsView::setTransformationAnchor(Enum a0) const {
-  remoteCall("SetTransformationAnchor", {Value(a0)});
+void QGraphicsView::setTransformationAnchor(Enum anchor) const {
+  remoteCall("SetTransformationAnchor", {Value(anchor)});
 }
 std::int64_t QGraphicsView::resizeAnchor() const {
   return answerInteger("ResizeAnchor", remoteCall("ResizeAnchor", {}));
 }
-void QGraphicsView::setResizeAnchor(Enum a0) const {
-  remoteCall("SetResizeAnchor", {Value(a0)});
+void QGraphicsView::setResizeAnchor(Enum anchor) const {
+  remoteCall("SetResizeAnchor", {Value(anchor)});
 }
 std::int64_t QGraphicsView::viewportUpdateMode() const {
   return answerInteger("ViewportUpdateMode", remoteCall("ViewportUpdateMode", {}));
 }
-void QGraphicsView::setViewportUpdateMode(Enum a0) const {
-  remoteCall("SetViewportUpdateMode", {Value(a0)});
+void QGraphicsView::setViewportUpdateMode(Enum mode) const {
+  remoteCall("SetViewportUpdateMode", {Value(mode)});
 }
 std::int64_t QGraphicsView::optimizationFlags() const {
   return answerInteger("OptimizationFlags", remoteCall("OptimizationFlags", {}));
 }
-void QGraphicsView::setOptimizationFlag(Enum a0, bool a1) const {
-  remoteCall("SetOptimizationFlag", {Value(a0), Value(a1)});
+void QGraphicsView::setOptimizationFlag(Enum flag, bool enabled) const {
+  remoteCall("SetOptimizationFlag", {Value(flag), Value(enabled)});
 }
-void QGraphicsView::setOptimizationFlags(Enum a0) const {
-  remoteCall("SetOptimizationFlags", {Value(a0)});
+void QGraphicsView::setOptimizationFlags(Enum flags) const {
+  remoteCall("SetOptimizationFlags", {Value(flags)});
 }
 std::int64_t QGraphicsView::dragMode() const {
   return answerInteger("DragMode", remoteCall("DragMode", {}));
 }
-void QGraphicsView::setDragMode(Enum a0) const {
-  remoteCall("SetDragMode", {Value(a0)});
+void QGraphicsView::setDragMode(Enum mode) const {
+  remoteCall("SetDragMode", {Value(mode)});
 }
 std::int64_t QGraphicsView::rubberBandSelectionMode() const {
   return answerInteger("RubberBandSelectionMode", remoteCall("RubberBandSelectionMode", {}));
 }
-void QGraphicsView::setRubberBandSelectionMode(Enum a0) const {
-  remoteCall("SetRubberBandSelectionMode", {Value(a0)});
+void QGraphicsView::setRubberBandSelectionMode(Enum mode) const {
+  remoteCall("SetRubberBandSelectionMode", {Value(mode)});
 }
 QRect QGraphicsView::rubberBandRect() const {
   return QRect(answerObject("RubberBandRect", remoteCall("RubberBandRect", {}), qt::QRect::kindIndex));
@@ -668,8 +668,8 @@ QRect QGraphicsView::rubberBandRect() const {
 std::int64_t QGraphicsView::cacheMode() const {
   return answerInteger("CacheMode", remoteCall("CacheMode", {}));
 }
-void QGraphicsView::setCacheMode(Enum a0) const {
-  remoteCall("SetCacheMode", {Value(a0)});
+void QGraphicsView::setCacheMode(Enum mode) const {
+  remoteCall("SetCacheMode", {Value(mode)});
 }
 void QGraphicsView::resetCachedContent() const {
   remoteCall("ResetCachedContent", {});
@@ -677,23 +677,23 @@ void QGraphicsView::resetCachedContent() const {
 bool QGraphicsView::isInteractive() const {
   return answerBool("IsInteractive", remoteCall("IsInteractive", {}));
 }
-void QGraphicsView::setInteractive(bool a0) const {
-  remoteCall("SetInteractive", {Value(a0)});
+void QGraphicsView::setInteractive(bool allowed) const {
+  remoteCall("SetInteractive", {Value(allowed)});
 }
 QGraphicsScene QGraphicsView::scene() const {
   return QGraphicsScene(answerObject("Scene", remoteCall("Scene", {}), qt::QGraphicsScene::kindIndex));
 }
-void QGraphicsView::setScene(const QGraphicsScene* a0) const {
-  remoteCall("SetScene", {objectArgument(a0)});
+void QGraphicsView::setScene(const QGraphicsScene* scene) const {
+  remoteCall("SetScene", {objectArgument(scene)});
 }
 QRectF QGraphicsView::sceneRect() const {
   return QRectF(answerObject("SceneRect", remoteCall("SceneRect", {}), qt::QRectF::kindIndex));
 }
-void QGraphicsView::setSceneRect(const QRectF& a0) const {
-  remoteCall("SetSceneRect", {valueArgument(a0)});
+void QGraphicsView::setSceneRect(const QRectF& rect) const {
+  remoteCall("SetSceneRect", {valueArgument(rect)});
 }
-void QGraphicsView::setSceneRect(double a0, double a1, double a2, double a3) const {
-  remoteCall("SetSceneRect2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))});
+void QGraphicsView::setSceneRect(double x, double y, double w, double h) const {
+  remoteCall("SetSceneRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 QTransform QGraphicsView::transform() const {
   return QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex));
@@ -704,101 +704,101 @@ QTransform QGraphicsView::viewportTransform() const {
 bool QGraphicsView::isTransformed() const {
   return answerBool("IsTransformed", remoteCall("IsTransformed", {}));
 }
-void QGraphicsView::setTransform(const QTransform& a0, bool a1) const {
-  remoteCall("SetTransform", {valueArgument(a0), Value(a1)});
+void QGraphicsView::setTransform(const QTransform& matrix, bool combine) const {
+  remoteCall("SetTransform", {valueArgument(matrix), Value(combine)});
 }
 void QGraphicsView::resetTransform() const {
   remoteCall("ResetTransform", {});
 }
-void QGraphicsView::rotate(double a0) const {
-  remoteCall("Rotate", {Value(static_cast<double>(a0))});
+void QGraphicsView::rotate(double angle) const {
+  remoteCall("Rotate", {Value(static_cast<double>(angle))});
 }
-void QGraphicsView::scale(double a0, double a1) const {
-  remoteCall("Scale", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QGraphicsView::scale(double sx, double sy) const {
+  remoteCall("Scale", {Value(static_cast<double>(sx)), Value(static_cast<double>(sy))});
 }
-void QGraphicsView::shear(double a0, double a1) const {
-  remoteCall("Shear", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QGraphicsView::shear(double sh, double sv) const {
+  remoteCall("Shear", {Value(static_cast<double>(sh)), Value(static_cast<double>(sv))});
 }
-void QGraphicsView::translate(double a0, double a1) const {
-  remoteCall("Translate", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QGraphicsView::translate(double dx, double dy) const {
+  remoteCall("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
-void QGraphicsView::centerOn(const QPointF& a0) const {
-  remoteCall("CenterOn", {valueArgument(a0)});
+void QGraphicsView::centerOn(const QPointF& pos) const {
+  remoteCall("CenterOn", {valueArgument(pos)});
 }
-void QGraphicsView::centerOn(double a0, double a1) const {
-  remoteCall("CenterOn2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QGraphicsView::centerOn(double x, double y) const {
+  remoteCall("CenterOn2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
-void QGraphicsView::ensureVisible(const QRectF& a0, int a1, int a2) const {
-  remoteCall("EnsureVisible", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2))});
+void QGraphicsView::ensureVisible(const QRectF& rect, int xmargin, int ymargin) const {
+  remoteCall("EnsureVisible", {valueArgument(rect), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
-void QGraphicsView::ensureVisible(double a0, double a1, double a2, double a3, int a4, int a5) const {
-  remoteCall("EnsureVisible2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3)), Value(static_cast<std::int64_t>(a4)), Value(static_cast<std::int64_t>(a5))});
+void QGraphicsView::ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const {
+  remoteCall("EnsureVisible2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
-void QGraphicsView::fitInView(const QRectF& a0, Enum a1) const {
-  remoteCall("FitInView", {valueArgument(a0), Value(a1)});
+void QGraphicsView::fitInView(const QRectF& rect, Enum aspectRadioMode) const {
+  remoteCall("FitInView", {valueArgument(rect), Value(aspectRadioMode)});
 }
-void QGraphicsView::fitInView(double a0, double a1, double a2, double a3, Enum a4) const {
-  remoteCall("FitInView2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3)), Value(a4)});
+void QGraphicsView::fitInView(double x, double y, double w, double h, Enum aspectRadioMode) const {
+  remoteCall("FitInView2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(aspectRadioMode)});
 }
-QPointF QGraphicsView::mapToScene(const QPoint& a0) const {
-  return QPointF(answerObject("MapToScene", remoteCall("MapToScene", {valueArgument(a0)}), qt::QPointF::kindIndex));
+QPointF QGraphicsView::mapToScene(const QPoint& point) const {
+  return QPointF(answerObject("MapToScene", remoteCall("MapToScene", {valueArgument(point)}), qt::QPointF::kindIndex));
 }
-QPolygonF QGraphicsView::mapToScene(const QRect& a0) const {
-  return QPolygonF(answerObject("MapToScene2", remoteCall("MapToScene2", {valueArgument(a0)}), qt::QPolygonF::kindIndex));
+QPolygonF QGraphicsView::mapToScene(const QRect& rect) const {
+  return QPolygonF(answerObject("MapToScene2", remoteCall("MapToScene2", {valueArgument(rect)}), qt::QPolygonF::kindIndex));
 }
-QPolygonF QGraphicsView::mapToScene(const QPolygon& a0) const {
-  return QPolygonF(answerObject("MapToScene3", remoteCall("MapToScene3", {valueArgument(a0)}), qt::QPolygonF::kindIndex));
+QPolygonF QGraphicsView::mapToScene(const QPolygon& polygon) const {
+  return QPolygonF(answerObject("MapToScene3", remoteCall("MapToScene3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex));
 }
-QPainterPath QGraphicsView::mapToScene(const QPainterPath& a0) const {
-  return QPainterPath(answerObject("MapToScene4", remoteCall("MapToScene4", {valueArgument(a0)}), qt::QPainterPath::kindIndex));
+QPainterPath QGraphicsView::mapToScene(const QPainterPath& path) const {
+  return QPainterPath(answerObject("MapToScene4", remoteCall("MapToScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
 }
-QPoint QGraphicsView::mapFromScene(const QPointF& a0) const {
-  return QPoint(answerObject("MapFromScene", remoteCall("MapFromScene", {valueArgument(a0)}), qt::QPoint::kindIndex));
+QPoint QGraphicsView::mapFromScene(const QPointF& point) const {
+  return QPoint(answerObject("MapFromScene", remoteCall("MapFromScene", {valueArgument(point)}), qt::QPoint::kindIndex));
 }
-QPolygon QGraphicsView::mapFromScene(const QRectF& a0) const {
-  return QPolygon(answerObject("MapFromScene2", remoteCall("MapFromScene2", {valueArgument(a0)}), qt::QPolygon::kindIndex));
+QPolygon QGraphicsView::mapFromScene(const QRectF& rect) const {
+  return QPolygon(answerObject("MapFromScene2", remoteCall("MapFromScene2", {valueArgument(rect)}), qt::QPolygon::kindIndex));
 }
-QPolygon QGraphicsView::mapFromScene(const QPolygonF& a0) const {
-  return QPolygon(answerObject("MapFromScene3", remoteCall("MapFromScene3", {valueArgument(a0)}), qt::QPolygon::kindIndex));
+QPolygon QGraphicsView::mapFromScene(const QPolygonF& polygon) const {
+  return QPolygon(answerObject("MapFromScene3", remoteCall("MapFromScene3", {valueArgument(polygon)}), qt::QPolygon::kindIndex));
 }
-QPainterPath QGraphicsView::mapFromScene(const QPainterPath& a0) const {
-  return QPainterPath(answerObject("MapFromScene4", remoteCall("MapFromScene4", {valueArgument(a0)}), qt::QPainterPath::kindIndex));
+QPainterPath QGraphicsView::mapFromScene(const QPainterPath& path) const {
+  return QPainterPath(answerObject("MapFromScene4", remoteCall("MapFromScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
 }
-QPointF QGraphicsView::mapToScene(int a0, int a1) const {
-  return QPointF(answerObject("MapToScene5", remoteCall("MapToScene5", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QPointF::kindIndex));
+QPointF QGraphicsView::mapToScene(int x, int y) const {
+  return QPointF(answerObject("MapToScene5", remoteCall("MapToScene5", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QPointF::kindIndex));
 }
-QPolygonF QGraphicsView::mapToScene(int a0, int a1, int a2, int a3) const {
-  return QPolygonF(answerObject("MapToScene6", remoteCall("MapToScene6", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}), qt::QPolygonF::kindIndex));
+QPolygonF QGraphicsView::mapToScene(int x, int y, int w, int h) const {
+  return QPolygonF(answerObject("MapToScene6", remoteCall("MapToScene6", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPolygonF::kindIndex));
 }
-QPoint QGraphicsView::mapFromScene(double a0, double a1) const {
-  return QPoint(answerObject("MapFromScene5", remoteCall("MapFromScene5", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))}), qt::QPoint::kindIndex));
+QPoint QGraphicsView::mapFromScene(double x, double y) const {
+  return QPoint(answerObject("MapFromScene5", remoteCall("MapFromScene5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}), qt::QPoint::kindIndex));
 }
-QPolygon QGraphicsView::mapFromScene(double a0, double a1, double a2, double a3) const {
-  return QPolygon(answerObject("MapFromScene6", remoteCall("MapFromScene6", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))}), qt::QPolygon::kindIndex));
+QPolygon QGraphicsView::mapFromScene(double x, double y, double w, double h) const {
+  return QPolygon(answerObject("MapFromScene6", remoteCall("MapFromScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygon::kindIndex));
 }
-Value QGraphicsView::inputMethodQuery(Enum a0) const {
-  return remoteCall("InputMethodQuery", {Value(a0)});
+Value QGraphicsView::inputMethodQuery(Enum query) const {
+  return remoteCall("InputMethodQuery", {Value(query)});
 }
 QBrush QGraphicsView::backgroundBrush() const {
   return QBrush(answerObject("BackgroundBrush", remoteCall("BackgroundBrush", {}), qt::QBrush::kindIndex));
 }
-void QGraphicsView::setBackgroundBrush(const QBrush& a0) const {
-  remoteCall("SetBackgroundBrush", {valueArgument(a0)});
+void QGraphicsView::setBackgroundBrush(const QBrush& brush) const {
+  remoteCall("SetBackgroundBrush", {valueArgument(brush)});
 }
 QBrush QGraphicsView::foregroundBrush() const {
   return QBrush(answerObject("ForegroundBrush", remoteCall("ForegroundBrush", {}), qt::QBrush::kindIndex));
 }
-void QGraphicsView::setForegroundBrush(const QBrush& a0) const {
-  remoteCall("SetForegroundBrush", {valueArgument(a0)});
+void QGraphicsView::setForegroundBrush(const QBrush& brush) const {
+  remoteCall("SetForegroundBrush", {valueArgument(brush)});
 }
-void QGraphicsView::updateScene(const Array& a0) const {
-  remoteCall("UpdateScene", {Value(a0)});
+void QGraphicsView::updateScene(const Array& rects) const {
+  remoteCall("UpdateScene", {Value(rects)});
 }
-void QGraphicsView::invalidateScene(const QRectF& a0, Enum a1) const {
-  remoteCall("InvalidateScene", {valueArgument(a0), Value(a1)});
+void QGraphicsView::invalidateScene(const QRectF& rect, Enum layers) const {
+  remoteCall("InvalidateScene", {valueArgument(rect), Value(layers)});
 }
-void QGraphicsView::updateSceneRect(const QRectF& a0) const {
-  remoteCall("UpdateSceneRect", {valueArgument(a0)});
+void QGraphicsView::updateSceneRect(const QRectF& rect) const {
+  remoteCall("UpdateSceneRect", {valueArgument(rect)});
 }
 void QGraphicsView::connectRubberBandChanged(std::function<void(Proxy<qt::QRect>, Proxy<qt::QPointF>, Proxy<qt::QPointF>)> handler) const {
   remoteConnect("ConnectRubberBandChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0, Proxy<qt::QPointF> a1, Proxy<qt::QPointF> a2) { runHandler([&] { h(a0, a1, a2); }); }));

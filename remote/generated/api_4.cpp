@@ -80,8 +80,8 @@ void QGraphicsWidget::adjustSize() const {
 std::int64_t QGraphicsWidget::layoutDirection() const {
   return answerInteger("LayoutDirection", remoteCall("LayoutDirection", {}));
 }
-void QGraphicsWidget::setLayoutDirection(Enum a0) const {
-  remoteCall("SetLayoutDirection", {Value(a0)});
+void QGraphicsWidget::setLayoutDirection(Enum direction) const {
+  remoteCall("SetLayoutDirection", {Value(direction)});
 }
 void QGraphicsWidget::unsetLayoutDirection() const {
   remoteCall("UnsetLayoutDirection", {});
@@ -89,56 +89,56 @@ void QGraphicsWidget::unsetLayoutDirection() const {
 QStyle QGraphicsWidget::style() const {
   return QStyle(answerObject("Style", remoteCall("Style", {}), qt::QStyle::kindIndex));
 }
-void QGraphicsWidget::setStyle(const QStyle* a0) const {
-  remoteCall("SetStyle", {objectArgument(a0)});
+void QGraphicsWidget::setStyle(const QStyle* style) const {
+  remoteCall("SetStyle", {objectArgument(style)});
 }
 QFont QGraphicsWidget::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
 }
-void QGraphicsWidget::setFont(const QFont& a0) const {
-  remoteCall("SetFont", {valueArgument(a0)});
+void QGraphicsWidget::setFont(const QFont& font) const {
+  remoteCall("SetFont", {valueArgument(font)});
 }
 QPalette QGraphicsWidget::palette() const {
   return QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex));
 }
-void QGraphicsWidget::setPalette(const QPalette& a0) const {
-  remoteCall("SetPalette", {valueArgument(a0)});
+void QGraphicsWidget::setPalette(const QPalette& palette) const {
+  remoteCall("SetPalette", {valueArgument(palette)});
 }
 bool QGraphicsWidget::autoFillBackground() const {
   return answerBool("AutoFillBackground", remoteCall("AutoFillBackground", {}));
 }
-void QGraphicsWidget::setAutoFillBackground(bool a0) const {
-  remoteCall("SetAutoFillBackground", {Value(a0)});
+void QGraphicsWidget::setAutoFillBackground(bool enabled) const {
+  remoteCall("SetAutoFillBackground", {Value(enabled)});
 }
-void QGraphicsWidget::resize(const QSizeF& a0) const {
-  remoteCall("Resize", {valueArgument(a0)});
+void QGraphicsWidget::resize(const QSizeF& size) const {
+  remoteCall("Resize", {valueArgument(size)});
 }
-void QGraphicsWidget::resize(double a0, double a1) const {
-  remoteCall("Resize2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QGraphicsWidget::resize(double w, double h) const {
+  remoteCall("Resize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 QSizeF QGraphicsWidget::size() const {
   return QSizeF(answerObject("Size", remoteCall("Size", {}), qt::QSizeF::kindIndex));
 }
-void QGraphicsWidget::setGeometry(const QRectF& a0) const {
-  remoteCall("SetGeometry", {valueArgument(a0)});
+void QGraphicsWidget::setGeometry(const QRectF& rect) const {
+  remoteCall("SetGeometry", {valueArgument(rect)});
 }
-void QGraphicsWidget::setGeometry(double a0, double a1, double a2, double a3) const {
-  remoteCall("SetGeometry2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))});
+void QGraphicsWidget::setGeometry(double x, double y, double w, double h) const {
+  remoteCall("SetGeometry2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 QRectF QGraphicsWidget::rect() const {
   return QRectF(answerObject("Rect", remoteCall("Rect", {}), qt::QRectF::kindIndex));
 }
-void QGraphicsWidget::setContentsMargins(double a0, double a1, double a2, double a3) const {
-  remoteCall("SetContentsMargins", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))});
+void QGraphicsWidget::setContentsMargins(double left, double top, double right, double bottom) const {
+  remoteCall("SetContentsMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
 }
-void QGraphicsWidget::setContentsMargins(const QMarginsF& a0) const {
-  remoteCall("SetContentsMargins2", {valueArgument(a0)});
+void QGraphicsWidget::setContentsMargins(const QMarginsF& margins) const {
+  remoteCall("SetContentsMargins2", {valueArgument(margins)});
 }
-void QGraphicsWidget::setWindowFrameMargins(double a0, double a1, double a2, double a3) const {
-  remoteCall("SetWindowFrameMargins", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))});
+void QGraphicsWidget::setWindowFrameMargins(double left, double top, double right, double bottom) const {
+  remoteCall("SetWindowFrameMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
 }
-void QGraphicsWidget::setWindowFrameMargins(const QMarginsF& a0) const {
-  remoteCall("SetWindowFrameMargins2", {valueArgument(a0)});
+void QGraphicsWidget::setWindowFrameMargins(const QMarginsF& margins) const {
+  remoteCall("SetWindowFrameMargins2", {valueArgument(margins)});
 }
 void QGraphicsWidget::unsetWindowFrameMargins() const {
   remoteCall("UnsetWindowFrameMargins", {});
@@ -155,14 +155,14 @@ std::int64_t QGraphicsWidget::windowFlags() const {
 std::int64_t QGraphicsWidget::windowType() const {
   return answerInteger("WindowType", remoteCall("WindowType", {}));
 }
-void QGraphicsWidget::setWindowFlags(Enum a0) const {
-  remoteCall("SetWindowFlags", {Value(a0)});
+void QGraphicsWidget::setWindowFlags(Enum wFlags) const {
+  remoteCall("SetWindowFlags", {Value(wFlags)});
 }
 bool QGraphicsWidget::isActiveWindow() const {
   return answerBool("IsActiveWindow", remoteCall("IsActiveWindow", {}));
 }
-void QGraphicsWidget::setWindowTitle(std::string_view a0) const {
-  remoteCall("SetWindowTitle", {Value(a0)});
+void QGraphicsWidget::setWindowTitle(std::string_view title) const {
+  remoteCall("SetWindowTitle", {Value(title)});
 }
 std::string QGraphicsWidget::windowTitle() const {
   return answerText("WindowTitle", remoteCall("WindowTitle", {}));
@@ -170,50 +170,50 @@ std::string QGraphicsWidget::windowTitle() const {
 std::int64_t QGraphicsWidget::focusPolicy() const {
   return answerInteger("FocusPolicy", remoteCall("FocusPolicy", {}));
 }
-void QGraphicsWidget::setFocusPolicy(Enum a0) const {
-  remoteCall("SetFocusPolicy", {Value(a0)});
+void QGraphicsWidget::setFocusPolicy(Enum policy) const {
+  remoteCall("SetFocusPolicy", {Value(policy)});
 }
-void QGraphicsWidget::setTabOrder(const QGraphicsWidget* a0, const QGraphicsWidget* a1) {
-  callStatic("widgets.QGraphicsWidget_SetTabOrder", {objectArgument(a0), objectArgument(a1)});
+void QGraphicsWidget::setTabOrder(const QGraphicsWidget* first, const QGraphicsWidget* second) {
+  callStatic("widgets.QGraphicsWidget_SetTabOrder", {objectArgument(first), objectArgument(second)});
 }
 QGraphicsWidget QGraphicsWidget::focusWidget() const {
   return QGraphicsWidget(answerObject("FocusWidget", remoteCall("FocusWidget", {}), qt::QGraphicsWidget::kindIndex));
 }
-int QGraphicsWidget::grabShortcut(const QKeySequence& a0, Enum a1) const {
-  return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(a0), Value(a1)})));
+int QGraphicsWidget::grabShortcut(const QKeySequence& sequence, Enum context) const {
+  return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(sequence), Value(context)})));
 }
-void QGraphicsWidget::releaseShortcut(int a0) const {
-  remoteCall("ReleaseShortcut", {Value(static_cast<std::int64_t>(a0))});
+void QGraphicsWidget::releaseShortcut(int id) const {
+  remoteCall("ReleaseShortcut", {Value(static_cast<std::int64_t>(id))});
 }
-void QGraphicsWidget::setShortcutEnabled(int a0, bool a1) const {
-  remoteCall("SetShortcutEnabled", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QGraphicsWidget::setShortcutEnabled(int id, bool enabled) const {
+  remoteCall("SetShortcutEnabled", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
 }
-void QGraphicsWidget::setShortcutAutoRepeat(int a0, bool a1) const {
-  remoteCall("SetShortcutAutoRepeat", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QGraphicsWidget::setShortcutAutoRepeat(int id, bool enabled) const {
+  remoteCall("SetShortcutAutoRepeat", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
 }
-void QGraphicsWidget::addAction(const QAction* a0) const {
-  remoteCall("AddAction", {objectArgument(a0)});
+void QGraphicsWidget::addAction(const QAction* action) const {
+  remoteCall("AddAction", {objectArgument(action)});
 }
-void QGraphicsWidget::addActions(const Array& a0) const {
-  remoteCall("AddActions", {Value(a0)});
+void QGraphicsWidget::addActions(const Array& actions) const {
+  remoteCall("AddActions", {Value(actions)});
 }
-void QGraphicsWidget::insertActions(const QAction* a0, const Array& a1) const {
-  remoteCall("InsertActions", {objectArgument(a0), Value(a1)});
+void QGraphicsWidget::insertActions(const QAction* before, const Array& actions) const {
+  remoteCall("InsertActions", {objectArgument(before), Value(actions)});
 }
-void QGraphicsWidget::insertAction(const QAction* a0, const QAction* a1) const {
-  remoteCall("InsertAction", {objectArgument(a0), objectArgument(a1)});
+void QGraphicsWidget::insertAction(const QAction* before, const QAction* action) const {
+  remoteCall("InsertAction", {objectArgument(before), objectArgument(action)});
 }
-void QGraphicsWidget::removeAction(const QAction* a0) const {
-  remoteCall("RemoveAction", {objectArgument(a0)});
+void QGraphicsWidget::removeAction(const QAction* action) const {
+  remoteCall("RemoveAction", {objectArgument(action)});
 }
 Array QGraphicsWidget::actions() const {
   return answerArray("Actions", remoteCall("Actions", {}));
 }
-void QGraphicsWidget::setAttribute(Enum a0, bool a1) const {
-  remoteCall("SetAttribute", {Value(a0), Value(a1)});
+void QGraphicsWidget::setAttribute(Enum attribute, bool on) const {
+  remoteCall("SetAttribute", {Value(attribute), Value(on)});
 }
-bool QGraphicsWidget::testAttribute(Enum a0) const {
-  return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(a0)}));
+bool QGraphicsWidget::testAttribute(Enum attribute) const {
+  return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(attribute)}));
 }
 int QGraphicsWidget::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
@@ -236,8 +236,8 @@ bool QGraphicsWidget::close() const {
   return answerBool("Close", remoteCall("Close", {}));
 }
 
-QGridLayout QGridLayout::create(const QWidget* a0) {
-  return QGridLayout(answerObject("widgets.NewQGridLayout", callStatic("widgets.NewQGridLayout", {objectArgument(a0)}), qt::QGridLayout::kindIndex));
+QGridLayout QGridLayout::create(const QWidget* parent) {
+  return QGridLayout(answerObject("widgets.NewQGridLayout", callStatic("widgets.NewQGridLayout", {objectArgument(parent)}), qt::QGridLayout::kindIndex));
 }
 QGridLayout QGridLayout::create() {
   return QGridLayout(answerObject("widgets.NewQGridLayout2", callStatic("widgets.NewQGridLayout2", {}), qt::QGridLayout::kindIndex));
@@ -251,47 +251,47 @@ QSize QGridLayout::minimumSize() const {
 QSize QGridLayout::maximumSize() const {
   return QSize(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSize::kindIndex));
 }
-void QGridLayout::setHorizontalSpacing(int a0) const {
-  remoteCall("SetHorizontalSpacing", {Value(static_cast<std::int64_t>(a0))});
+void QGridLayout::setHorizontalSpacing(int spacing) const {
+  remoteCall("SetHorizontalSpacing", {Value(static_cast<std::int64_t>(spacing))});
 }
 int QGridLayout::horizontalSpacing() const {
   return static_cast<int>(answerInteger("HorizontalSpacing", remoteCall("HorizontalSpacing", {})));
 }
-void QGridLayout::setVerticalSpacing(int a0) const {
-  remoteCall("SetVerticalSpacing", {Value(static_cast<std::int64_t>(a0))});
+void QGridLayout::setVerticalSpacing(int spacing) const {
+  remoteCall("SetVerticalSpacing", {Value(static_cast<std::int64_t>(spacing))});
 }
 int QGridLayout::verticalSpacing() const {
   return static_cast<int>(answerInteger("VerticalSpacing", remoteCall("VerticalSpacing", {})));
 }
-void QGridLayout::setSpacing(int a0) const {
-  remoteCall("SetSpacing", {Value(static_cast<std::int64_t>(a0))});
+void QGridLayout::setSpacing(int spacing) const {
+  remoteCall("SetSpacing", {Value(static_cast<std::int64_t>(spacing))});
 }
 int QGridLayout::spacing() const {
   return static_cast<int>(answerInteger("Spacing", remoteCall("Spacing", {})));
 }
-void QGridLayout::setRowStretch(int a0, int a1) const {
-  remoteCall("SetRowStretch", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QGridLayout::setRowStretch(int row, int stretch) const {
+  remoteCall("SetRowStretch", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(stretch))});
 }
-void QGridLayout::setColumnStretch(int a0, int a1) const {
-  remoteCall("SetColumnStretch", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QGridLayout::setColumnStretch(int column, int stretch) const {
+  remoteCall("SetColumnStretch", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(stretch))});
 }
-int QGridLayout::rowStretch(int a0) const {
-  return static_cast<int>(answerInteger("RowStretch", remoteCall("RowStretch", {Value(static_cast<std::int64_t>(a0))})));
+int QGridLayout::rowStretch(int row) const {
+  return static_cast<int>(answerInteger("RowStretch", remoteCall("RowStretch", {Value(static_cast<std::int64_t>(row))})));
 }
-int QGridLayout::columnStretch(int a0) const {
-  return static_cast<int>(answerInteger("ColumnStretch", remoteCall("ColumnStretch", {Value(static_cast<std::int64_t>(a0))})));
+int QGridLayout::columnStretch(int column) const {
+  return static_cast<int>(answerInteger("ColumnStretch", remoteCall("ColumnStretch", {Value(static_cast<std::int64_t>(column))})));
 }
-void QGridLayout::setRowMinimumHeight(int a0, int a1) const {
-  remoteCall("SetRowMinimumHeight", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QGridLayout::setRowMinimumHeight(int row, int minSize) const {
+  remoteCall("SetRowMinimumHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(minSize))});
 }
-void QGridLayout::setColumnMinimumWidth(int a0, int a1) const {
-  remoteCall("SetColumnMinimumWidth", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QGridLayout::setColumnMinimumWidth(int column, int minSize) const {
+  remoteCall("SetColumnMinimumWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(minSize))});
 }
-int QGridLayout::rowMinimumHeight(int a0) const {
-  return static_cast<int>(answerInteger("RowMinimumHeight", remoteCall("RowMinimumHeight", {Value(static_cast<std::int64_t>(a0))})));
+int QGridLayout::rowMinimumHeight(int row) const {
+  return static_cast<int>(answerInteger("RowMinimumHeight", remoteCall("RowMinimumHeight", {Value(static_cast<std::int64_t>(row))})));
 }
-int QGridLayout::columnMinimumWidth(int a0) const {
-  return static_cast<int>(answerInteger("ColumnMinimumWidth", remoteCall("ColumnMinimumWidth", {Value(static_cast<std::int64_t>(a0))})));
+int QGridLayout::columnMinimumWidth(int column) const {
+  return static_cast<int>(answerInteger("ColumnMinimumWidth", remoteCall("ColumnMinimumWidth", {Value(static_cast<std::int64_t>(column))})));
 }
 int QGridLayout::columnCount() const {
   return static_cast<int>(answerInteger("ColumnCount", remoteCall("ColumnCount", {})));
@@ -299,8 +299,8 @@ int QGridLayout::columnCount() const {
 int QGridLayout::rowCount() const {
   return static_cast<int>(answerInteger("RowCount", remoteCall("RowCount", {})));
 }
-QRect QGridLayout::cellRect(int a0, int a1) const {
-  return QRect(answerObject("CellRect", remoteCall("CellRect", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QRect::kindIndex));
+QRect QGridLayout::cellRect(int row, int column) const {
+  return QRect(answerObject("CellRect", remoteCall("CellRect", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QRect::kindIndex));
 }
 bool QGridLayout::hasHeightForWidth() const {
   return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
@@ -317,14 +317,14 @@ std::int64_t QGridLayout::expandingDirections() const {
 void QGridLayout::invalidate() const {
   remoteCall("Invalidate", {});
 }
-void QGridLayout::addWidget(const QWidget* a0) const {
-  remoteCall("AddWidget", {objectArgument(a0)});
+void QGridLayout::addWidget(const QWidget* w) const {
+  remoteCall("AddWidget", {objectArgument(w)});
 }
-void QGridLayout::addWidget(const QWidget* a0, int a1, int a2, Enum a3) const {
-  remoteCall("AddWidget2", {objectArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(a3)});
+void QGridLayout::addWidget(const QWidget* a0, int row, int column, Enum a3) const {
+  remoteCall("AddWidget2", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(a3)});
 }
-void QGridLayout::addWidget(const QWidget* a0, int a1, int a2, int a3, int a4, Enum a5) const {
-  remoteCall("AddWidget3", {objectArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3)), Value(static_cast<std::int64_t>(a4)), Value(a5)});
+void QGridLayout::addWidget(const QWidget* a0, int row, int column, int rowSpan, int columnSpan, Enum a5) const {
+  remoteCall("AddWidget3", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(a5)});
 }
 void QGridLayout::setOriginCorner(Enum a0) const {
   remoteCall("SetOriginCorner", {Value(a0)});
@@ -338,27 +338,27 @@ int QGridLayout::count() const {
 void QGridLayout::setGeometry(const QRect& a0) const {
   remoteCall("SetGeometry", {valueArgument(a0)});
 }
-void QGridLayout::setDefaultPositioning(int a0, Enum a1) const {
-  remoteCall("SetDefaultPositioning", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QGridLayout::setDefaultPositioning(int n, Enum orient) const {
+  remoteCall("SetDefaultPositioning", {Value(static_cast<std::int64_t>(n)), Value(orient)});
 }
 
-QGroupBox QGroupBox::create(const QWidget* a0) {
-  return QGroupBox(answerObject("widgets.NewQGroupBox", callStatic("widgets.NewQGroupBox", {objectArgument(a0)}), qt::QGroupBox::kindIndex));
+QGroupBox QGroupBox::create(const QWidget* parent) {
+  return QGroupBox(answerObject("widgets.NewQGroupBox", callStatic("widgets.NewQGroupBox", {objectArgument(parent)}), qt::QGroupBox::kindIndex));
 }
-QGroupBox QGroupBox::create(std::string_view a0, const QWidget* a1) {
-  return QGroupBox(answerObject("widgets.NewQGroupBox2", callStatic("widgets.NewQGroupBox2", {Value(a0), objectArgument(a1)}), qt::QGroupBox::kindIndex));
+QGroupBox QGroupBox::create(std::string_view title, const QWidget* parent) {
+  return QGroupBox(answerObject("widgets.NewQGroupBox2", callStatic("widgets.NewQGroupBox2", {Value(title), objectArgument(parent)}), qt::QGroupBox::kindIndex));
 }
 std::string QGroupBox::title() const {
   return answerText("Title", remoteCall("Title", {}));
 }
-void QGroupBox::setTitle(std::string_view a0) const {
-  remoteCall("SetTitle", {Value(a0)});
+void QGroupBox::setTitle(std::string_view title) const {
+  remoteCall("SetTitle", {Value(title)});
 }
 std::int64_t QGroupBox::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
 }
-void QGroupBox::setAlignment(int a0) const {
-  remoteCall("SetAlignment", {Value(static_cast<std::int64_t>(a0))});
+void QGroupBox::setAlignment(int alignment) const {
+  remoteCall("SetAlignment", {Value(static_cast<std::int64_t>(alignment))});
 }
 QSize QGroupBox::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
@@ -366,20 +366,20 @@ QSize QGroupBox::minimumSizeHint() const {
 bool QGroupBox::isFlat() const {
   return answerBool("IsFlat", remoteCall("IsFlat", {}));
 }
-void QGroupBox::setFlat(bool a0) const {
-  remoteCall("SetFlat", {Value(a0)});
+void QGroupBox::setFlat(bool flat) const {
+  remoteCall("SetFlat", {Value(flat)});
 }
 bool QGroupBox::isCheckable() const {
   return answerBool("IsCheckable", remoteCall("IsCheckable", {}));
 }
-void QGroupBox::setCheckable(bool a0) const {
-  remoteCall("SetCheckable", {Value(a0)});
+void QGroupBox::setCheckable(bool checkable) const {
+  remoteCall("SetCheckable", {Value(checkable)});
 }
 bool QGroupBox::isChecked() const {
   return answerBool("IsChecked", remoteCall("IsChecked", {}));
 }
-void QGroupBox::setChecked(bool a0) const {
-  remoteCall("SetChecked", {Value(a0)});
+void QGroupBox::setChecked(bool checked) const {
+  remoteCall("SetChecked", {Value(checked)});
 }
 void QGroupBox::connectClicked(std::function<void(bool)> handler) const {
   remoteConnect("ConnectClicked", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
@@ -390,14 +390,14 @@ void QGroupBox::connectToggled(std::function<void(bool)> handler) const {
 }
 void QGroupBox::disconnectToggled() const { remoteCall("DisconnectToggled", {}); }
 
-void QGuiApplication::setApplicationDisplayName(std::string_view a0) {
-  callStatic("gui.QGuiApplication_SetApplicationDisplayName", {Value(a0)});
+void QGuiApplication::setApplicationDisplayName(std::string_view name) {
+  callStatic("gui.QGuiApplication_SetApplicationDisplayName", {Value(name)});
 }
 std::string QGuiApplication::applicationDisplayName() {
   return answerText("gui.QGuiApplication_ApplicationDisplayName", callStatic("gui.QGuiApplication_ApplicationDisplayName", {}));
 }
-void QGuiApplication::setDesktopFileName(std::string_view a0) {
-  callStatic("gui.QGuiApplication_SetDesktopFileName", {Value(a0)});
+void QGuiApplication::setDesktopFileName(std::string_view name) {
+  callStatic("gui.QGuiApplication_SetDesktopFileName", {Value(name)});
 }
 std::string QGuiApplication::desktopFileName() {
   return answerText("gui.QGuiApplication_DesktopFileName", callStatic("gui.QGuiApplication_DesktopFileName", {}));
@@ -408,11 +408,11 @@ Array QGuiApplication::allWindows() {
 Array QGuiApplication::topLevelWindows() {
   return answerArray("gui.QGuiApplication_TopLevelWindows", callStatic("gui.QGuiApplication_TopLevelWindows", {}));
 }
-QWindow QGuiApplication::topLevelAt(const QPoint& a0) {
-  return QWindow(answerObject("gui.QGuiApplication_TopLevelAt", callStatic("gui.QGuiApplication_TopLevelAt", {valueArgument(a0)}), qt::QWindow::kindIndex));
+QWindow QGuiApplication::topLevelAt(const QPoint& pos) {
+  return QWindow(answerObject("gui.QGuiApplication_TopLevelAt", callStatic("gui.QGuiApplication_TopLevelAt", {valueArgument(pos)}), qt::QWindow::kindIndex));
 }
-void QGuiApplication::setWindowIcon(const QIcon& a0) {
-  callStatic("gui.QGuiApplication_SetWindowIcon", {valueArgument(a0)});
+void QGuiApplication::setWindowIcon(const QIcon& icon) {
+  callStatic("gui.QGuiApplication_SetWindowIcon", {valueArgument(icon)});
 }
 QIcon QGuiApplication::windowIcon() {
   return QIcon(answerObject("gui.QGuiApplication_WindowIcon", callStatic("gui.QGuiApplication_WindowIcon", {}), qt::QIcon::kindIndex));
@@ -435,8 +435,8 @@ QScreen QGuiApplication::primaryScreen() {
 Array QGuiApplication::screens() {
   return answerArray("gui.QGuiApplication_Screens", callStatic("gui.QGuiApplication_Screens", {}));
 }
-QScreen QGuiApplication::screenAt(const QPoint& a0) {
-  return QScreen(answerObject("gui.QGuiApplication_ScreenAt", callStatic("gui.QGuiApplication_ScreenAt", {valueArgument(a0)}), qt::QScreen::kindIndex));
+QScreen QGuiApplication::screenAt(const QPoint& point) {
+  return QScreen(answerObject("gui.QGuiApplication_ScreenAt", callStatic("gui.QGuiApplication_ScreenAt", {valueArgument(point)}), qt::QScreen::kindIndex));
 }
 double QGuiApplication::devicePixelRatio() const {
   return answerNumber("DevicePixelRatio", remoteCall("DevicePixelRatio", {}));
@@ -459,8 +459,8 @@ void QGuiApplication::setFont(const QFont& a0) {
 QPalette QGuiApplication::palette() {
   return QPalette(answerObject("gui.QGuiApplication_Palette", callStatic("gui.QGuiApplication_Palette", {}), qt::QPalette::kindIndex));
 }
-void QGuiApplication::setPalette(const QPalette& a0) {
-  callStatic("gui.QGuiApplication_SetPalette", {valueArgument(a0)});
+void QGuiApplication::setPalette(const QPalette& pal) {
+  callStatic("gui.QGuiApplication_SetPalette", {valueArgument(pal)});
 }
 std::int64_t QGuiApplication::keyboardModifiers() {
   return answerInteger("gui.QGuiApplication_KeyboardModifiers", callStatic("gui.QGuiApplication_KeyboardModifiers", {}));
@@ -471,8 +471,8 @@ std::int64_t QGuiApplication::queryKeyboardModifiers() {
 std::int64_t QGuiApplication::mouseButtons() {
   return answerInteger("gui.QGuiApplication_MouseButtons", callStatic("gui.QGuiApplication_MouseButtons", {}));
 }
-void QGuiApplication::setLayoutDirection(Enum a0) {
-  callStatic("gui.QGuiApplication_SetLayoutDirection", {Value(a0)});
+void QGuiApplication::setLayoutDirection(Enum direction) {
+  callStatic("gui.QGuiApplication_SetLayoutDirection", {Value(direction)});
 }
 std::int64_t QGuiApplication::layoutDirection() {
   return answerInteger("gui.QGuiApplication_LayoutDirection", callStatic("gui.QGuiApplication_LayoutDirection", {}));
@@ -486,8 +486,8 @@ bool QGuiApplication::isLeftToRight() {
 QStyleHints QGuiApplication::styleHints() {
   return QStyleHints(answerObject("gui.QGuiApplication_StyleHints", callStatic("gui.QGuiApplication_StyleHints", {}), qt::QStyleHints::kindIndex));
 }
-void QGuiApplication::setDesktopSettingsAware(bool a0) {
-  callStatic("gui.QGuiApplication_SetDesktopSettingsAware", {Value(a0)});
+void QGuiApplication::setDesktopSettingsAware(bool on) {
+  callStatic("gui.QGuiApplication_SetDesktopSettingsAware", {Value(on)});
 }
 bool QGuiApplication::desktopSettingsAware() {
   return answerBool("gui.QGuiApplication_DesktopSettingsAware", callStatic("gui.QGuiApplication_DesktopSettingsAware", {}));
@@ -495,8 +495,8 @@ bool QGuiApplication::desktopSettingsAware() {
 QInputMethod QGuiApplication::inputMethod() {
   return QInputMethod(answerObject("gui.QGuiApplication_InputMethod", callStatic("gui.QGuiApplication_InputMethod", {}), qt::QInputMethod::kindIndex));
 }
-void QGuiApplication::setQuitOnLastWindowClosed(bool a0) {
-  callStatic("gui.QGuiApplication_SetQuitOnLastWindowClosed", {Value(a0)});
+void QGuiApplication::setQuitOnLastWindowClosed(bool quit) {
+  callStatic("gui.QGuiApplication_SetQuitOnLastWindowClosed", {Value(quit)});
 }
 bool QGuiApplication::quitOnLastWindowClosed() {
   return answerBool("gui.QGuiApplication_QuitOnLastWindowClosed", callStatic("gui.QGuiApplication_QuitOnLastWindowClosed", {}));
@@ -504,8 +504,8 @@ bool QGuiApplication::quitOnLastWindowClosed() {
 std::int64_t QGuiApplication::applicationState() {
   return answerInteger("gui.QGuiApplication_ApplicationState", callStatic("gui.QGuiApplication_ApplicationState", {}));
 }
-void QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Enum a0) {
-  callStatic("gui.QGuiApplication_SetHighDpiScaleFactorRoundingPolicy", {Value(a0)});
+void QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Enum policy) {
+  callStatic("gui.QGuiApplication_SetHighDpiScaleFactorRoundingPolicy", {Value(policy)});
 }
 std::int64_t QGuiApplication::highDpiScaleFactorRoundingPolicy() {
   return answerInteger("gui.QGuiApplication_HighDpiScaleFactorRoundingPolicy", callStatic("gui.QGuiApplication_HighDpiScaleFactorRoundingPolicy", {}));
@@ -583,15 +583,15 @@ void QGuiApplication::disconnectFontChanged() const { remoteCall("DisconnectFont
 QHBoxLayout QHBoxLayout::create() {
   return QHBoxLayout(answerObject("widgets.NewQHBoxLayout", callStatic("widgets.NewQHBoxLayout", {}), qt::QHBoxLayout::kindIndex));
 }
-QHBoxLayout QHBoxLayout::create(const QWidget* a0) {
-  return QHBoxLayout(answerObject("widgets.NewQHBoxLayout2", callStatic("widgets.NewQHBoxLayout2", {objectArgument(a0)}), qt::QHBoxLayout::kindIndex));
+QHBoxLayout QHBoxLayout::create(const QWidget* parent) {
+  return QHBoxLayout(answerObject("widgets.NewQHBoxLayout2", callStatic("widgets.NewQHBoxLayout2", {objectArgument(parent)}), qt::QHBoxLayout::kindIndex));
 }
 
-QHeaderView QHeaderView::create(Enum a0, const QWidget* a1) {
-  return QHeaderView(answerObject("widgets.NewQHeaderView", callStatic("widgets.NewQHeaderView", {Value(a0), objectArgument(a1)}), qt::QHeaderView::kindIndex));
+QHeaderView QHeaderView::create(Enum orientation, const QWidget* parent) {
+  return QHeaderView(answerObject("widgets.NewQHeaderView", callStatic("widgets.NewQHeaderView", {Value(orientation), objectArgument(parent)}), qt::QHeaderView::kindIndex));
 }
-void QHeaderView::setModel(const QAbstractItemModel* a0) const {
-  remoteCall("SetModel", {objectArgument(a0)});
+void QHeaderView::setModel(const QAbstractItemModel* model) const {
+  remoteCall("SetModel", {objectArgument(model)});
 }
 std::int64_t QHeaderView::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
@@ -605,104 +605,104 @@ int QHeaderView::length() const {
 QSize QHeaderView::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
-void QHeaderView::setVisible(bool a0) const {
-  remoteCall("SetVisible", {Value(a0)});
+void QHeaderView::setVisible(bool v) const {
+  remoteCall("SetVisible", {Value(v)});
 }
-int QHeaderView::sectionSizeHint(int a0) const {
-  return static_cast<int>(answerInteger("SectionSizeHint", remoteCall("SectionSizeHint", {Value(static_cast<std::int64_t>(a0))})));
+int QHeaderView::sectionSizeHint(int logicalIndex) const {
+  return static_cast<int>(answerInteger("SectionSizeHint", remoteCall("SectionSizeHint", {Value(static_cast<std::int64_t>(logicalIndex))})));
 }
-int QHeaderView::visualIndexAt(int a0) const {
-  return static_cast<int>(answerInteger("VisualIndexAt", remoteCall("VisualIndexAt", {Value(static_cast<std::int64_t>(a0))})));
+int QHeaderView::visualIndexAt(int position) const {
+  return static_cast<int>(answerInteger("VisualIndexAt", remoteCall("VisualIndexAt", {Value(static_cast<std::int64_t>(position))})));
 }
-int QHeaderView::logicalIndexAt(int a0) const {
-  return static_cast<int>(answerInteger("LogicalIndexAt", remoteCall("LogicalIndexAt", {Value(static_cast<std::int64_t>(a0))})));
+int QHeaderView::logicalIndexAt(int position) const {
+  return static_cast<int>(answerInteger("LogicalIndexAt", remoteCall("LogicalIndexAt", {Value(static_cast<std::int64_t>(position))})));
 }
-int QHeaderView::logicalIndexAt(int a0, int a1) const {
-  return static_cast<int>(answerInteger("LogicalIndexAt2", remoteCall("LogicalIndexAt2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))})));
+int QHeaderView::logicalIndexAt(int x, int y) const {
+  return static_cast<int>(answerInteger("LogicalIndexAt2", remoteCall("LogicalIndexAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))})));
 }
-int QHeaderView::logicalIndexAt(const QPoint& a0) const {
-  return static_cast<int>(answerInteger("LogicalIndexAt3", remoteCall("LogicalIndexAt3", {valueArgument(a0)})));
+int QHeaderView::logicalIndexAt(const QPoint& pos) const {
+  return static_cast<int>(answerInteger("LogicalIndexAt3", remoteCall("LogicalIndexAt3", {valueArgument(pos)})));
 }
-int QHeaderView::sectionSize(int a0) const {
-  return static_cast<int>(answerInteger("SectionSize", remoteCall("SectionSize", {Value(static_cast<std::int64_t>(a0))})));
+int QHeaderView::sectionSize(int logicalIndex) const {
+  return static_cast<int>(answerInteger("SectionSize", remoteCall("SectionSize", {Value(static_cast<std::int64_t>(logicalIndex))})));
 }
-int QHeaderView::sectionPosition(int a0) const {
-  return static_cast<int>(answerInteger("SectionPosition", remoteCall("SectionPosition", {Value(static_cast<std::int64_t>(a0))})));
+int QHeaderView::sectionPosition(int logicalIndex) const {
+  return static_cast<int>(answerInteger("SectionPosition", remoteCall("SectionPosition", {Value(static_cast<std::int64_t>(logicalIndex))})));
 }
-int QHeaderView::sectionViewportPosition(int a0) const {
-  return static_cast<int>(answerInteger("SectionViewportPosition", remoteCall("SectionViewportPosition", {Value(static_cast<std::int64_t>(a0))})));
+int QHeaderView::sectionViewportPosition(int logicalIndex) const {
+  return static_cast<int>(answerInteger("SectionViewportPosition", remoteCall("SectionViewportPosition", {Value(static_cast<std::int64_t>(logicalIndex))})));
 }
-void QHeaderView::moveSection(int a0, int a1) const {
-  remoteCall("MoveSection", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QHeaderView::moveSection(int from, int to) const {
+  remoteCall("MoveSection", {Value(static_cast<std::int64_t>(from)), Value(static_cast<std::int64_t>(to))});
 }
-void QHeaderView::swapSections(int a0, int a1) const {
-  remoteCall("SwapSections", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QHeaderView::swapSections(int first, int second) const {
+  remoteCall("SwapSections", {Value(static_cast<std::int64_t>(first)), Value(static_cast<std::int64_t>(second))});
 }
-void QHeaderView::resizeSection(int a0, int a1) const {
-  remoteCall("ResizeSection", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QHeaderView::resizeSection(int logicalIndex, int size) const {
+  remoteCall("ResizeSection", {Value(static_cast<std::int64_t>(logicalIndex)), Value(static_cast<std::int64_t>(size))});
 }
-void QHeaderView::resizeSections(Enum a0) const {
-  remoteCall("ResizeSections", {Value(a0)});
+void QHeaderView::resizeSections(Enum mode) const {
+  remoteCall("ResizeSections", {Value(mode)});
 }
-bool QHeaderView::isSectionHidden(int a0) const {
-  return answerBool("IsSectionHidden", remoteCall("IsSectionHidden", {Value(static_cast<std::int64_t>(a0))}));
+bool QHeaderView::isSectionHidden(int logicalIndex) const {
+  return answerBool("IsSectionHidden", remoteCall("IsSectionHidden", {Value(static_cast<std::int64_t>(logicalIndex))}));
 }
-void QHeaderView::setSectionHidden(int a0, bool a1) const {
-  remoteCall("SetSectionHidden", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QHeaderView::setSectionHidden(int logicalIndex, bool hide) const {
+  remoteCall("SetSectionHidden", {Value(static_cast<std::int64_t>(logicalIndex)), Value(hide)});
 }
 int QHeaderView::hiddenSectionCount() const {
   return static_cast<int>(answerInteger("HiddenSectionCount", remoteCall("HiddenSectionCount", {})));
 }
-void QHeaderView::hideSection(int a0) const {
-  remoteCall("HideSection", {Value(static_cast<std::int64_t>(a0))});
+void QHeaderView::hideSection(int logicalIndex) const {
+  remoteCall("HideSection", {Value(static_cast<std::int64_t>(logicalIndex))});
 }
-void QHeaderView::showSection(int a0) const {
-  remoteCall("ShowSection", {Value(static_cast<std::int64_t>(a0))});
+void QHeaderView::showSection(int logicalIndex) const {
+  remoteCall("ShowSection", {Value(static_cast<std::int64_t>(logicalIndex))});
 }
 int QHeaderView::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
-int QHeaderView::visualIndex(int a0) const {
-  return static_cast<int>(answerInteger("VisualIndex", remoteCall("VisualIndex", {Value(static_cast<std::int64_t>(a0))})));
+int QHeaderView::visualIndex(int logicalIndex) const {
+  return static_cast<int>(answerInteger("VisualIndex", remoteCall("VisualIndex", {Value(static_cast<std::int64_t>(logicalIndex))})));
 }
-int QHeaderView::logicalIndex(int a0) const {
-  return static_cast<int>(answerInteger("LogicalIndex", remoteCall("LogicalIndex", {Value(static_cast<std::int64_t>(a0))})));
+int QHeaderView::logicalIndex(int visualIndex) const {
+  return static_cast<int>(answerInteger("LogicalIndex", remoteCall("LogicalIndex", {Value(static_cast<std::int64_t>(visualIndex))})));
 }
-void QHeaderView::setSectionsMovable(bool a0) const {
-  remoteCall("SetSectionsMovable", {Value(a0)});
+void QHeaderView::setSectionsMovable(bool movable) const {
+  remoteCall("SetSectionsMovable", {Value(movable)});
 }
 bool QHeaderView::sectionsMovable() const {
   return answerBool("SectionsMovable", remoteCall("SectionsMovable", {}));
 }
-void QHeaderView::setFirstSectionMovable(bool a0) const {
-  remoteCall("SetFirstSectionMovable", {Value(a0)});
+void QHeaderView::setFirstSectionMovable(bool movable) const {
+  remoteCall("SetFirstSectionMovable", {Value(movable)});
 }
 bool QHeaderView::isFirstSectionMovable() const {
   return answerBool("IsFirstSectionMovable", remoteCall("IsFirstSectionMovable", {}));
 }
-void QHeaderView::setSectionsClickable(bool a0) const {
-  remoteCall("SetSectionsClickable", {Value(a0)});
+void QHeaderView::setSectionsClickable(bool clickable) const {
+  remoteCall("SetSectionsClickable", {Value(clickable)});
 }
 bool QHeaderView::sectionsClickable() const {
   return answerBool("SectionsClickable", remoteCall("SectionsClickable", {}));
 }
-void QHeaderView::setHighlightSections(bool a0) const {
-  remoteCall("SetHighlightSections", {Value(a0)});
+void QHeaderView::setHighlightSections(bool highlight) const {
+  remoteCall("SetHighlightSections", {Value(highlight)});
 }
 bool QHeaderView::highlightSections() const {
   return answerBool("HighlightSections", remoteCall("HighlightSections", {}));
 }
-std::int64_t QHeaderView::sectionResizeMode(int a0) const {
-  return answerInteger("SectionResizeMode", remoteCall("SectionResizeMode", {Value(static_cast<std::int64_t>(a0))}));
+std::int64_t QHeaderView::sectionResizeMode(int logicalIndex) const {
+  return answerInteger("SectionResizeMode", remoteCall("SectionResizeMode", {Value(static_cast<std::int64_t>(logicalIndex))}));
 }
-void QHeaderView::setSectionResizeMode(Enum a0) const {
-  remoteCall("SetSectionResizeMode", {Value(a0)});
+void QHeaderView::setSectionResizeMode(Enum mode) const {
+  remoteCall("SetSectionResizeMode", {Value(mode)});
 }
-void QHeaderView::setSectionResizeMode(int a0, Enum a1) const {
-  remoteCall("SetSectionResizeMode2", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QHeaderView::setSectionResizeMode(int logicalIndex, Enum mode) const {
+  remoteCall("SetSectionResizeMode2", {Value(static_cast<std::int64_t>(logicalIndex)), Value(mode)});
 }
-void QHeaderView::setResizeContentsPrecision(int a0) const {
-  remoteCall("SetResizeContentsPrecision", {Value(static_cast<std::int64_t>(a0))});
+void QHeaderView::setResizeContentsPrecision(int precision) const {
+  remoteCall("SetResizeContentsPrecision", {Value(static_cast<std::int64_t>(precision))});
 }
 int QHeaderView::resizeContentsPrecision() const {
   return static_cast<int>(answerInteger("ResizeContentsPrecision", remoteCall("ResizeContentsPrecision", {})));
@@ -710,14 +710,14 @@ int QHeaderView::resizeContentsPrecision() const {
 int QHeaderView::stretchSectionCount() const {
   return static_cast<int>(answerInteger("StretchSectionCount", remoteCall("StretchSectionCount", {})));
 }
-void QHeaderView::setSortIndicatorShown(bool a0) const {
-  remoteCall("SetSortIndicatorShown", {Value(a0)});
+void QHeaderView::setSortIndicatorShown(bool show) const {
+  remoteCall("SetSortIndicatorShown", {Value(show)});
 }
 bool QHeaderView::isSortIndicatorShown() const {
   return answerBool("IsSortIndicatorShown", remoteCall("IsSortIndicatorShown", {}));
 }
-void QHeaderView::setSortIndicator(int a0, Enum a1) const {
-  remoteCall("SetSortIndicator", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QHeaderView::setSortIndicator(int logicalIndex, Enum order) const {
+  remoteCall("SetSortIndicator", {Value(static_cast<std::int64_t>(logicalIndex)), Value(order)});
 }
 int QHeaderView::sortIndicatorSection() const {
   return static_cast<int>(answerInteger("SortIndicatorSection", remoteCall("SortIndicatorSection", {})));
@@ -728,20 +728,20 @@ std::int64_t QHeaderView::sortIndicatorOrder() const {
 bool QHeaderView::stretchLastSection() const {
   return answerBool("StretchLastSection", remoteCall("StretchLastSection", {}));
 }
-void QHeaderView::setStretchLastSection(bool a0) const {
-  remoteCall("SetStretchLastSection", {Value(a0)});
+void QHeaderView::setStretchLastSection(bool stretch) const {
+  remoteCall("SetStretchLastSection", {Value(stretch)});
 }
 bool QHeaderView::cascadingSectionResizes() const {
   return answerBool("CascadingSectionResizes", remoteCall("CascadingSectionResizes", {}));
 }
-void QHeaderView::setCascadingSectionResizes(bool a0) const {
-  remoteCall("SetCascadingSectionResizes", {Value(a0)});
+void QHeaderView::setCascadingSectionResizes(bool enable) const {
+  remoteCall("SetCascadingSectionResizes", {Value(enable)});
 }
 int QHeaderView::defaultSectionSize() const {
   return static_cast<int>(answerInteger("DefaultSectionSize", remoteCall("DefaultSectionSize", {})));
 }
-void QHeaderView::setDefaultSectionSize(int a0) const {
-  remoteCall("SetDefaultSectionSize", {Value(static_cast<std::int64_t>(a0))});
+void QHeaderView::setDefaultSectionSize(int size) const {
+  remoteCall("SetDefaultSectionSize", {Value(static_cast<std::int64_t>(size))});
 }
 void QHeaderView::resetDefaultSectionSize() const {
   remoteCall("ResetDefaultSectionSize", {});
@@ -749,20 +749,20 @@ void QHeaderView::resetDefaultSectionSize() const {
 int QHeaderView::minimumSectionSize() const {
   return static_cast<int>(answerInteger("MinimumSectionSize", remoteCall("MinimumSectionSize", {})));
 }
-void QHeaderView::setMinimumSectionSize(int a0) const {
-  remoteCall("SetMinimumSectionSize", {Value(static_cast<std::int64_t>(a0))});
+void QHeaderView::setMinimumSectionSize(int size) const {
+  remoteCall("SetMinimumSectionSize", {Value(static_cast<std::int64_t>(size))});
 }
 int QHeaderView::maximumSectionSize() const {
   return static_cast<int>(answerInteger("MaximumSectionSize", remoteCall("MaximumSectionSize", {})));
 }
-void QHeaderView::setMaximumSectionSize(int a0) const {
-  remoteCall("SetMaximumSectionSize", {Value(static_cast<std::int64_t>(a0))});
+void QHeaderView::setMaximumSectionSize(int size) const {
+  remoteCall("SetMaximumSectionSize", {Value(static_cast<std::int64_t>(size))});
 }
 std::int64_t QHeaderView::defaultAlignment() const {
   return answerInteger("DefaultAlignment", remoteCall("DefaultAlignment", {}));
 }
-void QHeaderView::setDefaultAlignment(Enum a0) const {
-  remoteCall("SetDefaultAlignment", {Value(a0)});
+void QHeaderView::setDefaultAlignment(Enum alignment) const {
+  remoteCall("SetDefaultAlignment", {Value(alignment)});
 }
 void QHeaderView::doItemsLayout() const {
   remoteCall("DoItemsLayout", {});
@@ -776,23 +776,23 @@ bool QHeaderView::sectionsHidden() const {
 Bytes QHeaderView::saveState() const {
   return answerBytes("SaveState", remoteCall("SaveState", {}));
 }
-bool QHeaderView::restoreState(const Bytes& a0) const {
-  return answerBool("RestoreState", remoteCall("RestoreState", {Value(a0)}));
+bool QHeaderView::restoreState(const Bytes& state) const {
+  return answerBool("RestoreState", remoteCall("RestoreState", {Value(state)}));
 }
 void QHeaderView::reset() const {
   remoteCall("Reset", {});
 }
-void QHeaderView::setOffset(int a0) const {
-  remoteCall("SetOffset", {Value(static_cast<std::int64_t>(a0))});
+void QHeaderView::setOffset(int offset) const {
+  remoteCall("SetOffset", {Value(static_cast<std::int64_t>(offset))});
 }
-void QHeaderView::setOffsetToSectionPosition(int a0) const {
-  remoteCall("SetOffsetToSectionPosition", {Value(static_cast<std::int64_t>(a0))});
+void QHeaderView::setOffsetToSectionPosition(int visualIndex) const {
+  remoteCall("SetOffsetToSectionPosition", {Value(static_cast<std::int64_t>(visualIndex))});
 }
 void QHeaderView::setOffsetToLastSection() const {
   remoteCall("SetOffsetToLastSection", {});
 }
-void QHeaderView::headerDataChanged(Enum a0, int a1, int a2) const {
-  remoteCall("HeaderDataChanged", {Value(a0), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2))});
+void QHeaderView::headerDataChanged(Enum orientation, int logicalFirst, int logicalLast) const {
+  remoteCall("HeaderDataChanged", {Value(orientation), Value(static_cast<std::int64_t>(logicalFirst)), Value(static_cast<std::int64_t>(logicalLast))});
 }
 void QHeaderView::connectSectionMoved(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectSectionMoved", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
@@ -838,29 +838,29 @@ void QHeaderView::disconnectSortIndicatorChanged() const { remoteCall("Disconnec
 QIcon QIcon::create() {
   return QIcon(answerObject("gui.NewQIcon", callStatic("gui.NewQIcon", {}), qt::QIcon::kindIndex));
 }
-QIcon QIcon::create(const QPixmap& a0) {
-  return QIcon(answerObject("gui.NewQIcon2", callStatic("gui.NewQIcon2", {valueArgument(a0)}), qt::QIcon::kindIndex));
+QIcon QIcon::create(const QPixmap& pixmap) {
+  return QIcon(answerObject("gui.NewQIcon2", callStatic("gui.NewQIcon2", {valueArgument(pixmap)}), qt::QIcon::kindIndex));
 }
-QIcon QIcon::create(std::string_view a0) {
-  return QIcon(answerObject("gui.NewQIcon5", callStatic("gui.NewQIcon5", {Value(a0)}), qt::QIcon::kindIndex));
+QIcon QIcon::create(std::string_view fileName) {
+  return QIcon(answerObject("gui.NewQIcon5", callStatic("gui.NewQIcon5", {Value(fileName)}), qt::QIcon::kindIndex));
 }
-QPixmap QIcon::pixmap(const QSize& a0, Enum a1, Enum a2) const {
-  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {valueArgument(a0), Value(a1), Value(a2)}), qt::QPixmap::kindIndex));
+QPixmap QIcon::pixmap(const QSize& size, Enum mode, Enum state) const {
+  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {valueArgument(size), Value(mode), Value(state)}), qt::QPixmap::kindIndex));
 }
-QPixmap QIcon::pixmap(int a0, int a1, Enum a2, Enum a3) const {
-  return QPixmap(answerObject("Pixmap2", remoteCall("Pixmap2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(a2), Value(a3)}), qt::QPixmap::kindIndex));
+QPixmap QIcon::pixmap(int w, int h, Enum mode, Enum state) const {
+  return QPixmap(answerObject("Pixmap2", remoteCall("Pixmap2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(mode), Value(state)}), qt::QPixmap::kindIndex));
 }
-QPixmap QIcon::pixmap(int a0, Enum a1, Enum a2) const {
-  return QPixmap(answerObject("Pixmap3", remoteCall("Pixmap3", {Value(static_cast<std::int64_t>(a0)), Value(a1), Value(a2)}), qt::QPixmap::kindIndex));
+QPixmap QIcon::pixmap(int extent, Enum mode, Enum state) const {
+  return QPixmap(answerObject("Pixmap3", remoteCall("Pixmap3", {Value(static_cast<std::int64_t>(extent)), Value(mode), Value(state)}), qt::QPixmap::kindIndex));
 }
-QPixmap QIcon::pixmap(const QWindow* a0, const QSize& a1, Enum a2, Enum a3) const {
-  return QPixmap(answerObject("Pixmap4", remoteCall("Pixmap4", {objectArgument(a0), valueArgument(a1), Value(a2), Value(a3)}), qt::QPixmap::kindIndex));
+QPixmap QIcon::pixmap(const QWindow* window, const QSize& size, Enum mode, Enum state) const {
+  return QPixmap(answerObject("Pixmap4", remoteCall("Pixmap4", {objectArgument(window), valueArgument(size), Value(mode), Value(state)}), qt::QPixmap::kindIndex));
 }
-QSize QIcon::actualSize(const QSize& a0, Enum a1, Enum a2) const {
-  return QSize(answerObject("ActualSize", remoteCall("ActualSize", {valueArgument(a0), Value(a1), Value(a2)}), qt::QSize::kindIndex));
+QSize QIcon::actualSize(const QSize& size, Enum mode, Enum state) const {
+  return QSize(answerObject("ActualSize", remoteCall("ActualSize", {valueArgument(size), Value(mode), Value(state)}), qt::QSize::kindIndex));
 }
-QSize QIcon::actualSize(const QWindow* a0, const QSize& a1, Enum a2, Enum a3) const {
-  return QSize(answerObject("ActualSize2", remoteCall("ActualSize2", {objectArgument(a0), valueArgument(a1), Value(a2), Value(a3)}), qt::QSize::kindIndex));
+QSize QIcon::actualSize(const QWindow* window, const QSize& size, Enum mode, Enum state) const {
+  return QSize(answerObject("ActualSize2", remoteCall("ActualSize2", {objectArgument(window), valueArgument(size), Value(mode), Value(state)}), qt::QSize::kindIndex));
 }
 std::string QIcon::name() const {
   return answerText("Name", remoteCall("Name", {}));
@@ -877,64 +877,64 @@ void QIcon::detach() const {
 long long QIcon::cacheKey() const {
   return static_cast<long long>(answerInteger("CacheKey", remoteCall("CacheKey", {})));
 }
-void QIcon::addPixmap(const QPixmap& a0, Enum a1, Enum a2) const {
-  remoteCall("AddPixmap", {valueArgument(a0), Value(a1), Value(a2)});
+void QIcon::addPixmap(const QPixmap& pixmap, Enum mode, Enum state) const {
+  remoteCall("AddPixmap", {valueArgument(pixmap), Value(mode), Value(state)});
 }
-void QIcon::addFile(std::string_view a0, const QSize& a1, Enum a2, Enum a3) const {
-  remoteCall("AddFile", {Value(a0), valueArgument(a1), Value(a2), Value(a3)});
+void QIcon::addFile(std::string_view fileName, const QSize& size, Enum mode, Enum state) const {
+  remoteCall("AddFile", {Value(fileName), valueArgument(size), Value(mode), Value(state)});
 }
-Array QIcon::availableSizes(Enum a0, Enum a1) const {
-  return answerArray("AvailableSizes", remoteCall("AvailableSizes", {Value(a0), Value(a1)}));
+Array QIcon::availableSizes(Enum mode, Enum state) const {
+  return answerArray("AvailableSizes", remoteCall("AvailableSizes", {Value(mode), Value(state)}));
 }
-void QIcon::setIsMask(bool a0) const {
-  remoteCall("SetIsMask", {Value(a0)});
+void QIcon::setIsMask(bool isMask) const {
+  remoteCall("SetIsMask", {Value(isMask)});
 }
 bool QIcon::isMask() const {
   return answerBool("IsMask", remoteCall("IsMask", {}));
 }
-QIcon QIcon::fromTheme(std::string_view a0) {
-  return QIcon(answerObject("gui.QIcon_FromTheme", callStatic("gui.QIcon_FromTheme", {Value(a0)}), qt::QIcon::kindIndex));
+QIcon QIcon::fromTheme(std::string_view name) {
+  return QIcon(answerObject("gui.QIcon_FromTheme", callStatic("gui.QIcon_FromTheme", {Value(name)}), qt::QIcon::kindIndex));
 }
-QIcon QIcon::fromTheme(std::string_view a0, const QIcon& a1) {
-  return QIcon(answerObject("gui.QIcon_FromTheme2", callStatic("gui.QIcon_FromTheme2", {Value(a0), valueArgument(a1)}), qt::QIcon::kindIndex));
+QIcon QIcon::fromTheme(std::string_view name, const QIcon& fallback) {
+  return QIcon(answerObject("gui.QIcon_FromTheme2", callStatic("gui.QIcon_FromTheme2", {Value(name), valueArgument(fallback)}), qt::QIcon::kindIndex));
 }
-bool QIcon::hasThemeIcon(std::string_view a0) {
-  return answerBool("gui.QIcon_HasThemeIcon", callStatic("gui.QIcon_HasThemeIcon", {Value(a0)}));
+bool QIcon::hasThemeIcon(std::string_view name) {
+  return answerBool("gui.QIcon_HasThemeIcon", callStatic("gui.QIcon_HasThemeIcon", {Value(name)}));
 }
 std::vector<std::string> QIcon::themeSearchPaths() {
   return answerTexts("gui.QIcon_ThemeSearchPaths", callStatic("gui.QIcon_ThemeSearchPaths", {}));
 }
-void QIcon::setThemeSearchPaths(const std::vector<std::string>& a0) {
-  callStatic("gui.QIcon_SetThemeSearchPaths", {Value(a0)});
+void QIcon::setThemeSearchPaths(const std::vector<std::string>& searchpath) {
+  callStatic("gui.QIcon_SetThemeSearchPaths", {Value(searchpath)});
 }
 std::vector<std::string> QIcon::fallbackSearchPaths() {
   return answerTexts("gui.QIcon_FallbackSearchPaths", callStatic("gui.QIcon_FallbackSearchPaths", {}));
 }
-void QIcon::setFallbackSearchPaths(const std::vector<std::string>& a0) {
-  callStatic("gui.QIcon_SetFallbackSearchPaths", {Value(a0)});
+void QIcon::setFallbackSearchPaths(const std::vector<std::string>& paths) {
+  callStatic("gui.QIcon_SetFallbackSearchPaths", {Value(paths)});
 }
 std::string QIcon::themeName() {
   return answerText("gui.QIcon_ThemeName", callStatic("gui.QIcon_ThemeName", {}));
 }
-void QIcon::setThemeName(std::string_view a0) {
-  callStatic("gui.QIcon_SetThemeName", {Value(a0)});
+void QIcon::setThemeName(std::string_view path) {
+  callStatic("gui.QIcon_SetThemeName", {Value(path)});
 }
 std::string QIcon::fallbackThemeName() {
   return answerText("gui.QIcon_FallbackThemeName", callStatic("gui.QIcon_FallbackThemeName", {}));
 }
-void QIcon::setFallbackThemeName(std::string_view a0) {
-  callStatic("gui.QIcon_SetFallbackThemeName", {Value(a0)});
+void QIcon::setFallbackThemeName(std::string_view name) {
+  callStatic("gui.QIcon_SetFallbackThemeName", {Value(name)});
 }
 void QIcon::destroy() const { remoteCall("DestroyQIcon", {}); }
 
 QImage QImage::create() {
   return QImage(answerObject("gui.NewQImage", callStatic("gui.NewQImage", {}), qt::QImage::kindIndex));
 }
-QImage QImage::create(const QSize& a0, Enum a1) {
-  return QImage(answerObject("gui.NewQImage2", callStatic("gui.NewQImage2", {valueArgument(a0), Value(a1)}), qt::QImage::kindIndex));
+QImage QImage::create(const QSize& size, Enum format) {
+  return QImage(answerObject("gui.NewQImage2", callStatic("gui.NewQImage2", {valueArgument(size), Value(format)}), qt::QImage::kindIndex));
 }
-QImage QImage::create(int a0, int a1, Enum a2) {
-  return QImage(answerObject("gui.NewQImage3", callStatic("gui.NewQImage3", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(a2)}), qt::QImage::kindIndex));
+QImage QImage::create(int width, int height, Enum format) {
+  return QImage(answerObject("gui.NewQImage3", callStatic("gui.NewQImage3", {Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height)), Value(format)}), qt::QImage::kindIndex));
 }
 bool QImage::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -948,26 +948,26 @@ void QImage::detach() const {
 bool QImage::isDetached() const {
   return answerBool("IsDetached", remoteCall("IsDetached", {}));
 }
-QImage QImage::copy(const QRect& a0) const {
-  return QImage(answerObject("Copy", remoteCall("Copy", {valueArgument(a0)}), qt::QImage::kindIndex));
+QImage QImage::copy(const QRect& rect) const {
+  return QImage(answerObject("Copy", remoteCall("Copy", {valueArgument(rect)}), qt::QImage::kindIndex));
 }
-QImage QImage::copy(int a0, int a1, int a2, int a3) const {
-  return QImage(answerObject("Copy2", remoteCall("Copy2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}), qt::QImage::kindIndex));
+QImage QImage::copy(int x, int y, int w, int h) const {
+  return QImage(answerObject("Copy2", remoteCall("Copy2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QImage::kindIndex));
 }
 std::int64_t QImage::format() const {
   return answerInteger("Format", remoteCall("Format", {}));
 }
-QImage QImage::convertToFormat(Enum a0, Enum a1) const {
-  return QImage(answerObject("ConvertToFormat", remoteCall("ConvertToFormat", {Value(a0), Value(a1)}), qt::QImage::kindIndex));
+QImage QImage::convertToFormat(Enum f, Enum flags) const {
+  return QImage(answerObject("ConvertToFormat", remoteCall("ConvertToFormat", {Value(f), Value(flags)}), qt::QImage::kindIndex));
 }
-QImage QImage::convertToFormat(Enum a0, const Array& a1, Enum a2) const {
-  return QImage(answerObject("ConvertToFormat3", remoteCall("ConvertToFormat3", {Value(a0), Value(a1), Value(a2)}), qt::QImage::kindIndex));
+QImage QImage::convertToFormat(Enum f, const Array& colorTable, Enum flags) const {
+  return QImage(answerObject("ConvertToFormat3", remoteCall("ConvertToFormat3", {Value(f), Value(colorTable), Value(flags)}), qt::QImage::kindIndex));
 }
-bool QImage::reinterpretAsFormat(Enum a0) const {
-  return answerBool("ReinterpretAsFormat", remoteCall("ReinterpretAsFormat", {Value(a0)}));
+bool QImage::reinterpretAsFormat(Enum f) const {
+  return answerBool("ReinterpretAsFormat", remoteCall("ReinterpretAsFormat", {Value(f)}));
 }
-void QImage::convertTo(Enum a0, Enum a1) const {
-  remoteCall("ConvertTo", {Value(a0), Value(a1)});
+void QImage::convertTo(Enum f, Enum flags) const {
+  remoteCall("ConvertTo", {Value(f), Value(flags)});
 }
 int QImage::width() const {
   return static_cast<int>(answerInteger("Width", remoteCall("Width", {})));
@@ -990,11 +990,11 @@ int QImage::colorCount() const {
 int QImage::bitPlaneCount() const {
   return static_cast<int>(answerInteger("BitPlaneCount", remoteCall("BitPlaneCount", {})));
 }
-unsigned int QImage::color(int a0) const {
-  return static_cast<unsigned int>(answerInteger("Color", remoteCall("Color", {Value(static_cast<std::int64_t>(a0))})));
+unsigned int QImage::color(int i) const {
+  return static_cast<unsigned int>(answerInteger("Color", remoteCall("Color", {Value(static_cast<std::int64_t>(i))})));
 }
-void QImage::setColor(int a0, unsigned int a1) const {
-  remoteCall("SetColor", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::uint64_t>(a1))});
+void QImage::setColor(int i, unsigned int c) const {
+  remoteCall("SetColor", {Value(static_cast<std::int64_t>(i)), Value(static_cast<std::uint64_t>(c))});
 }
 void QImage::setColorCount(int a0) const {
   remoteCall("SetColorCount", {Value(static_cast<std::int64_t>(a0))});
@@ -1011,98 +1011,98 @@ long long QImage::sizeInBytes() const {
 int QImage::bytesPerLine() const {
   return static_cast<int>(answerInteger("BytesPerLine", remoteCall("BytesPerLine", {})));
 }
-bool QImage::valid(int a0, int a1) const {
-  return answerBool("Valid", remoteCall("Valid", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}));
+bool QImage::valid(int x, int y) const {
+  return answerBool("Valid", remoteCall("Valid", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
 }
-bool QImage::valid(const QPoint& a0) const {
-  return answerBool("Valid2", remoteCall("Valid2", {valueArgument(a0)}));
+bool QImage::valid(const QPoint& pt) const {
+  return answerBool("Valid2", remoteCall("Valid2", {valueArgument(pt)}));
 }
-int QImage::pixelIndex(int a0, int a1) const {
-  return static_cast<int>(answerInteger("PixelIndex", remoteCall("PixelIndex", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))})));
+int QImage::pixelIndex(int x, int y) const {
+  return static_cast<int>(answerInteger("PixelIndex", remoteCall("PixelIndex", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))})));
 }
-int QImage::pixelIndex(const QPoint& a0) const {
-  return static_cast<int>(answerInteger("PixelIndex2", remoteCall("PixelIndex2", {valueArgument(a0)})));
+int QImage::pixelIndex(const QPoint& pt) const {
+  return static_cast<int>(answerInteger("PixelIndex2", remoteCall("PixelIndex2", {valueArgument(pt)})));
 }
-unsigned int QImage::pixel(int a0, int a1) const {
-  return static_cast<unsigned int>(answerInteger("Pixel", remoteCall("Pixel", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))})));
+unsigned int QImage::pixel(int x, int y) const {
+  return static_cast<unsigned int>(answerInteger("Pixel", remoteCall("Pixel", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))})));
 }
-unsigned int QImage::pixel(const QPoint& a0) const {
-  return static_cast<unsigned int>(answerInteger("Pixel2", remoteCall("Pixel2", {valueArgument(a0)})));
+unsigned int QImage::pixel(const QPoint& pt) const {
+  return static_cast<unsigned int>(answerInteger("Pixel2", remoteCall("Pixel2", {valueArgument(pt)})));
 }
-void QImage::setPixel(int a0, int a1, unsigned int a2) const {
-  remoteCall("SetPixel", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::uint64_t>(a2))});
+void QImage::setPixel(int x, int y, unsigned int index_or_rgb) const {
+  remoteCall("SetPixel", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::uint64_t>(index_or_rgb))});
 }
-void QImage::setPixel(const QPoint& a0, unsigned int a1) const {
-  remoteCall("SetPixel2", {valueArgument(a0), Value(static_cast<std::uint64_t>(a1))});
+void QImage::setPixel(const QPoint& pt, unsigned int index_or_rgb) const {
+  remoteCall("SetPixel2", {valueArgument(pt), Value(static_cast<std::uint64_t>(index_or_rgb))});
 }
-QColor QImage::pixelColor(int a0, int a1) const {
-  return QColor(answerObject("PixelColor", remoteCall("PixelColor", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QColor::kindIndex));
+QColor QImage::pixelColor(int x, int y) const {
+  return QColor(answerObject("PixelColor", remoteCall("PixelColor", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QColor::kindIndex));
 }
-QColor QImage::pixelColor(const QPoint& a0) const {
-  return QColor(answerObject("PixelColor2", remoteCall("PixelColor2", {valueArgument(a0)}), qt::QColor::kindIndex));
+QColor QImage::pixelColor(const QPoint& pt) const {
+  return QColor(answerObject("PixelColor2", remoteCall("PixelColor2", {valueArgument(pt)}), qt::QColor::kindIndex));
 }
-void QImage::setPixelColor(int a0, int a1, const QColor& a2) const {
-  remoteCall("SetPixelColor", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), valueArgument(a2)});
+void QImage::setPixelColor(int x, int y, const QColor& c) const {
+  remoteCall("SetPixelColor", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), valueArgument(c)});
 }
-void QImage::setPixelColor(const QPoint& a0, const QColor& a1) const {
-  remoteCall("SetPixelColor2", {valueArgument(a0), valueArgument(a1)});
+void QImage::setPixelColor(const QPoint& pt, const QColor& c) const {
+  remoteCall("SetPixelColor2", {valueArgument(pt), valueArgument(c)});
 }
 Array QImage::colorTable() const {
   return answerArray("ColorTable", remoteCall("ColorTable", {}));
 }
-void QImage::setColorTable(const Array& a0) const {
-  remoteCall("SetColorTable", {Value(a0)});
+void QImage::setColorTable(const Array& colors) const {
+  remoteCall("SetColorTable", {Value(colors)});
 }
 double QImage::devicePixelRatio() const {
   return answerNumber("DevicePixelRatio", remoteCall("DevicePixelRatio", {}));
 }
-void QImage::setDevicePixelRatio(double a0) const {
-  remoteCall("SetDevicePixelRatio", {Value(static_cast<double>(a0))});
+void QImage::setDevicePixelRatio(double scaleFactor) const {
+  remoteCall("SetDevicePixelRatio", {Value(static_cast<double>(scaleFactor))});
 }
-void QImage::fill(unsigned int a0) const {
-  remoteCall("Fill", {Value(static_cast<std::uint64_t>(a0))});
+void QImage::fill(unsigned int pixel) const {
+  remoteCall("Fill", {Value(static_cast<std::uint64_t>(pixel))});
 }
-void QImage::fill(const QColor& a0) const {
-  remoteCall("Fill2", {valueArgument(a0)});
+void QImage::fill(const QColor& color) const {
+  remoteCall("Fill2", {valueArgument(color)});
 }
-void QImage::fill(Enum a0) const {
-  remoteCall("Fill3", {Value(a0)});
+void QImage::fill(Enum color) const {
+  remoteCall("Fill3", {Value(color)});
 }
 bool QImage::hasAlphaChannel() const {
   return answerBool("HasAlphaChannel", remoteCall("HasAlphaChannel", {}));
 }
-void QImage::setAlphaChannel(const QImage& a0) const {
-  remoteCall("SetAlphaChannel", {valueArgument(a0)});
+void QImage::setAlphaChannel(const QImage& alphaChannel) const {
+  remoteCall("SetAlphaChannel", {valueArgument(alphaChannel)});
 }
-QImage QImage::createAlphaMask(Enum a0) const {
-  return QImage(answerObject("CreateAlphaMask", remoteCall("CreateAlphaMask", {Value(a0)}), qt::QImage::kindIndex));
+QImage QImage::createAlphaMask(Enum flags) const {
+  return QImage(answerObject("CreateAlphaMask", remoteCall("CreateAlphaMask", {Value(flags)}), qt::QImage::kindIndex));
 }
-QImage QImage::createHeuristicMask(bool a0) const {
-  return QImage(answerObject("CreateHeuristicMask", remoteCall("CreateHeuristicMask", {Value(a0)}), qt::QImage::kindIndex));
+QImage QImage::createHeuristicMask(bool clipTight) const {
+  return QImage(answerObject("CreateHeuristicMask", remoteCall("CreateHeuristicMask", {Value(clipTight)}), qt::QImage::kindIndex));
 }
-QImage QImage::createMaskFromColor(unsigned int a0, Enum a1) const {
-  return QImage(answerObject("CreateMaskFromColor", remoteCall("CreateMaskFromColor", {Value(static_cast<std::uint64_t>(a0)), Value(a1)}), qt::QImage::kindIndex));
+QImage QImage::createMaskFromColor(unsigned int color, Enum mode) const {
+  return QImage(answerObject("CreateMaskFromColor", remoteCall("CreateMaskFromColor", {Value(static_cast<std::uint64_t>(color)), Value(mode)}), qt::QImage::kindIndex));
 }
-QImage QImage::scaled(int a0, int a1, Enum a2, Enum a3) const {
-  return QImage(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(a2), Value(a3)}), qt::QImage::kindIndex));
+QImage QImage::scaled(int w, int h, Enum aspectMode, Enum mode) const {
+  return QImage(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(aspectMode), Value(mode)}), qt::QImage::kindIndex));
 }
-QImage QImage::scaled(const QSize& a0, Enum a1, Enum a2) const {
-  return QImage(answerObject("Scaled2", remoteCall("Scaled2", {valueArgument(a0), Value(a1), Value(a2)}), qt::QImage::kindIndex));
+QImage QImage::scaled(const QSize& s, Enum aspectMode, Enum mode) const {
+  return QImage(answerObject("Scaled2", remoteCall("Scaled2", {valueArgument(s), Value(aspectMode), Value(mode)}), qt::QImage::kindIndex));
 }
-QImage QImage::scaledToWidth(int a0, Enum a1) const {
-  return QImage(answerObject("ScaledToWidth", remoteCall("ScaledToWidth", {Value(static_cast<std::int64_t>(a0)), Value(a1)}), qt::QImage::kindIndex));
+QImage QImage::scaledToWidth(int w, Enum mode) const {
+  return QImage(answerObject("ScaledToWidth", remoteCall("ScaledToWidth", {Value(static_cast<std::int64_t>(w)), Value(mode)}), qt::QImage::kindIndex));
 }
-QImage QImage::scaledToHeight(int a0, Enum a1) const {
-  return QImage(answerObject("ScaledToHeight", remoteCall("ScaledToHeight", {Value(static_cast<std::int64_t>(a0)), Value(a1)}), qt::QImage::kindIndex));
+QImage QImage::scaledToHeight(int h, Enum mode) const {
+  return QImage(answerObject("ScaledToHeight", remoteCall("ScaledToHeight", {Value(static_cast<std::int64_t>(h)), Value(mode)}), qt::QImage::kindIndex));
 }
-QImage QImage::transformed(const QTransform& a0, Enum a1) const {
-  return QImage(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(a0), Value(a1)}), qt::QImage::kindIndex));
+QImage QImage::transformed(const QTransform& matrix, Enum mode) const {
+  return QImage(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(matrix), Value(mode)}), qt::QImage::kindIndex));
 }
-QTransform QImage::trueMatrix(const QTransform& a0, int a1, int a2) {
-  return QTransform(answerObject("gui.QImage_TrueMatrix2", callStatic("gui.QImage_TrueMatrix2", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2))}), qt::QTransform::kindIndex));
+QTransform QImage::trueMatrix(const QTransform& a0, int w, int h) {
+  return QTransform(answerObject("gui.QImage_TrueMatrix2", callStatic("gui.QImage_TrueMatrix2", {valueArgument(a0), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QTransform::kindIndex));
 }
-QImage QImage::mirrored(bool a0, bool a1) const {
-  return QImage(answerObject("Mirrored", remoteCall("Mirrored", {Value(a0), Value(a1)}), qt::QImage::kindIndex));
+QImage QImage::mirrored(bool horizontally, bool vertically) const {
+  return QImage(answerObject("Mirrored", remoteCall("Mirrored", {Value(horizontally), Value(vertically)}), qt::QImage::kindIndex));
 }
 QImage QImage::rgbSwapped() const {
   return QImage(answerObject("RgbSwapped", remoteCall("RgbSwapped", {}), qt::QImage::kindIndex));
@@ -1134,127 +1134,127 @@ void QImage::setOffset(const QPoint& a0) const {
 std::vector<std::string> QImage::textKeys() const {
   return answerTexts("TextKeys", remoteCall("TextKeys", {}));
 }
-std::string QImage::text(std::string_view a0) const {
-  return answerText("Text", remoteCall("Text", {Value(a0)}));
+std::string QImage::text(std::string_view key) const {
+  return answerText("Text", remoteCall("Text", {Value(key)}));
 }
-void QImage::setText(std::string_view a0, std::string_view a1) const {
-  remoteCall("SetText", {Value(a0), Value(a1)});
+void QImage::setText(std::string_view key, std::string_view value) const {
+  remoteCall("SetText", {Value(key), Value(value)});
 }
 void QImage::destroy() const { remoteCall("DestroyQImage", {}); }
 
-QInputDialog QInputDialog::create(const QWidget* a0, Enum a1) {
-  return QInputDialog(answerObject("widgets.NewQInputDialog", callStatic("widgets.NewQInputDialog", {objectArgument(a0), Value(a1)}), qt::QInputDialog::kindIndex));
+QInputDialog QInputDialog::create(const QWidget* parent, Enum flags) {
+  return QInputDialog(answerObject("widgets.NewQInputDialog", callStatic("widgets.NewQInputDialog", {objectArgument(parent), Value(flags)}), qt::QInputDialog::kindIndex));
 }
-void QInputDialog::setInputMode(Enum a0) const {
-  remoteCall("SetInputMode", {Value(a0)});
+void QInputDialog::setInputMode(Enum mode) const {
+  remoteCall("SetInputMode", {Value(mode)});
 }
 std::int64_t QInputDialog::inputMode() const {
   return answerInteger("InputMode", remoteCall("InputMode", {}));
 }
-void QInputDialog::setLabelText(std::string_view a0) const {
-  remoteCall("SetLabelText", {Value(a0)});
+void QInputDialog::setLabelText(std::string_view text) const {
+  remoteCall("SetLabelText", {Value(text)});
 }
 std::string QInputDialog::labelText() const {
   return answerText("LabelText", remoteCall("LabelText", {}));
 }
-void QInputDialog::setOption(Enum a0, bool a1) const {
-  remoteCall("SetOption", {Value(a0), Value(a1)});
+void QInputDialog::setOption(Enum option, bool on) const {
+  remoteCall("SetOption", {Value(option), Value(on)});
 }
-bool QInputDialog::testOption(Enum a0) const {
-  return answerBool("TestOption", remoteCall("TestOption", {Value(a0)}));
+bool QInputDialog::testOption(Enum option) const {
+  return answerBool("TestOption", remoteCall("TestOption", {Value(option)}));
 }
-void QInputDialog::setOptions(Enum a0) const {
-  remoteCall("SetOptions", {Value(a0)});
+void QInputDialog::setOptions(Enum options) const {
+  remoteCall("SetOptions", {Value(options)});
 }
 std::int64_t QInputDialog::options() const {
   return answerInteger("Options", remoteCall("Options", {}));
 }
-void QInputDialog::setTextValue(std::string_view a0) const {
-  remoteCall("SetTextValue", {Value(a0)});
+void QInputDialog::setTextValue(std::string_view text) const {
+  remoteCall("SetTextValue", {Value(text)});
 }
 std::string QInputDialog::textValue() const {
   return answerText("TextValue", remoteCall("TextValue", {}));
 }
-void QInputDialog::setTextEchoMode(Enum a0) const {
-  remoteCall("SetTextEchoMode", {Value(a0)});
+void QInputDialog::setTextEchoMode(Enum mode) const {
+  remoteCall("SetTextEchoMode", {Value(mode)});
 }
 std::int64_t QInputDialog::textEchoMode() const {
   return answerInteger("TextEchoMode", remoteCall("TextEchoMode", {}));
 }
-void QInputDialog::setComboBoxEditable(bool a0) const {
-  remoteCall("SetComboBoxEditable", {Value(a0)});
+void QInputDialog::setComboBoxEditable(bool editable) const {
+  remoteCall("SetComboBoxEditable", {Value(editable)});
 }
 bool QInputDialog::isComboBoxEditable() const {
   return answerBool("IsComboBoxEditable", remoteCall("IsComboBoxEditable", {}));
 }
-void QInputDialog::setComboBoxItems(const std::vector<std::string>& a0) const {
-  remoteCall("SetComboBoxItems", {Value(a0)});
+void QInputDialog::setComboBoxItems(const std::vector<std::string>& items) const {
+  remoteCall("SetComboBoxItems", {Value(items)});
 }
 std::vector<std::string> QInputDialog::comboBoxItems() const {
   return answerTexts("ComboBoxItems", remoteCall("ComboBoxItems", {}));
 }
-void QInputDialog::setIntValue(int a0) const {
-  remoteCall("SetIntValue", {Value(static_cast<std::int64_t>(a0))});
+void QInputDialog::setIntValue(int value) const {
+  remoteCall("SetIntValue", {Value(static_cast<std::int64_t>(value))});
 }
 int QInputDialog::intValue() const {
   return static_cast<int>(answerInteger("IntValue", remoteCall("IntValue", {})));
 }
-void QInputDialog::setIntMinimum(int a0) const {
-  remoteCall("SetIntMinimum", {Value(static_cast<std::int64_t>(a0))});
+void QInputDialog::setIntMinimum(int min) const {
+  remoteCall("SetIntMinimum", {Value(static_cast<std::int64_t>(min))});
 }
 int QInputDialog::intMinimum() const {
   return static_cast<int>(answerInteger("IntMinimum", remoteCall("IntMinimum", {})));
 }
-void QInputDialog::setIntMaximum(int a0) const {
-  remoteCall("SetIntMaximum", {Value(static_cast<std::int64_t>(a0))});
+void QInputDialog::setIntMaximum(int max) const {
+  remoteCall("SetIntMaximum", {Value(static_cast<std::int64_t>(max))});
 }
 int QInputDialog::intMaximum() const {
   return static_cast<int>(answerInteger("IntMaximum", remoteCall("IntMaximum", {})));
 }
-void QInputDialog::setIntRange(int a0, int a1) const {
-  remoteCall("SetIntRange", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QInputDialog::setIntRange(int min, int max) const {
+  remoteCall("SetIntRange", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max))});
 }
-void QInputDialog::setIntStep(int a0) const {
-  remoteCall("SetIntStep", {Value(static_cast<std::int64_t>(a0))});
+void QInputDialog::setIntStep(int step) const {
+  remoteCall("SetIntStep", {Value(static_cast<std::int64_t>(step))});
 }
 int QInputDialog::intStep() const {
   return static_cast<int>(answerInteger("IntStep", remoteCall("IntStep", {})));
 }
-void QInputDialog::setDoubleValue(double a0) const {
-  remoteCall("SetDoubleValue", {Value(static_cast<double>(a0))});
+void QInputDialog::setDoubleValue(double value) const {
+  remoteCall("SetDoubleValue", {Value(static_cast<double>(value))});
 }
 double QInputDialog::doubleValue() const {
   return answerNumber("DoubleValue", remoteCall("DoubleValue", {}));
 }
-void QInputDialog::setDoubleMinimum(double a0) const {
-  remoteCall("SetDoubleMinimum", {Value(static_cast<double>(a0))});
+void QInputDialog::setDoubleMinimum(double min) const {
+  remoteCall("SetDoubleMinimum", {Value(static_cast<double>(min))});
 }
 double QInputDialog::doubleMinimum() const {
   return answerNumber("DoubleMinimum", remoteCall("DoubleMinimum", {}));
 }
-void QInputDialog::setDoubleMaximum(double a0) const {
-  remoteCall("SetDoubleMaximum", {Value(static_cast<double>(a0))});
+void QInputDialog::setDoubleMaximum(double max) const {
+  remoteCall("SetDoubleMaximum", {Value(static_cast<double>(max))});
 }
 double QInputDialog::doubleMaximum() const {
   return answerNumber("DoubleMaximum", remoteCall("DoubleMaximum", {}));
 }
-void QInputDialog::setDoubleRange(double a0, double a1) const {
-  remoteCall("SetDoubleRange", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QInputDialog::setDoubleRange(double min, double max) const {
+  remoteCall("SetDoubleRange", {Value(static_cast<double>(min)), Value(static_cast<double>(max))});
 }
-void QInputDialog::setDoubleDecimals(int a0) const {
-  remoteCall("SetDoubleDecimals", {Value(static_cast<std::int64_t>(a0))});
+void QInputDialog::setDoubleDecimals(int decimals) const {
+  remoteCall("SetDoubleDecimals", {Value(static_cast<std::int64_t>(decimals))});
 }
 int QInputDialog::doubleDecimals() const {
   return static_cast<int>(answerInteger("DoubleDecimals", remoteCall("DoubleDecimals", {})));
 }
-void QInputDialog::setOkButtonText(std::string_view a0) const {
-  remoteCall("SetOkButtonText", {Value(a0)});
+void QInputDialog::setOkButtonText(std::string_view text) const {
+  remoteCall("SetOkButtonText", {Value(text)});
 }
 std::string QInputDialog::okButtonText() const {
   return answerText("OkButtonText", remoteCall("OkButtonText", {}));
 }
-void QInputDialog::setCancelButtonText(std::string_view a0) const {
-  remoteCall("SetCancelButtonText", {Value(a0)});
+void QInputDialog::setCancelButtonText(std::string_view text) const {
+  remoteCall("SetCancelButtonText", {Value(text)});
 }
 std::string QInputDialog::cancelButtonText() const {
   return answerText("CancelButtonText", remoteCall("CancelButtonText", {}));
@@ -1265,11 +1265,11 @@ QSize QInputDialog::minimumSizeHint() const {
 QSize QInputDialog::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
-void QInputDialog::setVisible(bool a0) const {
-  remoteCall("SetVisible", {Value(a0)});
+void QInputDialog::setVisible(bool visible) const {
+  remoteCall("SetVisible", {Value(visible)});
 }
-void QInputDialog::setDoubleStep(double a0) const {
-  remoteCall("SetDoubleStep", {Value(static_cast<double>(a0))});
+void QInputDialog::setDoubleStep(double step) const {
+  remoteCall("SetDoubleStep", {Value(static_cast<double>(step))});
 }
 double QInputDialog::doubleStep() const {
   return answerNumber("DoubleStep", remoteCall("DoubleStep", {}));
@@ -1298,21 +1298,21 @@ void QInputDialog::connectDoubleValueSelected(std::function<void(double)> handle
   remoteConnect("ConnectDoubleValueSelected", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
 void QInputDialog::disconnectDoubleValueSelected() const { remoteCall("DisconnectDoubleValueSelected", {}); }
-void QInputDialog::done(int a0) const {
-  remoteCall("Done", {Value(static_cast<std::int64_t>(a0))});
+void QInputDialog::done(int result) const {
+  remoteCall("Done", {Value(static_cast<std::int64_t>(result))});
 }
 
 QTransform QInputMethod::inputItemTransform() const {
   return QTransform(answerObject("InputItemTransform", remoteCall("InputItemTransform", {}), qt::QTransform::kindIndex));
 }
-void QInputMethod::setInputItemTransform(const QTransform& a0) const {
-  remoteCall("SetInputItemTransform", {valueArgument(a0)});
+void QInputMethod::setInputItemTransform(const QTransform& transform) const {
+  remoteCall("SetInputItemTransform", {valueArgument(transform)});
 }
 QRectF QInputMethod::inputItemRectangle() const {
   return QRectF(answerObject("InputItemRectangle", remoteCall("InputItemRectangle", {}), qt::QRectF::kindIndex));
 }
-void QInputMethod::setInputItemRectangle(const QRectF& a0) const {
-  remoteCall("SetInputItemRectangle", {valueArgument(a0)});
+void QInputMethod::setInputItemRectangle(const QRectF& rect) const {
+  remoteCall("SetInputItemRectangle", {valueArgument(rect)});
 }
 QRectF QInputMethod::cursorRectangle() const {
   return QRectF(answerObject("CursorRectangle", remoteCall("CursorRectangle", {}), qt::QRectF::kindIndex));
@@ -1329,8 +1329,8 @@ QRectF QInputMethod::inputItemClipRectangle() const {
 bool QInputMethod::isVisible() const {
   return answerBool("IsVisible", remoteCall("IsVisible", {}));
 }
-void QInputMethod::setVisible(bool a0) const {
-  remoteCall("SetVisible", {Value(a0)});
+void QInputMethod::setVisible(bool visible) const {
+  remoteCall("SetVisible", {Value(visible)});
 }
 bool QInputMethod::isAnimating() const {
   return answerBool("IsAnimating", remoteCall("IsAnimating", {}));
@@ -1341,8 +1341,8 @@ QLocale QInputMethod::locale() const {
 std::int64_t QInputMethod::inputDirection() const {
   return answerInteger("InputDirection", remoteCall("InputDirection", {}));
 }
-Value QInputMethod::queryFocusObject(Enum a0, const Value& a1) {
-  return callStatic("gui.QInputMethod_QueryFocusObject", {Value(a0), Value(a1)});
+Value QInputMethod::queryFocusObject(Enum query, const Value& argument) {
+  return callStatic("gui.QInputMethod_QueryFocusObject", {Value(query), Value(argument)});
 }
 void QInputMethod::show() const {
   remoteCall("Show", {});
@@ -1350,8 +1350,8 @@ void QInputMethod::show() const {
 void QInputMethod::hide() const {
   remoteCall("Hide", {});
 }
-void QInputMethod::update(Enum a0) const {
-  remoteCall("Update", {Value(a0)});
+void QInputMethod::update(Enum queries) const {
+  remoteCall("Update", {Value(queries)});
 }
 void QInputMethod::reset() const {
   remoteCall("Reset", {});
@@ -1359,8 +1359,8 @@ void QInputMethod::reset() const {
 void QInputMethod::commit() const {
   remoteCall("Commit", {});
 }
-void QInputMethod::invokeAction(Enum a0, int a1) const {
-  remoteCall("InvokeAction", {Value(a0), Value(static_cast<std::int64_t>(a1))});
+void QInputMethod::invokeAction(Enum a, int cursorPosition) const {
+  remoteCall("InvokeAction", {Value(a), Value(static_cast<std::int64_t>(cursorPosition))});
 }
 void QInputMethod::connectCursorRectangleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectCursorRectangleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -1395,55 +1395,55 @@ void QInputMethod::connectInputDirectionChanged(std::function<void(std::int64_t)
 }
 void QInputMethod::disconnectInputDirectionChanged() const { remoteCall("DisconnectInputDirectionChanged", {}); }
 
-QItemDelegate QItemDelegate::create(const QObject* a0) {
-  return QItemDelegate(answerObject("widgets.NewQItemDelegate", callStatic("widgets.NewQItemDelegate", {objectArgument(a0)}), qt::QItemDelegate::kindIndex));
+QItemDelegate QItemDelegate::create(const QObject* parent) {
+  return QItemDelegate(answerObject("widgets.NewQItemDelegate", callStatic("widgets.NewQItemDelegate", {objectArgument(parent)}), qt::QItemDelegate::kindIndex));
 }
 bool QItemDelegate::hasClipping() const {
   return answerBool("HasClipping", remoteCall("HasClipping", {}));
 }
-void QItemDelegate::setClipping(bool a0) const {
-  remoteCall("SetClipping", {Value(a0)});
+void QItemDelegate::setClipping(bool clip) const {
+  remoteCall("SetClipping", {Value(clip)});
 }
-QSize QItemDelegate::sizeHint(const QStyleOptionViewItem& a0, const QModelIndex& a1) const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {valueArgument(a0), valueArgument(a1)}), qt::QSize::kindIndex));
+QSize QItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {valueArgument(option), valueArgument(index)}), qt::QSize::kindIndex));
 }
-QWidget QItemDelegate::createEditor(const QWidget* a0, const QStyleOptionViewItem& a1, const QModelIndex& a2) const {
-  return QWidget(answerObject("CreateEditor", remoteCall("CreateEditor", {objectArgument(a0), valueArgument(a1), valueArgument(a2)}), qt::QWidget::kindIndex));
+QWidget QItemDelegate::createEditor(const QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return QWidget(answerObject("CreateEditor", remoteCall("CreateEditor", {objectArgument(parent), valueArgument(option), valueArgument(index)}), qt::QWidget::kindIndex));
 }
-void QItemDelegate::setEditorData(const QWidget* a0, const QModelIndex& a1) const {
-  remoteCall("SetEditorData", {objectArgument(a0), valueArgument(a1)});
+void QItemDelegate::setEditorData(const QWidget* editor, const QModelIndex& index) const {
+  remoteCall("SetEditorData", {objectArgument(editor), valueArgument(index)});
 }
-void QItemDelegate::setModelData(const QWidget* a0, const QAbstractItemModel* a1, const QModelIndex& a2) const {
-  remoteCall("SetModelData", {objectArgument(a0), objectArgument(a1), valueArgument(a2)});
+void QItemDelegate::setModelData(const QWidget* editor, const QAbstractItemModel* model, const QModelIndex& index) const {
+  remoteCall("SetModelData", {objectArgument(editor), objectArgument(model), valueArgument(index)});
 }
-void QItemDelegate::updateEditorGeometry(const QWidget* a0, const QStyleOptionViewItem& a1, const QModelIndex& a2) const {
-  remoteCall("UpdateEditorGeometry", {objectArgument(a0), valueArgument(a1), valueArgument(a2)});
+void QItemDelegate::updateEditorGeometry(const QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  remoteCall("UpdateEditorGeometry", {objectArgument(editor), valueArgument(option), valueArgument(index)});
 }
 
 
-QItemSelectionModel QItemSelectionModel::create(const QAbstractItemModel* a0) {
-  return QItemSelectionModel(answerObject("core.NewQItemSelectionModel", callStatic("core.NewQItemSelectionModel", {objectArgument(a0)}), qt::QItemSelectionModel::kindIndex));
+QItemSelectionModel QItemSelectionModel::create(const QAbstractItemModel* model) {
+  return QItemSelectionModel(answerObject("core.NewQItemSelectionModel", callStatic("core.NewQItemSelectionModel", {objectArgument(model)}), qt::QItemSelectionModel::kindIndex));
 }
-QItemSelectionModel QItemSelectionModel::create(const QAbstractItemModel* a0, const QObject* a1) {
-  return QItemSelectionModel(answerObject("core.NewQItemSelectionModel2", callStatic("core.NewQItemSelectionModel2", {objectArgument(a0), objectArgument(a1)}), qt::QItemSelectionModel::kindIndex));
+QItemSelectionModel QItemSelectionModel::create(const QAbstractItemModel* model, const QObject* parent) {
+  return QItemSelectionModel(answerObject("core.NewQItemSelectionModel2", callStatic("core.NewQItemSelectionModel2", {objectArgument(model), objectArgument(parent)}), qt::QItemSelectionModel::kindIndex));
 }
 QModelIndex QItemSelectionModel::currentIndex() const {
   return QModelIndex(answerObject("CurrentIndex", remoteCall("CurrentIndex", {}), qt::QModelIndex::kindIndex));
 }
-bool QItemSelectionModel::isSelected(const QModelIndex& a0) const {
-  return answerBool("IsSelected", remoteCall("IsSelected", {valueArgument(a0)}));
+bool QItemSelectionModel::isSelected(const QModelIndex& index) const {
+  return answerBool("IsSelected", remoteCall("IsSelected", {valueArgument(index)}));
 }
-bool QItemSelectionModel::isRowSelected(int a0, const QModelIndex& a1) const {
-  return answerBool("IsRowSelected", remoteCall("IsRowSelected", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)}));
+bool QItemSelectionModel::isRowSelected(int row, const QModelIndex& parent) const {
+  return answerBool("IsRowSelected", remoteCall("IsRowSelected", {Value(static_cast<std::int64_t>(row)), valueArgument(parent)}));
 }
-bool QItemSelectionModel::isColumnSelected(int a0, const QModelIndex& a1) const {
-  return answerBool("IsColumnSelected", remoteCall("IsColumnSelected", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)}));
+bool QItemSelectionModel::isColumnSelected(int column, const QModelIndex& parent) const {
+  return answerBool("IsColumnSelected", remoteCall("IsColumnSelected", {Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
 }
-bool QItemSelectionModel::rowIntersectsSelection(int a0, const QModelIndex& a1) const {
-  return answerBool("RowIntersectsSelection", remoteCall("RowIntersectsSelection", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)}));
+bool QItemSelectionModel::rowIntersectsSelection(int row, const QModelIndex& parent) const {
+  return answerBool("RowIntersectsSelection", remoteCall("RowIntersectsSelection", {Value(static_cast<std::int64_t>(row)), valueArgument(parent)}));
 }
-bool QItemSelectionModel::columnIntersectsSelection(int a0, const QModelIndex& a1) const {
-  return answerBool("ColumnIntersectsSelection", remoteCall("ColumnIntersectsSelection", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)}));
+bool QItemSelectionModel::columnIntersectsSelection(int column, const QModelIndex& parent) const {
+  return answerBool("ColumnIntersectsSelection", remoteCall("ColumnIntersectsSelection", {Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
 }
 bool QItemSelectionModel::hasSelection() const {
   return answerBool("HasSelection", remoteCall("HasSelection", {}));
@@ -1451,23 +1451,23 @@ bool QItemSelectionModel::hasSelection() const {
 Array QItemSelectionModel::selectedIndexes() const {
   return answerArray("SelectedIndexes", remoteCall("SelectedIndexes", {}));
 }
-Array QItemSelectionModel::selectedRows(int a0) const {
-  return answerArray("SelectedRows", remoteCall("SelectedRows", {Value(static_cast<std::int64_t>(a0))}));
+Array QItemSelectionModel::selectedRows(int column) const {
+  return answerArray("SelectedRows", remoteCall("SelectedRows", {Value(static_cast<std::int64_t>(column))}));
 }
-Array QItemSelectionModel::selectedColumns(int a0) const {
-  return answerArray("SelectedColumns", remoteCall("SelectedColumns", {Value(static_cast<std::int64_t>(a0))}));
+Array QItemSelectionModel::selectedColumns(int row) const {
+  return answerArray("SelectedColumns", remoteCall("SelectedColumns", {Value(static_cast<std::int64_t>(row))}));
 }
 QAbstractItemModel QItemSelectionModel::model() const {
   return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
 }
-void QItemSelectionModel::setModel(const QAbstractItemModel* a0) const {
-  remoteCall("SetModel", {objectArgument(a0)});
+void QItemSelectionModel::setModel(const QAbstractItemModel* model) const {
+  remoteCall("SetModel", {objectArgument(model)});
 }
-void QItemSelectionModel::setCurrentIndex(const QModelIndex& a0, Enum a1) const {
-  remoteCall("SetCurrentIndex", {valueArgument(a0), Value(a1)});
+void QItemSelectionModel::setCurrentIndex(const QModelIndex& index, Enum command) const {
+  remoteCall("SetCurrentIndex", {valueArgument(index), Value(command)});
 }
-void QItemSelectionModel::select(const QModelIndex& a0, Enum a1) const {
-  remoteCall("Select", {valueArgument(a0), Value(a1)});
+void QItemSelectionModel::select(const QModelIndex& index, Enum command) const {
+  remoteCall("Select", {valueArgument(index), Value(command)});
 }
 void QItemSelectionModel::clear() const {
   remoteCall("Clear", {});
@@ -1502,36 +1502,36 @@ void QItemSelectionModel::connectModelChanged(std::function<void(Proxy<qt::QAbst
 }
 void QItemSelectionModel::disconnectModelChanged() const { remoteCall("DisconnectModelChanged", {}); }
 
-QKeyEventTransition QKeyEventTransition::create(const QState* a0) {
-  return QKeyEventTransition(answerObject("widgets.NewQKeyEventTransition", callStatic("widgets.NewQKeyEventTransition", {objectArgument(a0)}), qt::QKeyEventTransition::kindIndex));
+QKeyEventTransition QKeyEventTransition::create(const QState* sourceState) {
+  return QKeyEventTransition(answerObject("widgets.NewQKeyEventTransition", callStatic("widgets.NewQKeyEventTransition", {objectArgument(sourceState)}), qt::QKeyEventTransition::kindIndex));
 }
-QKeyEventTransition QKeyEventTransition::create(const QObject* a0, Enum a1, int a2, const QState* a3) {
-  return QKeyEventTransition(answerObject("widgets.NewQKeyEventTransition2", callStatic("widgets.NewQKeyEventTransition2", {objectArgument(a0), Value(a1), Value(static_cast<std::int64_t>(a2)), objectArgument(a3)}), qt::QKeyEventTransition::kindIndex));
+QKeyEventTransition QKeyEventTransition::create(const QObject* object, Enum type, int key, const QState* sourceState) {
+  return QKeyEventTransition(answerObject("widgets.NewQKeyEventTransition2", callStatic("widgets.NewQKeyEventTransition2", {objectArgument(object), Value(type), Value(static_cast<std::int64_t>(key)), objectArgument(sourceState)}), qt::QKeyEventTransition::kindIndex));
 }
 int QKeyEventTransition::key() const {
   return static_cast<int>(answerInteger("Key", remoteCall("Key", {})));
 }
-void QKeyEventTransition::setKey(int a0) const {
-  remoteCall("SetKey", {Value(static_cast<std::int64_t>(a0))});
+void QKeyEventTransition::setKey(int key) const {
+  remoteCall("SetKey", {Value(static_cast<std::int64_t>(key))});
 }
 std::int64_t QKeyEventTransition::modifierMask() const {
   return answerInteger("ModifierMask", remoteCall("ModifierMask", {}));
 }
-void QKeyEventTransition::setModifierMask(Enum a0) const {
-  remoteCall("SetModifierMask", {Value(a0)});
+void QKeyEventTransition::setModifierMask(Enum modifiers) const {
+  remoteCall("SetModifierMask", {Value(modifiers)});
 }
 
 QKeySequence QKeySequence::create() {
   return QKeySequence(answerObject("gui.NewQKeySequence", callStatic("gui.NewQKeySequence", {}), qt::QKeySequence::kindIndex));
 }
-QKeySequence QKeySequence::create(std::string_view a0, Enum a1) {
-  return QKeySequence(answerObject("gui.NewQKeySequence2", callStatic("gui.NewQKeySequence2", {Value(a0), Value(a1)}), qt::QKeySequence::kindIndex));
+QKeySequence QKeySequence::create(std::string_view key, Enum format) {
+  return QKeySequence(answerObject("gui.NewQKeySequence2", callStatic("gui.NewQKeySequence2", {Value(key), Value(format)}), qt::QKeySequence::kindIndex));
 }
-QKeySequence QKeySequence::create(int a0, int a1, int a2, int a3) {
-  return QKeySequence(answerObject("gui.NewQKeySequence3", callStatic("gui.NewQKeySequence3", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}), qt::QKeySequence::kindIndex));
+QKeySequence QKeySequence::create(int k1, int k2, int k3, int k4) {
+  return QKeySequence(answerObject("gui.NewQKeySequence3", callStatic("gui.NewQKeySequence3", {Value(static_cast<std::int64_t>(k1)), Value(static_cast<std::int64_t>(k2)), Value(static_cast<std::int64_t>(k3)), Value(static_cast<std::int64_t>(k4))}), qt::QKeySequence::kindIndex));
 }
-QKeySequence QKeySequence::create(Enum a0) {
-  return QKeySequence(answerObject("gui.NewQKeySequence5", callStatic("gui.NewQKeySequence5", {Value(a0)}), qt::QKeySequence::kindIndex));
+QKeySequence QKeySequence::create(Enum key) {
+  return QKeySequence(answerObject("gui.NewQKeySequence5", callStatic("gui.NewQKeySequence5", {Value(key)}), qt::QKeySequence::kindIndex));
 }
 int QKeySequence::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
@@ -1539,43 +1539,43 @@ int QKeySequence::count() const {
 bool QKeySequence::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
 }
-std::string QKeySequence::toString(Enum a0) const {
-  return answerText("ToString", remoteCall("ToString", {Value(a0)}));
+std::string QKeySequence::toString(Enum format) const {
+  return answerText("ToString", remoteCall("ToString", {Value(format)}));
 }
-QKeySequence QKeySequence::fromString(std::string_view a0, Enum a1) {
-  return QKeySequence(answerObject("gui.QKeySequence_FromString", callStatic("gui.QKeySequence_FromString", {Value(a0), Value(a1)}), qt::QKeySequence::kindIndex));
+QKeySequence QKeySequence::fromString(std::string_view str, Enum format) {
+  return QKeySequence(answerObject("gui.QKeySequence_FromString", callStatic("gui.QKeySequence_FromString", {Value(str), Value(format)}), qt::QKeySequence::kindIndex));
 }
-Array QKeySequence::listFromString(std::string_view a0, Enum a1) {
-  return answerArray("gui.QKeySequence_ListFromString", callStatic("gui.QKeySequence_ListFromString", {Value(a0), Value(a1)}));
+Array QKeySequence::listFromString(std::string_view str, Enum format) {
+  return answerArray("gui.QKeySequence_ListFromString", callStatic("gui.QKeySequence_ListFromString", {Value(str), Value(format)}));
 }
-std::string QKeySequence::listToString(const Array& a0, Enum a1) {
-  return answerText("gui.QKeySequence_ListToString", callStatic("gui.QKeySequence_ListToString", {Value(a0), Value(a1)}));
+std::string QKeySequence::listToString(const Array& list, Enum format) {
+  return answerText("gui.QKeySequence_ListToString", callStatic("gui.QKeySequence_ListToString", {Value(list), Value(format)}));
 }
-std::int64_t QKeySequence::matches(const QKeySequence& a0) const {
-  return answerInteger("Matches", remoteCall("Matches", {valueArgument(a0)}));
+std::int64_t QKeySequence::matches(const QKeySequence& seq) const {
+  return answerInteger("Matches", remoteCall("Matches", {valueArgument(seq)}));
 }
-QKeySequence QKeySequence::mnemonic(std::string_view a0) {
-  return QKeySequence(answerObject("gui.QKeySequence_Mnemonic", callStatic("gui.QKeySequence_Mnemonic", {Value(a0)}), qt::QKeySequence::kindIndex));
+QKeySequence QKeySequence::mnemonic(std::string_view text) {
+  return QKeySequence(answerObject("gui.QKeySequence_Mnemonic", callStatic("gui.QKeySequence_Mnemonic", {Value(text)}), qt::QKeySequence::kindIndex));
 }
-Array QKeySequence::keyBindings(Enum a0) {
-  return answerArray("gui.QKeySequence_KeyBindings", callStatic("gui.QKeySequence_KeyBindings", {Value(a0)}));
+Array QKeySequence::keyBindings(Enum key) {
+  return answerArray("gui.QKeySequence_KeyBindings", callStatic("gui.QKeySequence_KeyBindings", {Value(key)}));
 }
 bool QKeySequence::isDetached() const {
   return answerBool("IsDetached", remoteCall("IsDetached", {}));
 }
 void QKeySequence::destroy() const { remoteCall("DestroyQKeySequence", {}); }
 
-QKeySequenceEdit QKeySequenceEdit::create(const QWidget* a0) {
-  return QKeySequenceEdit(answerObject("widgets.NewQKeySequenceEdit", callStatic("widgets.NewQKeySequenceEdit", {objectArgument(a0)}), qt::QKeySequenceEdit::kindIndex));
+QKeySequenceEdit QKeySequenceEdit::create(const QWidget* parent) {
+  return QKeySequenceEdit(answerObject("widgets.NewQKeySequenceEdit", callStatic("widgets.NewQKeySequenceEdit", {objectArgument(parent)}), qt::QKeySequenceEdit::kindIndex));
 }
-QKeySequenceEdit QKeySequenceEdit::create(const QKeySequence& a0, const QWidget* a1) {
-  return QKeySequenceEdit(answerObject("widgets.NewQKeySequenceEdit2", callStatic("widgets.NewQKeySequenceEdit2", {valueArgument(a0), objectArgument(a1)}), qt::QKeySequenceEdit::kindIndex));
+QKeySequenceEdit QKeySequenceEdit::create(const QKeySequence& keySequence, const QWidget* parent) {
+  return QKeySequenceEdit(answerObject("widgets.NewQKeySequenceEdit2", callStatic("widgets.NewQKeySequenceEdit2", {valueArgument(keySequence), objectArgument(parent)}), qt::QKeySequenceEdit::kindIndex));
 }
 QKeySequence QKeySequenceEdit::keySequence() const {
   return QKeySequence(answerObject("KeySequence", remoteCall("KeySequence", {}), qt::QKeySequence::kindIndex));
 }
-void QKeySequenceEdit::setKeySequence(const QKeySequence& a0) const {
-  remoteCall("SetKeySequence", {valueArgument(a0)});
+void QKeySequenceEdit::setKeySequence(const QKeySequence& keySequence) const {
+  remoteCall("SetKeySequence", {valueArgument(keySequence)});
 }
 void QKeySequenceEdit::clear() const {
   remoteCall("Clear", {});
@@ -1589,11 +1589,11 @@ void QKeySequenceEdit::connectKeySequenceChanged(std::function<void(Proxy<qt::QK
 }
 void QKeySequenceEdit::disconnectKeySequenceChanged() const { remoteCall("DisconnectKeySequenceChanged", {}); }
 
-QLCDNumber QLCDNumber::create(const QWidget* a0) {
-  return QLCDNumber(answerObject("widgets.NewQLCDNumber", callStatic("widgets.NewQLCDNumber", {objectArgument(a0)}), qt::QLCDNumber::kindIndex));
+QLCDNumber QLCDNumber::create(const QWidget* parent) {
+  return QLCDNumber(answerObject("widgets.NewQLCDNumber", callStatic("widgets.NewQLCDNumber", {objectArgument(parent)}), qt::QLCDNumber::kindIndex));
 }
-QLCDNumber QLCDNumber::create(unsigned int a0, const QWidget* a1) {
-  return QLCDNumber(answerObject("widgets.NewQLCDNumber2", callStatic("widgets.NewQLCDNumber2", {Value(static_cast<std::uint64_t>(a0)), objectArgument(a1)}), qt::QLCDNumber::kindIndex));
+QLCDNumber QLCDNumber::create(unsigned int numDigits, const QWidget* parent) {
+  return QLCDNumber(answerObject("widgets.NewQLCDNumber2", callStatic("widgets.NewQLCDNumber2", {Value(static_cast<std::uint64_t>(numDigits)), objectArgument(parent)}), qt::QLCDNumber::kindIndex));
 }
 bool QLCDNumber::smallDecimalPoint() const {
   return answerBool("SmallDecimalPoint", remoteCall("SmallDecimalPoint", {}));
@@ -1601,14 +1601,14 @@ bool QLCDNumber::smallDecimalPoint() const {
 int QLCDNumber::digitCount() const {
   return static_cast<int>(answerInteger("DigitCount", remoteCall("DigitCount", {})));
 }
-void QLCDNumber::setDigitCount(int a0) const {
-  remoteCall("SetDigitCount", {Value(static_cast<std::int64_t>(a0))});
+void QLCDNumber::setDigitCount(int nDigits) const {
+  remoteCall("SetDigitCount", {Value(static_cast<std::int64_t>(nDigits))});
 }
-bool QLCDNumber::checkOverflow(double a0) const {
-  return answerBool("CheckOverflow", remoteCall("CheckOverflow", {Value(static_cast<double>(a0))}));
+bool QLCDNumber::checkOverflow(double num) const {
+  return answerBool("CheckOverflow", remoteCall("CheckOverflow", {Value(static_cast<double>(num))}));
 }
-bool QLCDNumber::checkOverflow(int a0) const {
-  return answerBool("CheckOverflow2", remoteCall("CheckOverflow2", {Value(static_cast<std::int64_t>(a0))}));
+bool QLCDNumber::checkOverflow(int num) const {
+  return answerBool("CheckOverflow2", remoteCall("CheckOverflow2", {Value(static_cast<std::int64_t>(num))}));
 }
 std::int64_t QLCDNumber::mode() const {
   return answerInteger("Mode", remoteCall("Mode", {}));
@@ -1631,14 +1631,14 @@ int QLCDNumber::intValue() const {
 QSize QLCDNumber::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
-void QLCDNumber::display(std::string_view a0) const {
-  remoteCall("Display", {Value(a0)});
+void QLCDNumber::display(std::string_view str) const {
+  remoteCall("Display", {Value(str)});
 }
-void QLCDNumber::display(int a0) const {
-  remoteCall("Display2", {Value(static_cast<std::int64_t>(a0))});
+void QLCDNumber::display(int num) const {
+  remoteCall("Display2", {Value(static_cast<std::int64_t>(num))});
 }
-void QLCDNumber::display(double a0) const {
-  remoteCall("Display3", {Value(static_cast<double>(a0))});
+void QLCDNumber::display(double num) const {
+  remoteCall("Display3", {Value(static_cast<double>(num))});
 }
 void QLCDNumber::setHexMode() const {
   remoteCall("SetHexMode", {});
@@ -1660,11 +1660,11 @@ void QLCDNumber::connectOverflow(std::function<void()> handler) const {
 }
 void QLCDNumber::disconnectOverflow() const { remoteCall("DisconnectOverflow", {}); }
 
-QLabel QLabel::create(const QWidget* a0, Enum a1) {
-  return QLabel(answerObject("widgets.NewQLabel", callStatic("widgets.NewQLabel", {objectArgument(a0), Value(a1)}), qt::QLabel::kindIndex));
+QLabel QLabel::create(const QWidget* parent, Enum f) {
+  return QLabel(answerObject("widgets.NewQLabel", callStatic("widgets.NewQLabel", {objectArgument(parent), Value(f)}), qt::QLabel::kindIndex));
 }
-QLabel QLabel::create(std::string_view a0, const QWidget* a1, Enum a2) {
-  return QLabel(answerObject("widgets.NewQLabel2", callStatic("widgets.NewQLabel2", {Value(a0), objectArgument(a1), Value(a2)}), qt::QLabel::kindIndex));
+QLabel QLabel::create(std::string_view text, const QWidget* parent, Enum f) {
+  return QLabel(answerObject("widgets.NewQLabel2", callStatic("widgets.NewQLabel2", {Value(text), objectArgument(parent), Value(f)}), qt::QLabel::kindIndex));
 }
 std::string QLabel::text() const {
   return answerText("Text", remoteCall("Text", {}));
@@ -1684,8 +1684,8 @@ std::int64_t QLabel::alignment() const {
 void QLabel::setAlignment(Enum a0) const {
   remoteCall("SetAlignment", {Value(a0)});
 }
-void QLabel::setWordWrap(bool a0) const {
-  remoteCall("SetWordWrap", {Value(a0)});
+void QLabel::setWordWrap(bool on) const {
+  remoteCall("SetWordWrap", {Value(on)});
 }
 bool QLabel::wordWrap() const {
   return answerBool("WordWrap", remoteCall("WordWrap", {}));
@@ -1726,11 +1726,11 @@ int QLabel::heightForWidth(int a0) const {
 bool QLabel::openExternalLinks() const {
   return answerBool("OpenExternalLinks", remoteCall("OpenExternalLinks", {}));
 }
-void QLabel::setOpenExternalLinks(bool a0) const {
-  remoteCall("SetOpenExternalLinks", {Value(a0)});
+void QLabel::setOpenExternalLinks(bool open) const {
+  remoteCall("SetOpenExternalLinks", {Value(open)});
 }
-void QLabel::setTextInteractionFlags(Enum a0) const {
-  remoteCall("SetTextInteractionFlags", {Value(a0)});
+void QLabel::setTextInteractionFlags(Enum flags) const {
+  remoteCall("SetTextInteractionFlags", {Value(flags)});
 }
 std::int64_t QLabel::textInteractionFlags() const {
   return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
@@ -1783,11 +1783,11 @@ int QLayout::spacing() const {
 void QLayout::setSpacing(int a0) const {
   remoteCall("SetSpacing", {Value(static_cast<std::int64_t>(a0))});
 }
-void QLayout::setContentsMargins(int a0, int a1, int a2, int a3) const {
-  remoteCall("SetContentsMargins", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QLayout::setContentsMargins(int left, int top, int right, int bottom) const {
+  remoteCall("SetContentsMargins", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))});
 }
-void QLayout::setContentsMargins(const QMargins& a0) const {
-  remoteCall("SetContentsMargins2", {valueArgument(a0)});
+void QLayout::setContentsMargins(const QMargins& margins) const {
+  remoteCall("SetContentsMargins2", {valueArgument(margins)});
 }
 QMargins QLayout::contentsMargins() const {
   return QMargins(answerObject("ContentsMargins", remoteCall("ContentsMargins", {}), qt::QMargins::kindIndex));
@@ -1795,11 +1795,11 @@ QMargins QLayout::contentsMargins() const {
 QRect QLayout::contentsRect() const {
   return QRect(answerObject("ContentsRect", remoteCall("ContentsRect", {}), qt::QRect::kindIndex));
 }
-bool QLayout::setAlignment(const QWidget* a0, Enum a1) const {
-  return answerBool("SetAlignment", remoteCall("SetAlignment", {objectArgument(a0), Value(a1)}));
+bool QLayout::setAlignment(const QWidget* w, Enum alignment) const {
+  return answerBool("SetAlignment", remoteCall("SetAlignment", {objectArgument(w), Value(alignment)}));
 }
-bool QLayout::setAlignment(const QLayout* a0, Enum a1) const {
-  return answerBool("SetAlignment2", remoteCall("SetAlignment2", {objectArgument(a0), Value(a1)}));
+bool QLayout::setAlignment(const QLayout* l, Enum alignment) const {
+  return answerBool("SetAlignment2", remoteCall("SetAlignment2", {objectArgument(l), Value(alignment)}));
 }
 void QLayout::setSizeConstraint(Enum a0) const {
   remoteCall("SetSizeConstraint", {Value(a0)});
@@ -1807,8 +1807,8 @@ void QLayout::setSizeConstraint(Enum a0) const {
 std::int64_t QLayout::sizeConstraint() const {
   return answerInteger("SizeConstraint", remoteCall("SizeConstraint", {}));
 }
-void QLayout::setMenuBar(const QWidget* a0) const {
-  remoteCall("SetMenuBar", {objectArgument(a0)});
+void QLayout::setMenuBar(const QWidget* w) const {
+  remoteCall("SetMenuBar", {objectArgument(w)});
 }
 QWidget QLayout::menuBar() const {
   return QWidget(answerObject("MenuBar", remoteCall("MenuBar", {}), qt::QWidget::kindIndex));
@@ -1828,11 +1828,11 @@ bool QLayout::activate() const {
 void QLayout::update() const {
   remoteCall("Update", {});
 }
-void QLayout::addWidget(const QWidget* a0) const {
-  remoteCall("AddWidget", {objectArgument(a0)});
+void QLayout::addWidget(const QWidget* w) const {
+  remoteCall("AddWidget", {objectArgument(w)});
 }
-void QLayout::removeWidget(const QWidget* a0) const {
-  remoteCall("RemoveWidget", {objectArgument(a0)});
+void QLayout::removeWidget(const QWidget* w) const {
+  remoteCall("RemoveWidget", {objectArgument(w)});
 }
 std::int64_t QLayout::expandingDirections() const {
   return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
@@ -1858,8 +1858,8 @@ bool QLayout::isEmpty() const {
 std::int64_t QLayout::controlTypes() const {
   return answerInteger("ControlTypes", remoteCall("ControlTypes", {}));
 }
-int QLayout::totalHeightForWidth(int a0) const {
-  return static_cast<int>(answerInteger("TotalHeightForWidth", remoteCall("TotalHeightForWidth", {Value(static_cast<std::int64_t>(a0))})));
+int QLayout::totalHeightForWidth(int w) const {
+  return static_cast<int>(answerInteger("TotalHeightForWidth", remoteCall("TotalHeightForWidth", {Value(static_cast<std::int64_t>(w))})));
 }
 QSize QLayout::totalMinimumSize() const {
   return QSize(answerObject("TotalMinimumSize", remoteCall("TotalMinimumSize", {}), qt::QSize::kindIndex));
@@ -1879,16 +1879,16 @@ void QLayout::setEnabled(bool a0) const {
 bool QLayout::isEnabled() const {
   return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
 }
-QSize QLayout::closestAcceptableSize(const QWidget* a0, const QSize& a1) {
-  return QSize(answerObject("widgets.QLayout_ClosestAcceptableSize", callStatic("widgets.QLayout_ClosestAcceptableSize", {objectArgument(a0), valueArgument(a1)}), qt::QSize::kindIndex));
+QSize QLayout::closestAcceptableSize(const QWidget* w, const QSize& s) {
+  return QSize(answerObject("widgets.QLayout_ClosestAcceptableSize", callStatic("widgets.QLayout_ClosestAcceptableSize", {objectArgument(w), valueArgument(s)}), qt::QSize::kindIndex));
 }
 
 
-QLineEdit QLineEdit::create(const QWidget* a0) {
-  return QLineEdit(answerObject("widgets.NewQLineEdit", callStatic("widgets.NewQLineEdit", {objectArgument(a0)}), qt::QLineEdit::kindIndex));
+QLineEdit QLineEdit::create(const QWidget* parent) {
+  return QLineEdit(answerObject("widgets.NewQLineEdit", callStatic("widgets.NewQLineEdit", {objectArgument(parent)}), qt::QLineEdit::kindIndex));
 }
-QLineEdit QLineEdit::create(std::string_view a0, const QWidget* a1) {
-  return QLineEdit(answerObject("widgets.NewQLineEdit2", callStatic("widgets.NewQLineEdit2", {Value(a0), objectArgument(a1)}), qt::QLineEdit::kindIndex));
+QLineEdit QLineEdit::create(std::string_view a0, const QWidget* parent) {
+  return QLineEdit(answerObject("widgets.NewQLineEdit2", callStatic("widgets.NewQLineEdit2", {Value(a0), objectArgument(parent)}), qt::QLineEdit::kindIndex));
 }
 std::string QLineEdit::text() const {
   return answerText("Text", remoteCall("Text", {}));
@@ -1914,8 +1914,8 @@ void QLineEdit::setFrame(bool a0) const {
 bool QLineEdit::hasFrame() const {
   return answerBool("HasFrame", remoteCall("HasFrame", {}));
 }
-void QLineEdit::setClearButtonEnabled(bool a0) const {
-  remoteCall("SetClearButtonEnabled", {Value(a0)});
+void QLineEdit::setClearButtonEnabled(bool enable) const {
+  remoteCall("SetClearButtonEnabled", {Value(enable)});
 }
 bool QLineEdit::isClearButtonEnabled() const {
   return answerBool("IsClearButtonEnabled", remoteCall("IsClearButtonEnabled", {}));
@@ -1938,8 +1938,8 @@ void QLineEdit::setValidator(const QValidator* a0) const {
 QValidator QLineEdit::validator() const {
   return QValidator(answerObject("Validator", remoteCall("Validator", {}), qt::QValidator::kindIndex));
 }
-void QLineEdit::setCompleter(const QCompleter* a0) const {
-  remoteCall("SetCompleter", {objectArgument(a0)});
+void QLineEdit::setCompleter(const QCompleter* completer) const {
+  remoteCall("SetCompleter", {objectArgument(completer)});
 }
 QCompleter QLineEdit::completer() const {
   return QCompleter(answerObject("Completer", remoteCall("Completer", {}), qt::QCompleter::kindIndex));
@@ -1956,26 +1956,26 @@ int QLineEdit::cursorPosition() const {
 void QLineEdit::setCursorPosition(int a0) const {
   remoteCall("SetCursorPosition", {Value(static_cast<std::int64_t>(a0))});
 }
-int QLineEdit::cursorPositionAt(const QPoint& a0) const {
-  return static_cast<int>(answerInteger("CursorPositionAt", remoteCall("CursorPositionAt", {valueArgument(a0)})));
+int QLineEdit::cursorPositionAt(const QPoint& pos) const {
+  return static_cast<int>(answerInteger("CursorPositionAt", remoteCall("CursorPositionAt", {valueArgument(pos)})));
 }
-void QLineEdit::setAlignment(Enum a0) const {
-  remoteCall("SetAlignment", {Value(a0)});
+void QLineEdit::setAlignment(Enum flag) const {
+  remoteCall("SetAlignment", {Value(flag)});
 }
 std::int64_t QLineEdit::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
 }
-void QLineEdit::cursorForward(bool a0, int a1) const {
-  remoteCall("CursorForward", {Value(a0), Value(static_cast<std::int64_t>(a1))});
+void QLineEdit::cursorForward(bool mark, int steps) const {
+  remoteCall("CursorForward", {Value(mark), Value(static_cast<std::int64_t>(steps))});
 }
-void QLineEdit::cursorBackward(bool a0, int a1) const {
-  remoteCall("CursorBackward", {Value(a0), Value(static_cast<std::int64_t>(a1))});
+void QLineEdit::cursorBackward(bool mark, int steps) const {
+  remoteCall("CursorBackward", {Value(mark), Value(static_cast<std::int64_t>(steps))});
 }
-void QLineEdit::cursorWordForward(bool a0) const {
-  remoteCall("CursorWordForward", {Value(a0)});
+void QLineEdit::cursorWordForward(bool mark) const {
+  remoteCall("CursorWordForward", {Value(mark)});
 }
-void QLineEdit::cursorWordBackward(bool a0) const {
-  remoteCall("CursorWordBackward", {Value(a0)});
+void QLineEdit::cursorWordBackward(bool mark) const {
+  remoteCall("CursorWordBackward", {Value(mark)});
 }
 void QLineEdit::backspace() const {
   remoteCall("Backspace", {});
@@ -1983,11 +1983,11 @@ void QLineEdit::backspace() const {
 void QLineEdit::del() const {
   remoteCall("Del", {});
 }
-void QLineEdit::home(bool a0) const {
-  remoteCall("Home", {Value(a0)});
+void QLineEdit::home(bool mark) const {
+  remoteCall("Home", {Value(mark)});
 }
-void QLineEdit::end(bool a0) const {
-  remoteCall("End", {Value(a0)});
+void QLineEdit::end(bool mark) const {
+  remoteCall("End", {Value(mark)});
 }
 bool QLineEdit::isModified() const {
   return answerBool("IsModified", remoteCall("IsModified", {}));
@@ -2019,14 +2019,14 @@ bool QLineEdit::isUndoAvailable() const {
 bool QLineEdit::isRedoAvailable() const {
   return answerBool("IsRedoAvailable", remoteCall("IsRedoAvailable", {}));
 }
-void QLineEdit::setDragEnabled(bool a0) const {
-  remoteCall("SetDragEnabled", {Value(a0)});
+void QLineEdit::setDragEnabled(bool b) const {
+  remoteCall("SetDragEnabled", {Value(b)});
 }
 bool QLineEdit::dragEnabled() const {
   return answerBool("DragEnabled", remoteCall("DragEnabled", {}));
 }
-void QLineEdit::setCursorMoveStyle(Enum a0) const {
-  remoteCall("SetCursorMoveStyle", {Value(a0)});
+void QLineEdit::setCursorMoveStyle(Enum style) const {
+  remoteCall("SetCursorMoveStyle", {Value(style)});
 }
 std::int64_t QLineEdit::cursorMoveStyle() const {
   return answerInteger("CursorMoveStyle", remoteCall("CursorMoveStyle", {}));
@@ -2034,26 +2034,26 @@ std::int64_t QLineEdit::cursorMoveStyle() const {
 std::string QLineEdit::inputMask() const {
   return answerText("InputMask", remoteCall("InputMask", {}));
 }
-void QLineEdit::setInputMask(std::string_view a0) const {
-  remoteCall("SetInputMask", {Value(a0)});
+void QLineEdit::setInputMask(std::string_view inputMask) const {
+  remoteCall("SetInputMask", {Value(inputMask)});
 }
 bool QLineEdit::hasAcceptableInput() const {
   return answerBool("HasAcceptableInput", remoteCall("HasAcceptableInput", {}));
 }
-void QLineEdit::setTextMargins(int a0, int a1, int a2, int a3) const {
-  remoteCall("SetTextMargins", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QLineEdit::setTextMargins(int left, int top, int right, int bottom) const {
+  remoteCall("SetTextMargins", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))});
 }
-void QLineEdit::setTextMargins(const QMargins& a0) const {
-  remoteCall("SetTextMargins2", {valueArgument(a0)});
+void QLineEdit::setTextMargins(const QMargins& margins) const {
+  remoteCall("SetTextMargins2", {valueArgument(margins)});
 }
 QMargins QLineEdit::textMargins() const {
   return QMargins(answerObject("TextMargins", remoteCall("TextMargins", {}), qt::QMargins::kindIndex));
 }
-void QLineEdit::addAction(const QAction* a0, Enum a1) const {
-  remoteCall("AddAction", {objectArgument(a0), Value(a1)});
+void QLineEdit::addAction(const QAction* action, Enum position) const {
+  remoteCall("AddAction", {objectArgument(action), Value(position)});
 }
-QAction QLineEdit::addAction(const QIcon& a0, Enum a1) const {
-  return QAction(answerObject("AddAction2", remoteCall("AddAction2", {valueArgument(a0), Value(a1)}), qt::QAction::kindIndex));
+QAction QLineEdit::addAction(const QIcon& icon, Enum position) const {
+  return QAction(answerObject("AddAction2", remoteCall("AddAction2", {valueArgument(icon), Value(position)}), qt::QAction::kindIndex));
 }
 void QLineEdit::setText(std::string_view a0) const {
   remoteCall("SetText", {Value(a0)});
@@ -2119,63 +2119,63 @@ void QLineEdit::disconnectInputRejected() const { remoteCall("DisconnectInputRej
 Value QLineEdit::inputMethodQuery(Enum a0) const {
   return remoteCall("InputMethodQuery", {Value(a0)});
 }
-Value QLineEdit::inputMethodQuery(Enum a0, const Value& a1) const {
-  return remoteCall("InputMethodQuery2", {Value(a0), Value(a1)});
+Value QLineEdit::inputMethodQuery(Enum property, const Value& argument) const {
+  return remoteCall("InputMethodQuery2", {Value(property), Value(argument)});
 }
 
-QListView QListView::create(const QWidget* a0) {
-  return QListView(answerObject("widgets.NewQListView", callStatic("widgets.NewQListView", {objectArgument(a0)}), qt::QListView::kindIndex));
+QListView QListView::create(const QWidget* parent) {
+  return QListView(answerObject("widgets.NewQListView", callStatic("widgets.NewQListView", {objectArgument(parent)}), qt::QListView::kindIndex));
 }
-void QListView::setMovement(Enum a0) const {
-  remoteCall("SetMovement", {Value(a0)});
+void QListView::setMovement(Enum movement) const {
+  remoteCall("SetMovement", {Value(movement)});
 }
 std::int64_t QListView::movement() const {
   return answerInteger("Movement", remoteCall("Movement", {}));
 }
-void QListView::setFlow(Enum a0) const {
-  remoteCall("SetFlow", {Value(a0)});
+void QListView::setFlow(Enum flow) const {
+  remoteCall("SetFlow", {Value(flow)});
 }
 std::int64_t QListView::flow() const {
   return answerInteger("Flow", remoteCall("Flow", {}));
 }
-void QListView::setWrapping(bool a0) const {
-  remoteCall("SetWrapping", {Value(a0)});
+void QListView::setWrapping(bool enable) const {
+  remoteCall("SetWrapping", {Value(enable)});
 }
 bool QListView::isWrapping() const {
   return answerBool("IsWrapping", remoteCall("IsWrapping", {}));
 }
-void QListView::setResizeMode(Enum a0) const {
-  remoteCall("SetResizeMode", {Value(a0)});
+void QListView::setResizeMode(Enum mode) const {
+  remoteCall("SetResizeMode", {Value(mode)});
 }
 std::int64_t QListView::resizeMode() const {
   return answerInteger("ResizeMode", remoteCall("ResizeMode", {}));
 }
-void QListView::setLayoutMode(Enum a0) const {
-  remoteCall("SetLayoutMode", {Value(a0)});
+void QListView::setLayoutMode(Enum mode) const {
+  remoteCall("SetLayoutMode", {Value(mode)});
 }
 std::int64_t QListView::layoutMode() const {
   return answerInteger("LayoutMode", remoteCall("LayoutMode", {}));
 }
-void QListView::setSpacing(int a0) const {
-  remoteCall("SetSpacing", {Value(static_cast<std::int64_t>(a0))});
+void QListView::setSpacing(int space) const {
+  remoteCall("SetSpacing", {Value(static_cast<std::int64_t>(space))});
 }
 int QListView::spacing() const {
   return static_cast<int>(answerInteger("Spacing", remoteCall("Spacing", {})));
 }
-void QListView::setBatchSize(int a0) const {
-  remoteCall("SetBatchSize", {Value(static_cast<std::int64_t>(a0))});
+void QListView::setBatchSize(int batchSize) const {
+  remoteCall("SetBatchSize", {Value(static_cast<std::int64_t>(batchSize))});
 }
 int QListView::batchSize() const {
   return static_cast<int>(answerInteger("BatchSize", remoteCall("BatchSize", {})));
 }
-void QListView::setGridSize(const QSize& a0) const {
-  remoteCall("SetGridSize", {valueArgument(a0)});
+void QListView::setGridSize(const QSize& size) const {
+  remoteCall("SetGridSize", {valueArgument(size)});
 }
 QSize QListView::gridSize() const {
   return QSize(answerObject("GridSize", remoteCall("GridSize", {}), qt::QSize::kindIndex));
 }
-void QListView::setViewMode(Enum a0) const {
-  remoteCall("SetViewMode", {Value(a0)});
+void QListView::setViewMode(Enum mode) const {
+  remoteCall("SetViewMode", {Value(mode)});
 }
 std::int64_t QListView::viewMode() const {
   return answerInteger("ViewMode", remoteCall("ViewMode", {}));
@@ -2183,50 +2183,50 @@ std::int64_t QListView::viewMode() const {
 void QListView::clearPropertyFlags() const {
   remoteCall("ClearPropertyFlags", {});
 }
-bool QListView::isRowHidden(int a0) const {
-  return answerBool("IsRowHidden", remoteCall("IsRowHidden", {Value(static_cast<std::int64_t>(a0))}));
+bool QListView::isRowHidden(int row) const {
+  return answerBool("IsRowHidden", remoteCall("IsRowHidden", {Value(static_cast<std::int64_t>(row))}));
 }
-void QListView::setRowHidden(int a0, bool a1) const {
-  remoteCall("SetRowHidden", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QListView::setRowHidden(int row, bool hide) const {
+  remoteCall("SetRowHidden", {Value(static_cast<std::int64_t>(row)), Value(hide)});
 }
-void QListView::setModelColumn(int a0) const {
-  remoteCall("SetModelColumn", {Value(static_cast<std::int64_t>(a0))});
+void QListView::setModelColumn(int column) const {
+  remoteCall("SetModelColumn", {Value(static_cast<std::int64_t>(column))});
 }
 int QListView::modelColumn() const {
   return static_cast<int>(answerInteger("ModelColumn", remoteCall("ModelColumn", {})));
 }
-void QListView::setUniformItemSizes(bool a0) const {
-  remoteCall("SetUniformItemSizes", {Value(a0)});
+void QListView::setUniformItemSizes(bool enable) const {
+  remoteCall("SetUniformItemSizes", {Value(enable)});
 }
 bool QListView::uniformItemSizes() const {
   return answerBool("UniformItemSizes", remoteCall("UniformItemSizes", {}));
 }
-void QListView::setWordWrap(bool a0) const {
-  remoteCall("SetWordWrap", {Value(a0)});
+void QListView::setWordWrap(bool on) const {
+  remoteCall("SetWordWrap", {Value(on)});
 }
 bool QListView::wordWrap() const {
   return answerBool("WordWrap", remoteCall("WordWrap", {}));
 }
-void QListView::setSelectionRectVisible(bool a0) const {
-  remoteCall("SetSelectionRectVisible", {Value(a0)});
+void QListView::setSelectionRectVisible(bool show) const {
+  remoteCall("SetSelectionRectVisible", {Value(show)});
 }
 bool QListView::isSelectionRectVisible() const {
   return answerBool("IsSelectionRectVisible", remoteCall("IsSelectionRectVisible", {}));
 }
-void QListView::setItemAlignment(Enum a0) const {
-  remoteCall("SetItemAlignment", {Value(a0)});
+void QListView::setItemAlignment(Enum alignment) const {
+  remoteCall("SetItemAlignment", {Value(alignment)});
 }
 std::int64_t QListView::itemAlignment() const {
   return answerInteger("ItemAlignment", remoteCall("ItemAlignment", {}));
 }
-QRect QListView::visualRect(const QModelIndex& a0) const {
-  return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(a0)}), qt::QRect::kindIndex));
+QRect QListView::visualRect(const QModelIndex& index) const {
+  return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(index)}), qt::QRect::kindIndex));
 }
-void QListView::scrollTo(const QModelIndex& a0, Enum a1) const {
-  remoteCall("ScrollTo", {valueArgument(a0), Value(a1)});
+void QListView::scrollTo(const QModelIndex& index, Enum hint) const {
+  remoteCall("ScrollTo", {valueArgument(index), Value(hint)});
 }
-QModelIndex QListView::indexAt(const QPoint& a0) const {
-  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(a0)}), qt::QModelIndex::kindIndex));
+QModelIndex QListView::indexAt(const QPoint& p) const {
+  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(p)}), qt::QModelIndex::kindIndex));
 }
 void QListView::doItemsLayout() const {
   remoteCall("DoItemsLayout", {});
@@ -2234,31 +2234,31 @@ void QListView::doItemsLayout() const {
 void QListView::reset() const {
   remoteCall("Reset", {});
 }
-void QListView::setRootIndex(const QModelIndex& a0) const {
-  remoteCall("SetRootIndex", {valueArgument(a0)});
+void QListView::setRootIndex(const QModelIndex& index) const {
+  remoteCall("SetRootIndex", {valueArgument(index)});
 }
 void QListView::connectIndexesMoved(std::function<void(Value)> handler) const {
   remoteConnect("ConnectIndexesMoved", makeCallable([h = std::move(handler)](Value a0) { runHandler([&] { h(a0); }); }));
 }
 void QListView::disconnectIndexesMoved() const { remoteCall("DisconnectIndexesMoved", {}); }
 
-QListWidget QListWidget::create(const QWidget* a0) {
-  return QListWidget(answerObject("widgets.NewQListWidget", callStatic("widgets.NewQListWidget", {objectArgument(a0)}), qt::QListWidget::kindIndex));
+QListWidget QListWidget::create(const QWidget* parent) {
+  return QListWidget(answerObject("widgets.NewQListWidget", callStatic("widgets.NewQListWidget", {objectArgument(parent)}), qt::QListWidget::kindIndex));
 }
-void QListWidget::setSelectionModel(const QItemSelectionModel* a0) const {
-  remoteCall("SetSelectionModel", {objectArgument(a0)});
+void QListWidget::setSelectionModel(const QItemSelectionModel* selectionModel) const {
+  remoteCall("SetSelectionModel", {objectArgument(selectionModel)});
 }
-void QListWidget::insertItem(int a0, std::string_view a1) const {
-  remoteCall("InsertItem2", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QListWidget::insertItem(int row, std::string_view label) const {
+  remoteCall("InsertItem2", {Value(static_cast<std::int64_t>(row)), Value(label)});
 }
-void QListWidget::insertItems(int a0, const std::vector<std::string>& a1) const {
-  remoteCall("InsertItems", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QListWidget::insertItems(int row, const std::vector<std::string>& labels) const {
+  remoteCall("InsertItems", {Value(static_cast<std::int64_t>(row)), Value(labels)});
 }
-void QListWidget::addItem(std::string_view a0) const {
-  remoteCall("AddItem", {Value(a0)});
+void QListWidget::addItem(std::string_view label) const {
+  remoteCall("AddItem", {Value(label)});
 }
-void QListWidget::addItems(const std::vector<std::string>& a0) const {
-  remoteCall("AddItems", {Value(a0)});
+void QListWidget::addItems(const std::vector<std::string>& labels) const {
+  remoteCall("AddItems", {Value(labels)});
 }
 int QListWidget::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
@@ -2266,17 +2266,17 @@ int QListWidget::count() const {
 int QListWidget::currentRow() const {
   return static_cast<int>(answerInteger("CurrentRow", remoteCall("CurrentRow", {})));
 }
-void QListWidget::setCurrentRow(int a0) const {
-  remoteCall("SetCurrentRow", {Value(static_cast<std::int64_t>(a0))});
+void QListWidget::setCurrentRow(int row) const {
+  remoteCall("SetCurrentRow", {Value(static_cast<std::int64_t>(row))});
 }
-void QListWidget::setCurrentRow(int a0, Enum a1) const {
-  remoteCall("SetCurrentRow2", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QListWidget::setCurrentRow(int row, Enum command) const {
+  remoteCall("SetCurrentRow2", {Value(static_cast<std::int64_t>(row)), Value(command)});
 }
-void QListWidget::sortItems(Enum a0) const {
-  remoteCall("SortItems", {Value(a0)});
+void QListWidget::sortItems(Enum order) const {
+  remoteCall("SortItems", {Value(order)});
 }
-void QListWidget::setSortingEnabled(bool a0) const {
-  remoteCall("SetSortingEnabled", {Value(a0)});
+void QListWidget::setSortingEnabled(bool enable) const {
+  remoteCall("SetSortingEnabled", {Value(enable)});
 }
 bool QListWidget::isSortingEnabled() const {
   return answerBool("IsSortingEnabled", remoteCall("IsSortingEnabled", {}));
@@ -2297,26 +2297,26 @@ void QListWidget::connectItemSelectionChanged(std::function<void()> handler) con
 }
 void QListWidget::disconnectItemSelectionChanged() const { remoteCall("DisconnectItemSelectionChanged", {}); }
 
-QListWidgetItem QListWidgetItem::create(const QListWidget* a0, int a1) {
-  return QListWidgetItem(answerObject("widgets.NewQListWidgetItem", callStatic("widgets.NewQListWidgetItem", {objectArgument(a0), Value(static_cast<std::int64_t>(a1))}), qt::QListWidgetItem::kindIndex));
+QListWidgetItem QListWidgetItem::create(const QListWidget* listview, int type) {
+  return QListWidgetItem(answerObject("widgets.NewQListWidgetItem", callStatic("widgets.NewQListWidgetItem", {objectArgument(listview), Value(static_cast<std::int64_t>(type))}), qt::QListWidgetItem::kindIndex));
 }
-QListWidgetItem QListWidgetItem::create(std::string_view a0, const QListWidget* a1, int a2) {
-  return QListWidgetItem(answerObject("widgets.NewQListWidgetItem2", callStatic("widgets.NewQListWidgetItem2", {Value(a0), objectArgument(a1), Value(static_cast<std::int64_t>(a2))}), qt::QListWidgetItem::kindIndex));
+QListWidgetItem QListWidgetItem::create(std::string_view text, const QListWidget* listview, int type) {
+  return QListWidgetItem(answerObject("widgets.NewQListWidgetItem2", callStatic("widgets.NewQListWidgetItem2", {Value(text), objectArgument(listview), Value(static_cast<std::int64_t>(type))}), qt::QListWidgetItem::kindIndex));
 }
-QListWidgetItem QListWidgetItem::create(const QIcon& a0, std::string_view a1, const QListWidget* a2, int a3) {
-  return QListWidgetItem(answerObject("widgets.NewQListWidgetItem3", callStatic("widgets.NewQListWidgetItem3", {valueArgument(a0), Value(a1), objectArgument(a2), Value(static_cast<std::int64_t>(a3))}), qt::QListWidgetItem::kindIndex));
+QListWidgetItem QListWidgetItem::create(const QIcon& icon, std::string_view text, const QListWidget* listview, int type) {
+  return QListWidgetItem(answerObject("widgets.NewQListWidgetItem3", callStatic("widgets.NewQListWidgetItem3", {valueArgument(icon), Value(text), objectArgument(listview), Value(static_cast<std::int64_t>(type))}), qt::QListWidgetItem::kindIndex));
 }
 QListWidget QListWidgetItem::listWidget() const {
   return QListWidget(answerObject("ListWidget", remoteCall("ListWidget", {}), qt::QListWidget::kindIndex));
 }
-void QListWidgetItem::setSelected(bool a0) const {
-  remoteCall("SetSelected", {Value(a0)});
+void QListWidgetItem::setSelected(bool select) const {
+  remoteCall("SetSelected", {Value(select)});
 }
 bool QListWidgetItem::isSelected() const {
   return answerBool("IsSelected", remoteCall("IsSelected", {}));
 }
-void QListWidgetItem::setHidden(bool a0) const {
-  remoteCall("SetHidden", {Value(a0)});
+void QListWidgetItem::setHidden(bool hide) const {
+  remoteCall("SetHidden", {Value(hide)});
 }
 bool QListWidgetItem::isHidden() const {
   return answerBool("IsHidden", remoteCall("IsHidden", {}));
@@ -2324,80 +2324,80 @@ bool QListWidgetItem::isHidden() const {
 std::int64_t QListWidgetItem::flags() const {
   return answerInteger("Flags", remoteCall("Flags", {}));
 }
-void QListWidgetItem::setFlags(Enum a0) const {
-  remoteCall("SetFlags", {Value(a0)});
+void QListWidgetItem::setFlags(Enum flags) const {
+  remoteCall("SetFlags", {Value(flags)});
 }
 std::string QListWidgetItem::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
-void QListWidgetItem::setText(std::string_view a0) const {
-  remoteCall("SetText", {Value(a0)});
+void QListWidgetItem::setText(std::string_view text) const {
+  remoteCall("SetText", {Value(text)});
 }
 QIcon QListWidgetItem::icon() const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
 }
-void QListWidgetItem::setIcon(const QIcon& a0) const {
-  remoteCall("SetIcon", {valueArgument(a0)});
+void QListWidgetItem::setIcon(const QIcon& icon) const {
+  remoteCall("SetIcon", {valueArgument(icon)});
 }
 std::string QListWidgetItem::statusTip() const {
   return answerText("StatusTip", remoteCall("StatusTip", {}));
 }
-void QListWidgetItem::setStatusTip(std::string_view a0) const {
-  remoteCall("SetStatusTip", {Value(a0)});
+void QListWidgetItem::setStatusTip(std::string_view statusTip) const {
+  remoteCall("SetStatusTip", {Value(statusTip)});
 }
 std::string QListWidgetItem::toolTip() const {
   return answerText("ToolTip", remoteCall("ToolTip", {}));
 }
-void QListWidgetItem::setToolTip(std::string_view a0) const {
-  remoteCall("SetToolTip", {Value(a0)});
+void QListWidgetItem::setToolTip(std::string_view toolTip) const {
+  remoteCall("SetToolTip", {Value(toolTip)});
 }
 std::string QListWidgetItem::whatsThis() const {
   return answerText("WhatsThis", remoteCall("WhatsThis", {}));
 }
-void QListWidgetItem::setWhatsThis(std::string_view a0) const {
-  remoteCall("SetWhatsThis", {Value(a0)});
+void QListWidgetItem::setWhatsThis(std::string_view whatsThis) const {
+  remoteCall("SetWhatsThis", {Value(whatsThis)});
 }
 QFont QListWidgetItem::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
 }
-void QListWidgetItem::setFont(const QFont& a0) const {
-  remoteCall("SetFont", {valueArgument(a0)});
+void QListWidgetItem::setFont(const QFont& font) const {
+  remoteCall("SetFont", {valueArgument(font)});
 }
 int QListWidgetItem::textAlignment() const {
   return static_cast<int>(answerInteger("TextAlignment", remoteCall("TextAlignment", {})));
 }
-void QListWidgetItem::setTextAlignment(int a0) const {
-  remoteCall("SetTextAlignment", {Value(static_cast<std::int64_t>(a0))});
+void QListWidgetItem::setTextAlignment(int alignment) const {
+  remoteCall("SetTextAlignment", {Value(static_cast<std::int64_t>(alignment))});
 }
 QBrush QListWidgetItem::background() const {
   return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
 }
-void QListWidgetItem::setBackground(const QBrush& a0) const {
-  remoteCall("SetBackground", {valueArgument(a0)});
+void QListWidgetItem::setBackground(const QBrush& brush) const {
+  remoteCall("SetBackground", {valueArgument(brush)});
 }
 QBrush QListWidgetItem::foreground() const {
   return QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex));
 }
-void QListWidgetItem::setForeground(const QBrush& a0) const {
-  remoteCall("SetForeground", {valueArgument(a0)});
+void QListWidgetItem::setForeground(const QBrush& brush) const {
+  remoteCall("SetForeground", {valueArgument(brush)});
 }
 std::int64_t QListWidgetItem::checkState() const {
   return answerInteger("CheckState", remoteCall("CheckState", {}));
 }
-void QListWidgetItem::setCheckState(Enum a0) const {
-  remoteCall("SetCheckState", {Value(a0)});
+void QListWidgetItem::setCheckState(Enum state) const {
+  remoteCall("SetCheckState", {Value(state)});
 }
 QSize QListWidgetItem::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
-void QListWidgetItem::setSizeHint(const QSize& a0) const {
-  remoteCall("SetSizeHint", {valueArgument(a0)});
+void QListWidgetItem::setSizeHint(const QSize& size) const {
+  remoteCall("SetSizeHint", {valueArgument(size)});
 }
-Value QListWidgetItem::data(int a0) const {
-  return remoteCall("Data", {Value(static_cast<std::int64_t>(a0))});
+Value QListWidgetItem::data(int role) const {
+  return remoteCall("Data", {Value(static_cast<std::int64_t>(role))});
 }
-void QListWidgetItem::setData(int a0, const Value& a1) const {
-  remoteCall("SetData", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QListWidgetItem::setData(int role, const Value& value) const {
+  remoteCall("SetData", {Value(static_cast<std::int64_t>(role)), Value(value)});
 }
 int QListWidgetItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
@@ -2407,14 +2407,14 @@ void QListWidgetItem::destroy() const { remoteCall("DestroyQListWidgetItem", {})
 QLocale QLocale::create() {
   return QLocale(answerObject("core.NewQLocale", callStatic("core.NewQLocale", {}), qt::QLocale::kindIndex));
 }
-QLocale QLocale::create(std::string_view a0) {
-  return QLocale(answerObject("core.NewQLocale2", callStatic("core.NewQLocale2", {Value(a0)}), qt::QLocale::kindIndex));
+QLocale QLocale::create(std::string_view name) {
+  return QLocale(answerObject("core.NewQLocale2", callStatic("core.NewQLocale2", {Value(name)}), qt::QLocale::kindIndex));
 }
-QLocale QLocale::create(Enum a0, Enum a1) {
-  return QLocale(answerObject("core.NewQLocale3", callStatic("core.NewQLocale3", {Value(a0), Value(a1)}), qt::QLocale::kindIndex));
+QLocale QLocale::create(Enum language, Enum country) {
+  return QLocale(answerObject("core.NewQLocale3", callStatic("core.NewQLocale3", {Value(language), Value(country)}), qt::QLocale::kindIndex));
 }
-QLocale QLocale::create(Enum a0, Enum a1, Enum a2) {
-  return QLocale(answerObject("core.NewQLocale4", callStatic("core.NewQLocale4", {Value(a0), Value(a1), Value(a2)}), qt::QLocale::kindIndex));
+QLocale QLocale::create(Enum language, Enum script, Enum country) {
+  return QLocale(answerObject("core.NewQLocale4", callStatic("core.NewQLocale4", {Value(language), Value(script), Value(country)}), qt::QLocale::kindIndex));
 }
 std::int64_t QLocale::language() const {
   return answerInteger("Language", remoteCall("Language", {}));
@@ -2437,104 +2437,104 @@ std::string QLocale::nativeLanguageName() const {
 std::string QLocale::nativeCountryName() const {
   return answerText("NativeCountryName", remoteCall("NativeCountryName", {}));
 }
-std::string QLocale::toString(long long a0) const {
-  return answerText("ToString", remoteCall("ToString", {Value(static_cast<std::int64_t>(a0))}));
+std::string QLocale::toString(long long i) const {
+  return answerText("ToString", remoteCall("ToString", {Value(static_cast<std::int64_t>(i))}));
 }
-std::string QLocale::toString(unsigned long long a0) const {
-  return answerText("ToString2", remoteCall("ToString2", {Value(static_cast<std::uint64_t>(a0))}));
+std::string QLocale::toString(unsigned long long i) const {
+  return answerText("ToString2", remoteCall("ToString2", {Value(static_cast<std::uint64_t>(i))}));
 }
-std::string QLocale::toString(long a0) const {
-  return answerText("ToString3", remoteCall("ToString3", {Value(static_cast<std::int64_t>(a0))}));
+std::string QLocale::toString(long i) const {
+  return answerText("ToString3", remoteCall("ToString3", {Value(static_cast<std::int64_t>(i))}));
 }
-std::string QLocale::toString(unsigned long a0) const {
-  return answerText("ToString4", remoteCall("ToString4", {Value(static_cast<std::uint64_t>(a0))}));
+std::string QLocale::toString(unsigned long i) const {
+  return answerText("ToString4", remoteCall("ToString4", {Value(static_cast<std::uint64_t>(i))}));
 }
-std::string QLocale::toString(short a0) const {
-  return answerText("ToString5", remoteCall("ToString5", {Value(static_cast<std::int64_t>(a0))}));
+std::string QLocale::toString(short i) const {
+  return answerText("ToString5", remoteCall("ToString5", {Value(static_cast<std::int64_t>(i))}));
 }
-std::string QLocale::toString(unsigned short a0) const {
-  return answerText("ToString6", remoteCall("ToString6", {Value(static_cast<std::uint64_t>(a0))}));
+std::string QLocale::toString(unsigned short i) const {
+  return answerText("ToString6", remoteCall("ToString6", {Value(static_cast<std::uint64_t>(i))}));
 }
-std::string QLocale::toString(int a0) const {
-  return answerText("ToString7", remoteCall("ToString7", {Value(static_cast<std::int64_t>(a0))}));
+std::string QLocale::toString(int i) const {
+  return answerText("ToString7", remoteCall("ToString7", {Value(static_cast<std::int64_t>(i))}));
 }
-std::string QLocale::toString(unsigned int a0) const {
-  return answerText("ToString8", remoteCall("ToString8", {Value(static_cast<std::uint64_t>(a0))}));
+std::string QLocale::toString(unsigned int i) const {
+  return answerText("ToString8", remoteCall("ToString8", {Value(static_cast<std::uint64_t>(i))}));
 }
-std::string QLocale::toString(const QDate& a0, std::string_view a1) const {
-  return answerText("ToString11", remoteCall("ToString11", {valueArgument(a0), Value(a1)}));
+std::string QLocale::toString(const QDate& date, std::string_view formatStr) const {
+  return answerText("ToString11", remoteCall("ToString11", {valueArgument(date), Value(formatStr)}));
 }
-std::string QLocale::toString(const QTime& a0, std::string_view a1) const {
-  return answerText("ToString12", remoteCall("ToString12", {valueArgument(a0), Value(a1)}));
+std::string QLocale::toString(const QTime& time, std::string_view formatStr) const {
+  return answerText("ToString12", remoteCall("ToString12", {valueArgument(time), Value(formatStr)}));
 }
-std::string QLocale::toString(const QDateTime& a0, std::string_view a1) const {
-  return answerText("ToString13", remoteCall("ToString13", {valueArgument(a0), Value(a1)}));
+std::string QLocale::toString(const QDateTime& dateTime, std::string_view format) const {
+  return answerText("ToString13", remoteCall("ToString13", {valueArgument(dateTime), Value(format)}));
 }
-std::string QLocale::toString(const QDate& a0, Enum a1) const {
-  return answerText("ToString17", remoteCall("ToString17", {valueArgument(a0), Value(a1)}));
+std::string QLocale::toString(const QDate& date, Enum format) const {
+  return answerText("ToString17", remoteCall("ToString17", {valueArgument(date), Value(format)}));
 }
-std::string QLocale::toString(const QTime& a0, Enum a1) const {
-  return answerText("ToString18", remoteCall("ToString18", {valueArgument(a0), Value(a1)}));
+std::string QLocale::toString(const QTime& time, Enum format) const {
+  return answerText("ToString18", remoteCall("ToString18", {valueArgument(time), Value(format)}));
 }
-std::string QLocale::toString(const QDateTime& a0, Enum a1) const {
-  return answerText("ToString19", remoteCall("ToString19", {valueArgument(a0), Value(a1)}));
+std::string QLocale::toString(const QDateTime& dateTime, Enum format) const {
+  return answerText("ToString19", remoteCall("ToString19", {valueArgument(dateTime), Value(format)}));
 }
-std::string QLocale::toString(const QDate& a0, Enum a1, const QCalendar& a2) const {
-  return answerText("ToString21", remoteCall("ToString21", {valueArgument(a0), Value(a1), valueArgument(a2)}));
+std::string QLocale::toString(const QDate& date, Enum format, const QCalendar& cal) const {
+  return answerText("ToString21", remoteCall("ToString21", {valueArgument(date), Value(format), valueArgument(cal)}));
 }
-std::string QLocale::toString(const QDateTime& a0, Enum a1, const QCalendar& a2) const {
-  return answerText("ToString22", remoteCall("ToString22", {valueArgument(a0), Value(a1), valueArgument(a2)}));
+std::string QLocale::toString(const QDateTime& dateTime, Enum format, const QCalendar& cal) const {
+  return answerText("ToString22", remoteCall("ToString22", {valueArgument(dateTime), Value(format), valueArgument(cal)}));
 }
-std::string QLocale::dateFormat(Enum a0) const {
-  return answerText("DateFormat", remoteCall("DateFormat", {Value(a0)}));
+std::string QLocale::dateFormat(Enum format) const {
+  return answerText("DateFormat", remoteCall("DateFormat", {Value(format)}));
 }
-std::string QLocale::timeFormat(Enum a0) const {
-  return answerText("TimeFormat", remoteCall("TimeFormat", {Value(a0)}));
+std::string QLocale::timeFormat(Enum format) const {
+  return answerText("TimeFormat", remoteCall("TimeFormat", {Value(format)}));
 }
-std::string QLocale::dateTimeFormat(Enum a0) const {
-  return answerText("DateTimeFormat", remoteCall("DateTimeFormat", {Value(a0)}));
+std::string QLocale::dateTimeFormat(Enum format) const {
+  return answerText("DateTimeFormat", remoteCall("DateTimeFormat", {Value(format)}));
 }
-QDate QLocale::toDate(std::string_view a0, Enum a1) const {
-  return QDate(answerObject("ToDate", remoteCall("ToDate", {Value(a0), Value(a1)}), qt::QDate::kindIndex));
+QDate QLocale::toDate(std::string_view string, Enum a1) const {
+  return QDate(answerObject("ToDate", remoteCall("ToDate", {Value(string), Value(a1)}), qt::QDate::kindIndex));
 }
-QTime QLocale::toTime(std::string_view a0, Enum a1) const {
-  return QTime(answerObject("ToTime", remoteCall("ToTime", {Value(a0), Value(a1)}), qt::QTime::kindIndex));
+QTime QLocale::toTime(std::string_view string, Enum a1) const {
+  return QTime(answerObject("ToTime", remoteCall("ToTime", {Value(string), Value(a1)}), qt::QTime::kindIndex));
 }
-QDateTime QLocale::toDateTime(std::string_view a0, Enum a1) const {
-  return QDateTime(answerObject("ToDateTime", remoteCall("ToDateTime", {Value(a0), Value(a1)}), qt::QDateTime::kindIndex));
+QDateTime QLocale::toDateTime(std::string_view string, Enum format) const {
+  return QDateTime(answerObject("ToDateTime", remoteCall("ToDateTime", {Value(string), Value(format)}), qt::QDateTime::kindIndex));
 }
-QDate QLocale::toDate(std::string_view a0, std::string_view a1) const {
-  return QDate(answerObject("ToDate2", remoteCall("ToDate2", {Value(a0), Value(a1)}), qt::QDate::kindIndex));
+QDate QLocale::toDate(std::string_view string, std::string_view format) const {
+  return QDate(answerObject("ToDate2", remoteCall("ToDate2", {Value(string), Value(format)}), qt::QDate::kindIndex));
 }
-QTime QLocale::toTime(std::string_view a0, std::string_view a1) const {
-  return QTime(answerObject("ToTime2", remoteCall("ToTime2", {Value(a0), Value(a1)}), qt::QTime::kindIndex));
+QTime QLocale::toTime(std::string_view string, std::string_view format) const {
+  return QTime(answerObject("ToTime2", remoteCall("ToTime2", {Value(string), Value(format)}), qt::QTime::kindIndex));
 }
-QDateTime QLocale::toDateTime(std::string_view a0, std::string_view a1) const {
-  return QDateTime(answerObject("ToDateTime2", remoteCall("ToDateTime2", {Value(a0), Value(a1)}), qt::QDateTime::kindIndex));
+QDateTime QLocale::toDateTime(std::string_view string, std::string_view format) const {
+  return QDateTime(answerObject("ToDateTime2", remoteCall("ToDateTime2", {Value(string), Value(format)}), qt::QDateTime::kindIndex));
 }
-QDate QLocale::toDate(std::string_view a0, Enum a1, const QCalendar& a2) const {
-  return QDate(answerObject("ToDate3", remoteCall("ToDate3", {Value(a0), Value(a1), valueArgument(a2)}), qt::QDate::kindIndex));
+QDate QLocale::toDate(std::string_view string, Enum format, const QCalendar& cal) const {
+  return QDate(answerObject("ToDate3", remoteCall("ToDate3", {Value(string), Value(format), valueArgument(cal)}), qt::QDate::kindIndex));
 }
-QDateTime QLocale::toDateTime(std::string_view a0, Enum a1, const QCalendar& a2) const {
-  return QDateTime(answerObject("ToDateTime3", remoteCall("ToDateTime3", {Value(a0), Value(a1), valueArgument(a2)}), qt::QDateTime::kindIndex));
+QDateTime QLocale::toDateTime(std::string_view string, Enum format, const QCalendar& cal) const {
+  return QDateTime(answerObject("ToDateTime3", remoteCall("ToDateTime3", {Value(string), Value(format), valueArgument(cal)}), qt::QDateTime::kindIndex));
 }
-QDate QLocale::toDate(std::string_view a0, std::string_view a1, const QCalendar& a2) const {
-  return QDate(answerObject("ToDate4", remoteCall("ToDate4", {Value(a0), Value(a1), valueArgument(a2)}), qt::QDate::kindIndex));
+QDate QLocale::toDate(std::string_view string, std::string_view format, const QCalendar& cal) const {
+  return QDate(answerObject("ToDate4", remoteCall("ToDate4", {Value(string), Value(format), valueArgument(cal)}), qt::QDate::kindIndex));
 }
-QDateTime QLocale::toDateTime(std::string_view a0, std::string_view a1, const QCalendar& a2) const {
-  return QDateTime(answerObject("ToDateTime4", remoteCall("ToDateTime4", {Value(a0), Value(a1), valueArgument(a2)}), qt::QDateTime::kindIndex));
+QDateTime QLocale::toDateTime(std::string_view string, std::string_view format, const QCalendar& cal) const {
+  return QDateTime(answerObject("ToDateTime4", remoteCall("ToDateTime4", {Value(string), Value(format), valueArgument(cal)}), qt::QDateTime::kindIndex));
 }
-std::string QLocale::monthName(int a0, Enum a1) const {
-  return answerText("MonthName", remoteCall("MonthName", {Value(static_cast<std::int64_t>(a0)), Value(a1)}));
+std::string QLocale::monthName(int a0, Enum format) const {
+  return answerText("MonthName", remoteCall("MonthName", {Value(static_cast<std::int64_t>(a0)), Value(format)}));
 }
-std::string QLocale::standaloneMonthName(int a0, Enum a1) const {
-  return answerText("StandaloneMonthName", remoteCall("StandaloneMonthName", {Value(static_cast<std::int64_t>(a0)), Value(a1)}));
+std::string QLocale::standaloneMonthName(int a0, Enum format) const {
+  return answerText("StandaloneMonthName", remoteCall("StandaloneMonthName", {Value(static_cast<std::int64_t>(a0)), Value(format)}));
 }
-std::string QLocale::dayName(int a0, Enum a1) const {
-  return answerText("DayName", remoteCall("DayName", {Value(static_cast<std::int64_t>(a0)), Value(a1)}));
+std::string QLocale::dayName(int a0, Enum format) const {
+  return answerText("DayName", remoteCall("DayName", {Value(static_cast<std::int64_t>(a0)), Value(format)}));
 }
-std::string QLocale::standaloneDayName(int a0, Enum a1) const {
-  return answerText("StandaloneDayName", remoteCall("StandaloneDayName", {Value(static_cast<std::int64_t>(a0)), Value(a1)}));
+std::string QLocale::standaloneDayName(int a0, Enum format) const {
+  return answerText("StandaloneDayName", remoteCall("StandaloneDayName", {Value(static_cast<std::int64_t>(a0)), Value(format)}));
 }
 std::int64_t QLocale::firstDayOfWeek() const {
   return answerInteger("FirstDayOfWeek", remoteCall("FirstDayOfWeek", {}));
@@ -2557,62 +2557,62 @@ QLocale QLocale::collation() const {
 std::int64_t QLocale::textDirection() const {
   return answerInteger("TextDirection", remoteCall("TextDirection", {}));
 }
-std::string QLocale::toUpper(std::string_view a0) const {
-  return answerText("ToUpper", remoteCall("ToUpper", {Value(a0)}));
+std::string QLocale::toUpper(std::string_view str) const {
+  return answerText("ToUpper", remoteCall("ToUpper", {Value(str)}));
 }
-std::string QLocale::toLower(std::string_view a0) const {
-  return answerText("ToLower", remoteCall("ToLower", {Value(a0)}));
+std::string QLocale::toLower(std::string_view str) const {
+  return answerText("ToLower", remoteCall("ToLower", {Value(str)}));
 }
 std::string QLocale::currencySymbol(Enum a0) const {
   return answerText("CurrencySymbol", remoteCall("CurrencySymbol", {Value(a0)}));
 }
-std::string QLocale::toCurrencyString(long long a0, std::string_view a1) const {
-  return answerText("ToCurrencyString", remoteCall("ToCurrencyString", {Value(static_cast<std::int64_t>(a0)), Value(a1)}));
+std::string QLocale::toCurrencyString(long long a0, std::string_view symbol) const {
+  return answerText("ToCurrencyString", remoteCall("ToCurrencyString", {Value(static_cast<std::int64_t>(a0)), Value(symbol)}));
 }
-std::string QLocale::toCurrencyString(unsigned long long a0, std::string_view a1) const {
-  return answerText("ToCurrencyString2", remoteCall("ToCurrencyString2", {Value(static_cast<std::uint64_t>(a0)), Value(a1)}));
+std::string QLocale::toCurrencyString(unsigned long long a0, std::string_view symbol) const {
+  return answerText("ToCurrencyString2", remoteCall("ToCurrencyString2", {Value(static_cast<std::uint64_t>(a0)), Value(symbol)}));
 }
-std::string QLocale::toCurrencyString(short a0, std::string_view a1) const {
-  return answerText("ToCurrencyString3", remoteCall("ToCurrencyString3", {Value(static_cast<std::int64_t>(a0)), Value(a1)}));
+std::string QLocale::toCurrencyString(short a0, std::string_view symbol) const {
+  return answerText("ToCurrencyString3", remoteCall("ToCurrencyString3", {Value(static_cast<std::int64_t>(a0)), Value(symbol)}));
 }
-std::string QLocale::toCurrencyString(unsigned short a0, std::string_view a1) const {
-  return answerText("ToCurrencyString4", remoteCall("ToCurrencyString4", {Value(static_cast<std::uint64_t>(a0)), Value(a1)}));
+std::string QLocale::toCurrencyString(unsigned short a0, std::string_view symbol) const {
+  return answerText("ToCurrencyString4", remoteCall("ToCurrencyString4", {Value(static_cast<std::uint64_t>(a0)), Value(symbol)}));
 }
-std::string QLocale::toCurrencyString(int a0, std::string_view a1) const {
-  return answerText("ToCurrencyString5", remoteCall("ToCurrencyString5", {Value(static_cast<std::int64_t>(a0)), Value(a1)}));
+std::string QLocale::toCurrencyString(int a0, std::string_view symbol) const {
+  return answerText("ToCurrencyString5", remoteCall("ToCurrencyString5", {Value(static_cast<std::int64_t>(a0)), Value(symbol)}));
 }
-std::string QLocale::toCurrencyString(unsigned int a0, std::string_view a1) const {
-  return answerText("ToCurrencyString6", remoteCall("ToCurrencyString6", {Value(static_cast<std::uint64_t>(a0)), Value(a1)}));
+std::string QLocale::toCurrencyString(unsigned int a0, std::string_view symbol) const {
+  return answerText("ToCurrencyString6", remoteCall("ToCurrencyString6", {Value(static_cast<std::uint64_t>(a0)), Value(symbol)}));
 }
-std::string QLocale::toCurrencyString(double a0, std::string_view a1) const {
-  return answerText("ToCurrencyString7", remoteCall("ToCurrencyString7", {Value(static_cast<double>(a0)), Value(a1)}));
+std::string QLocale::toCurrencyString(double a0, std::string_view symbol) const {
+  return answerText("ToCurrencyString7", remoteCall("ToCurrencyString7", {Value(static_cast<double>(a0)), Value(symbol)}));
 }
-std::string QLocale::toCurrencyString(double a0, std::string_view a1, int a2) const {
-  return answerText("ToCurrencyString8", remoteCall("ToCurrencyString8", {Value(static_cast<double>(a0)), Value(a1), Value(static_cast<std::int64_t>(a2))}));
+std::string QLocale::toCurrencyString(double a0, std::string_view symbol, int precision) const {
+  return answerText("ToCurrencyString8", remoteCall("ToCurrencyString8", {Value(static_cast<double>(a0)), Value(symbol), Value(static_cast<std::int64_t>(precision))}));
 }
-std::string QLocale::toCurrencyString(float a0, std::string_view a1) const {
-  return answerText("ToCurrencyString9", remoteCall("ToCurrencyString9", {Value(static_cast<double>(a0)), Value(a1)}));
+std::string QLocale::toCurrencyString(float i, std::string_view symbol) const {
+  return answerText("ToCurrencyString9", remoteCall("ToCurrencyString9", {Value(static_cast<double>(i)), Value(symbol)}));
 }
-std::string QLocale::toCurrencyString(float a0, std::string_view a1, int a2) const {
-  return answerText("ToCurrencyString10", remoteCall("ToCurrencyString10", {Value(static_cast<double>(a0)), Value(a1), Value(static_cast<std::int64_t>(a2))}));
+std::string QLocale::toCurrencyString(float i, std::string_view symbol, int precision) const {
+  return answerText("ToCurrencyString10", remoteCall("ToCurrencyString10", {Value(static_cast<double>(i)), Value(symbol), Value(static_cast<std::int64_t>(precision))}));
 }
-std::string QLocale::formattedDataSize(long long a0, int a1, Enum a2) const {
-  return answerText("FormattedDataSize", remoteCall("FormattedDataSize", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(a2)}));
+std::string QLocale::formattedDataSize(long long bytes, int precision, Enum format) const {
+  return answerText("FormattedDataSize", remoteCall("FormattedDataSize", {Value(static_cast<std::int64_t>(bytes)), Value(static_cast<std::int64_t>(precision)), Value(format)}));
 }
 std::vector<std::string> QLocale::uiLanguages() const {
   return answerTexts("UiLanguages", remoteCall("UiLanguages", {}));
 }
-std::string QLocale::languageToString(Enum a0) {
-  return answerText("core.QLocale_LanguageToString", callStatic("core.QLocale_LanguageToString", {Value(a0)}));
+std::string QLocale::languageToString(Enum language) {
+  return answerText("core.QLocale_LanguageToString", callStatic("core.QLocale_LanguageToString", {Value(language)}));
 }
-std::string QLocale::countryToString(Enum a0) {
-  return answerText("core.QLocale_CountryToString", callStatic("core.QLocale_CountryToString", {Value(a0)}));
+std::string QLocale::countryToString(Enum country) {
+  return answerText("core.QLocale_CountryToString", callStatic("core.QLocale_CountryToString", {Value(country)}));
 }
-std::string QLocale::scriptToString(Enum a0) {
-  return answerText("core.QLocale_ScriptToString", callStatic("core.QLocale_ScriptToString", {Value(a0)}));
+std::string QLocale::scriptToString(Enum script) {
+  return answerText("core.QLocale_ScriptToString", callStatic("core.QLocale_ScriptToString", {Value(script)}));
 }
-void QLocale::setDefault(const QLocale& a0) {
-  callStatic("core.QLocale_SetDefault", {valueArgument(a0)});
+void QLocale::setDefault(const QLocale& locale) {
+  callStatic("core.QLocale_SetDefault", {valueArgument(locale)});
 }
 QLocale QLocale::c() {
   return QLocale(answerObject("core.QLocale_C", callStatic("core.QLocale_C", {}), qt::QLocale::kindIndex));
@@ -2620,40 +2620,40 @@ QLocale QLocale::c() {
 QLocale QLocale::system() {
   return QLocale(answerObject("core.QLocale_System", callStatic("core.QLocale_System", {}), qt::QLocale::kindIndex));
 }
-Array QLocale::matchingLocales(Enum a0, Enum a1, Enum a2) {
-  return answerArray("core.QLocale_MatchingLocales", callStatic("core.QLocale_MatchingLocales", {Value(a0), Value(a1), Value(a2)}));
+Array QLocale::matchingLocales(Enum language, Enum script, Enum country) {
+  return answerArray("core.QLocale_MatchingLocales", callStatic("core.QLocale_MatchingLocales", {Value(language), Value(script), Value(country)}));
 }
-Array QLocale::countriesForLanguage(Enum a0) {
-  return answerArray("core.QLocale_CountriesForLanguage", callStatic("core.QLocale_CountriesForLanguage", {Value(a0)}));
+Array QLocale::countriesForLanguage(Enum lang) {
+  return answerArray("core.QLocale_CountriesForLanguage", callStatic("core.QLocale_CountriesForLanguage", {Value(lang)}));
 }
-void QLocale::setNumberOptions(Enum a0) const {
-  remoteCall("SetNumberOptions", {Value(a0)});
+void QLocale::setNumberOptions(Enum options) const {
+  remoteCall("SetNumberOptions", {Value(options)});
 }
 std::int64_t QLocale::numberOptions() const {
   return answerInteger("NumberOptions", remoteCall("NumberOptions", {}));
 }
-std::string QLocale::quoteString(std::string_view a0, Enum a1) const {
-  return answerText("QuoteString", remoteCall("QuoteString", {Value(a0), Value(a1)}));
+std::string QLocale::quoteString(std::string_view str, Enum style) const {
+  return answerText("QuoteString", remoteCall("QuoteString", {Value(str), Value(style)}));
 }
-std::string QLocale::createSeparatedList(const std::vector<std::string>& a0) const {
-  return answerText("CreateSeparatedList", remoteCall("CreateSeparatedList", {Value(a0)}));
+std::string QLocale::createSeparatedList(const std::vector<std::string>& strl) const {
+  return answerText("CreateSeparatedList", remoteCall("CreateSeparatedList", {Value(strl)}));
 }
 void QLocale::destroy() const { remoteCall("DestroyQLocale", {}); }
 
-QMainWindow QMainWindow::create(const QWidget* a0, Enum a1) {
-  return QMainWindow(answerObject("widgets.NewQMainWindow", callStatic("widgets.NewQMainWindow", {objectArgument(a0), Value(a1)}), qt::QMainWindow::kindIndex));
+QMainWindow QMainWindow::create(const QWidget* parent, Enum flags) {
+  return QMainWindow(answerObject("widgets.NewQMainWindow", callStatic("widgets.NewQMainWindow", {objectArgument(parent), Value(flags)}), qt::QMainWindow::kindIndex));
 }
 QSize QMainWindow::iconSize() const {
   return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
 }
-void QMainWindow::setIconSize(const QSize& a0) const {
-  remoteCall("SetIconSize", {valueArgument(a0)});
+void QMainWindow::setIconSize(const QSize& iconSize) const {
+  remoteCall("SetIconSize", {valueArgument(iconSize)});
 }
 std::int64_t QMainWindow::toolButtonStyle() const {
   return answerInteger("ToolButtonStyle", remoteCall("ToolButtonStyle", {}));
 }
-void QMainWindow::setToolButtonStyle(Enum a0) const {
-  remoteCall("SetToolButtonStyle", {Value(a0)});
+void QMainWindow::setToolButtonStyle(Enum toolButtonStyle) const {
+  remoteCall("SetToolButtonStyle", {Value(toolButtonStyle)});
 }
 bool QMainWindow::isAnimated() const {
   return answerBool("IsAnimated", remoteCall("IsAnimated", {}));
@@ -2664,47 +2664,47 @@ bool QMainWindow::isDockNestingEnabled() const {
 bool QMainWindow::documentMode() const {
   return answerBool("DocumentMode", remoteCall("DocumentMode", {}));
 }
-void QMainWindow::setDocumentMode(bool a0) const {
-  remoteCall("SetDocumentMode", {Value(a0)});
+void QMainWindow::setDocumentMode(bool enabled) const {
+  remoteCall("SetDocumentMode", {Value(enabled)});
 }
 std::int64_t QMainWindow::tabShape() const {
   return answerInteger("TabShape", remoteCall("TabShape", {}));
 }
-void QMainWindow::setTabShape(Enum a0) const {
-  remoteCall("SetTabShape", {Value(a0)});
+void QMainWindow::setTabShape(Enum tabShape) const {
+  remoteCall("SetTabShape", {Value(tabShape)});
 }
-std::int64_t QMainWindow::tabPosition(Enum a0) const {
-  return answerInteger("TabPosition", remoteCall("TabPosition", {Value(a0)}));
+std::int64_t QMainWindow::tabPosition(Enum area) const {
+  return answerInteger("TabPosition", remoteCall("TabPosition", {Value(area)}));
 }
-void QMainWindow::setTabPosition(Enum a0, Enum a1) const {
-  remoteCall("SetTabPosition", {Value(a0), Value(a1)});
+void QMainWindow::setTabPosition(Enum areas, Enum tabPosition) const {
+  remoteCall("SetTabPosition", {Value(areas), Value(tabPosition)});
 }
-void QMainWindow::setDockOptions(Enum a0) const {
-  remoteCall("SetDockOptions", {Value(a0)});
+void QMainWindow::setDockOptions(Enum options) const {
+  remoteCall("SetDockOptions", {Value(options)});
 }
 std::int64_t QMainWindow::dockOptions() const {
   return answerInteger("DockOptions", remoteCall("DockOptions", {}));
 }
-bool QMainWindow::isSeparator(const QPoint& a0) const {
-  return answerBool("IsSeparator", remoteCall("IsSeparator", {valueArgument(a0)}));
+bool QMainWindow::isSeparator(const QPoint& pos) const {
+  return answerBool("IsSeparator", remoteCall("IsSeparator", {valueArgument(pos)}));
 }
 QMenuBar QMainWindow::menuBar() const {
   return QMenuBar(answerObject("MenuBar", remoteCall("MenuBar", {}), qt::QMenuBar::kindIndex));
 }
-void QMainWindow::setMenuBar(const QMenuBar* a0) const {
-  remoteCall("SetMenuBar", {objectArgument(a0)});
+void QMainWindow::setMenuBar(const QMenuBar* menubar) const {
+  remoteCall("SetMenuBar", {objectArgument(menubar)});
 }
 QWidget QMainWindow::menuWidget() const {
   return QWidget(answerObject("MenuWidget", remoteCall("MenuWidget", {}), qt::QWidget::kindIndex));
 }
-void QMainWindow::setMenuWidget(const QWidget* a0) const {
-  remoteCall("SetMenuWidget", {objectArgument(a0)});
+void QMainWindow::setMenuWidget(const QWidget* menubar) const {
+  remoteCall("SetMenuWidget", {objectArgument(menubar)});
 }
 QStatusBar QMainWindow::statusBar() const {
   return QStatusBar(answerObject("StatusBar", remoteCall("StatusBar", {}), qt::QStatusBar::kindIndex));
 }
-void QMainWindow::setStatusBar(const QStatusBar* a0) const {
-  remoteCall("SetStatusBar", {objectArgument(a0)});
+void QMainWindow::setStatusBar(const QStatusBar* statusbar) const {
+  remoteCall("SetStatusBar", {objectArgument(statusbar)});
 }
 QWidget QMainWindow::centralWidget() const {
   return QWidget(answerObject("CentralWidget", remoteCall("CentralWidget", {}), qt::QWidget::kindIndex));
@@ -2712,89 +2712,89 @@ QWidget QMainWindow::centralWidget() const {
 QWidget QMainWindow::takeCentralWidget() const {
   return QWidget(answerObject("TakeCentralWidget", remoteCall("TakeCentralWidget", {}), qt::QWidget::kindIndex));
 }
-void QMainWindow::setCorner(Enum a0, Enum a1) const {
-  remoteCall("SetCorner", {Value(a0), Value(a1)});
+void QMainWindow::setCorner(Enum corner, Enum area) const {
+  remoteCall("SetCorner", {Value(corner), Value(area)});
 }
-std::int64_t QMainWindow::corner(Enum a0) const {
-  return answerInteger("Corner", remoteCall("Corner", {Value(a0)}));
+std::int64_t QMainWindow::corner(Enum corner) const {
+  return answerInteger("Corner", remoteCall("Corner", {Value(corner)}));
 }
-void QMainWindow::addToolBarBreak(Enum a0) const {
-  remoteCall("AddToolBarBreak", {Value(a0)});
+void QMainWindow::addToolBarBreak(Enum area) const {
+  remoteCall("AddToolBarBreak", {Value(area)});
 }
-void QMainWindow::insertToolBarBreak(const QToolBar* a0) const {
-  remoteCall("InsertToolBarBreak", {objectArgument(a0)});
+void QMainWindow::insertToolBarBreak(const QToolBar* before) const {
+  remoteCall("InsertToolBarBreak", {objectArgument(before)});
 }
-void QMainWindow::addToolBar(Enum a0, const QToolBar* a1) const {
-  remoteCall("AddToolBar", {Value(a0), objectArgument(a1)});
+void QMainWindow::addToolBar(Enum area, const QToolBar* toolbar) const {
+  remoteCall("AddToolBar", {Value(area), objectArgument(toolbar)});
 }
-void QMainWindow::addToolBar(const QToolBar* a0) const {
-  remoteCall("AddToolBar2", {objectArgument(a0)});
+void QMainWindow::addToolBar(const QToolBar* toolbar) const {
+  remoteCall("AddToolBar2", {objectArgument(toolbar)});
 }
-QToolBar QMainWindow::addToolBar(std::string_view a0) const {
-  return QToolBar(answerObject("AddToolBar3", remoteCall("AddToolBar3", {Value(a0)}), qt::QToolBar::kindIndex));
+QToolBar QMainWindow::addToolBar(std::string_view title) const {
+  return QToolBar(answerObject("AddToolBar3", remoteCall("AddToolBar3", {Value(title)}), qt::QToolBar::kindIndex));
 }
-void QMainWindow::insertToolBar(const QToolBar* a0, const QToolBar* a1) const {
-  remoteCall("InsertToolBar", {objectArgument(a0), objectArgument(a1)});
+void QMainWindow::insertToolBar(const QToolBar* before, const QToolBar* toolbar) const {
+  remoteCall("InsertToolBar", {objectArgument(before), objectArgument(toolbar)});
 }
-void QMainWindow::removeToolBar(const QToolBar* a0) const {
-  remoteCall("RemoveToolBar", {objectArgument(a0)});
+void QMainWindow::removeToolBar(const QToolBar* toolbar) const {
+  remoteCall("RemoveToolBar", {objectArgument(toolbar)});
 }
-void QMainWindow::removeToolBarBreak(const QToolBar* a0) const {
-  remoteCall("RemoveToolBarBreak", {objectArgument(a0)});
+void QMainWindow::removeToolBarBreak(const QToolBar* before) const {
+  remoteCall("RemoveToolBarBreak", {objectArgument(before)});
 }
 bool QMainWindow::unifiedTitleAndToolBarOnMac() const {
   return answerBool("UnifiedTitleAndToolBarOnMac", remoteCall("UnifiedTitleAndToolBarOnMac", {}));
 }
-std::int64_t QMainWindow::toolBarArea(const QToolBar* a0) const {
-  return answerInteger("ToolBarArea", remoteCall("ToolBarArea", {objectArgument(a0)}));
+std::int64_t QMainWindow::toolBarArea(const QToolBar* toolbar) const {
+  return answerInteger("ToolBarArea", remoteCall("ToolBarArea", {objectArgument(toolbar)}));
 }
-bool QMainWindow::toolBarBreak(const QToolBar* a0) const {
-  return answerBool("ToolBarBreak", remoteCall("ToolBarBreak", {objectArgument(a0)}));
+bool QMainWindow::toolBarBreak(const QToolBar* toolbar) const {
+  return answerBool("ToolBarBreak", remoteCall("ToolBarBreak", {objectArgument(toolbar)}));
 }
-void QMainWindow::addDockWidget(Enum a0, const QDockWidget* a1) const {
-  remoteCall("AddDockWidget", {Value(a0), objectArgument(a1)});
+void QMainWindow::addDockWidget(Enum area, const QDockWidget* dockwidget) const {
+  remoteCall("AddDockWidget", {Value(area), objectArgument(dockwidget)});
 }
-void QMainWindow::addDockWidget(Enum a0, const QDockWidget* a1, Enum a2) const {
-  remoteCall("AddDockWidget2", {Value(a0), objectArgument(a1), Value(a2)});
+void QMainWindow::addDockWidget(Enum area, const QDockWidget* dockwidget, Enum orientation) const {
+  remoteCall("AddDockWidget2", {Value(area), objectArgument(dockwidget), Value(orientation)});
 }
-void QMainWindow::splitDockWidget(const QDockWidget* a0, const QDockWidget* a1, Enum a2) const {
-  remoteCall("SplitDockWidget", {objectArgument(a0), objectArgument(a1), Value(a2)});
+void QMainWindow::splitDockWidget(const QDockWidget* after, const QDockWidget* dockwidget, Enum orientation) const {
+  remoteCall("SplitDockWidget", {objectArgument(after), objectArgument(dockwidget), Value(orientation)});
 }
-void QMainWindow::tabifyDockWidget(const QDockWidget* a0, const QDockWidget* a1) const {
-  remoteCall("TabifyDockWidget", {objectArgument(a0), objectArgument(a1)});
+void QMainWindow::tabifyDockWidget(const QDockWidget* first, const QDockWidget* second) const {
+  remoteCall("TabifyDockWidget", {objectArgument(first), objectArgument(second)});
 }
-Array QMainWindow::tabifiedDockWidgets(const QDockWidget* a0) const {
-  return answerArray("TabifiedDockWidgets", remoteCall("TabifiedDockWidgets", {objectArgument(a0)}));
+Array QMainWindow::tabifiedDockWidgets(const QDockWidget* dockwidget) const {
+  return answerArray("TabifiedDockWidgets", remoteCall("TabifiedDockWidgets", {objectArgument(dockwidget)}));
 }
-void QMainWindow::removeDockWidget(const QDockWidget* a0) const {
-  remoteCall("RemoveDockWidget", {objectArgument(a0)});
+void QMainWindow::removeDockWidget(const QDockWidget* dockwidget) const {
+  remoteCall("RemoveDockWidget", {objectArgument(dockwidget)});
 }
-bool QMainWindow::restoreDockWidget(const QDockWidget* a0) const {
-  return answerBool("RestoreDockWidget", remoteCall("RestoreDockWidget", {objectArgument(a0)}));
+bool QMainWindow::restoreDockWidget(const QDockWidget* dockwidget) const {
+  return answerBool("RestoreDockWidget", remoteCall("RestoreDockWidget", {objectArgument(dockwidget)}));
 }
-std::int64_t QMainWindow::dockWidgetArea(const QDockWidget* a0) const {
-  return answerInteger("DockWidgetArea", remoteCall("DockWidgetArea", {objectArgument(a0)}));
+std::int64_t QMainWindow::dockWidgetArea(const QDockWidget* dockwidget) const {
+  return answerInteger("DockWidgetArea", remoteCall("DockWidgetArea", {objectArgument(dockwidget)}));
 }
-void QMainWindow::resizeDocks(const Array& a0, const Array& a1, Enum a2) const {
-  remoteCall("ResizeDocks", {Value(a0), Value(a1), Value(a2)});
+void QMainWindow::resizeDocks(const Array& docks, const Array& sizes, Enum orientation) const {
+  remoteCall("ResizeDocks", {Value(docks), Value(sizes), Value(orientation)});
 }
-Bytes QMainWindow::saveState(int a0) const {
-  return answerBytes("SaveState", remoteCall("SaveState", {Value(static_cast<std::int64_t>(a0))}));
+Bytes QMainWindow::saveState(int version) const {
+  return answerBytes("SaveState", remoteCall("SaveState", {Value(static_cast<std::int64_t>(version))}));
 }
-bool QMainWindow::restoreState(const Bytes& a0, int a1) const {
-  return answerBool("RestoreState", remoteCall("RestoreState", {Value(a0), Value(static_cast<std::int64_t>(a1))}));
+bool QMainWindow::restoreState(const Bytes& state, int version) const {
+  return answerBool("RestoreState", remoteCall("RestoreState", {Value(state), Value(static_cast<std::int64_t>(version))}));
 }
 QMenu QMainWindow::createPopupMenu() const {
   return QMenu(answerObject("CreatePopupMenu", remoteCall("CreatePopupMenu", {}), qt::QMenu::kindIndex));
 }
-void QMainWindow::setAnimated(bool a0) const {
-  remoteCall("SetAnimated", {Value(a0)});
+void QMainWindow::setAnimated(bool enabled) const {
+  remoteCall("SetAnimated", {Value(enabled)});
 }
-void QMainWindow::setDockNestingEnabled(bool a0) const {
-  remoteCall("SetDockNestingEnabled", {Value(a0)});
+void QMainWindow::setDockNestingEnabled(bool enabled) const {
+  remoteCall("SetDockNestingEnabled", {Value(enabled)});
 }
-void QMainWindow::setUnifiedTitleAndToolBarOnMac(bool a0) const {
-  remoteCall("SetUnifiedTitleAndToolBarOnMac", {Value(a0)});
+void QMainWindow::setUnifiedTitleAndToolBarOnMac(bool set) const {
+  remoteCall("SetUnifiedTitleAndToolBarOnMac", {Value(set)});
 }
 void QMainWindow::connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> handler) const {
   remoteConnect("ConnectIconSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSize> a0) { runHandler([&] { h(a0); }); }));
@@ -2812,8 +2812,8 @@ void QMainWindow::disconnectTabifiedDockWidgetActivated() const { remoteCall("Di
 QMargins QMargins::create() {
   return QMargins(answerObject("core.NewQMargins", callStatic("core.NewQMargins", {}), qt::QMargins::kindIndex));
 }
-QMargins QMargins::create(int a0, int a1, int a2, int a3) {
-  return QMargins(answerObject("core.NewQMargins2", callStatic("core.NewQMargins2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}), qt::QMargins::kindIndex));
+QMargins QMargins::create(int left, int top, int right, int bottom) {
+  return QMargins(answerObject("core.NewQMargins2", callStatic("core.NewQMargins2", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))}), qt::QMargins::kindIndex));
 }
 bool QMargins::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -2830,28 +2830,28 @@ int QMargins::right() const {
 int QMargins::bottom() const {
   return static_cast<int>(answerInteger("Bottom", remoteCall("Bottom", {})));
 }
-void QMargins::setLeft(int a0) const {
-  remoteCall("SetLeft", {Value(static_cast<std::int64_t>(a0))});
+void QMargins::setLeft(int left) const {
+  remoteCall("SetLeft", {Value(static_cast<std::int64_t>(left))});
 }
-void QMargins::setTop(int a0) const {
-  remoteCall("SetTop", {Value(static_cast<std::int64_t>(a0))});
+void QMargins::setTop(int top) const {
+  remoteCall("SetTop", {Value(static_cast<std::int64_t>(top))});
 }
-void QMargins::setRight(int a0) const {
-  remoteCall("SetRight", {Value(static_cast<std::int64_t>(a0))});
+void QMargins::setRight(int right) const {
+  remoteCall("SetRight", {Value(static_cast<std::int64_t>(right))});
 }
-void QMargins::setBottom(int a0) const {
-  remoteCall("SetBottom", {Value(static_cast<std::int64_t>(a0))});
+void QMargins::setBottom(int bottom) const {
+  remoteCall("SetBottom", {Value(static_cast<std::int64_t>(bottom))});
 }
 void QMargins::destroy() const { remoteCall("DestroyQMargins", {}); }
 
 QMarginsF QMarginsF::create() {
   return QMarginsF(answerObject("core.NewQMarginsF", callStatic("core.NewQMarginsF", {}), qt::QMarginsF::kindIndex));
 }
-QMarginsF QMarginsF::create(double a0, double a1, double a2, double a3) {
-  return QMarginsF(answerObject("core.NewQMarginsF2", callStatic("core.NewQMarginsF2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))}), qt::QMarginsF::kindIndex));
+QMarginsF QMarginsF::create(double left, double top, double right, double bottom) {
+  return QMarginsF(answerObject("core.NewQMarginsF2", callStatic("core.NewQMarginsF2", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))}), qt::QMarginsF::kindIndex));
 }
-QMarginsF QMarginsF::create(const QMargins& a0) {
-  return QMarginsF(answerObject("core.NewQMarginsF3", callStatic("core.NewQMarginsF3", {valueArgument(a0)}), qt::QMarginsF::kindIndex));
+QMarginsF QMarginsF::create(const QMargins& margins) {
+  return QMarginsF(answerObject("core.NewQMarginsF3", callStatic("core.NewQMarginsF3", {valueArgument(margins)}), qt::QMarginsF::kindIndex));
 }
 bool QMarginsF::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -2868,25 +2868,25 @@ double QMarginsF::right() const {
 double QMarginsF::bottom() const {
   return answerNumber("Bottom", remoteCall("Bottom", {}));
 }
-void QMarginsF::setLeft(double a0) const {
-  remoteCall("SetLeft", {Value(static_cast<double>(a0))});
+void QMarginsF::setLeft(double left) const {
+  remoteCall("SetLeft", {Value(static_cast<double>(left))});
 }
-void QMarginsF::setTop(double a0) const {
-  remoteCall("SetTop", {Value(static_cast<double>(a0))});
+void QMarginsF::setTop(double top) const {
+  remoteCall("SetTop", {Value(static_cast<double>(top))});
 }
-void QMarginsF::setRight(double a0) const {
-  remoteCall("SetRight", {Value(static_cast<double>(a0))});
+void QMarginsF::setRight(double right) const {
+  remoteCall("SetRight", {Value(static_cast<double>(right))});
 }
-void QMarginsF::setBottom(double a0) const {
-  remoteCall("SetBottom", {Value(static_cast<double>(a0))});
+void QMarginsF::setBottom(double bottom) const {
+  remoteCall("SetBottom", {Value(static_cast<double>(bottom))});
 }
 QMargins QMarginsF::toMargins() const {
   return QMargins(answerObject("ToMargins", remoteCall("ToMargins", {}), qt::QMargins::kindIndex));
 }
 void QMarginsF::destroy() const { remoteCall("DestroyQMarginsF", {}); }
 
-QMdiArea QMdiArea::create(const QWidget* a0) {
-  return QMdiArea(answerObject("widgets.NewQMdiArea", callStatic("widgets.NewQMdiArea", {objectArgument(a0)}), qt::QMdiArea::kindIndex));
+QMdiArea QMdiArea::create(const QWidget* parent) {
+  return QMdiArea(answerObject("widgets.NewQMdiArea", callStatic("widgets.NewQMdiArea", {objectArgument(parent)}), qt::QMdiArea::kindIndex));
 }
 QSize QMdiArea::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -2900,35 +2900,35 @@ QMdiSubWindow QMdiArea::currentSubWindow() const {
 QMdiSubWindow QMdiArea::activeSubWindow() const {
   return QMdiSubWindow(answerObject("ActiveSubWindow", remoteCall("ActiveSubWindow", {}), qt::QMdiSubWindow::kindIndex));
 }
-Array QMdiArea::subWindowList(Enum a0) const {
-  return answerArray("SubWindowList", remoteCall("SubWindowList", {Value(a0)}));
+Array QMdiArea::subWindowList(Enum order) const {
+  return answerArray("SubWindowList", remoteCall("SubWindowList", {Value(order)}));
 }
-QMdiSubWindow QMdiArea::addSubWindow(const QWidget* a0, Enum a1) const {
-  return QMdiSubWindow(answerObject("AddSubWindow", remoteCall("AddSubWindow", {objectArgument(a0), Value(a1)}), qt::QMdiSubWindow::kindIndex));
+QMdiSubWindow QMdiArea::addSubWindow(const QWidget* widget, Enum flags) const {
+  return QMdiSubWindow(answerObject("AddSubWindow", remoteCall("AddSubWindow", {objectArgument(widget), Value(flags)}), qt::QMdiSubWindow::kindIndex));
 }
-void QMdiArea::removeSubWindow(const QWidget* a0) const {
-  remoteCall("RemoveSubWindow", {objectArgument(a0)});
+void QMdiArea::removeSubWindow(const QWidget* widget) const {
+  remoteCall("RemoveSubWindow", {objectArgument(widget)});
 }
 QBrush QMdiArea::background() const {
   return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
 }
-void QMdiArea::setBackground(const QBrush& a0) const {
-  remoteCall("SetBackground", {valueArgument(a0)});
+void QMdiArea::setBackground(const QBrush& background) const {
+  remoteCall("SetBackground", {valueArgument(background)});
 }
 std::int64_t QMdiArea::activationOrder() const {
   return answerInteger("ActivationOrder", remoteCall("ActivationOrder", {}));
 }
-void QMdiArea::setActivationOrder(Enum a0) const {
-  remoteCall("SetActivationOrder", {Value(a0)});
+void QMdiArea::setActivationOrder(Enum order) const {
+  remoteCall("SetActivationOrder", {Value(order)});
 }
-void QMdiArea::setOption(Enum a0, bool a1) const {
-  remoteCall("SetOption", {Value(a0), Value(a1)});
+void QMdiArea::setOption(Enum option, bool on) const {
+  remoteCall("SetOption", {Value(option), Value(on)});
 }
-bool QMdiArea::testOption(Enum a0) const {
-  return answerBool("TestOption", remoteCall("TestOption", {Value(a0)}));
+bool QMdiArea::testOption(Enum opton) const {
+  return answerBool("TestOption", remoteCall("TestOption", {Value(opton)}));
 }
-void QMdiArea::setViewMode(Enum a0) const {
-  remoteCall("SetViewMode", {Value(a0)});
+void QMdiArea::setViewMode(Enum mode) const {
+  remoteCall("SetViewMode", {Value(mode)});
 }
 std::int64_t QMdiArea::viewMode() const {
   return answerInteger("ViewMode", remoteCall("ViewMode", {}));
@@ -2936,29 +2936,29 @@ std::int64_t QMdiArea::viewMode() const {
 bool QMdiArea::documentMode() const {
   return answerBool("DocumentMode", remoteCall("DocumentMode", {}));
 }
-void QMdiArea::setDocumentMode(bool a0) const {
-  remoteCall("SetDocumentMode", {Value(a0)});
+void QMdiArea::setDocumentMode(bool enabled) const {
+  remoteCall("SetDocumentMode", {Value(enabled)});
 }
-void QMdiArea::setTabsClosable(bool a0) const {
-  remoteCall("SetTabsClosable", {Value(a0)});
+void QMdiArea::setTabsClosable(bool closable) const {
+  remoteCall("SetTabsClosable", {Value(closable)});
 }
 bool QMdiArea::tabsClosable() const {
   return answerBool("TabsClosable", remoteCall("TabsClosable", {}));
 }
-void QMdiArea::setTabsMovable(bool a0) const {
-  remoteCall("SetTabsMovable", {Value(a0)});
+void QMdiArea::setTabsMovable(bool movable) const {
+  remoteCall("SetTabsMovable", {Value(movable)});
 }
 bool QMdiArea::tabsMovable() const {
   return answerBool("TabsMovable", remoteCall("TabsMovable", {}));
 }
-void QMdiArea::setTabShape(Enum a0) const {
-  remoteCall("SetTabShape", {Value(a0)});
+void QMdiArea::setTabShape(Enum shape) const {
+  remoteCall("SetTabShape", {Value(shape)});
 }
 std::int64_t QMdiArea::tabShape() const {
   return answerInteger("TabShape", remoteCall("TabShape", {}));
 }
-void QMdiArea::setTabPosition(Enum a0) const {
-  remoteCall("SetTabPosition", {Value(a0)});
+void QMdiArea::setTabPosition(Enum position) const {
+  remoteCall("SetTabPosition", {Value(position)});
 }
 std::int64_t QMdiArea::tabPosition() const {
   return answerInteger("TabPosition", remoteCall("TabPosition", {}));
@@ -2967,8 +2967,8 @@ void QMdiArea::connectSubWindowActivated(std::function<void(Proxy<qt::QMdiSubWin
   remoteConnect("ConnectSubWindowActivated", makeCallable([h = std::move(handler)](Proxy<qt::QMdiSubWindow> a0) { runHandler([&] { h(a0); }); }));
 }
 void QMdiArea::disconnectSubWindowActivated() const { remoteCall("DisconnectSubWindowActivated", {}); }
-void QMdiArea::setActiveSubWindow(const QMdiSubWindow* a0) const {
-  remoteCall("SetActiveSubWindow", {objectArgument(a0)});
+void QMdiArea::setActiveSubWindow(const QMdiSubWindow* window) const {
+  remoteCall("SetActiveSubWindow", {objectArgument(window)});
 }
 void QMdiArea::tileSubWindows() const {
   remoteCall("TileSubWindows", {});
@@ -2989,8 +2989,8 @@ void QMdiArea::activatePreviousSubWindow() const {
   remoteCall("ActivatePreviousSubWindow", {});
 }
 
-QMdiSubWindow QMdiSubWindow::create(const QWidget* a0, Enum a1) {
-  return QMdiSubWindow(answerObject("widgets.NewQMdiSubWindow", callStatic("widgets.NewQMdiSubWindow", {objectArgument(a0), Value(a1)}), qt::QMdiSubWindow::kindIndex));
+QMdiSubWindow QMdiSubWindow::create(const QWidget* parent, Enum flags) {
+  return QMdiSubWindow(answerObject("widgets.NewQMdiSubWindow", callStatic("widgets.NewQMdiSubWindow", {objectArgument(parent), Value(flags)}), qt::QMdiSubWindow::kindIndex));
 }
 QSize QMdiSubWindow::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -2998,8 +2998,8 @@ QSize QMdiSubWindow::sizeHint() const {
 QSize QMdiSubWindow::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
 }
-void QMdiSubWindow::setWidget(const QWidget* a0) const {
-  remoteCall("SetWidget", {objectArgument(a0)});
+void QMdiSubWindow::setWidget(const QWidget* widget) const {
+  remoteCall("SetWidget", {objectArgument(widget)});
 }
 QWidget QMdiSubWindow::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
@@ -3013,26 +3013,26 @@ QWidget QMdiSubWindow::maximizedSystemMenuIconWidget() const {
 bool QMdiSubWindow::isShaded() const {
   return answerBool("IsShaded", remoteCall("IsShaded", {}));
 }
-void QMdiSubWindow::setOption(Enum a0, bool a1) const {
-  remoteCall("SetOption", {Value(a0), Value(a1)});
+void QMdiSubWindow::setOption(Enum option, bool on) const {
+  remoteCall("SetOption", {Value(option), Value(on)});
 }
 bool QMdiSubWindow::testOption(Enum a0) const {
   return answerBool("TestOption", remoteCall("TestOption", {Value(a0)}));
 }
-void QMdiSubWindow::setKeyboardSingleStep(int a0) const {
-  remoteCall("SetKeyboardSingleStep", {Value(static_cast<std::int64_t>(a0))});
+void QMdiSubWindow::setKeyboardSingleStep(int step) const {
+  remoteCall("SetKeyboardSingleStep", {Value(static_cast<std::int64_t>(step))});
 }
 int QMdiSubWindow::keyboardSingleStep() const {
   return static_cast<int>(answerInteger("KeyboardSingleStep", remoteCall("KeyboardSingleStep", {})));
 }
-void QMdiSubWindow::setKeyboardPageStep(int a0) const {
-  remoteCall("SetKeyboardPageStep", {Value(static_cast<std::int64_t>(a0))});
+void QMdiSubWindow::setKeyboardPageStep(int step) const {
+  remoteCall("SetKeyboardPageStep", {Value(static_cast<std::int64_t>(step))});
 }
 int QMdiSubWindow::keyboardPageStep() const {
   return static_cast<int>(answerInteger("KeyboardPageStep", remoteCall("KeyboardPageStep", {})));
 }
-void QMdiSubWindow::setSystemMenu(const QMenu* a0) const {
-  remoteCall("SetSystemMenu", {objectArgument(a0)});
+void QMdiSubWindow::setSystemMenu(const QMenu* systemMenu) const {
+  remoteCall("SetSystemMenu", {objectArgument(systemMenu)});
 }
 QMenu QMdiSubWindow::systemMenu() const {
   return QMenu(answerObject("SystemMenu", remoteCall("SystemMenu", {}), qt::QMenu::kindIndex));
@@ -3055,47 +3055,47 @@ void QMdiSubWindow::showShaded() const {
   remoteCall("ShowShaded", {});
 }
 
-QMenu QMenu::create(const QWidget* a0) {
-  return QMenu(answerObject("widgets.NewQMenu", callStatic("widgets.NewQMenu", {objectArgument(a0)}), qt::QMenu::kindIndex));
+QMenu QMenu::create(const QWidget* parent) {
+  return QMenu(answerObject("widgets.NewQMenu", callStatic("widgets.NewQMenu", {objectArgument(parent)}), qt::QMenu::kindIndex));
 }
-QMenu QMenu::create(std::string_view a0, const QWidget* a1) {
-  return QMenu(answerObject("widgets.NewQMenu2", callStatic("widgets.NewQMenu2", {Value(a0), objectArgument(a1)}), qt::QMenu::kindIndex));
+QMenu QMenu::create(std::string_view title, const QWidget* parent) {
+  return QMenu(answerObject("widgets.NewQMenu2", callStatic("widgets.NewQMenu2", {Value(title), objectArgument(parent)}), qt::QMenu::kindIndex));
 }
-QAction QMenu::addAction(std::string_view a0) const {
-  return QAction(answerObject("AddAction", remoteCall("AddAction", {Value(a0)}), qt::QAction::kindIndex));
+QAction QMenu::addAction(std::string_view text) const {
+  return QAction(answerObject("AddAction", remoteCall("AddAction", {Value(text)}), qt::QAction::kindIndex));
 }
-QAction QMenu::addAction(const QIcon& a0, std::string_view a1) const {
-  return QAction(answerObject("AddAction2", remoteCall("AddAction2", {valueArgument(a0), Value(a1)}), qt::QAction::kindIndex));
+QAction QMenu::addAction(const QIcon& icon, std::string_view text) const {
+  return QAction(answerObject("AddAction2", remoteCall("AddAction2", {valueArgument(icon), Value(text)}), qt::QAction::kindIndex));
 }
-QAction QMenu::addMenu(const QMenu* a0) const {
-  return QAction(answerObject("AddMenu", remoteCall("AddMenu", {objectArgument(a0)}), qt::QAction::kindIndex));
+QAction QMenu::addMenu(const QMenu* menu) const {
+  return QAction(answerObject("AddMenu", remoteCall("AddMenu", {objectArgument(menu)}), qt::QAction::kindIndex));
 }
-QMenu QMenu::addMenu(std::string_view a0) const {
-  return QMenu(answerObject("AddMenu2", remoteCall("AddMenu2", {Value(a0)}), qt::QMenu::kindIndex));
+QMenu QMenu::addMenu(std::string_view title) const {
+  return QMenu(answerObject("AddMenu2", remoteCall("AddMenu2", {Value(title)}), qt::QMenu::kindIndex));
 }
-QMenu QMenu::addMenu(const QIcon& a0, std::string_view a1) const {
-  return QMenu(answerObject("AddMenu3", remoteCall("AddMenu3", {valueArgument(a0), Value(a1)}), qt::QMenu::kindIndex));
+QMenu QMenu::addMenu(const QIcon& icon, std::string_view title) const {
+  return QMenu(answerObject("AddMenu3", remoteCall("AddMenu3", {valueArgument(icon), Value(title)}), qt::QMenu::kindIndex));
 }
 QAction QMenu::addSeparator() const {
   return QAction(answerObject("AddSeparator", remoteCall("AddSeparator", {}), qt::QAction::kindIndex));
 }
-QAction QMenu::addSection(std::string_view a0) const {
-  return QAction(answerObject("AddSection", remoteCall("AddSection", {Value(a0)}), qt::QAction::kindIndex));
+QAction QMenu::addSection(std::string_view text) const {
+  return QAction(answerObject("AddSection", remoteCall("AddSection", {Value(text)}), qt::QAction::kindIndex));
 }
-QAction QMenu::addSection(const QIcon& a0, std::string_view a1) const {
-  return QAction(answerObject("AddSection2", remoteCall("AddSection2", {valueArgument(a0), Value(a1)}), qt::QAction::kindIndex));
+QAction QMenu::addSection(const QIcon& icon, std::string_view text) const {
+  return QAction(answerObject("AddSection2", remoteCall("AddSection2", {valueArgument(icon), Value(text)}), qt::QAction::kindIndex));
 }
-QAction QMenu::insertMenu(const QAction* a0, const QMenu* a1) const {
-  return QAction(answerObject("InsertMenu", remoteCall("InsertMenu", {objectArgument(a0), objectArgument(a1)}), qt::QAction::kindIndex));
+QAction QMenu::insertMenu(const QAction* before, const QMenu* menu) const {
+  return QAction(answerObject("InsertMenu", remoteCall("InsertMenu", {objectArgument(before), objectArgument(menu)}), qt::QAction::kindIndex));
 }
-QAction QMenu::insertSeparator(const QAction* a0) const {
-  return QAction(answerObject("InsertSeparator", remoteCall("InsertSeparator", {objectArgument(a0)}), qt::QAction::kindIndex));
+QAction QMenu::insertSeparator(const QAction* before) const {
+  return QAction(answerObject("InsertSeparator", remoteCall("InsertSeparator", {objectArgument(before)}), qt::QAction::kindIndex));
 }
-QAction QMenu::insertSection(const QAction* a0, std::string_view a1) const {
-  return QAction(answerObject("InsertSection", remoteCall("InsertSection", {objectArgument(a0), Value(a1)}), qt::QAction::kindIndex));
+QAction QMenu::insertSection(const QAction* before, std::string_view text) const {
+  return QAction(answerObject("InsertSection", remoteCall("InsertSection", {objectArgument(before), Value(text)}), qt::QAction::kindIndex));
 }
-QAction QMenu::insertSection(const QAction* a0, const QIcon& a1, std::string_view a2) const {
-  return QAction(answerObject("InsertSection2", remoteCall("InsertSection2", {objectArgument(a0), valueArgument(a1), Value(a2)}), qt::QAction::kindIndex));
+QAction QMenu::insertSection(const QAction* before, const QIcon& icon, std::string_view text) const {
+  return QAction(answerObject("InsertSection2", remoteCall("InsertSection2", {objectArgument(before), valueArgument(icon), Value(text)}), qt::QAction::kindIndex));
 }
 bool QMenu::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
@@ -3115,8 +3115,8 @@ bool QMenu::isTearOffMenuVisible() const {
 void QMenu::showTearOffMenu() const {
   remoteCall("ShowTearOffMenu", {});
 }
-void QMenu::showTearOffMenu(const QPoint& a0) const {
-  remoteCall("ShowTearOffMenu2", {valueArgument(a0)});
+void QMenu::showTearOffMenu(const QPoint& pos) const {
+  remoteCall("ShowTearOffMenu2", {valueArgument(pos)});
 }
 void QMenu::hideTearOffMenu() const {
   remoteCall("HideTearOffMenu", {});
@@ -3127,14 +3127,14 @@ void QMenu::setDefaultAction(const QAction* a0) const {
 QAction QMenu::defaultAction() const {
   return QAction(answerObject("DefaultAction", remoteCall("DefaultAction", {}), qt::QAction::kindIndex));
 }
-void QMenu::setActiveAction(const QAction* a0) const {
-  remoteCall("SetActiveAction", {objectArgument(a0)});
+void QMenu::setActiveAction(const QAction* act) const {
+  remoteCall("SetActiveAction", {objectArgument(act)});
 }
 QAction QMenu::activeAction() const {
   return QAction(answerObject("ActiveAction", remoteCall("ActiveAction", {}), qt::QAction::kindIndex));
 }
-void QMenu::popup(const QPoint& a0, const QAction* a1) const {
-  remoteCall("Popup", {valueArgument(a0), objectArgument(a1)});
+void QMenu::popup(const QPoint& pos, const QAction* at) const {
+  remoteCall("Popup", {valueArgument(pos), objectArgument(at)});
 }
 QSize QMenu::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -3151,29 +3151,29 @@ QAction QMenu::menuAction() const {
 std::string QMenu::title() const {
   return answerText("Title", remoteCall("Title", {}));
 }
-void QMenu::setTitle(std::string_view a0) const {
-  remoteCall("SetTitle", {Value(a0)});
+void QMenu::setTitle(std::string_view title) const {
+  remoteCall("SetTitle", {Value(title)});
 }
 QIcon QMenu::icon() const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
 }
-void QMenu::setIcon(const QIcon& a0) const {
-  remoteCall("SetIcon", {valueArgument(a0)});
+void QMenu::setIcon(const QIcon& icon) const {
+  remoteCall("SetIcon", {valueArgument(icon)});
 }
-void QMenu::setNoReplayFor(const QWidget* a0) const {
-  remoteCall("SetNoReplayFor", {objectArgument(a0)});
+void QMenu::setNoReplayFor(const QWidget* widget) const {
+  remoteCall("SetNoReplayFor", {objectArgument(widget)});
 }
 bool QMenu::separatorsCollapsible() const {
   return answerBool("SeparatorsCollapsible", remoteCall("SeparatorsCollapsible", {}));
 }
-void QMenu::setSeparatorsCollapsible(bool a0) const {
-  remoteCall("SetSeparatorsCollapsible", {Value(a0)});
+void QMenu::setSeparatorsCollapsible(bool collapse) const {
+  remoteCall("SetSeparatorsCollapsible", {Value(collapse)});
 }
 bool QMenu::toolTipsVisible() const {
   return answerBool("ToolTipsVisible", remoteCall("ToolTipsVisible", {}));
 }
-void QMenu::setToolTipsVisible(bool a0) const {
-  remoteCall("SetToolTipsVisible", {Value(a0)});
+void QMenu::setToolTipsVisible(bool visible) const {
+  remoteCall("SetToolTipsVisible", {Value(visible)});
 }
 void QMenu::connectAboutToShow(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToShow", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -3192,29 +3192,29 @@ void QMenu::connectHovered(std::function<void(Proxy<qt::QAction>)> handler) cons
 }
 void QMenu::disconnectHovered() const { remoteCall("DisconnectHovered", {}); }
 
-QMenuBar QMenuBar::create(const QWidget* a0) {
-  return QMenuBar(answerObject("widgets.NewQMenuBar", callStatic("widgets.NewQMenuBar", {objectArgument(a0)}), qt::QMenuBar::kindIndex));
+QMenuBar QMenuBar::create(const QWidget* parent) {
+  return QMenuBar(answerObject("widgets.NewQMenuBar", callStatic("widgets.NewQMenuBar", {objectArgument(parent)}), qt::QMenuBar::kindIndex));
 }
-QAction QMenuBar::addAction(std::string_view a0) const {
-  return QAction(answerObject("AddAction", remoteCall("AddAction", {Value(a0)}), qt::QAction::kindIndex));
+QAction QMenuBar::addAction(std::string_view text) const {
+  return QAction(answerObject("AddAction", remoteCall("AddAction", {Value(text)}), qt::QAction::kindIndex));
 }
-QAction QMenuBar::addMenu(const QMenu* a0) const {
-  return QAction(answerObject("AddMenu", remoteCall("AddMenu", {objectArgument(a0)}), qt::QAction::kindIndex));
+QAction QMenuBar::addMenu(const QMenu* menu) const {
+  return QAction(answerObject("AddMenu", remoteCall("AddMenu", {objectArgument(menu)}), qt::QAction::kindIndex));
 }
-QMenu QMenuBar::addMenu(std::string_view a0) const {
-  return QMenu(answerObject("AddMenu2", remoteCall("AddMenu2", {Value(a0)}), qt::QMenu::kindIndex));
+QMenu QMenuBar::addMenu(std::string_view title) const {
+  return QMenu(answerObject("AddMenu2", remoteCall("AddMenu2", {Value(title)}), qt::QMenu::kindIndex));
 }
-QMenu QMenuBar::addMenu(const QIcon& a0, std::string_view a1) const {
-  return QMenu(answerObject("AddMenu3", remoteCall("AddMenu3", {valueArgument(a0), Value(a1)}), qt::QMenu::kindIndex));
+QMenu QMenuBar::addMenu(const QIcon& icon, std::string_view title) const {
+  return QMenu(answerObject("AddMenu3", remoteCall("AddMenu3", {valueArgument(icon), Value(title)}), qt::QMenu::kindIndex));
 }
 QAction QMenuBar::addSeparator() const {
   return QAction(answerObject("AddSeparator", remoteCall("AddSeparator", {}), qt::QAction::kindIndex));
 }
-QAction QMenuBar::insertSeparator(const QAction* a0) const {
-  return QAction(answerObject("InsertSeparator", remoteCall("InsertSeparator", {objectArgument(a0)}), qt::QAction::kindIndex));
+QAction QMenuBar::insertSeparator(const QAction* before) const {
+  return QAction(answerObject("InsertSeparator", remoteCall("InsertSeparator", {objectArgument(before)}), qt::QAction::kindIndex));
 }
-QAction QMenuBar::insertMenu(const QAction* a0, const QMenu* a1) const {
-  return QAction(answerObject("InsertMenu", remoteCall("InsertMenu", {objectArgument(a0), objectArgument(a1)}), qt::QAction::kindIndex));
+QAction QMenuBar::insertMenu(const QAction* before, const QMenu* menu) const {
+  return QAction(answerObject("InsertMenu", remoteCall("InsertMenu", {objectArgument(before), objectArgument(menu)}), qt::QAction::kindIndex));
 }
 void QMenuBar::clear() const {
   remoteCall("Clear", {});
@@ -3222,8 +3222,8 @@ void QMenuBar::clear() const {
 QAction QMenuBar::activeAction() const {
   return QAction(answerObject("ActiveAction", remoteCall("ActiveAction", {}), qt::QAction::kindIndex));
 }
-void QMenuBar::setActiveAction(const QAction* a0) const {
-  remoteCall("SetActiveAction", {objectArgument(a0)});
+void QMenuBar::setActiveAction(const QAction* action) const {
+  remoteCall("SetActiveAction", {objectArgument(action)});
 }
 void QMenuBar::setDefaultUp(bool a0) const {
   remoteCall("SetDefaultUp", {Value(a0)});
@@ -3246,20 +3246,20 @@ QRect QMenuBar::actionGeometry(const QAction* a0) const {
 QAction QMenuBar::actionAt(const QPoint& a0) const {
   return QAction(answerObject("ActionAt", remoteCall("ActionAt", {valueArgument(a0)}), qt::QAction::kindIndex));
 }
-void QMenuBar::setCornerWidget(const QWidget* a0, Enum a1) const {
-  remoteCall("SetCornerWidget", {objectArgument(a0), Value(a1)});
+void QMenuBar::setCornerWidget(const QWidget* w, Enum corner) const {
+  remoteCall("SetCornerWidget", {objectArgument(w), Value(corner)});
 }
-QWidget QMenuBar::cornerWidget(Enum a0) const {
-  return QWidget(answerObject("CornerWidget", remoteCall("CornerWidget", {Value(a0)}), qt::QWidget::kindIndex));
+QWidget QMenuBar::cornerWidget(Enum corner) const {
+  return QWidget(answerObject("CornerWidget", remoteCall("CornerWidget", {Value(corner)}), qt::QWidget::kindIndex));
 }
 bool QMenuBar::isNativeMenuBar() const {
   return answerBool("IsNativeMenuBar", remoteCall("IsNativeMenuBar", {}));
 }
-void QMenuBar::setNativeMenuBar(bool a0) const {
-  remoteCall("SetNativeMenuBar", {Value(a0)});
+void QMenuBar::setNativeMenuBar(bool nativeMenuBar) const {
+  remoteCall("SetNativeMenuBar", {Value(nativeMenuBar)});
 }
-void QMenuBar::setVisible(bool a0) const {
-  remoteCall("SetVisible", {Value(a0)});
+void QMenuBar::setVisible(bool visible) const {
+  remoteCall("SetVisible", {Value(visible)});
 }
 void QMenuBar::connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectTriggered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
@@ -3270,59 +3270,59 @@ void QMenuBar::connectHovered(std::function<void(Proxy<qt::QAction>)> handler) c
 }
 void QMenuBar::disconnectHovered() const { remoteCall("DisconnectHovered", {}); }
 
-QMessageBox QMessageBox::create(const QWidget* a0) {
-  return QMessageBox(answerObject("widgets.NewQMessageBox", callStatic("widgets.NewQMessageBox", {objectArgument(a0)}), qt::QMessageBox::kindIndex));
+QMessageBox QMessageBox::create(const QWidget* parent) {
+  return QMessageBox(answerObject("widgets.NewQMessageBox", callStatic("widgets.NewQMessageBox", {objectArgument(parent)}), qt::QMessageBox::kindIndex));
 }
-QMessageBox QMessageBox::create(Enum a0, std::string_view a1, std::string_view a2, Enum a3, const QWidget* a4, Enum a5) {
-  return QMessageBox(answerObject("widgets.NewQMessageBox2", callStatic("widgets.NewQMessageBox2", {Value(a0), Value(a1), Value(a2), Value(a3), objectArgument(a4), Value(a5)}), qt::QMessageBox::kindIndex));
+QMessageBox QMessageBox::create(Enum icon, std::string_view title, std::string_view text, Enum buttons, const QWidget* parent, Enum flags) {
+  return QMessageBox(answerObject("widgets.NewQMessageBox2", callStatic("widgets.NewQMessageBox2", {Value(icon), Value(title), Value(text), Value(buttons), objectArgument(parent), Value(flags)}), qt::QMessageBox::kindIndex));
 }
-void QMessageBox::addButton(const QAbstractButton* a0, Enum a1) const {
-  remoteCall("AddButton", {objectArgument(a0), Value(a1)});
+void QMessageBox::addButton(const QAbstractButton* button, Enum role) const {
+  remoteCall("AddButton", {objectArgument(button), Value(role)});
 }
-QPushButton QMessageBox::addButton(std::string_view a0, Enum a1) const {
-  return QPushButton(answerObject("AddButton2", remoteCall("AddButton2", {Value(a0), Value(a1)}), qt::QPushButton::kindIndex));
+QPushButton QMessageBox::addButton(std::string_view text, Enum role) const {
+  return QPushButton(answerObject("AddButton2", remoteCall("AddButton2", {Value(text), Value(role)}), qt::QPushButton::kindIndex));
 }
-QPushButton QMessageBox::addButton(Enum a0) const {
-  return QPushButton(answerObject("AddButton3", remoteCall("AddButton3", {Value(a0)}), qt::QPushButton::kindIndex));
+QPushButton QMessageBox::addButton(Enum button) const {
+  return QPushButton(answerObject("AddButton3", remoteCall("AddButton3", {Value(button)}), qt::QPushButton::kindIndex));
 }
-void QMessageBox::removeButton(const QAbstractButton* a0) const {
-  remoteCall("RemoveButton", {objectArgument(a0)});
+void QMessageBox::removeButton(const QAbstractButton* button) const {
+  remoteCall("RemoveButton", {objectArgument(button)});
 }
 Array QMessageBox::buttons() const {
   return answerArray("Buttons", remoteCall("Buttons", {}));
 }
-std::int64_t QMessageBox::buttonRole(const QAbstractButton* a0) const {
-  return answerInteger("ButtonRole", remoteCall("ButtonRole", {objectArgument(a0)}));
+std::int64_t QMessageBox::buttonRole(const QAbstractButton* button) const {
+  return answerInteger("ButtonRole", remoteCall("ButtonRole", {objectArgument(button)}));
 }
-void QMessageBox::setStandardButtons(Enum a0) const {
-  remoteCall("SetStandardButtons", {Value(a0)});
+void QMessageBox::setStandardButtons(Enum buttons) const {
+  remoteCall("SetStandardButtons", {Value(buttons)});
 }
 std::int64_t QMessageBox::standardButtons() const {
   return answerInteger("StandardButtons", remoteCall("StandardButtons", {}));
 }
-std::int64_t QMessageBox::standardButton(const QAbstractButton* a0) const {
-  return answerInteger("StandardButton", remoteCall("StandardButton", {objectArgument(a0)}));
+std::int64_t QMessageBox::standardButton(const QAbstractButton* button) const {
+  return answerInteger("StandardButton", remoteCall("StandardButton", {objectArgument(button)}));
 }
-QAbstractButton QMessageBox::button(Enum a0) const {
-  return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(a0)}), qt::QAbstractButton::kindIndex));
+QAbstractButton QMessageBox::button(Enum which) const {
+  return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(which)}), qt::QAbstractButton::kindIndex));
 }
 QPushButton QMessageBox::defaultButton() const {
   return QPushButton(answerObject("DefaultButton", remoteCall("DefaultButton", {}), qt::QPushButton::kindIndex));
 }
-void QMessageBox::setDefaultButton(const QPushButton* a0) const {
-  remoteCall("SetDefaultButton", {objectArgument(a0)});
+void QMessageBox::setDefaultButton(const QPushButton* button) const {
+  remoteCall("SetDefaultButton", {objectArgument(button)});
 }
-void QMessageBox::setDefaultButton(Enum a0) const {
-  remoteCall("SetDefaultButton2", {Value(a0)});
+void QMessageBox::setDefaultButton(Enum button) const {
+  remoteCall("SetDefaultButton2", {Value(button)});
 }
 QAbstractButton QMessageBox::escapeButton() const {
   return QAbstractButton(answerObject("EscapeButton", remoteCall("EscapeButton", {}), qt::QAbstractButton::kindIndex));
 }
-void QMessageBox::setEscapeButton(const QAbstractButton* a0) const {
-  remoteCall("SetEscapeButton", {objectArgument(a0)});
+void QMessageBox::setEscapeButton(const QAbstractButton* button) const {
+  remoteCall("SetEscapeButton", {objectArgument(button)});
 }
-void QMessageBox::setEscapeButton(Enum a0) const {
-  remoteCall("SetEscapeButton2", {Value(a0)});
+void QMessageBox::setEscapeButton(Enum button) const {
+  remoteCall("SetEscapeButton2", {Value(button)});
 }
 QAbstractButton QMessageBox::clickedButton() const {
   return QAbstractButton(answerObject("ClickedButton", remoteCall("ClickedButton", {}), qt::QAbstractButton::kindIndex));
@@ -3330,8 +3330,8 @@ QAbstractButton QMessageBox::clickedButton() const {
 std::string QMessageBox::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
-void QMessageBox::setText(std::string_view a0) const {
-  remoteCall("SetText", {Value(a0)});
+void QMessageBox::setText(std::string_view text) const {
+  remoteCall("SetText", {Value(text)});
 }
 std::int64_t QMessageBox::icon() const {
   return answerInteger("Icon", remoteCall("Icon", {}));
@@ -3342,98 +3342,98 @@ void QMessageBox::setIcon(Enum a0) const {
 QPixmap QMessageBox::iconPixmap() const {
   return QPixmap(answerObject("IconPixmap", remoteCall("IconPixmap", {}), qt::QPixmap::kindIndex));
 }
-void QMessageBox::setIconPixmap(const QPixmap& a0) const {
-  remoteCall("SetIconPixmap", {valueArgument(a0)});
+void QMessageBox::setIconPixmap(const QPixmap& pixmap) const {
+  remoteCall("SetIconPixmap", {valueArgument(pixmap)});
 }
 std::int64_t QMessageBox::textFormat() const {
   return answerInteger("TextFormat", remoteCall("TextFormat", {}));
 }
-void QMessageBox::setTextFormat(Enum a0) const {
-  remoteCall("SetTextFormat", {Value(a0)});
+void QMessageBox::setTextFormat(Enum format) const {
+  remoteCall("SetTextFormat", {Value(format)});
 }
-void QMessageBox::setTextInteractionFlags(Enum a0) const {
-  remoteCall("SetTextInteractionFlags", {Value(a0)});
+void QMessageBox::setTextInteractionFlags(Enum flags) const {
+  remoteCall("SetTextInteractionFlags", {Value(flags)});
 }
 std::int64_t QMessageBox::textInteractionFlags() const {
   return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
 }
-void QMessageBox::setCheckBox(const QCheckBox* a0) const {
-  remoteCall("SetCheckBox", {objectArgument(a0)});
+void QMessageBox::setCheckBox(const QCheckBox* cb) const {
+  remoteCall("SetCheckBox", {objectArgument(cb)});
 }
 QCheckBox QMessageBox::checkBox() const {
   return QCheckBox(answerObject("CheckBox", remoteCall("CheckBox", {}), qt::QCheckBox::kindIndex));
 }
-std::int64_t QMessageBox::information(const QWidget* a0, std::string_view a1, std::string_view a2, Enum a3, Enum a4) {
-  return answerInteger("widgets.QMessageBox_Information", callStatic("widgets.QMessageBox_Information", {objectArgument(a0), Value(a1), Value(a2), Value(a3), Value(a4)}));
+std::int64_t QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
+  return answerInteger("widgets.QMessageBox_Information", callStatic("widgets.QMessageBox_Information", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
 }
-std::int64_t QMessageBox::question(const QWidget* a0, std::string_view a1, std::string_view a2, Enum a3, Enum a4) {
-  return answerInteger("widgets.QMessageBox_Question", callStatic("widgets.QMessageBox_Question", {objectArgument(a0), Value(a1), Value(a2), Value(a3), Value(a4)}));
+std::int64_t QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
+  return answerInteger("widgets.QMessageBox_Question", callStatic("widgets.QMessageBox_Question", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
 }
-std::int64_t QMessageBox::warning(const QWidget* a0, std::string_view a1, std::string_view a2, Enum a3, Enum a4) {
-  return answerInteger("widgets.QMessageBox_Warning", callStatic("widgets.QMessageBox_Warning", {objectArgument(a0), Value(a1), Value(a2), Value(a3), Value(a4)}));
+std::int64_t QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
+  return answerInteger("widgets.QMessageBox_Warning", callStatic("widgets.QMessageBox_Warning", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
 }
-std::int64_t QMessageBox::critical(const QWidget* a0, std::string_view a1, std::string_view a2, Enum a3, Enum a4) {
-  return answerInteger("widgets.QMessageBox_Critical", callStatic("widgets.QMessageBox_Critical", {objectArgument(a0), Value(a1), Value(a2), Value(a3), Value(a4)}));
+std::int64_t QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
+  return answerInteger("widgets.QMessageBox_Critical", callStatic("widgets.QMessageBox_Critical", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
 }
-void QMessageBox::about(const QWidget* a0, std::string_view a1, std::string_view a2) {
-  callStatic("widgets.QMessageBox_About", {objectArgument(a0), Value(a1), Value(a2)});
+void QMessageBox::about(const QWidget* parent, std::string_view title, std::string_view text) {
+  callStatic("widgets.QMessageBox_About", {objectArgument(parent), Value(title), Value(text)});
 }
-void QMessageBox::aboutQt(const QWidget* a0, std::string_view a1) {
-  callStatic("widgets.QMessageBox_AboutQt", {objectArgument(a0), Value(a1)});
+void QMessageBox::aboutQt(const QWidget* parent, std::string_view title) {
+  callStatic("widgets.QMessageBox_AboutQt", {objectArgument(parent), Value(title)});
 }
-QMessageBox QMessageBox::create(std::string_view a0, std::string_view a1, Enum a2, int a3, int a4, int a5, const QWidget* a6, Enum a7) {
-  return QMessageBox(answerObject("widgets.NewQMessageBox3", callStatic("widgets.NewQMessageBox3", {Value(a0), Value(a1), Value(a2), Value(static_cast<std::int64_t>(a3)), Value(static_cast<std::int64_t>(a4)), Value(static_cast<std::int64_t>(a5)), objectArgument(a6), Value(a7)}), qt::QMessageBox::kindIndex));
+QMessageBox QMessageBox::create(std::string_view title, std::string_view text, Enum icon, int button0, int button1, int button2, const QWidget* parent, Enum f) {
+  return QMessageBox(answerObject("widgets.NewQMessageBox3", callStatic("widgets.NewQMessageBox3", {Value(title), Value(text), Value(icon), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2)), objectArgument(parent), Value(f)}), qt::QMessageBox::kindIndex));
 }
-int QMessageBox::information(const QWidget* a0, std::string_view a1, std::string_view a2, int a3, int a4, int a5) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Information2", callStatic("widgets.QMessageBox_Information2", {objectArgument(a0), Value(a1), Value(a2), Value(static_cast<std::int64_t>(a3)), Value(static_cast<std::int64_t>(a4)), Value(static_cast<std::int64_t>(a5))})));
+int QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Information2", callStatic("widgets.QMessageBox_Information2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
 }
-int QMessageBox::information(const QWidget* a0, std::string_view a1, std::string_view a2, std::string_view a3, std::string_view a4, std::string_view a5, int a6, int a7) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Information3", callStatic("widgets.QMessageBox_Information3", {objectArgument(a0), Value(a1), Value(a2), Value(a3), Value(a4), Value(a5), Value(static_cast<std::int64_t>(a6)), Value(static_cast<std::int64_t>(a7))})));
+int QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Information3", callStatic("widgets.QMessageBox_Information3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
 }
-int QMessageBox::question(const QWidget* a0, std::string_view a1, std::string_view a2, int a3, int a4, int a5) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Question2", callStatic("widgets.QMessageBox_Question2", {objectArgument(a0), Value(a1), Value(a2), Value(static_cast<std::int64_t>(a3)), Value(static_cast<std::int64_t>(a4)), Value(static_cast<std::int64_t>(a5))})));
+int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Question2", callStatic("widgets.QMessageBox_Question2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
 }
-int QMessageBox::question(const QWidget* a0, std::string_view a1, std::string_view a2, std::string_view a3, std::string_view a4, std::string_view a5, int a6, int a7) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Question3", callStatic("widgets.QMessageBox_Question3", {objectArgument(a0), Value(a1), Value(a2), Value(a3), Value(a4), Value(a5), Value(static_cast<std::int64_t>(a6)), Value(static_cast<std::int64_t>(a7))})));
+int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Question3", callStatic("widgets.QMessageBox_Question3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
 }
-int QMessageBox::warning(const QWidget* a0, std::string_view a1, std::string_view a2, int a3, int a4, int a5) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning2", callStatic("widgets.QMessageBox_Warning2", {objectArgument(a0), Value(a1), Value(a2), Value(static_cast<std::int64_t>(a3)), Value(static_cast<std::int64_t>(a4)), Value(static_cast<std::int64_t>(a5))})));
+int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning2", callStatic("widgets.QMessageBox_Warning2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
 }
-int QMessageBox::warning(const QWidget* a0, std::string_view a1, std::string_view a2, std::string_view a3, std::string_view a4, std::string_view a5, int a6, int a7) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning3", callStatic("widgets.QMessageBox_Warning3", {objectArgument(a0), Value(a1), Value(a2), Value(a3), Value(a4), Value(a5), Value(static_cast<std::int64_t>(a6)), Value(static_cast<std::int64_t>(a7))})));
+int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning3", callStatic("widgets.QMessageBox_Warning3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
 }
-int QMessageBox::critical(const QWidget* a0, std::string_view a1, std::string_view a2, int a3, int a4, int a5) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical2", callStatic("widgets.QMessageBox_Critical2", {objectArgument(a0), Value(a1), Value(a2), Value(static_cast<std::int64_t>(a3)), Value(static_cast<std::int64_t>(a4)), Value(static_cast<std::int64_t>(a5))})));
+int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical2", callStatic("widgets.QMessageBox_Critical2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
 }
-int QMessageBox::critical(const QWidget* a0, std::string_view a1, std::string_view a2, std::string_view a3, std::string_view a4, std::string_view a5, int a6, int a7) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical3", callStatic("widgets.QMessageBox_Critical3", {objectArgument(a0), Value(a1), Value(a2), Value(a3), Value(a4), Value(a5), Value(static_cast<std::int64_t>(a6)), Value(static_cast<std::int64_t>(a7))})));
+int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical3", callStatic("widgets.QMessageBox_Critical3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
 }
-std::string QMessageBox::buttonText(int a0) const {
-  return answerText("ButtonText", remoteCall("ButtonText", {Value(static_cast<std::int64_t>(a0))}));
+std::string QMessageBox::buttonText(int button) const {
+  return answerText("ButtonText", remoteCall("ButtonText", {Value(static_cast<std::int64_t>(button))}));
 }
-void QMessageBox::setButtonText(int a0, std::string_view a1) const {
-  remoteCall("SetButtonText", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QMessageBox::setButtonText(int button, std::string_view text) const {
+  remoteCall("SetButtonText", {Value(static_cast<std::int64_t>(button)), Value(text)});
 }
 std::string QMessageBox::informativeText() const {
   return answerText("InformativeText", remoteCall("InformativeText", {}));
 }
-void QMessageBox::setInformativeText(std::string_view a0) const {
-  remoteCall("SetInformativeText", {Value(a0)});
+void QMessageBox::setInformativeText(std::string_view text) const {
+  remoteCall("SetInformativeText", {Value(text)});
 }
 std::string QMessageBox::detailedText() const {
   return answerText("DetailedText", remoteCall("DetailedText", {}));
 }
-void QMessageBox::setDetailedText(std::string_view a0) const {
-  remoteCall("SetDetailedText", {Value(a0)});
+void QMessageBox::setDetailedText(std::string_view text) const {
+  remoteCall("SetDetailedText", {Value(text)});
 }
-void QMessageBox::setWindowTitle(std::string_view a0) const {
-  remoteCall("SetWindowTitle", {Value(a0)});
+void QMessageBox::setWindowTitle(std::string_view title) const {
+  remoteCall("SetWindowTitle", {Value(title)});
 }
-void QMessageBox::setWindowModality(Enum a0) const {
-  remoteCall("SetWindowModality", {Value(a0)});
+void QMessageBox::setWindowModality(Enum windowModality) const {
+  remoteCall("SetWindowModality", {Value(windowModality)});
 }
-QPixmap QMessageBox::standardIcon(Enum a0) {
-  return QPixmap(answerObject("widgets.QMessageBox_StandardIcon", callStatic("widgets.QMessageBox_StandardIcon", {Value(a0)}), qt::QPixmap::kindIndex));
+QPixmap QMessageBox::standardIcon(Enum icon) {
+  return QPixmap(answerObject("widgets.QMessageBox_StandardIcon", callStatic("widgets.QMessageBox_StandardIcon", {Value(icon)}), qt::QPixmap::kindIndex));
 }
 void QMessageBox::connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const {
   remoteConnect("ConnectButtonClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));

@@ -79,8 +79,8 @@ int QMetaMethod::returnType() const {
 int QMetaMethod::parameterCount() const {
   return static_cast<int>(answerInteger("ParameterCount", remoteCall("ParameterCount", {})));
 }
-int QMetaMethod::parameterType(int a0) const {
-  return static_cast<int>(answerInteger("ParameterType", remoteCall("ParameterType", {Value(static_cast<std::int64_t>(a0))})));
+int QMetaMethod::parameterType(int index) const {
+  return static_cast<int>(answerInteger("ParameterType", remoteCall("ParameterType", {Value(static_cast<std::int64_t>(index))})));
 }
 std::int64_t QMetaMethod::access() const {
   return answerInteger("Access", remoteCall("Access", {}));
@@ -117,17 +117,17 @@ unsigned long long QModelIndex::internalId() const {
 QModelIndex QModelIndex::parent() const {
   return QModelIndex(answerObject("Parent", remoteCall("Parent", {}), qt::QModelIndex::kindIndex));
 }
-QModelIndex QModelIndex::sibling(int a0, int a1) const {
-  return QModelIndex(answerObject("Sibling", remoteCall("Sibling", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QModelIndex::kindIndex));
+QModelIndex QModelIndex::sibling(int row, int column) const {
+  return QModelIndex(answerObject("Sibling", remoteCall("Sibling", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex));
 }
-QModelIndex QModelIndex::siblingAtColumn(int a0) const {
-  return QModelIndex(answerObject("SiblingAtColumn", remoteCall("SiblingAtColumn", {Value(static_cast<std::int64_t>(a0))}), qt::QModelIndex::kindIndex));
+QModelIndex QModelIndex::siblingAtColumn(int column) const {
+  return QModelIndex(answerObject("SiblingAtColumn", remoteCall("SiblingAtColumn", {Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex));
 }
-QModelIndex QModelIndex::siblingAtRow(int a0) const {
-  return QModelIndex(answerObject("SiblingAtRow", remoteCall("SiblingAtRow", {Value(static_cast<std::int64_t>(a0))}), qt::QModelIndex::kindIndex));
+QModelIndex QModelIndex::siblingAtRow(int row) const {
+  return QModelIndex(answerObject("SiblingAtRow", remoteCall("SiblingAtRow", {Value(static_cast<std::int64_t>(row))}), qt::QModelIndex::kindIndex));
 }
-Value QModelIndex::data(int a0) const {
-  return remoteCall("Data", {Value(static_cast<std::int64_t>(a0))});
+Value QModelIndex::data(int role) const {
+  return remoteCall("Data", {Value(static_cast<std::int64_t>(role))});
 }
 std::int64_t QModelIndex::flags() const {
   return answerInteger("Flags", remoteCall("Flags", {}));
@@ -140,39 +140,39 @@ bool QModelIndex::isValid() const {
 }
 void QModelIndex::destroy() const { remoteCall("DestroyQModelIndex", {}); }
 
-QMouseEventTransition QMouseEventTransition::create(const QState* a0) {
-  return QMouseEventTransition(answerObject("widgets.NewQMouseEventTransition", callStatic("widgets.NewQMouseEventTransition", {objectArgument(a0)}), qt::QMouseEventTransition::kindIndex));
+QMouseEventTransition QMouseEventTransition::create(const QState* sourceState) {
+  return QMouseEventTransition(answerObject("widgets.NewQMouseEventTransition", callStatic("widgets.NewQMouseEventTransition", {objectArgument(sourceState)}), qt::QMouseEventTransition::kindIndex));
 }
-QMouseEventTransition QMouseEventTransition::create(const QObject* a0, Enum a1, Enum a2, const QState* a3) {
-  return QMouseEventTransition(answerObject("widgets.NewQMouseEventTransition2", callStatic("widgets.NewQMouseEventTransition2", {objectArgument(a0), Value(a1), Value(a2), objectArgument(a3)}), qt::QMouseEventTransition::kindIndex));
+QMouseEventTransition QMouseEventTransition::create(const QObject* object, Enum type, Enum button, const QState* sourceState) {
+  return QMouseEventTransition(answerObject("widgets.NewQMouseEventTransition2", callStatic("widgets.NewQMouseEventTransition2", {objectArgument(object), Value(type), Value(button), objectArgument(sourceState)}), qt::QMouseEventTransition::kindIndex));
 }
 std::int64_t QMouseEventTransition::button() const {
   return answerInteger("Button", remoteCall("Button", {}));
 }
-void QMouseEventTransition::setButton(Enum a0) const {
-  remoteCall("SetButton", {Value(a0)});
+void QMouseEventTransition::setButton(Enum button) const {
+  remoteCall("SetButton", {Value(button)});
 }
 std::int64_t QMouseEventTransition::modifierMask() const {
   return answerInteger("ModifierMask", remoteCall("ModifierMask", {}));
 }
-void QMouseEventTransition::setModifierMask(Enum a0) const {
-  remoteCall("SetModifierMask", {Value(a0)});
+void QMouseEventTransition::setModifierMask(Enum modifiers) const {
+  remoteCall("SetModifierMask", {Value(modifiers)});
 }
 QPainterPath QMouseEventTransition::hitTestPath() const {
   return QPainterPath(answerObject("HitTestPath", remoteCall("HitTestPath", {}), qt::QPainterPath::kindIndex));
 }
-void QMouseEventTransition::setHitTestPath(const QPainterPath& a0) const {
-  remoteCall("SetHitTestPath", {valueArgument(a0)});
+void QMouseEventTransition::setHitTestPath(const QPainterPath& path) const {
+  remoteCall("SetHitTestPath", {valueArgument(path)});
 }
 
-QObject QObject::create(const QObject* a0) {
-  return QObject(answerObject("core.NewQObject", callStatic("core.NewQObject", {objectArgument(a0)}), qt::QObject::kindIndex));
+QObject QObject::create(const QObject* parent) {
+  return QObject(answerObject("core.NewQObject", callStatic("core.NewQObject", {objectArgument(parent)}), qt::QObject::kindIndex));
 }
 std::string QObject::objectName() const {
   return answerText("ObjectName", remoteCall("ObjectName", {}));
 }
-void QObject::setObjectName(std::string_view a0) const {
-  remoteCall("SetObjectName", {Value(a0)});
+void QObject::setObjectName(std::string_view name) const {
+  remoteCall("SetObjectName", {Value(name)});
 }
 bool QObject::isWidgetType() const {
   return answerBool("IsWidgetType", remoteCall("IsWidgetType", {}));
@@ -183,26 +183,26 @@ bool QObject::isWindowType() const {
 bool QObject::signalsBlocked() const {
   return answerBool("SignalsBlocked", remoteCall("SignalsBlocked", {}));
 }
-bool QObject::blockSignals(bool a0) const {
-  return answerBool("BlockSignals", remoteCall("BlockSignals", {Value(a0)}));
+bool QObject::blockSignals(bool b) const {
+  return answerBool("BlockSignals", remoteCall("BlockSignals", {Value(b)}));
 }
-int QObject::startTimer(int a0, Enum a1) const {
-  return static_cast<int>(answerInteger("StartTimer", remoteCall("StartTimer", {Value(static_cast<std::int64_t>(a0)), Value(a1)})));
+int QObject::startTimer(int interval, Enum timerType) const {
+  return static_cast<int>(answerInteger("StartTimer", remoteCall("StartTimer", {Value(static_cast<std::int64_t>(interval)), Value(timerType)})));
 }
-void QObject::killTimer(int a0) const {
-  remoteCall("KillTimer", {Value(static_cast<std::int64_t>(a0))});
+void QObject::killTimer(int id) const {
+  remoteCall("KillTimer", {Value(static_cast<std::int64_t>(id))});
 }
 Array QObject::children() const {
   return answerArray("Children", remoteCall("Children", {}));
 }
-void QObject::installEventFilter(const QObject* a0) const {
-  remoteCall("InstallEventFilter", {objectArgument(a0)});
+void QObject::installEventFilter(const QObject* filterObj) const {
+  remoteCall("InstallEventFilter", {objectArgument(filterObj)});
 }
-void QObject::removeEventFilter(const QObject* a0) const {
-  remoteCall("RemoveEventFilter", {objectArgument(a0)});
+void QObject::removeEventFilter(const QObject* obj) const {
+  remoteCall("RemoveEventFilter", {objectArgument(obj)});
 }
-bool QObject::disconnect(const QObject* a0, const QMetaMethod& a1, const QObject* a2, const QMetaMethod& a3) {
-  return answerBool("core.QObject_Disconnect2", callStatic("core.QObject_Disconnect2", {objectArgument(a0), valueArgument(a1), objectArgument(a2), valueArgument(a3)}));
+bool QObject::disconnect(const QObject* sender, const QMetaMethod& signal, const QObject* receiver, const QMetaMethod& member) {
+  return answerBool("core.QObject_Disconnect2", callStatic("core.QObject_Disconnect2", {objectArgument(sender), valueArgument(signal), objectArgument(receiver), valueArgument(member)}));
 }
 void QObject::connectDestroyed(std::function<void(Proxy<qt::QObject>)> handler) const {
   remoteConnect("ConnectDestroyed", makeCallable([h = std::move(handler)](Proxy<qt::QObject> a0) { runHandler([&] { h(a0); }); }));
@@ -219,20 +219,20 @@ void QObject::deleteLater() const {
   remoteCall("DeleteLater", {});
 }
 
-QOpenGLContext QOpenGLContext::create(const QObject* a0) {
-  return QOpenGLContext(answerObject("gui.NewQOpenGLContext", callStatic("gui.NewQOpenGLContext", {objectArgument(a0)}), qt::QOpenGLContext::kindIndex));
+QOpenGLContext QOpenGLContext::create(const QObject* parent) {
+  return QOpenGLContext(answerObject("gui.NewQOpenGLContext", callStatic("gui.NewQOpenGLContext", {objectArgument(parent)}), qt::QOpenGLContext::kindIndex));
 }
-void QOpenGLContext::setFormat(const QSurfaceFormat& a0) const {
-  remoteCall("SetFormat", {valueArgument(a0)});
+void QOpenGLContext::setFormat(const QSurfaceFormat& format) const {
+  remoteCall("SetFormat", {valueArgument(format)});
 }
-void QOpenGLContext::setShareContext(const QOpenGLContext* a0) const {
-  remoteCall("SetShareContext", {objectArgument(a0)});
+void QOpenGLContext::setShareContext(const QOpenGLContext* shareContext) const {
+  remoteCall("SetShareContext", {objectArgument(shareContext)});
 }
-void QOpenGLContext::setScreen(const QScreen* a0) const {
-  remoteCall("SetScreen", {objectArgument(a0)});
+void QOpenGLContext::setScreen(const QScreen* screen) const {
+  remoteCall("SetScreen", {objectArgument(screen)});
 }
-void QOpenGLContext::setNativeHandle(const Value& a0) const {
-  remoteCall("SetNativeHandle", {Value(a0)});
+void QOpenGLContext::setNativeHandle(const Value& handle) const {
+  remoteCall("SetNativeHandle", {Value(handle)});
 }
 bool QOpenGLContext::create() const {
   return answerBool("Create", remoteCall("Create", {}));
@@ -261,11 +261,11 @@ void QOpenGLContext::doneCurrent() const {
 QOpenGLContext QOpenGLContext::currentContext() {
   return QOpenGLContext(answerObject("gui.QOpenGLContext_CurrentContext", callStatic("gui.QOpenGLContext_CurrentContext", {}), qt::QOpenGLContext::kindIndex));
 }
-bool QOpenGLContext::areSharing(const QOpenGLContext* a0, const QOpenGLContext* a1) {
-  return answerBool("gui.QOpenGLContext_AreSharing", callStatic("gui.QOpenGLContext_AreSharing", {objectArgument(a0), objectArgument(a1)}));
+bool QOpenGLContext::areSharing(const QOpenGLContext* first, const QOpenGLContext* second) {
+  return answerBool("gui.QOpenGLContext_AreSharing", callStatic("gui.QOpenGLContext_AreSharing", {objectArgument(first), objectArgument(second)}));
 }
-bool QOpenGLContext::hasExtension(const Bytes& a0) const {
-  return answerBool("HasExtension", remoteCall("HasExtension", {Value(a0)}));
+bool QOpenGLContext::hasExtension(const Bytes& extension) const {
+  return answerBool("HasExtension", remoteCall("HasExtension", {Value(extension)}));
 }
 std::int64_t QOpenGLContext::openGLModuleType() {
   return answerInteger("gui.QOpenGLContext_OpenGLModuleType", callStatic("gui.QOpenGLContext_OpenGLModuleType", {}));
@@ -284,17 +284,17 @@ void QOpenGLContext::connectAboutToBeDestroyed(std::function<void()> handler) co
 }
 void QOpenGLContext::disconnectAboutToBeDestroyed() const { remoteCall("DisconnectAboutToBeDestroyed", {}); }
 
-QOpenGLWidget QOpenGLWidget::create(const QWidget* a0, Enum a1) {
-  return QOpenGLWidget(answerObject("widgets.NewQOpenGLWidget", callStatic("widgets.NewQOpenGLWidget", {objectArgument(a0), Value(a1)}), qt::QOpenGLWidget::kindIndex));
+QOpenGLWidget QOpenGLWidget::create(const QWidget* parent, Enum f) {
+  return QOpenGLWidget(answerObject("widgets.NewQOpenGLWidget", callStatic("widgets.NewQOpenGLWidget", {objectArgument(parent), Value(f)}), qt::QOpenGLWidget::kindIndex));
 }
-void QOpenGLWidget::setUpdateBehavior(Enum a0) const {
-  remoteCall("SetUpdateBehavior", {Value(a0)});
+void QOpenGLWidget::setUpdateBehavior(Enum updateBehavior) const {
+  remoteCall("SetUpdateBehavior", {Value(updateBehavior)});
 }
 std::int64_t QOpenGLWidget::updateBehavior() const {
   return answerInteger("UpdateBehavior", remoteCall("UpdateBehavior", {}));
 }
-void QOpenGLWidget::setFormat(const QSurfaceFormat& a0) const {
-  remoteCall("SetFormat", {valueArgument(a0)});
+void QOpenGLWidget::setFormat(const QSurfaceFormat& format) const {
+  remoteCall("SetFormat", {valueArgument(format)});
 }
 QSurfaceFormat QOpenGLWidget::format() const {
   return QSurfaceFormat(answerObject("Format", remoteCall("Format", {}), qt::QSurfaceFormat::kindIndex));
@@ -302,8 +302,8 @@ QSurfaceFormat QOpenGLWidget::format() const {
 unsigned int QOpenGLWidget::textureFormat() const {
   return static_cast<unsigned int>(answerInteger("TextureFormat", remoteCall("TextureFormat", {})));
 }
-void QOpenGLWidget::setTextureFormat(unsigned int a0) const {
-  remoteCall("SetTextureFormat", {Value(static_cast<std::uint64_t>(a0))});
+void QOpenGLWidget::setTextureFormat(unsigned int texFormat) const {
+  remoteCall("SetTextureFormat", {Value(static_cast<std::uint64_t>(texFormat))});
 }
 bool QOpenGLWidget::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -348,14 +348,14 @@ double QPaintDevice::devicePixelRatioFScale() {
 QPainterPath QPainterPath::create() {
   return QPainterPath(answerObject("gui.NewQPainterPath", callStatic("gui.NewQPainterPath", {}), qt::QPainterPath::kindIndex));
 }
-QPainterPath QPainterPath::create(const QPointF& a0) {
-  return QPainterPath(answerObject("gui.NewQPainterPath2", callStatic("gui.NewQPainterPath2", {valueArgument(a0)}), qt::QPainterPath::kindIndex));
+QPainterPath QPainterPath::create(const QPointF& startPoint) {
+  return QPainterPath(answerObject("gui.NewQPainterPath2", callStatic("gui.NewQPainterPath2", {valueArgument(startPoint)}), qt::QPainterPath::kindIndex));
 }
 void QPainterPath::clear() const {
   remoteCall("Clear", {});
 }
-void QPainterPath::reserve(int a0) const {
-  remoteCall("Reserve", {Value(static_cast<std::int64_t>(a0))});
+void QPainterPath::reserve(int size) const {
+  remoteCall("Reserve", {Value(static_cast<std::int64_t>(size))});
 }
 int QPainterPath::capacity() const {
   return static_cast<int>(answerInteger("Capacity", remoteCall("Capacity", {})));
@@ -363,104 +363,104 @@ int QPainterPath::capacity() const {
 void QPainterPath::closeSubpath() const {
   remoteCall("CloseSubpath", {});
 }
-void QPainterPath::moveTo(const QPointF& a0) const {
-  remoteCall("MoveTo", {valueArgument(a0)});
+void QPainterPath::moveTo(const QPointF& p) const {
+  remoteCall("MoveTo", {valueArgument(p)});
 }
-void QPainterPath::moveTo(double a0, double a1) const {
-  remoteCall("MoveTo2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QPainterPath::moveTo(double x, double y) const {
+  remoteCall("MoveTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
-void QPainterPath::lineTo(const QPointF& a0) const {
-  remoteCall("LineTo", {valueArgument(a0)});
+void QPainterPath::lineTo(const QPointF& p) const {
+  remoteCall("LineTo", {valueArgument(p)});
 }
-void QPainterPath::lineTo(double a0, double a1) const {
-  remoteCall("LineTo2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QPainterPath::lineTo(double x, double y) const {
+  remoteCall("LineTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
-void QPainterPath::arcMoveTo(const QRectF& a0, double a1) const {
-  remoteCall("ArcMoveTo", {valueArgument(a0), Value(static_cast<double>(a1))});
+void QPainterPath::arcMoveTo(const QRectF& rect, double angle) const {
+  remoteCall("ArcMoveTo", {valueArgument(rect), Value(static_cast<double>(angle))});
 }
-void QPainterPath::arcMoveTo(double a0, double a1, double a2, double a3, double a4) const {
-  remoteCall("ArcMoveTo2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3)), Value(static_cast<double>(a4))});
+void QPainterPath::arcMoveTo(double x, double y, double w, double h, double angle) const {
+  remoteCall("ArcMoveTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<double>(angle))});
 }
-void QPainterPath::arcTo(const QRectF& a0, double a1, double a2) const {
-  remoteCall("ArcTo", {valueArgument(a0), Value(static_cast<double>(a1)), Value(static_cast<double>(a2))});
+void QPainterPath::arcTo(const QRectF& rect, double startAngle, double arcLength) const {
+  remoteCall("ArcTo", {valueArgument(rect), Value(static_cast<double>(startAngle)), Value(static_cast<double>(arcLength))});
 }
-void QPainterPath::arcTo(double a0, double a1, double a2, double a3, double a4, double a5) const {
-  remoteCall("ArcTo2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3)), Value(static_cast<double>(a4)), Value(static_cast<double>(a5))});
+void QPainterPath::arcTo(double x, double y, double w, double h, double startAngle, double arcLength) const {
+  remoteCall("ArcTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<double>(startAngle)), Value(static_cast<double>(arcLength))});
 }
-void QPainterPath::cubicTo(const QPointF& a0, const QPointF& a1, const QPointF& a2) const {
-  remoteCall("CubicTo", {valueArgument(a0), valueArgument(a1), valueArgument(a2)});
+void QPainterPath::cubicTo(const QPointF& ctrlPt1, const QPointF& ctrlPt2, const QPointF& endPt) const {
+  remoteCall("CubicTo", {valueArgument(ctrlPt1), valueArgument(ctrlPt2), valueArgument(endPt)});
 }
-void QPainterPath::cubicTo(double a0, double a1, double a2, double a3, double a4, double a5) const {
-  remoteCall("CubicTo2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3)), Value(static_cast<double>(a4)), Value(static_cast<double>(a5))});
+void QPainterPath::cubicTo(double ctrlPt1x, double ctrlPt1y, double ctrlPt2x, double ctrlPt2y, double endPtx, double endPty) const {
+  remoteCall("CubicTo2", {Value(static_cast<double>(ctrlPt1x)), Value(static_cast<double>(ctrlPt1y)), Value(static_cast<double>(ctrlPt2x)), Value(static_cast<double>(ctrlPt2y)), Value(static_cast<double>(endPtx)), Value(static_cast<double>(endPty))});
 }
-void QPainterPath::quadTo(const QPointF& a0, const QPointF& a1) const {
-  remoteCall("QuadTo", {valueArgument(a0), valueArgument(a1)});
+void QPainterPath::quadTo(const QPointF& ctrlPt, const QPointF& endPt) const {
+  remoteCall("QuadTo", {valueArgument(ctrlPt), valueArgument(endPt)});
 }
-void QPainterPath::quadTo(double a0, double a1, double a2, double a3) const {
-  remoteCall("QuadTo2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))});
+void QPainterPath::quadTo(double ctrlPtx, double ctrlPty, double endPtx, double endPty) const {
+  remoteCall("QuadTo2", {Value(static_cast<double>(ctrlPtx)), Value(static_cast<double>(ctrlPty)), Value(static_cast<double>(endPtx)), Value(static_cast<double>(endPty))});
 }
 QPointF QPainterPath::currentPosition() const {
   return QPointF(answerObject("CurrentPosition", remoteCall("CurrentPosition", {}), qt::QPointF::kindIndex));
 }
-void QPainterPath::addRect(const QRectF& a0) const {
-  remoteCall("AddRect", {valueArgument(a0)});
+void QPainterPath::addRect(const QRectF& rect) const {
+  remoteCall("AddRect", {valueArgument(rect)});
 }
-void QPainterPath::addRect(double a0, double a1, double a2, double a3) const {
-  remoteCall("AddRect2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))});
+void QPainterPath::addRect(double x, double y, double w, double h) const {
+  remoteCall("AddRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
-void QPainterPath::addEllipse(const QRectF& a0) const {
-  remoteCall("AddEllipse", {valueArgument(a0)});
+void QPainterPath::addEllipse(const QRectF& rect) const {
+  remoteCall("AddEllipse", {valueArgument(rect)});
 }
-void QPainterPath::addEllipse(double a0, double a1, double a2, double a3) const {
-  remoteCall("AddEllipse2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))});
+void QPainterPath::addEllipse(double x, double y, double w, double h) const {
+  remoteCall("AddEllipse2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
-void QPainterPath::addEllipse(const QPointF& a0, double a1, double a2) const {
-  remoteCall("AddEllipse3", {valueArgument(a0), Value(static_cast<double>(a1)), Value(static_cast<double>(a2))});
+void QPainterPath::addEllipse(const QPointF& center, double rx, double ry) const {
+  remoteCall("AddEllipse3", {valueArgument(center), Value(static_cast<double>(rx)), Value(static_cast<double>(ry))});
 }
-void QPainterPath::addPolygon(const QPolygonF& a0) const {
-  remoteCall("AddPolygon", {valueArgument(a0)});
+void QPainterPath::addPolygon(const QPolygonF& polygon) const {
+  remoteCall("AddPolygon", {valueArgument(polygon)});
 }
-void QPainterPath::addText(const QPointF& a0, const QFont& a1, std::string_view a2) const {
-  remoteCall("AddText", {valueArgument(a0), valueArgument(a1), Value(a2)});
+void QPainterPath::addText(const QPointF& point, const QFont& f, std::string_view text) const {
+  remoteCall("AddText", {valueArgument(point), valueArgument(f), Value(text)});
 }
-void QPainterPath::addText(double a0, double a1, const QFont& a2, std::string_view a3) const {
-  remoteCall("AddText2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), valueArgument(a2), Value(a3)});
+void QPainterPath::addText(double x, double y, const QFont& f, std::string_view text) const {
+  remoteCall("AddText2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), valueArgument(f), Value(text)});
 }
-void QPainterPath::addPath(const QPainterPath& a0) const {
-  remoteCall("AddPath", {valueArgument(a0)});
+void QPainterPath::addPath(const QPainterPath& path) const {
+  remoteCall("AddPath", {valueArgument(path)});
 }
-void QPainterPath::addRegion(const QRegion& a0) const {
-  remoteCall("AddRegion", {valueArgument(a0)});
+void QPainterPath::addRegion(const QRegion& region) const {
+  remoteCall("AddRegion", {valueArgument(region)});
 }
-void QPainterPath::addRoundedRect(const QRectF& a0, double a1, double a2, Enum a3) const {
-  remoteCall("AddRoundedRect", {valueArgument(a0), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(a3)});
+void QPainterPath::addRoundedRect(const QRectF& rect, double xRadius, double yRadius, Enum mode) const {
+  remoteCall("AddRoundedRect", {valueArgument(rect), Value(static_cast<double>(xRadius)), Value(static_cast<double>(yRadius)), Value(mode)});
 }
-void QPainterPath::addRoundedRect(double a0, double a1, double a2, double a3, double a4, double a5, Enum a6) const {
-  remoteCall("AddRoundedRect2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3)), Value(static_cast<double>(a4)), Value(static_cast<double>(a5)), Value(a6)});
+void QPainterPath::addRoundedRect(double x, double y, double w, double h, double xRadius, double yRadius, Enum mode) const {
+  remoteCall("AddRoundedRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<double>(xRadius)), Value(static_cast<double>(yRadius)), Value(mode)});
 }
-void QPainterPath::connectPath(const QPainterPath& a0) const {
-  remoteCall("ConnectPath", {valueArgument(a0)});
+void QPainterPath::connectPath(const QPainterPath& path) const {
+  remoteCall("ConnectPath", {valueArgument(path)});
 }
-bool QPainterPath::contains(const QPointF& a0) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(a0)}));
+bool QPainterPath::contains(const QPointF& pt) const {
+  return answerBool("Contains", remoteCall("Contains", {valueArgument(pt)}));
 }
-bool QPainterPath::contains(const QRectF& a0) const {
-  return answerBool("Contains2", remoteCall("Contains2", {valueArgument(a0)}));
+bool QPainterPath::contains(const QRectF& rect) const {
+  return answerBool("Contains2", remoteCall("Contains2", {valueArgument(rect)}));
 }
-bool QPainterPath::intersects(const QRectF& a0) const {
-  return answerBool("Intersects", remoteCall("Intersects", {valueArgument(a0)}));
+bool QPainterPath::intersects(const QRectF& rect) const {
+  return answerBool("Intersects", remoteCall("Intersects", {valueArgument(rect)}));
 }
-void QPainterPath::translate(double a0, double a1) const {
-  remoteCall("Translate", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QPainterPath::translate(double dx, double dy) const {
+  remoteCall("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
-void QPainterPath::translate(const QPointF& a0) const {
-  remoteCall("Translate2", {valueArgument(a0)});
+void QPainterPath::translate(const QPointF& offset) const {
+  remoteCall("Translate2", {valueArgument(offset)});
 }
-QPainterPath QPainterPath::translated(double a0, double a1) const {
-  return QPainterPath(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))}), qt::QPainterPath::kindIndex));
+QPainterPath QPainterPath::translated(double dx, double dy) const {
+  return QPainterPath(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QPainterPath::kindIndex));
 }
-QPainterPath QPainterPath::translated(const QPointF& a0) const {
-  return QPainterPath(answerObject("Translated2", remoteCall("Translated2", {valueArgument(a0)}), qt::QPainterPath::kindIndex));
+QPainterPath QPainterPath::translated(const QPointF& offset) const {
+  return QPainterPath(answerObject("Translated2", remoteCall("Translated2", {valueArgument(offset)}), qt::QPainterPath::kindIndex));
 }
 QRectF QPainterPath::boundingRect() const {
   return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
@@ -471,8 +471,8 @@ QRectF QPainterPath::controlPointRect() const {
 std::int64_t QPainterPath::fillRule() const {
   return answerInteger("FillRule", remoteCall("FillRule", {}));
 }
-void QPainterPath::setFillRule(Enum a0) const {
-  remoteCall("SetFillRule", {Value(a0)});
+void QPainterPath::setFillRule(Enum fillRule) const {
+  remoteCall("SetFillRule", {Value(fillRule)});
 }
 bool QPainterPath::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
@@ -480,50 +480,50 @@ bool QPainterPath::isEmpty() const {
 QPainterPath QPainterPath::toReversed() const {
   return QPainterPath(answerObject("ToReversed", remoteCall("ToReversed", {}), qt::QPainterPath::kindIndex));
 }
-Array QPainterPath::toSubpathPolygons(const QTransform& a0) const {
-  return answerArray("ToSubpathPolygons2", remoteCall("ToSubpathPolygons2", {valueArgument(a0)}));
+Array QPainterPath::toSubpathPolygons(const QTransform& matrix) const {
+  return answerArray("ToSubpathPolygons2", remoteCall("ToSubpathPolygons2", {valueArgument(matrix)}));
 }
-Array QPainterPath::toFillPolygons(const QTransform& a0) const {
-  return answerArray("ToFillPolygons2", remoteCall("ToFillPolygons2", {valueArgument(a0)}));
+Array QPainterPath::toFillPolygons(const QTransform& matrix) const {
+  return answerArray("ToFillPolygons2", remoteCall("ToFillPolygons2", {valueArgument(matrix)}));
 }
-QPolygonF QPainterPath::toFillPolygon(const QTransform& a0) const {
-  return QPolygonF(answerObject("ToFillPolygon2", remoteCall("ToFillPolygon2", {valueArgument(a0)}), qt::QPolygonF::kindIndex));
+QPolygonF QPainterPath::toFillPolygon(const QTransform& matrix) const {
+  return QPolygonF(answerObject("ToFillPolygon2", remoteCall("ToFillPolygon2", {valueArgument(matrix)}), qt::QPolygonF::kindIndex));
 }
 int QPainterPath::elementCount() const {
   return static_cast<int>(answerInteger("ElementCount", remoteCall("ElementCount", {})));
 }
-void QPainterPath::setElementPositionAt(int a0, double a1, double a2) const {
-  remoteCall("SetElementPositionAt", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2))});
+void QPainterPath::setElementPositionAt(int i, double x, double y) const {
+  remoteCall("SetElementPositionAt", {Value(static_cast<std::int64_t>(i)), Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
 double QPainterPath::length() const {
   return answerNumber("Length", remoteCall("Length", {}));
 }
-double QPainterPath::percentAtLength(double a0) const {
-  return answerNumber("PercentAtLength", remoteCall("PercentAtLength", {Value(static_cast<double>(a0))}));
+double QPainterPath::percentAtLength(double t) const {
+  return answerNumber("PercentAtLength", remoteCall("PercentAtLength", {Value(static_cast<double>(t))}));
 }
-QPointF QPainterPath::pointAtPercent(double a0) const {
-  return QPointF(answerObject("PointAtPercent", remoteCall("PointAtPercent", {Value(static_cast<double>(a0))}), qt::QPointF::kindIndex));
+QPointF QPainterPath::pointAtPercent(double t) const {
+  return QPointF(answerObject("PointAtPercent", remoteCall("PointAtPercent", {Value(static_cast<double>(t))}), qt::QPointF::kindIndex));
 }
-double QPainterPath::angleAtPercent(double a0) const {
-  return answerNumber("AngleAtPercent", remoteCall("AngleAtPercent", {Value(static_cast<double>(a0))}));
+double QPainterPath::angleAtPercent(double t) const {
+  return answerNumber("AngleAtPercent", remoteCall("AngleAtPercent", {Value(static_cast<double>(t))}));
 }
-double QPainterPath::slopeAtPercent(double a0) const {
-  return answerNumber("SlopeAtPercent", remoteCall("SlopeAtPercent", {Value(static_cast<double>(a0))}));
+double QPainterPath::slopeAtPercent(double t) const {
+  return answerNumber("SlopeAtPercent", remoteCall("SlopeAtPercent", {Value(static_cast<double>(t))}));
 }
-bool QPainterPath::intersects(const QPainterPath& a0) const {
-  return answerBool("Intersects2", remoteCall("Intersects2", {valueArgument(a0)}));
+bool QPainterPath::intersects(const QPainterPath& p) const {
+  return answerBool("Intersects2", remoteCall("Intersects2", {valueArgument(p)}));
 }
-bool QPainterPath::contains(const QPainterPath& a0) const {
-  return answerBool("Contains3", remoteCall("Contains3", {valueArgument(a0)}));
+bool QPainterPath::contains(const QPainterPath& p) const {
+  return answerBool("Contains3", remoteCall("Contains3", {valueArgument(p)}));
 }
-QPainterPath QPainterPath::united(const QPainterPath& a0) const {
-  return QPainterPath(answerObject("United", remoteCall("United", {valueArgument(a0)}), qt::QPainterPath::kindIndex));
+QPainterPath QPainterPath::united(const QPainterPath& r) const {
+  return QPainterPath(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QPainterPath::kindIndex));
 }
-QPainterPath QPainterPath::intersected(const QPainterPath& a0) const {
-  return QPainterPath(answerObject("Intersected", remoteCall("Intersected", {valueArgument(a0)}), qt::QPainterPath::kindIndex));
+QPainterPath QPainterPath::intersected(const QPainterPath& r) const {
+  return QPainterPath(answerObject("Intersected", remoteCall("Intersected", {valueArgument(r)}), qt::QPainterPath::kindIndex));
 }
-QPainterPath QPainterPath::subtracted(const QPainterPath& a0) const {
-  return QPainterPath(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(a0)}), qt::QPainterPath::kindIndex));
+QPainterPath QPainterPath::subtracted(const QPainterPath& r) const {
+  return QPainterPath(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(r)}), qt::QPainterPath::kindIndex));
 }
 QPainterPath QPainterPath::simplified() const {
   return QPainterPath(answerObject("Simplified", remoteCall("Simplified", {}), qt::QPainterPath::kindIndex));
@@ -533,59 +533,59 @@ void QPainterPath::destroy() const { remoteCall("DestroyQPainterPath", {}); }
 QPalette QPalette::create() {
   return QPalette(answerObject("gui.NewQPalette", callStatic("gui.NewQPalette", {}), qt::QPalette::kindIndex));
 }
-QPalette QPalette::create(const QColor& a0) {
-  return QPalette(answerObject("gui.NewQPalette2", callStatic("gui.NewQPalette2", {valueArgument(a0)}), qt::QPalette::kindIndex));
+QPalette QPalette::create(const QColor& button) {
+  return QPalette(answerObject("gui.NewQPalette2", callStatic("gui.NewQPalette2", {valueArgument(button)}), qt::QPalette::kindIndex));
 }
-QPalette QPalette::create(Enum a0) {
-  return QPalette(answerObject("gui.NewQPalette3", callStatic("gui.NewQPalette3", {Value(a0)}), qt::QPalette::kindIndex));
+QPalette QPalette::create(Enum button) {
+  return QPalette(answerObject("gui.NewQPalette3", callStatic("gui.NewQPalette3", {Value(button)}), qt::QPalette::kindIndex));
 }
-QPalette QPalette::create(const QColor& a0, const QColor& a1) {
-  return QPalette(answerObject("gui.NewQPalette4", callStatic("gui.NewQPalette4", {valueArgument(a0), valueArgument(a1)}), qt::QPalette::kindIndex));
+QPalette QPalette::create(const QColor& button, const QColor& window) {
+  return QPalette(answerObject("gui.NewQPalette4", callStatic("gui.NewQPalette4", {valueArgument(button), valueArgument(window)}), qt::QPalette::kindIndex));
 }
-QPalette QPalette::create(const QBrush& a0, const QBrush& a1, const QBrush& a2, const QBrush& a3, const QBrush& a4, const QBrush& a5, const QBrush& a6, const QBrush& a7, const QBrush& a8) {
-  return QPalette(answerObject("gui.NewQPalette5", callStatic("gui.NewQPalette5", {valueArgument(a0), valueArgument(a1), valueArgument(a2), valueArgument(a3), valueArgument(a4), valueArgument(a5), valueArgument(a6), valueArgument(a7), valueArgument(a8)}), qt::QPalette::kindIndex));
+QPalette QPalette::create(const QBrush& windowText, const QBrush& button, const QBrush& light, const QBrush& dark, const QBrush& mid, const QBrush& text, const QBrush& bright_text, const QBrush& base, const QBrush& window) {
+  return QPalette(answerObject("gui.NewQPalette5", callStatic("gui.NewQPalette5", {valueArgument(windowText), valueArgument(button), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(bright_text), valueArgument(base), valueArgument(window)}), qt::QPalette::kindIndex));
 }
-QPalette QPalette::create(const QColor& a0, const QColor& a1, const QColor& a2, const QColor& a3, const QColor& a4, const QColor& a5, const QColor& a6) {
-  return QPalette(answerObject("gui.NewQPalette6", callStatic("gui.NewQPalette6", {valueArgument(a0), valueArgument(a1), valueArgument(a2), valueArgument(a3), valueArgument(a4), valueArgument(a5), valueArgument(a6)}), qt::QPalette::kindIndex));
+QPalette QPalette::create(const QColor& windowText, const QColor& window, const QColor& light, const QColor& dark, const QColor& mid, const QColor& text, const QColor& base) {
+  return QPalette(answerObject("gui.NewQPalette6", callStatic("gui.NewQPalette6", {valueArgument(windowText), valueArgument(window), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(base)}), qt::QPalette::kindIndex));
 }
 std::int64_t QPalette::currentColorGroup() const {
   return answerInteger("CurrentColorGroup", remoteCall("CurrentColorGroup", {}));
 }
-void QPalette::setCurrentColorGroup(Enum a0) const {
-  remoteCall("SetCurrentColorGroup", {Value(a0)});
+void QPalette::setCurrentColorGroup(Enum cg) const {
+  remoteCall("SetCurrentColorGroup", {Value(cg)});
 }
-QColor QPalette::color(Enum a0, Enum a1) const {
-  return QColor(answerObject("Color", remoteCall("Color", {Value(a0), Value(a1)}), qt::QColor::kindIndex));
+QColor QPalette::color(Enum cg, Enum cr) const {
+  return QColor(answerObject("Color", remoteCall("Color", {Value(cg), Value(cr)}), qt::QColor::kindIndex));
 }
-QBrush QPalette::brush(Enum a0, Enum a1) const {
-  return QBrush(answerObject("Brush", remoteCall("Brush", {Value(a0), Value(a1)}), qt::QBrush::kindIndex));
+QBrush QPalette::brush(Enum cg, Enum cr) const {
+  return QBrush(answerObject("Brush", remoteCall("Brush", {Value(cg), Value(cr)}), qt::QBrush::kindIndex));
 }
-void QPalette::setColor(Enum a0, Enum a1, const QColor& a2) const {
-  remoteCall("SetColor", {Value(a0), Value(a1), valueArgument(a2)});
+void QPalette::setColor(Enum cg, Enum cr, const QColor& color) const {
+  remoteCall("SetColor", {Value(cg), Value(cr), valueArgument(color)});
 }
-void QPalette::setColor(Enum a0, const QColor& a1) const {
-  remoteCall("SetColor2", {Value(a0), valueArgument(a1)});
+void QPalette::setColor(Enum cr, const QColor& color) const {
+  remoteCall("SetColor2", {Value(cr), valueArgument(color)});
 }
-void QPalette::setBrush(Enum a0, const QBrush& a1) const {
-  remoteCall("SetBrush", {Value(a0), valueArgument(a1)});
+void QPalette::setBrush(Enum cr, const QBrush& brush) const {
+  remoteCall("SetBrush", {Value(cr), valueArgument(brush)});
 }
-bool QPalette::isBrushSet(Enum a0, Enum a1) const {
-  return answerBool("IsBrushSet", remoteCall("IsBrushSet", {Value(a0), Value(a1)}));
+bool QPalette::isBrushSet(Enum cg, Enum cr) const {
+  return answerBool("IsBrushSet", remoteCall("IsBrushSet", {Value(cg), Value(cr)}));
 }
-void QPalette::setBrush(Enum a0, Enum a1, const QBrush& a2) const {
-  remoteCall("SetBrush2", {Value(a0), Value(a1), valueArgument(a2)});
+void QPalette::setBrush(Enum cg, Enum cr, const QBrush& brush) const {
+  remoteCall("SetBrush2", {Value(cg), Value(cr), valueArgument(brush)});
 }
-void QPalette::setColorGroup(Enum a0, const QBrush& a1, const QBrush& a2, const QBrush& a3, const QBrush& a4, const QBrush& a5, const QBrush& a6, const QBrush& a7, const QBrush& a8, const QBrush& a9) const {
-  remoteCall("SetColorGroup", {Value(a0), valueArgument(a1), valueArgument(a2), valueArgument(a3), valueArgument(a4), valueArgument(a5), valueArgument(a6), valueArgument(a7), valueArgument(a8), valueArgument(a9)});
+void QPalette::setColorGroup(Enum cr, const QBrush& windowText, const QBrush& button, const QBrush& light, const QBrush& dark, const QBrush& mid, const QBrush& text, const QBrush& bright_text, const QBrush& base, const QBrush& window) const {
+  remoteCall("SetColorGroup", {Value(cr), valueArgument(windowText), valueArgument(button), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(bright_text), valueArgument(base), valueArgument(window)});
 }
-bool QPalette::isEqual(Enum a0, Enum a1) const {
-  return answerBool("IsEqual", remoteCall("IsEqual", {Value(a0), Value(a1)}));
+bool QPalette::isEqual(Enum cr1, Enum cr2) const {
+  return answerBool("IsEqual", remoteCall("IsEqual", {Value(cr1), Value(cr2)}));
 }
-QColor QPalette::color(Enum a0) const {
-  return QColor(answerObject("Color2", remoteCall("Color2", {Value(a0)}), qt::QColor::kindIndex));
+QColor QPalette::color(Enum cr) const {
+  return QColor(answerObject("Color2", remoteCall("Color2", {Value(cr)}), qt::QColor::kindIndex));
 }
-QBrush QPalette::brush(Enum a0) const {
-  return QBrush(answerObject("Brush2", remoteCall("Brush2", {Value(a0)}), qt::QBrush::kindIndex));
+QBrush QPalette::brush(Enum cr) const {
+  return QBrush(answerObject("Brush2", remoteCall("Brush2", {Value(cr)}), qt::QBrush::kindIndex));
 }
 QBrush QPalette::windowText() const {
   return QBrush(answerObject("WindowText", remoteCall("WindowText", {}), qt::QBrush::kindIndex));
@@ -647,8 +647,8 @@ QBrush QPalette::linkVisited() const {
 QBrush QPalette::placeholderText() const {
   return QBrush(answerObject("PlaceholderText", remoteCall("PlaceholderText", {}), qt::QBrush::kindIndex));
 }
-bool QPalette::isCopyOf(const QPalette& a0) const {
-  return answerBool("IsCopyOf", remoteCall("IsCopyOf", {valueArgument(a0)}));
+bool QPalette::isCopyOf(const QPalette& p) const {
+  return answerBool("IsCopyOf", remoteCall("IsCopyOf", {valueArgument(p)}));
 }
 long long QPalette::cacheKey() const {
   return static_cast<long long>(answerInteger("CacheKey", remoteCall("CacheKey", {})));
@@ -659,13 +659,13 @@ QPalette QPalette::resolve(const QPalette& a0) const {
 unsigned int QPalette::resolve() const {
   return static_cast<unsigned int>(answerInteger("Resolve2", remoteCall("Resolve2", {})));
 }
-void QPalette::resolve(unsigned int a0) const {
-  remoteCall("Resolve3", {Value(static_cast<std::uint64_t>(a0))});
+void QPalette::resolve(unsigned int mask) const {
+  remoteCall("Resolve3", {Value(static_cast<std::uint64_t>(mask))});
 }
 void QPalette::destroy() const { remoteCall("DestroyQPalette", {}); }
 
-QPanGesture QPanGesture::create(const QObject* a0) {
-  return QPanGesture(answerObject("widgets.NewQPanGesture", callStatic("widgets.NewQPanGesture", {objectArgument(a0)}), qt::QPanGesture::kindIndex));
+QPanGesture QPanGesture::create(const QObject* parent) {
+  return QPanGesture(answerObject("widgets.NewQPanGesture", callStatic("widgets.NewQPanGesture", {objectArgument(parent)}), qt::QPanGesture::kindIndex));
 }
 QPointF QPanGesture::lastOffset() const {
   return QPointF(answerObject("LastOffset", remoteCall("LastOffset", {}), qt::QPointF::kindIndex));
@@ -679,30 +679,30 @@ QPointF QPanGesture::delta() const {
 double QPanGesture::acceleration() const {
   return answerNumber("Acceleration", remoteCall("Acceleration", {}));
 }
-void QPanGesture::setLastOffset(const QPointF& a0) const {
-  remoteCall("SetLastOffset", {valueArgument(a0)});
+void QPanGesture::setLastOffset(const QPointF& value) const {
+  remoteCall("SetLastOffset", {valueArgument(value)});
 }
-void QPanGesture::setOffset(const QPointF& a0) const {
-  remoteCall("SetOffset", {valueArgument(a0)});
+void QPanGesture::setOffset(const QPointF& value) const {
+  remoteCall("SetOffset", {valueArgument(value)});
 }
-void QPanGesture::setAcceleration(double a0) const {
-  remoteCall("SetAcceleration", {Value(static_cast<double>(a0))});
+void QPanGesture::setAcceleration(double value) const {
+  remoteCall("SetAcceleration", {Value(static_cast<double>(value))});
 }
 
-QPinchGesture QPinchGesture::create(const QObject* a0) {
-  return QPinchGesture(answerObject("widgets.NewQPinchGesture", callStatic("widgets.NewQPinchGesture", {objectArgument(a0)}), qt::QPinchGesture::kindIndex));
+QPinchGesture QPinchGesture::create(const QObject* parent) {
+  return QPinchGesture(answerObject("widgets.NewQPinchGesture", callStatic("widgets.NewQPinchGesture", {objectArgument(parent)}), qt::QPinchGesture::kindIndex));
 }
 std::int64_t QPinchGesture::totalChangeFlags() const {
   return answerInteger("TotalChangeFlags", remoteCall("TotalChangeFlags", {}));
 }
-void QPinchGesture::setTotalChangeFlags(Enum a0) const {
-  remoteCall("SetTotalChangeFlags", {Value(a0)});
+void QPinchGesture::setTotalChangeFlags(Enum value) const {
+  remoteCall("SetTotalChangeFlags", {Value(value)});
 }
 std::int64_t QPinchGesture::changeFlags() const {
   return answerInteger("ChangeFlags", remoteCall("ChangeFlags", {}));
 }
-void QPinchGesture::setChangeFlags(Enum a0) const {
-  remoteCall("SetChangeFlags", {Value(a0)});
+void QPinchGesture::setChangeFlags(Enum value) const {
+  remoteCall("SetChangeFlags", {Value(value)});
 }
 QPointF QPinchGesture::startCenterPoint() const {
   return QPointF(answerObject("StartCenterPoint", remoteCall("StartCenterPoint", {}), qt::QPointF::kindIndex));
@@ -713,14 +713,14 @@ QPointF QPinchGesture::lastCenterPoint() const {
 QPointF QPinchGesture::centerPoint() const {
   return QPointF(answerObject("CenterPoint", remoteCall("CenterPoint", {}), qt::QPointF::kindIndex));
 }
-void QPinchGesture::setStartCenterPoint(const QPointF& a0) const {
-  remoteCall("SetStartCenterPoint", {valueArgument(a0)});
+void QPinchGesture::setStartCenterPoint(const QPointF& value) const {
+  remoteCall("SetStartCenterPoint", {valueArgument(value)});
 }
-void QPinchGesture::setLastCenterPoint(const QPointF& a0) const {
-  remoteCall("SetLastCenterPoint", {valueArgument(a0)});
+void QPinchGesture::setLastCenterPoint(const QPointF& value) const {
+  remoteCall("SetLastCenterPoint", {valueArgument(value)});
 }
-void QPinchGesture::setCenterPoint(const QPointF& a0) const {
-  remoteCall("SetCenterPoint", {valueArgument(a0)});
+void QPinchGesture::setCenterPoint(const QPointF& value) const {
+  remoteCall("SetCenterPoint", {valueArgument(value)});
 }
 double QPinchGesture::totalScaleFactor() const {
   return answerNumber("TotalScaleFactor", remoteCall("TotalScaleFactor", {}));
@@ -731,14 +731,14 @@ double QPinchGesture::lastScaleFactor() const {
 double QPinchGesture::scaleFactor() const {
   return answerNumber("ScaleFactor", remoteCall("ScaleFactor", {}));
 }
-void QPinchGesture::setTotalScaleFactor(double a0) const {
-  remoteCall("SetTotalScaleFactor", {Value(static_cast<double>(a0))});
+void QPinchGesture::setTotalScaleFactor(double value) const {
+  remoteCall("SetTotalScaleFactor", {Value(static_cast<double>(value))});
 }
-void QPinchGesture::setLastScaleFactor(double a0) const {
-  remoteCall("SetLastScaleFactor", {Value(static_cast<double>(a0))});
+void QPinchGesture::setLastScaleFactor(double value) const {
+  remoteCall("SetLastScaleFactor", {Value(static_cast<double>(value))});
 }
-void QPinchGesture::setScaleFactor(double a0) const {
-  remoteCall("SetScaleFactor", {Value(static_cast<double>(a0))});
+void QPinchGesture::setScaleFactor(double value) const {
+  remoteCall("SetScaleFactor", {Value(static_cast<double>(value))});
 }
 double QPinchGesture::totalRotationAngle() const {
   return answerNumber("TotalRotationAngle", remoteCall("TotalRotationAngle", {}));
@@ -749,21 +749,21 @@ double QPinchGesture::lastRotationAngle() const {
 double QPinchGesture::rotationAngle() const {
   return answerNumber("RotationAngle", remoteCall("RotationAngle", {}));
 }
-void QPinchGesture::setTotalRotationAngle(double a0) const {
-  remoteCall("SetTotalRotationAngle", {Value(static_cast<double>(a0))});
+void QPinchGesture::setTotalRotationAngle(double value) const {
+  remoteCall("SetTotalRotationAngle", {Value(static_cast<double>(value))});
 }
-void QPinchGesture::setLastRotationAngle(double a0) const {
-  remoteCall("SetLastRotationAngle", {Value(static_cast<double>(a0))});
+void QPinchGesture::setLastRotationAngle(double value) const {
+  remoteCall("SetLastRotationAngle", {Value(static_cast<double>(value))});
 }
-void QPinchGesture::setRotationAngle(double a0) const {
-  remoteCall("SetRotationAngle", {Value(static_cast<double>(a0))});
+void QPinchGesture::setRotationAngle(double value) const {
+  remoteCall("SetRotationAngle", {Value(static_cast<double>(value))});
 }
 
 QPixmap QPixmap::create() {
   return QPixmap(answerObject("gui.NewQPixmap", callStatic("gui.NewQPixmap", {}), qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::create(int a0, int a1) {
-  return QPixmap(answerObject("gui.NewQPixmap3", callStatic("gui.NewQPixmap3", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::create(int w, int h) {
+  return QPixmap(answerObject("gui.NewQPixmap3", callStatic("gui.NewQPixmap3", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex));
 }
 QPixmap QPixmap::create(const QSize& a0) {
   return QPixmap(answerObject("gui.NewQPixmap4", callStatic("gui.NewQPixmap4", {valueArgument(a0)}), qt::QPixmap::kindIndex));
@@ -792,8 +792,8 @@ int QPixmap::depth() const {
 int QPixmap::defaultDepth() {
   return static_cast<int>(answerInteger("gui.QPixmap_DefaultDepth", callStatic("gui.QPixmap_DefaultDepth", {})));
 }
-void QPixmap::fill(const QColor& a0) const {
-  remoteCall("Fill", {valueArgument(a0)});
+void QPixmap::fill(const QColor& fillColor) const {
+  remoteCall("Fill", {valueArgument(fillColor)});
 }
 QBitmap QPixmap::mask() const {
   return QBitmap(answerObject("Mask", remoteCall("Mask", {}), qt::QBitmap::kindIndex));
@@ -804,8 +804,8 @@ void QPixmap::setMask(const QBitmap& a0) const {
 double QPixmap::devicePixelRatio() const {
   return answerNumber("DevicePixelRatio", remoteCall("DevicePixelRatio", {}));
 }
-void QPixmap::setDevicePixelRatio(double a0) const {
-  remoteCall("SetDevicePixelRatio", {Value(static_cast<double>(a0))});
+void QPixmap::setDevicePixelRatio(double scaleFactor) const {
+  remoteCall("SetDevicePixelRatio", {Value(static_cast<double>(scaleFactor))});
 }
 bool QPixmap::hasAlpha() const {
   return answerBool("HasAlpha", remoteCall("HasAlpha", {}));
@@ -813,44 +813,44 @@ bool QPixmap::hasAlpha() const {
 bool QPixmap::hasAlphaChannel() const {
   return answerBool("HasAlphaChannel", remoteCall("HasAlphaChannel", {}));
 }
-QBitmap QPixmap::createHeuristicMask(bool a0) const {
-  return QBitmap(answerObject("CreateHeuristicMask", remoteCall("CreateHeuristicMask", {Value(a0)}), qt::QBitmap::kindIndex));
+QBitmap QPixmap::createHeuristicMask(bool clipTight) const {
+  return QBitmap(answerObject("CreateHeuristicMask", remoteCall("CreateHeuristicMask", {Value(clipTight)}), qt::QBitmap::kindIndex));
 }
-QBitmap QPixmap::createMaskFromColor(const QColor& a0, Enum a1) const {
-  return QBitmap(answerObject("CreateMaskFromColor", remoteCall("CreateMaskFromColor", {valueArgument(a0), Value(a1)}), qt::QBitmap::kindIndex));
+QBitmap QPixmap::createMaskFromColor(const QColor& maskColor, Enum mode) const {
+  return QBitmap(answerObject("CreateMaskFromColor", remoteCall("CreateMaskFromColor", {valueArgument(maskColor), Value(mode)}), qt::QBitmap::kindIndex));
 }
-QPixmap QPixmap::scaled(int a0, int a1, Enum a2, Enum a3) const {
-  return QPixmap(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(a2), Value(a3)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::scaled(int w, int h, Enum aspectMode, Enum mode) const {
+  return QPixmap(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(aspectMode), Value(mode)}), qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::scaled(const QSize& a0, Enum a1, Enum a2) const {
-  return QPixmap(answerObject("Scaled2", remoteCall("Scaled2", {valueArgument(a0), Value(a1), Value(a2)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::scaled(const QSize& s, Enum aspectMode, Enum mode) const {
+  return QPixmap(answerObject("Scaled2", remoteCall("Scaled2", {valueArgument(s), Value(aspectMode), Value(mode)}), qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::scaledToWidth(int a0, Enum a1) const {
-  return QPixmap(answerObject("ScaledToWidth", remoteCall("ScaledToWidth", {Value(static_cast<std::int64_t>(a0)), Value(a1)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::scaledToWidth(int w, Enum mode) const {
+  return QPixmap(answerObject("ScaledToWidth", remoteCall("ScaledToWidth", {Value(static_cast<std::int64_t>(w)), Value(mode)}), qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::scaledToHeight(int a0, Enum a1) const {
-  return QPixmap(answerObject("ScaledToHeight", remoteCall("ScaledToHeight", {Value(static_cast<std::int64_t>(a0)), Value(a1)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::scaledToHeight(int h, Enum mode) const {
+  return QPixmap(answerObject("ScaledToHeight", remoteCall("ScaledToHeight", {Value(static_cast<std::int64_t>(h)), Value(mode)}), qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::transformed(const QTransform& a0, Enum a1) const {
-  return QPixmap(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(a0), Value(a1)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::transformed(const QTransform& a0, Enum mode) const {
+  return QPixmap(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(a0), Value(mode)}), qt::QPixmap::kindIndex));
 }
-QTransform QPixmap::trueMatrix(const QTransform& a0, int a1, int a2) {
-  return QTransform(answerObject("gui.QPixmap_TrueMatrix2", callStatic("gui.QPixmap_TrueMatrix2", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2))}), qt::QTransform::kindIndex));
+QTransform QPixmap::trueMatrix(const QTransform& m, int w, int h) {
+  return QTransform(answerObject("gui.QPixmap_TrueMatrix2", callStatic("gui.QPixmap_TrueMatrix2", {valueArgument(m), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QTransform::kindIndex));
 }
 QImage QPixmap::toImage() const {
   return QImage(answerObject("ToImage", remoteCall("ToImage", {}), qt::QImage::kindIndex));
 }
-QPixmap QPixmap::fromImage(const QImage& a0, Enum a1) {
-  return QPixmap(answerObject("gui.QPixmap_FromImage", callStatic("gui.QPixmap_FromImage", {valueArgument(a0), Value(a1)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::fromImage(const QImage& image, Enum flags) {
+  return QPixmap(answerObject("gui.QPixmap_FromImage", callStatic("gui.QPixmap_FromImage", {valueArgument(image), Value(flags)}), qt::QPixmap::kindIndex));
 }
-bool QPixmap::convertFromImage(const QImage& a0, Enum a1) const {
-  return answerBool("ConvertFromImage", remoteCall("ConvertFromImage", {valueArgument(a0), Value(a1)}));
+bool QPixmap::convertFromImage(const QImage& img, Enum flags) const {
+  return answerBool("ConvertFromImage", remoteCall("ConvertFromImage", {valueArgument(img), Value(flags)}));
 }
-QPixmap QPixmap::copy(int a0, int a1, int a2, int a3) const {
-  return QPixmap(answerObject("Copy", remoteCall("Copy", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::copy(int x, int y, int width, int height) const {
+  return QPixmap(answerObject("Copy", remoteCall("Copy", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height))}), qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::copy(const QRect& a0) const {
-  return QPixmap(answerObject("Copy2", remoteCall("Copy2", {valueArgument(a0)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::copy(const QRect& rect) const {
+  return QPixmap(answerObject("Copy2", remoteCall("Copy2", {valueArgument(rect)}), qt::QPixmap::kindIndex));
 }
 long long QPixmap::cacheKey() const {
   return static_cast<long long>(answerInteger("CacheKey", remoteCall("CacheKey", {})));
@@ -866,8 +866,8 @@ bool QPixmap::isQBitmap() const {
 }
 void QPixmap::destroy() const { remoteCall("DestroyQPixmap", {}); }
 
-QPlainTextDocumentLayout QPlainTextDocumentLayout::create(const QTextDocument* a0) {
-  return QPlainTextDocumentLayout(answerObject("widgets.NewQPlainTextDocumentLayout", callStatic("widgets.NewQPlainTextDocumentLayout", {objectArgument(a0)}), qt::QPlainTextDocumentLayout::kindIndex));
+QPlainTextDocumentLayout QPlainTextDocumentLayout::create(const QTextDocument* document) {
+  return QPlainTextDocumentLayout(answerObject("widgets.NewQPlainTextDocumentLayout", callStatic("widgets.NewQPlainTextDocumentLayout", {objectArgument(document)}), qt::QPlainTextDocumentLayout::kindIndex));
 }
 int QPlainTextDocumentLayout::hitTest(const QPointF& a0, Enum a1) const {
   return static_cast<int>(answerInteger("HitTest", remoteCall("HitTest", {valueArgument(a0), Value(a1)})));
@@ -881,14 +881,14 @@ QSizeF QPlainTextDocumentLayout::documentSize() const {
 QRectF QPlainTextDocumentLayout::frameBoundingRect(const QTextFrame* a0) const {
   return QRectF(answerObject("FrameBoundingRect", remoteCall("FrameBoundingRect", {objectArgument(a0)}), qt::QRectF::kindIndex));
 }
-QRectF QPlainTextDocumentLayout::blockBoundingRect(const QTextBlock& a0) const {
-  return QRectF(answerObject("BlockBoundingRect", remoteCall("BlockBoundingRect", {valueArgument(a0)}), qt::QRectF::kindIndex));
+QRectF QPlainTextDocumentLayout::blockBoundingRect(const QTextBlock& block) const {
+  return QRectF(answerObject("BlockBoundingRect", remoteCall("BlockBoundingRect", {valueArgument(block)}), qt::QRectF::kindIndex));
 }
-void QPlainTextDocumentLayout::ensureBlockLayout(const QTextBlock& a0) const {
-  remoteCall("EnsureBlockLayout", {valueArgument(a0)});
+void QPlainTextDocumentLayout::ensureBlockLayout(const QTextBlock& block) const {
+  remoteCall("EnsureBlockLayout", {valueArgument(block)});
 }
-void QPlainTextDocumentLayout::setCursorWidth(int a0) const {
-  remoteCall("SetCursorWidth", {Value(static_cast<std::int64_t>(a0))});
+void QPlainTextDocumentLayout::setCursorWidth(int width) const {
+  remoteCall("SetCursorWidth", {Value(static_cast<std::int64_t>(width))});
 }
 int QPlainTextDocumentLayout::cursorWidth() const {
   return static_cast<int>(answerInteger("CursorWidth", remoteCall("CursorWidth", {})));
@@ -897,26 +897,26 @@ void QPlainTextDocumentLayout::requestUpdate() const {
   remoteCall("RequestUpdate", {});
 }
 
-QPlainTextEdit QPlainTextEdit::create(const QWidget* a0) {
-  return QPlainTextEdit(answerObject("widgets.NewQPlainTextEdit", callStatic("widgets.NewQPlainTextEdit", {objectArgument(a0)}), qt::QPlainTextEdit::kindIndex));
+QPlainTextEdit QPlainTextEdit::create(const QWidget* parent) {
+  return QPlainTextEdit(answerObject("widgets.NewQPlainTextEdit", callStatic("widgets.NewQPlainTextEdit", {objectArgument(parent)}), qt::QPlainTextEdit::kindIndex));
 }
-QPlainTextEdit QPlainTextEdit::create(std::string_view a0, const QWidget* a1) {
-  return QPlainTextEdit(answerObject("widgets.NewQPlainTextEdit2", callStatic("widgets.NewQPlainTextEdit2", {Value(a0), objectArgument(a1)}), qt::QPlainTextEdit::kindIndex));
+QPlainTextEdit QPlainTextEdit::create(std::string_view text, const QWidget* parent) {
+  return QPlainTextEdit(answerObject("widgets.NewQPlainTextEdit2", callStatic("widgets.NewQPlainTextEdit2", {Value(text), objectArgument(parent)}), qt::QPlainTextEdit::kindIndex));
 }
-void QPlainTextEdit::setDocument(const QTextDocument* a0) const {
-  remoteCall("SetDocument", {objectArgument(a0)});
+void QPlainTextEdit::setDocument(const QTextDocument* document) const {
+  remoteCall("SetDocument", {objectArgument(document)});
 }
 QTextDocument QPlainTextEdit::document() const {
   return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
 }
-void QPlainTextEdit::setPlaceholderText(std::string_view a0) const {
-  remoteCall("SetPlaceholderText", {Value(a0)});
+void QPlainTextEdit::setPlaceholderText(std::string_view placeholderText) const {
+  remoteCall("SetPlaceholderText", {Value(placeholderText)});
 }
 std::string QPlainTextEdit::placeholderText() const {
   return answerText("PlaceholderText", remoteCall("PlaceholderText", {}));
 }
-void QPlainTextEdit::setTextCursor(const QTextCursor& a0) const {
-  remoteCall("SetTextCursor", {valueArgument(a0)});
+void QPlainTextEdit::setTextCursor(const QTextCursor& cursor) const {
+  remoteCall("SetTextCursor", {valueArgument(cursor)});
 }
 QTextCursor QPlainTextEdit::textCursor() const {
   return QTextCursor(answerObject("TextCursor", remoteCall("TextCursor", {}), qt::QTextCursor::kindIndex));
@@ -924,20 +924,20 @@ QTextCursor QPlainTextEdit::textCursor() const {
 bool QPlainTextEdit::isReadOnly() const {
   return answerBool("IsReadOnly", remoteCall("IsReadOnly", {}));
 }
-void QPlainTextEdit::setReadOnly(bool a0) const {
-  remoteCall("SetReadOnly", {Value(a0)});
+void QPlainTextEdit::setReadOnly(bool ro) const {
+  remoteCall("SetReadOnly", {Value(ro)});
 }
-void QPlainTextEdit::setTextInteractionFlags(Enum a0) const {
-  remoteCall("SetTextInteractionFlags", {Value(a0)});
+void QPlainTextEdit::setTextInteractionFlags(Enum flags) const {
+  remoteCall("SetTextInteractionFlags", {Value(flags)});
 }
 std::int64_t QPlainTextEdit::textInteractionFlags() const {
   return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
 }
-void QPlainTextEdit::mergeCurrentCharFormat(const QTextCharFormat& a0) const {
-  remoteCall("MergeCurrentCharFormat", {valueArgument(a0)});
+void QPlainTextEdit::mergeCurrentCharFormat(const QTextCharFormat& modifier) const {
+  remoteCall("MergeCurrentCharFormat", {valueArgument(modifier)});
 }
-void QPlainTextEdit::setCurrentCharFormat(const QTextCharFormat& a0) const {
-  remoteCall("SetCurrentCharFormat", {valueArgument(a0)});
+void QPlainTextEdit::setCurrentCharFormat(const QTextCharFormat& format) const {
+  remoteCall("SetCurrentCharFormat", {valueArgument(format)});
 }
 QTextCharFormat QPlainTextEdit::currentCharFormat() const {
   return QTextCharFormat(answerObject("CurrentCharFormat", remoteCall("CurrentCharFormat", {}), qt::QTextCharFormat::kindIndex));
@@ -945,11 +945,11 @@ QTextCharFormat QPlainTextEdit::currentCharFormat() const {
 bool QPlainTextEdit::tabChangesFocus() const {
   return answerBool("TabChangesFocus", remoteCall("TabChangesFocus", {}));
 }
-void QPlainTextEdit::setTabChangesFocus(bool a0) const {
-  remoteCall("SetTabChangesFocus", {Value(a0)});
+void QPlainTextEdit::setTabChangesFocus(bool b) const {
+  remoteCall("SetTabChangesFocus", {Value(b)});
 }
-void QPlainTextEdit::setDocumentTitle(std::string_view a0) const {
-  remoteCall("SetDocumentTitle", {Value(a0)});
+void QPlainTextEdit::setDocumentTitle(std::string_view title) const {
+  remoteCall("SetDocumentTitle", {Value(title)});
 }
 std::string QPlainTextEdit::documentTitle() const {
   return answerText("DocumentTitle", remoteCall("DocumentTitle", {}));
@@ -957,11 +957,11 @@ std::string QPlainTextEdit::documentTitle() const {
 bool QPlainTextEdit::isUndoRedoEnabled() const {
   return answerBool("IsUndoRedoEnabled", remoteCall("IsUndoRedoEnabled", {}));
 }
-void QPlainTextEdit::setUndoRedoEnabled(bool a0) const {
-  remoteCall("SetUndoRedoEnabled", {Value(a0)});
+void QPlainTextEdit::setUndoRedoEnabled(bool enable) const {
+  remoteCall("SetUndoRedoEnabled", {Value(enable)});
 }
-void QPlainTextEdit::setMaximumBlockCount(int a0) const {
-  remoteCall("SetMaximumBlockCount", {Value(static_cast<std::int64_t>(a0))});
+void QPlainTextEdit::setMaximumBlockCount(int maximum) const {
+  remoteCall("SetMaximumBlockCount", {Value(static_cast<std::int64_t>(maximum))});
 }
 int QPlainTextEdit::maximumBlockCount() const {
   return static_cast<int>(answerInteger("MaximumBlockCount", remoteCall("MaximumBlockCount", {})));
@@ -969,35 +969,35 @@ int QPlainTextEdit::maximumBlockCount() const {
 std::int64_t QPlainTextEdit::lineWrapMode() const {
   return answerInteger("LineWrapMode", remoteCall("LineWrapMode", {}));
 }
-void QPlainTextEdit::setLineWrapMode(Enum a0) const {
-  remoteCall("SetLineWrapMode", {Value(a0)});
+void QPlainTextEdit::setLineWrapMode(Enum mode) const {
+  remoteCall("SetLineWrapMode", {Value(mode)});
 }
 std::int64_t QPlainTextEdit::wordWrapMode() const {
   return answerInteger("WordWrapMode", remoteCall("WordWrapMode", {}));
 }
-void QPlainTextEdit::setWordWrapMode(Enum a0) const {
-  remoteCall("SetWordWrapMode", {Value(a0)});
+void QPlainTextEdit::setWordWrapMode(Enum policy) const {
+  remoteCall("SetWordWrapMode", {Value(policy)});
 }
-void QPlainTextEdit::setBackgroundVisible(bool a0) const {
-  remoteCall("SetBackgroundVisible", {Value(a0)});
+void QPlainTextEdit::setBackgroundVisible(bool visible) const {
+  remoteCall("SetBackgroundVisible", {Value(visible)});
 }
 bool QPlainTextEdit::backgroundVisible() const {
   return answerBool("BackgroundVisible", remoteCall("BackgroundVisible", {}));
 }
-void QPlainTextEdit::setCenterOnScroll(bool a0) const {
-  remoteCall("SetCenterOnScroll", {Value(a0)});
+void QPlainTextEdit::setCenterOnScroll(bool enabled) const {
+  remoteCall("SetCenterOnScroll", {Value(enabled)});
 }
 bool QPlainTextEdit::centerOnScroll() const {
   return answerBool("CenterOnScroll", remoteCall("CenterOnScroll", {}));
 }
-bool QPlainTextEdit::find(std::string_view a0, Enum a1) const {
-  return answerBool("Find", remoteCall("Find", {Value(a0), Value(a1)}));
+bool QPlainTextEdit::find(std::string_view exp, Enum options) const {
+  return answerBool("Find", remoteCall("Find", {Value(exp), Value(options)}));
 }
-bool QPlainTextEdit::find(const QRegExp& a0, Enum a1) const {
-  return answerBool("Find2", remoteCall("Find2", {valueArgument(a0), Value(a1)}));
+bool QPlainTextEdit::find(const QRegExp& exp, Enum options) const {
+  return answerBool("Find2", remoteCall("Find2", {valueArgument(exp), Value(options)}));
 }
-bool QPlainTextEdit::find(const QRegularExpression& a0, Enum a1) const {
-  return answerBool("Find3", remoteCall("Find3", {valueArgument(a0), Value(a1)}));
+bool QPlainTextEdit::find(const QRegularExpression& exp, Enum options) const {
+  return answerBool("Find3", remoteCall("Find3", {valueArgument(exp), Value(options)}));
 }
 std::string QPlainTextEdit::toPlainText() const {
   return answerText("ToPlainText", remoteCall("ToPlainText", {}));
@@ -1005,47 +1005,47 @@ std::string QPlainTextEdit::toPlainText() const {
 void QPlainTextEdit::ensureCursorVisible() const {
   remoteCall("EnsureCursorVisible", {});
 }
-Value QPlainTextEdit::loadResource(int a0, const QUrl& a1) const {
-  return remoteCall("LoadResource", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+Value QPlainTextEdit::loadResource(int type, const QUrl& name) const {
+  return remoteCall("LoadResource", {Value(static_cast<std::int64_t>(type)), valueArgument(name)});
 }
 QMenu QPlainTextEdit::createStandardContextMenu() const {
   return QMenu(answerObject("CreateStandardContextMenu", remoteCall("CreateStandardContextMenu", {}), qt::QMenu::kindIndex));
 }
-QMenu QPlainTextEdit::createStandardContextMenu(const QPoint& a0) const {
-  return QMenu(answerObject("CreateStandardContextMenu2", remoteCall("CreateStandardContextMenu2", {valueArgument(a0)}), qt::QMenu::kindIndex));
+QMenu QPlainTextEdit::createStandardContextMenu(const QPoint& position) const {
+  return QMenu(answerObject("CreateStandardContextMenu2", remoteCall("CreateStandardContextMenu2", {valueArgument(position)}), qt::QMenu::kindIndex));
 }
-QTextCursor QPlainTextEdit::cursorForPosition(const QPoint& a0) const {
-  return QTextCursor(answerObject("CursorForPosition", remoteCall("CursorForPosition", {valueArgument(a0)}), qt::QTextCursor::kindIndex));
+QTextCursor QPlainTextEdit::cursorForPosition(const QPoint& pos) const {
+  return QTextCursor(answerObject("CursorForPosition", remoteCall("CursorForPosition", {valueArgument(pos)}), qt::QTextCursor::kindIndex));
 }
-QRect QPlainTextEdit::cursorRect(const QTextCursor& a0) const {
-  return QRect(answerObject("CursorRect", remoteCall("CursorRect", {valueArgument(a0)}), qt::QRect::kindIndex));
+QRect QPlainTextEdit::cursorRect(const QTextCursor& cursor) const {
+  return QRect(answerObject("CursorRect", remoteCall("CursorRect", {valueArgument(cursor)}), qt::QRect::kindIndex));
 }
 QRect QPlainTextEdit::cursorRect() const {
   return QRect(answerObject("CursorRect2", remoteCall("CursorRect2", {}), qt::QRect::kindIndex));
 }
-std::string QPlainTextEdit::anchorAt(const QPoint& a0) const {
-  return answerText("AnchorAt", remoteCall("AnchorAt", {valueArgument(a0)}));
+std::string QPlainTextEdit::anchorAt(const QPoint& pos) const {
+  return answerText("AnchorAt", remoteCall("AnchorAt", {valueArgument(pos)}));
 }
 bool QPlainTextEdit::overwriteMode() const {
   return answerBool("OverwriteMode", remoteCall("OverwriteMode", {}));
 }
-void QPlainTextEdit::setOverwriteMode(bool a0) const {
-  remoteCall("SetOverwriteMode", {Value(a0)});
+void QPlainTextEdit::setOverwriteMode(bool overwrite) const {
+  remoteCall("SetOverwriteMode", {Value(overwrite)});
 }
 double QPlainTextEdit::tabStopDistance() const {
   return answerNumber("TabStopDistance", remoteCall("TabStopDistance", {}));
 }
-void QPlainTextEdit::setTabStopDistance(double a0) const {
-  remoteCall("SetTabStopDistance", {Value(static_cast<double>(a0))});
+void QPlainTextEdit::setTabStopDistance(double distance) const {
+  remoteCall("SetTabStopDistance", {Value(static_cast<double>(distance))});
 }
 int QPlainTextEdit::cursorWidth() const {
   return static_cast<int>(answerInteger("CursorWidth", remoteCall("CursorWidth", {})));
 }
-void QPlainTextEdit::setCursorWidth(int a0) const {
-  remoteCall("SetCursorWidth", {Value(static_cast<std::int64_t>(a0))});
+void QPlainTextEdit::setCursorWidth(int width) const {
+  remoteCall("SetCursorWidth", {Value(static_cast<std::int64_t>(width))});
 }
-void QPlainTextEdit::moveCursor(Enum a0, Enum a1) const {
-  remoteCall("MoveCursor", {Value(a0), Value(a1)});
+void QPlainTextEdit::moveCursor(Enum operation, Enum mode) const {
+  remoteCall("MoveCursor", {Value(operation), Value(mode)});
 }
 bool QPlainTextEdit::canPaste() const {
   return answerBool("CanPaste", remoteCall("CanPaste", {}));
@@ -1053,14 +1053,14 @@ bool QPlainTextEdit::canPaste() const {
 int QPlainTextEdit::blockCount() const {
   return static_cast<int>(answerInteger("BlockCount", remoteCall("BlockCount", {})));
 }
-Value QPlainTextEdit::inputMethodQuery(Enum a0) const {
-  return remoteCall("InputMethodQuery", {Value(a0)});
+Value QPlainTextEdit::inputMethodQuery(Enum property) const {
+  return remoteCall("InputMethodQuery", {Value(property)});
 }
-Value QPlainTextEdit::inputMethodQuery(Enum a0, const Value& a1) const {
-  return remoteCall("InputMethodQuery2", {Value(a0), Value(a1)});
+Value QPlainTextEdit::inputMethodQuery(Enum query, const Value& argument) const {
+  return remoteCall("InputMethodQuery2", {Value(query), Value(argument)});
 }
-void QPlainTextEdit::setPlainText(std::string_view a0) const {
-  remoteCall("SetPlainText", {Value(a0)});
+void QPlainTextEdit::setPlainText(std::string_view text) const {
+  remoteCall("SetPlainText", {Value(text)});
 }
 void QPlainTextEdit::cut() const {
   remoteCall("Cut", {});
@@ -1083,23 +1083,23 @@ void QPlainTextEdit::clear() const {
 void QPlainTextEdit::selectAll() const {
   remoteCall("SelectAll", {});
 }
-void QPlainTextEdit::insertPlainText(std::string_view a0) const {
-  remoteCall("InsertPlainText", {Value(a0)});
+void QPlainTextEdit::insertPlainText(std::string_view text) const {
+  remoteCall("InsertPlainText", {Value(text)});
 }
-void QPlainTextEdit::appendPlainText(std::string_view a0) const {
-  remoteCall("AppendPlainText", {Value(a0)});
+void QPlainTextEdit::appendPlainText(std::string_view text) const {
+  remoteCall("AppendPlainText", {Value(text)});
 }
-void QPlainTextEdit::appendHtml(std::string_view a0) const {
-  remoteCall("AppendHtml", {Value(a0)});
+void QPlainTextEdit::appendHtml(std::string_view html) const {
+  remoteCall("AppendHtml", {Value(html)});
 }
 void QPlainTextEdit::centerCursor() const {
   remoteCall("CenterCursor", {});
 }
-void QPlainTextEdit::zoomIn(int a0) const {
-  remoteCall("ZoomIn", {Value(static_cast<std::int64_t>(a0))});
+void QPlainTextEdit::zoomIn(int range) const {
+  remoteCall("ZoomIn", {Value(static_cast<std::int64_t>(range))});
 }
-void QPlainTextEdit::zoomOut(int a0) const {
-  remoteCall("ZoomOut", {Value(static_cast<std::int64_t>(a0))});
+void QPlainTextEdit::zoomOut(int range) const {
+  remoteCall("ZoomOut", {Value(static_cast<std::int64_t>(range))});
 }
 void QPlainTextEdit::connectTextChanged(std::function<void()> handler) const {
   remoteConnect("ConnectTextChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -1141,8 +1141,8 @@ void QPlainTextEdit::disconnectModificationChanged() const { remoteCall("Disconn
 QPoint QPoint::create() {
   return QPoint(answerObject("core.NewQPoint", callStatic("core.NewQPoint", {}), qt::QPoint::kindIndex));
 }
-QPoint QPoint::create(int a0, int a1) {
-  return QPoint(answerObject("core.NewQPoint2", callStatic("core.NewQPoint2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QPoint::kindIndex));
+QPoint QPoint::create(int xpos, int ypos) {
+  return QPoint(answerObject("core.NewQPoint2", callStatic("core.NewQPoint2", {Value(static_cast<std::int64_t>(xpos)), Value(static_cast<std::int64_t>(ypos))}), qt::QPoint::kindIndex));
 }
 bool QPoint::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -1153,11 +1153,11 @@ int QPoint::x() const {
 int QPoint::y() const {
   return static_cast<int>(answerInteger("Y", remoteCall("Y", {})));
 }
-void QPoint::setX(int a0) const {
-  remoteCall("SetX", {Value(static_cast<std::int64_t>(a0))});
+void QPoint::setX(int x) const {
+  remoteCall("SetX", {Value(static_cast<std::int64_t>(x))});
 }
-void QPoint::setY(int a0) const {
-  remoteCall("SetY", {Value(static_cast<std::int64_t>(a0))});
+void QPoint::setY(int y) const {
+  remoteCall("SetY", {Value(static_cast<std::int64_t>(y))});
 }
 int QPoint::manhattanLength() const {
   return static_cast<int>(answerInteger("ManhattanLength", remoteCall("ManhattanLength", {})));
@@ -1171,19 +1171,19 @@ int QPoint::rx() const {
 int QPoint::ry() const {
   return static_cast<int>(answerInteger("Ry", remoteCall("Ry", {})));
 }
-int QPoint::dotProduct(const QPoint& a0, const QPoint& a1) {
-  return static_cast<int>(answerInteger("core.QPoint_DotProduct", callStatic("core.QPoint_DotProduct", {valueArgument(a0), valueArgument(a1)})));
+int QPoint::dotProduct(const QPoint& p1, const QPoint& p2) {
+  return static_cast<int>(answerInteger("core.QPoint_DotProduct", callStatic("core.QPoint_DotProduct", {valueArgument(p1), valueArgument(p2)})));
 }
 void QPoint::destroy() const { remoteCall("DestroyQPoint", {}); }
 
 QPointF QPointF::create() {
   return QPointF(answerObject("core.NewQPointF", callStatic("core.NewQPointF", {}), qt::QPointF::kindIndex));
 }
-QPointF QPointF::create(const QPoint& a0) {
-  return QPointF(answerObject("core.NewQPointF2", callStatic("core.NewQPointF2", {valueArgument(a0)}), qt::QPointF::kindIndex));
+QPointF QPointF::create(const QPoint& p) {
+  return QPointF(answerObject("core.NewQPointF2", callStatic("core.NewQPointF2", {valueArgument(p)}), qt::QPointF::kindIndex));
 }
-QPointF QPointF::create(double a0, double a1) {
-  return QPointF(answerObject("core.NewQPointF3", callStatic("core.NewQPointF3", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))}), qt::QPointF::kindIndex));
+QPointF QPointF::create(double xpos, double ypos) {
+  return QPointF(answerObject("core.NewQPointF3", callStatic("core.NewQPointF3", {Value(static_cast<double>(xpos)), Value(static_cast<double>(ypos))}), qt::QPointF::kindIndex));
 }
 double QPointF::manhattanLength() const {
   return answerNumber("ManhattanLength", remoteCall("ManhattanLength", {}));
@@ -1197,11 +1197,11 @@ double QPointF::x() const {
 double QPointF::y() const {
   return answerNumber("Y", remoteCall("Y", {}));
 }
-void QPointF::setX(double a0) const {
-  remoteCall("SetX", {Value(static_cast<double>(a0))});
+void QPointF::setX(double x) const {
+  remoteCall("SetX", {Value(static_cast<double>(x))});
 }
-void QPointF::setY(double a0) const {
-  remoteCall("SetY", {Value(static_cast<double>(a0))});
+void QPointF::setY(double y) const {
+  remoteCall("SetY", {Value(static_cast<double>(y))});
 }
 QPointF QPointF::transposed() const {
   return QPointF(answerObject("Transposed", remoteCall("Transposed", {}), qt::QPointF::kindIndex));
@@ -1212,8 +1212,8 @@ double QPointF::rx() const {
 double QPointF::ry() const {
   return answerNumber("Ry", remoteCall("Ry", {}));
 }
-double QPointF::dotProduct(const QPointF& a0, const QPointF& a1) {
-  return answerNumber("core.QPointF_DotProduct", callStatic("core.QPointF_DotProduct", {valueArgument(a0), valueArgument(a1)}));
+double QPointF::dotProduct(const QPointF& p1, const QPointF& p2) {
+  return answerNumber("core.QPointF_DotProduct", callStatic("core.QPointF_DotProduct", {valueArgument(p1), valueArgument(p2)}));
 }
 QPoint QPointF::toPoint() const {
   return QPoint(answerObject("ToPoint", remoteCall("ToPoint", {}), qt::QPoint::kindIndex));
@@ -1223,85 +1223,85 @@ void QPointF::destroy() const { remoteCall("DestroyQPointF", {}); }
 QPolygon QPolygon::create() {
   return QPolygon(answerObject("gui.NewQPolygon", callStatic("gui.NewQPolygon", {}), qt::QPolygon::kindIndex));
 }
-QPolygon QPolygon::create(int a0) {
-  return QPolygon(answerObject("gui.NewQPolygon2", callStatic("gui.NewQPolygon2", {Value(static_cast<std::int64_t>(a0))}), qt::QPolygon::kindIndex));
+QPolygon QPolygon::create(int size) {
+  return QPolygon(answerObject("gui.NewQPolygon2", callStatic("gui.NewQPolygon2", {Value(static_cast<std::int64_t>(size))}), qt::QPolygon::kindIndex));
 }
-QPolygon QPolygon::create(const Array& a0) {
-  return QPolygon(answerObject("gui.NewQPolygon3", callStatic("gui.NewQPolygon3", {Value(a0)}), qt::QPolygon::kindIndex));
+QPolygon QPolygon::create(const Array& v) {
+  return QPolygon(answerObject("gui.NewQPolygon3", callStatic("gui.NewQPolygon3", {Value(v)}), qt::QPolygon::kindIndex));
 }
-QPolygon QPolygon::create(const QRect& a0, bool a1) {
-  return QPolygon(answerObject("gui.NewQPolygon5", callStatic("gui.NewQPolygon5", {valueArgument(a0), Value(a1)}), qt::QPolygon::kindIndex));
+QPolygon QPolygon::create(const QRect& r, bool closed) {
+  return QPolygon(answerObject("gui.NewQPolygon5", callStatic("gui.NewQPolygon5", {valueArgument(r), Value(closed)}), qt::QPolygon::kindIndex));
 }
-void QPolygon::translate(int a0, int a1) const {
-  remoteCall("Translate", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QPolygon::translate(int dx, int dy) const {
+  remoteCall("Translate", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
 }
-void QPolygon::translate(const QPoint& a0) const {
-  remoteCall("Translate2", {valueArgument(a0)});
+void QPolygon::translate(const QPoint& offset) const {
+  remoteCall("Translate2", {valueArgument(offset)});
 }
-QPolygon QPolygon::translated(int a0, int a1) const {
-  return QPolygon(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QPolygon::kindIndex));
+QPolygon QPolygon::translated(int dx, int dy) const {
+  return QPolygon(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))}), qt::QPolygon::kindIndex));
 }
-QPolygon QPolygon::translated(const QPoint& a0) const {
-  return QPolygon(answerObject("Translated2", remoteCall("Translated2", {valueArgument(a0)}), qt::QPolygon::kindIndex));
+QPolygon QPolygon::translated(const QPoint& offset) const {
+  return QPolygon(answerObject("Translated2", remoteCall("Translated2", {valueArgument(offset)}), qt::QPolygon::kindIndex));
 }
 QRect QPolygon::boundingRect() const {
   return QRect(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRect::kindIndex));
 }
-QPoint QPolygon::point(int a0) const {
-  return QPoint(answerObject("Point2", remoteCall("Point2", {Value(static_cast<std::int64_t>(a0))}), qt::QPoint::kindIndex));
+QPoint QPolygon::point(int i) const {
+  return QPoint(answerObject("Point2", remoteCall("Point2", {Value(static_cast<std::int64_t>(i))}), qt::QPoint::kindIndex));
 }
-void QPolygon::setPoint(int a0, int a1, int a2) const {
-  remoteCall("SetPoint", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2))});
+void QPolygon::setPoint(int index, int x, int y) const {
+  remoteCall("SetPoint", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))});
 }
-void QPolygon::setPoint(int a0, const QPoint& a1) const {
-  remoteCall("SetPoint2", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+void QPolygon::setPoint(int index, const QPoint& p) const {
+  remoteCall("SetPoint2", {Value(static_cast<std::int64_t>(index)), valueArgument(p)});
 }
-void QPolygon::putPoints(int a0, int a1, const QPolygon& a2, int a3) const {
-  remoteCall("PutPoints3", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), valueArgument(a2), Value(static_cast<std::int64_t>(a3))});
+void QPolygon::putPoints(int index, int nPoints, const QPolygon& from, int fromIndex) const {
+  remoteCall("PutPoints3", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(nPoints)), valueArgument(from), Value(static_cast<std::int64_t>(fromIndex))});
 }
-bool QPolygon::containsPoint(const QPoint& a0, Enum a1) const {
-  return answerBool("ContainsPoint", remoteCall("ContainsPoint", {valueArgument(a0), Value(a1)}));
+bool QPolygon::containsPoint(const QPoint& pt, Enum fillRule) const {
+  return answerBool("ContainsPoint", remoteCall("ContainsPoint", {valueArgument(pt), Value(fillRule)}));
 }
-QPolygon QPolygon::united(const QPolygon& a0) const {
-  return QPolygon(answerObject("United", remoteCall("United", {valueArgument(a0)}), qt::QPolygon::kindIndex));
+QPolygon QPolygon::united(const QPolygon& r) const {
+  return QPolygon(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QPolygon::kindIndex));
 }
-QPolygon QPolygon::intersected(const QPolygon& a0) const {
-  return QPolygon(answerObject("Intersected", remoteCall("Intersected", {valueArgument(a0)}), qt::QPolygon::kindIndex));
+QPolygon QPolygon::intersected(const QPolygon& r) const {
+  return QPolygon(answerObject("Intersected", remoteCall("Intersected", {valueArgument(r)}), qt::QPolygon::kindIndex));
 }
-QPolygon QPolygon::subtracted(const QPolygon& a0) const {
-  return QPolygon(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(a0)}), qt::QPolygon::kindIndex));
+QPolygon QPolygon::subtracted(const QPolygon& r) const {
+  return QPolygon(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(r)}), qt::QPolygon::kindIndex));
 }
-bool QPolygon::intersects(const QPolygon& a0) const {
-  return answerBool("Intersects", remoteCall("Intersects", {valueArgument(a0)}));
+bool QPolygon::intersects(const QPolygon& r) const {
+  return answerBool("Intersects", remoteCall("Intersects", {valueArgument(r)}));
 }
 void QPolygon::destroy() const { remoteCall("DestroyQPolygon", {}); }
 
 QPolygonF QPolygonF::create() {
   return QPolygonF(answerObject("gui.NewQPolygonF", callStatic("gui.NewQPolygonF", {}), qt::QPolygonF::kindIndex));
 }
-QPolygonF QPolygonF::create(int a0) {
-  return QPolygonF(answerObject("gui.NewQPolygonF2", callStatic("gui.NewQPolygonF2", {Value(static_cast<std::int64_t>(a0))}), qt::QPolygonF::kindIndex));
+QPolygonF QPolygonF::create(int size) {
+  return QPolygonF(answerObject("gui.NewQPolygonF2", callStatic("gui.NewQPolygonF2", {Value(static_cast<std::int64_t>(size))}), qt::QPolygonF::kindIndex));
 }
-QPolygonF QPolygonF::create(const Array& a0) {
-  return QPolygonF(answerObject("gui.NewQPolygonF3", callStatic("gui.NewQPolygonF3", {Value(a0)}), qt::QPolygonF::kindIndex));
+QPolygonF QPolygonF::create(const Array& v) {
+  return QPolygonF(answerObject("gui.NewQPolygonF3", callStatic("gui.NewQPolygonF3", {Value(v)}), qt::QPolygonF::kindIndex));
 }
-QPolygonF QPolygonF::create(const QRectF& a0) {
-  return QPolygonF(answerObject("gui.NewQPolygonF5", callStatic("gui.NewQPolygonF5", {valueArgument(a0)}), qt::QPolygonF::kindIndex));
+QPolygonF QPolygonF::create(const QRectF& r) {
+  return QPolygonF(answerObject("gui.NewQPolygonF5", callStatic("gui.NewQPolygonF5", {valueArgument(r)}), qt::QPolygonF::kindIndex));
 }
-QPolygonF QPolygonF::create(const QPolygon& a0) {
-  return QPolygonF(answerObject("gui.NewQPolygonF6", callStatic("gui.NewQPolygonF6", {valueArgument(a0)}), qt::QPolygonF::kindIndex));
+QPolygonF QPolygonF::create(const QPolygon& a) {
+  return QPolygonF(answerObject("gui.NewQPolygonF6", callStatic("gui.NewQPolygonF6", {valueArgument(a)}), qt::QPolygonF::kindIndex));
 }
-void QPolygonF::translate(double a0, double a1) const {
-  remoteCall("Translate", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QPolygonF::translate(double dx, double dy) const {
+  remoteCall("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
-void QPolygonF::translate(const QPointF& a0) const {
-  remoteCall("Translate2", {valueArgument(a0)});
+void QPolygonF::translate(const QPointF& offset) const {
+  remoteCall("Translate2", {valueArgument(offset)});
 }
-QPolygonF QPolygonF::translated(double a0, double a1) const {
-  return QPolygonF(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))}), qt::QPolygonF::kindIndex));
+QPolygonF QPolygonF::translated(double dx, double dy) const {
+  return QPolygonF(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QPolygonF::kindIndex));
 }
-QPolygonF QPolygonF::translated(const QPointF& a0) const {
-  return QPolygonF(answerObject("Translated2", remoteCall("Translated2", {valueArgument(a0)}), qt::QPolygonF::kindIndex));
+QPolygonF QPolygonF::translated(const QPointF& offset) const {
+  return QPolygonF(answerObject("Translated2", remoteCall("Translated2", {valueArgument(offset)}), qt::QPolygonF::kindIndex));
 }
 QPolygon QPolygonF::toPolygon() const {
   return QPolygon(answerObject("ToPolygon", remoteCall("ToPolygon", {}), qt::QPolygon::kindIndex));
@@ -1312,25 +1312,25 @@ bool QPolygonF::isClosed() const {
 QRectF QPolygonF::boundingRect() const {
   return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
 }
-bool QPolygonF::containsPoint(const QPointF& a0, Enum a1) const {
-  return answerBool("ContainsPoint", remoteCall("ContainsPoint", {valueArgument(a0), Value(a1)}));
+bool QPolygonF::containsPoint(const QPointF& pt, Enum fillRule) const {
+  return answerBool("ContainsPoint", remoteCall("ContainsPoint", {valueArgument(pt), Value(fillRule)}));
 }
-QPolygonF QPolygonF::united(const QPolygonF& a0) const {
-  return QPolygonF(answerObject("United", remoteCall("United", {valueArgument(a0)}), qt::QPolygonF::kindIndex));
+QPolygonF QPolygonF::united(const QPolygonF& r) const {
+  return QPolygonF(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QPolygonF::kindIndex));
 }
-QPolygonF QPolygonF::intersected(const QPolygonF& a0) const {
-  return QPolygonF(answerObject("Intersected", remoteCall("Intersected", {valueArgument(a0)}), qt::QPolygonF::kindIndex));
+QPolygonF QPolygonF::intersected(const QPolygonF& r) const {
+  return QPolygonF(answerObject("Intersected", remoteCall("Intersected", {valueArgument(r)}), qt::QPolygonF::kindIndex));
 }
-QPolygonF QPolygonF::subtracted(const QPolygonF& a0) const {
-  return QPolygonF(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(a0)}), qt::QPolygonF::kindIndex));
+QPolygonF QPolygonF::subtracted(const QPolygonF& r) const {
+  return QPolygonF(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(r)}), qt::QPolygonF::kindIndex));
 }
-bool QPolygonF::intersects(const QPolygonF& a0) const {
-  return answerBool("Intersects", remoteCall("Intersects", {valueArgument(a0)}));
+bool QPolygonF::intersects(const QPolygonF& r) const {
+  return answerBool("Intersects", remoteCall("Intersects", {valueArgument(r)}));
 }
 void QPolygonF::destroy() const { remoteCall("DestroyQPolygonF", {}); }
 
-QProgressBar QProgressBar::create(const QWidget* a0) {
-  return QProgressBar(answerObject("widgets.NewQProgressBar", callStatic("widgets.NewQProgressBar", {objectArgument(a0)}), qt::QProgressBar::kindIndex));
+QProgressBar QProgressBar::create(const QWidget* parent) {
+  return QProgressBar(answerObject("widgets.NewQProgressBar", callStatic("widgets.NewQProgressBar", {objectArgument(parent)}), qt::QProgressBar::kindIndex));
 }
 int QProgressBar::minimum() const {
   return static_cast<int>(answerInteger("Minimum", remoteCall("Minimum", {})));
@@ -1344,8 +1344,8 @@ int QProgressBar::value() const {
 std::string QProgressBar::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
-void QProgressBar::setTextVisible(bool a0) const {
-  remoteCall("SetTextVisible", {Value(a0)});
+void QProgressBar::setTextVisible(bool visible) const {
+  remoteCall("SetTextVisible", {Value(visible)});
 }
 bool QProgressBar::isTextVisible() const {
   return answerBool("IsTextVisible", remoteCall("IsTextVisible", {}));
@@ -1353,8 +1353,8 @@ bool QProgressBar::isTextVisible() const {
 std::int64_t QProgressBar::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
 }
-void QProgressBar::setAlignment(Enum a0) const {
-  remoteCall("SetAlignment", {Value(a0)});
+void QProgressBar::setAlignment(Enum alignment) const {
+  remoteCall("SetAlignment", {Value(alignment)});
 }
 QSize QProgressBar::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -1365,20 +1365,20 @@ QSize QProgressBar::minimumSizeHint() const {
 std::int64_t QProgressBar::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
 }
-void QProgressBar::setInvertedAppearance(bool a0) const {
-  remoteCall("SetInvertedAppearance", {Value(a0)});
+void QProgressBar::setInvertedAppearance(bool invert) const {
+  remoteCall("SetInvertedAppearance", {Value(invert)});
 }
 bool QProgressBar::invertedAppearance() const {
   return answerBool("InvertedAppearance", remoteCall("InvertedAppearance", {}));
 }
-void QProgressBar::setTextDirection(Enum a0) const {
-  remoteCall("SetTextDirection", {Value(a0)});
+void QProgressBar::setTextDirection(Enum textDirection) const {
+  remoteCall("SetTextDirection", {Value(textDirection)});
 }
 std::int64_t QProgressBar::textDirection() const {
   return answerInteger("TextDirection", remoteCall("TextDirection", {}));
 }
-void QProgressBar::setFormat(std::string_view a0) const {
-  remoteCall("SetFormat", {Value(a0)});
+void QProgressBar::setFormat(std::string_view format) const {
+  remoteCall("SetFormat", {Value(format)});
 }
 void QProgressBar::resetFormat() const {
   remoteCall("ResetFormat", {});
@@ -1389,17 +1389,17 @@ std::string QProgressBar::format() const {
 void QProgressBar::reset() const {
   remoteCall("Reset", {});
 }
-void QProgressBar::setRange(int a0, int a1) const {
-  remoteCall("SetRange", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QProgressBar::setRange(int minimum, int maximum) const {
+  remoteCall("SetRange", {Value(static_cast<std::int64_t>(minimum)), Value(static_cast<std::int64_t>(maximum))});
 }
-void QProgressBar::setMinimum(int a0) const {
-  remoteCall("SetMinimum", {Value(static_cast<std::int64_t>(a0))});
+void QProgressBar::setMinimum(int minimum) const {
+  remoteCall("SetMinimum", {Value(static_cast<std::int64_t>(minimum))});
 }
-void QProgressBar::setMaximum(int a0) const {
-  remoteCall("SetMaximum", {Value(static_cast<std::int64_t>(a0))});
+void QProgressBar::setMaximum(int maximum) const {
+  remoteCall("SetMaximum", {Value(static_cast<std::int64_t>(maximum))});
 }
-void QProgressBar::setValue(int a0) const {
-  remoteCall("SetValue", {Value(static_cast<std::int64_t>(a0))});
+void QProgressBar::setValue(int value) const {
+  remoteCall("SetValue", {Value(static_cast<std::int64_t>(value))});
 }
 void QProgressBar::setOrientation(Enum a0) const {
   remoteCall("SetOrientation", {Value(a0)});
@@ -1409,20 +1409,20 @@ void QProgressBar::connectValueChanged(std::function<void(std::int64_t)> handler
 }
 void QProgressBar::disconnectValueChanged() const { remoteCall("DisconnectValueChanged", {}); }
 
-QProgressDialog QProgressDialog::create(const QWidget* a0, Enum a1) {
-  return QProgressDialog(answerObject("widgets.NewQProgressDialog", callStatic("widgets.NewQProgressDialog", {objectArgument(a0), Value(a1)}), qt::QProgressDialog::kindIndex));
+QProgressDialog QProgressDialog::create(const QWidget* parent, Enum flags) {
+  return QProgressDialog(answerObject("widgets.NewQProgressDialog", callStatic("widgets.NewQProgressDialog", {objectArgument(parent), Value(flags)}), qt::QProgressDialog::kindIndex));
 }
-QProgressDialog QProgressDialog::create(std::string_view a0, std::string_view a1, int a2, int a3, const QWidget* a4, Enum a5) {
-  return QProgressDialog(answerObject("widgets.NewQProgressDialog2", callStatic("widgets.NewQProgressDialog2", {Value(a0), Value(a1), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3)), objectArgument(a4), Value(a5)}), qt::QProgressDialog::kindIndex));
+QProgressDialog QProgressDialog::create(std::string_view labelText, std::string_view cancelButtonText, int minimum, int maximum, const QWidget* parent, Enum flags) {
+  return QProgressDialog(answerObject("widgets.NewQProgressDialog2", callStatic("widgets.NewQProgressDialog2", {Value(labelText), Value(cancelButtonText), Value(static_cast<std::int64_t>(minimum)), Value(static_cast<std::int64_t>(maximum)), objectArgument(parent), Value(flags)}), qt::QProgressDialog::kindIndex));
 }
-void QProgressDialog::setLabel(const QLabel* a0) const {
-  remoteCall("SetLabel", {objectArgument(a0)});
+void QProgressDialog::setLabel(const QLabel* label) const {
+  remoteCall("SetLabel", {objectArgument(label)});
 }
-void QProgressDialog::setCancelButton(const QPushButton* a0) const {
-  remoteCall("SetCancelButton", {objectArgument(a0)});
+void QProgressDialog::setCancelButton(const QPushButton* button) const {
+  remoteCall("SetCancelButton", {objectArgument(button)});
 }
-void QProgressDialog::setBar(const QProgressBar* a0) const {
-  remoteCall("SetBar", {objectArgument(a0)});
+void QProgressDialog::setBar(const QProgressBar* bar) const {
+  remoteCall("SetBar", {objectArgument(bar)});
 }
 bool QProgressDialog::wasCanceled() const {
   return answerBool("WasCanceled", remoteCall("WasCanceled", {}));
@@ -1445,14 +1445,14 @@ std::string QProgressDialog::labelText() const {
 int QProgressDialog::minimumDuration() const {
   return static_cast<int>(answerInteger("MinimumDuration", remoteCall("MinimumDuration", {})));
 }
-void QProgressDialog::setAutoReset(bool a0) const {
-  remoteCall("SetAutoReset", {Value(a0)});
+void QProgressDialog::setAutoReset(bool reset) const {
+  remoteCall("SetAutoReset", {Value(reset)});
 }
 bool QProgressDialog::autoReset() const {
   return answerBool("AutoReset", remoteCall("AutoReset", {}));
 }
-void QProgressDialog::setAutoClose(bool a0) const {
-  remoteCall("SetAutoClose", {Value(a0)});
+void QProgressDialog::setAutoClose(bool close) const {
+  remoteCall("SetAutoClose", {Value(close)});
 }
 bool QProgressDialog::autoClose() const {
   return answerBool("AutoClose", remoteCall("AutoClose", {}));
@@ -1463,26 +1463,26 @@ void QProgressDialog::cancel() const {
 void QProgressDialog::reset() const {
   remoteCall("Reset", {});
 }
-void QProgressDialog::setMaximum(int a0) const {
-  remoteCall("SetMaximum", {Value(static_cast<std::int64_t>(a0))});
+void QProgressDialog::setMaximum(int maximum) const {
+  remoteCall("SetMaximum", {Value(static_cast<std::int64_t>(maximum))});
 }
-void QProgressDialog::setMinimum(int a0) const {
-  remoteCall("SetMinimum", {Value(static_cast<std::int64_t>(a0))});
+void QProgressDialog::setMinimum(int minimum) const {
+  remoteCall("SetMinimum", {Value(static_cast<std::int64_t>(minimum))});
 }
-void QProgressDialog::setRange(int a0, int a1) const {
-  remoteCall("SetRange", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QProgressDialog::setRange(int minimum, int maximum) const {
+  remoteCall("SetRange", {Value(static_cast<std::int64_t>(minimum)), Value(static_cast<std::int64_t>(maximum))});
 }
-void QProgressDialog::setValue(int a0) const {
-  remoteCall("SetValue", {Value(static_cast<std::int64_t>(a0))});
+void QProgressDialog::setValue(int progress) const {
+  remoteCall("SetValue", {Value(static_cast<std::int64_t>(progress))});
 }
-void QProgressDialog::setLabelText(std::string_view a0) const {
-  remoteCall("SetLabelText", {Value(a0)});
+void QProgressDialog::setLabelText(std::string_view text) const {
+  remoteCall("SetLabelText", {Value(text)});
 }
-void QProgressDialog::setCancelButtonText(std::string_view a0) const {
-  remoteCall("SetCancelButtonText", {Value(a0)});
+void QProgressDialog::setCancelButtonText(std::string_view text) const {
+  remoteCall("SetCancelButtonText", {Value(text)});
 }
-void QProgressDialog::setMinimumDuration(int a0) const {
-  remoteCall("SetMinimumDuration", {Value(static_cast<std::int64_t>(a0))});
+void QProgressDialog::setMinimumDuration(int ms) const {
+  remoteCall("SetMinimumDuration", {Value(static_cast<std::int64_t>(ms))});
 }
 void QProgressDialog::connectCanceled(std::function<void()> handler) const {
   remoteConnect("ConnectCanceled", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -1492,39 +1492,39 @@ void QProgressDialog::disconnectCanceled() const { remoteCall("DisconnectCancele
 QStyle QProxyStyle::baseStyle() const {
   return QStyle(answerObject("BaseStyle", remoteCall("BaseStyle", {}), qt::QStyle::kindIndex));
 }
-void QProxyStyle::setBaseStyle(const QStyle* a0) const {
-  remoteCall("SetBaseStyle", {objectArgument(a0)});
+void QProxyStyle::setBaseStyle(const QStyle* style) const {
+  remoteCall("SetBaseStyle", {objectArgument(style)});
 }
-QRect QProxyStyle::itemTextRect(const QFontMetrics& a0, const QRect& a1, int a2, bool a3, std::string_view a4) const {
-  return QRect(answerObject("ItemTextRect", remoteCall("ItemTextRect", {valueArgument(a0), valueArgument(a1), Value(static_cast<std::int64_t>(a2)), Value(a3), Value(a4)}), qt::QRect::kindIndex));
+QRect QProxyStyle::itemTextRect(const QFontMetrics& fm, const QRect& r, int flags, bool enabled, std::string_view text) const {
+  return QRect(answerObject("ItemTextRect", remoteCall("ItemTextRect", {valueArgument(fm), valueArgument(r), Value(static_cast<std::int64_t>(flags)), Value(enabled), Value(text)}), qt::QRect::kindIndex));
 }
-QRect QProxyStyle::itemPixmapRect(const QRect& a0, int a1, const QPixmap& a2) const {
-  return QRect(answerObject("ItemPixmapRect", remoteCall("ItemPixmapRect", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), valueArgument(a2)}), qt::QRect::kindIndex));
+QRect QProxyStyle::itemPixmapRect(const QRect& r, int flags, const QPixmap& pixmap) const {
+  return QRect(answerObject("ItemPixmapRect", remoteCall("ItemPixmapRect", {valueArgument(r), Value(static_cast<std::int64_t>(flags)), valueArgument(pixmap)}), qt::QRect::kindIndex));
 }
 QPalette QProxyStyle::standardPalette() const {
   return QPalette(answerObject("StandardPalette", remoteCall("StandardPalette", {}), qt::QPalette::kindIndex));
 }
-void QProxyStyle::polish(const QWidget* a0) const {
-  remoteCall("Polish", {objectArgument(a0)});
+void QProxyStyle::polish(const QWidget* widget) const {
+  remoteCall("Polish", {objectArgument(widget)});
 }
-void QProxyStyle::polish(const QApplication* a0) const {
-  remoteCall("Polish3", {objectArgument(a0)});
+void QProxyStyle::polish(const QApplication* app) const {
+  remoteCall("Polish3", {objectArgument(app)});
 }
-void QProxyStyle::unpolish(const QWidget* a0) const {
-  remoteCall("Unpolish", {objectArgument(a0)});
+void QProxyStyle::unpolish(const QWidget* widget) const {
+  remoteCall("Unpolish", {objectArgument(widget)});
 }
-void QProxyStyle::unpolish(const QApplication* a0) const {
-  remoteCall("Unpolish2", {objectArgument(a0)});
+void QProxyStyle::unpolish(const QApplication* app) const {
+  remoteCall("Unpolish2", {objectArgument(app)});
 }
 
-QPushButton QPushButton::create(const QWidget* a0) {
-  return QPushButton(answerObject("widgets.NewQPushButton", callStatic("widgets.NewQPushButton", {objectArgument(a0)}), qt::QPushButton::kindIndex));
+QPushButton QPushButton::create(const QWidget* parent) {
+  return QPushButton(answerObject("widgets.NewQPushButton", callStatic("widgets.NewQPushButton", {objectArgument(parent)}), qt::QPushButton::kindIndex));
 }
-QPushButton QPushButton::create(std::string_view a0, const QWidget* a1) {
-  return QPushButton(answerObject("widgets.NewQPushButton2", callStatic("widgets.NewQPushButton2", {Value(a0), objectArgument(a1)}), qt::QPushButton::kindIndex));
+QPushButton QPushButton::create(std::string_view text, const QWidget* parent) {
+  return QPushButton(answerObject("widgets.NewQPushButton2", callStatic("widgets.NewQPushButton2", {Value(text), objectArgument(parent)}), qt::QPushButton::kindIndex));
 }
-QPushButton QPushButton::create(const QIcon& a0, std::string_view a1, const QWidget* a2) {
-  return QPushButton(answerObject("widgets.NewQPushButton3", callStatic("widgets.NewQPushButton3", {valueArgument(a0), Value(a1), objectArgument(a2)}), qt::QPushButton::kindIndex));
+QPushButton QPushButton::create(const QIcon& icon, std::string_view text, const QWidget* parent) {
+  return QPushButton(answerObject("widgets.NewQPushButton3", callStatic("widgets.NewQPushButton3", {valueArgument(icon), Value(text), objectArgument(parent)}), qt::QPushButton::kindIndex));
 }
 QSize QPushButton::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -1544,8 +1544,8 @@ bool QPushButton::isDefault() const {
 void QPushButton::setDefault(bool a0) const {
   remoteCall("SetDefault", {Value(a0)});
 }
-void QPushButton::setMenu(const QMenu* a0) const {
-  remoteCall("SetMenu", {objectArgument(a0)});
+void QPushButton::setMenu(const QMenu* menu) const {
+  remoteCall("SetMenu", {objectArgument(menu)});
 }
 QMenu QPushButton::menu() const {
   return QMenu(answerObject("Menu", remoteCall("Menu", {}), qt::QMenu::kindIndex));
@@ -1560,11 +1560,11 @@ void QPushButton::showMenu() const {
   remoteCall("ShowMenu", {});
 }
 
-QRadioButton QRadioButton::create(const QWidget* a0) {
-  return QRadioButton(answerObject("widgets.NewQRadioButton", callStatic("widgets.NewQRadioButton", {objectArgument(a0)}), qt::QRadioButton::kindIndex));
+QRadioButton QRadioButton::create(const QWidget* parent) {
+  return QRadioButton(answerObject("widgets.NewQRadioButton", callStatic("widgets.NewQRadioButton", {objectArgument(parent)}), qt::QRadioButton::kindIndex));
 }
-QRadioButton QRadioButton::create(std::string_view a0, const QWidget* a1) {
-  return QRadioButton(answerObject("widgets.NewQRadioButton2", callStatic("widgets.NewQRadioButton2", {Value(a0), objectArgument(a1)}), qt::QRadioButton::kindIndex));
+QRadioButton QRadioButton::create(std::string_view text, const QWidget* parent) {
+  return QRadioButton(answerObject("widgets.NewQRadioButton2", callStatic("widgets.NewQRadioButton2", {Value(text), objectArgument(parent)}), qt::QRadioButton::kindIndex));
 }
 QSize QRadioButton::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -1576,14 +1576,14 @@ QSize QRadioButton::minimumSizeHint() const {
 QRect QRect::create() {
   return QRect(answerObject("core.NewQRect", callStatic("core.NewQRect", {}), qt::QRect::kindIndex));
 }
-QRect QRect::create(const QPoint& a0, const QPoint& a1) {
-  return QRect(answerObject("core.NewQRect2", callStatic("core.NewQRect2", {valueArgument(a0), valueArgument(a1)}), qt::QRect::kindIndex));
+QRect QRect::create(const QPoint& topleft, const QPoint& bottomright) {
+  return QRect(answerObject("core.NewQRect2", callStatic("core.NewQRect2", {valueArgument(topleft), valueArgument(bottomright)}), qt::QRect::kindIndex));
 }
-QRect QRect::create(const QPoint& a0, const QSize& a1) {
-  return QRect(answerObject("core.NewQRect3", callStatic("core.NewQRect3", {valueArgument(a0), valueArgument(a1)}), qt::QRect::kindIndex));
+QRect QRect::create(const QPoint& topleft, const QSize& size) {
+  return QRect(answerObject("core.NewQRect3", callStatic("core.NewQRect3", {valueArgument(topleft), valueArgument(size)}), qt::QRect::kindIndex));
 }
-QRect QRect::create(int a0, int a1, int a2, int a3) {
-  return QRect(answerObject("core.NewQRect4", callStatic("core.NewQRect4", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}), qt::QRect::kindIndex));
+QRect QRect::create(int left, int top, int width, int height) {
+  return QRect(answerObject("core.NewQRect4", callStatic("core.NewQRect4", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height))}), qt::QRect::kindIndex));
 }
 bool QRect::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -1615,35 +1615,35 @@ int QRect::x() const {
 int QRect::y() const {
   return static_cast<int>(answerInteger("Y", remoteCall("Y", {})));
 }
-void QRect::setLeft(int a0) const {
-  remoteCall("SetLeft", {Value(static_cast<std::int64_t>(a0))});
+void QRect::setLeft(int pos) const {
+  remoteCall("SetLeft", {Value(static_cast<std::int64_t>(pos))});
 }
-void QRect::setTop(int a0) const {
-  remoteCall("SetTop", {Value(static_cast<std::int64_t>(a0))});
+void QRect::setTop(int pos) const {
+  remoteCall("SetTop", {Value(static_cast<std::int64_t>(pos))});
 }
-void QRect::setRight(int a0) const {
-  remoteCall("SetRight", {Value(static_cast<std::int64_t>(a0))});
+void QRect::setRight(int pos) const {
+  remoteCall("SetRight", {Value(static_cast<std::int64_t>(pos))});
 }
-void QRect::setBottom(int a0) const {
-  remoteCall("SetBottom", {Value(static_cast<std::int64_t>(a0))});
+void QRect::setBottom(int pos) const {
+  remoteCall("SetBottom", {Value(static_cast<std::int64_t>(pos))});
 }
-void QRect::setX(int a0) const {
-  remoteCall("SetX", {Value(static_cast<std::int64_t>(a0))});
+void QRect::setX(int x) const {
+  remoteCall("SetX", {Value(static_cast<std::int64_t>(x))});
 }
-void QRect::setY(int a0) const {
-  remoteCall("SetY", {Value(static_cast<std::int64_t>(a0))});
+void QRect::setY(int y) const {
+  remoteCall("SetY", {Value(static_cast<std::int64_t>(y))});
 }
-void QRect::setTopLeft(const QPoint& a0) const {
-  remoteCall("SetTopLeft", {valueArgument(a0)});
+void QRect::setTopLeft(const QPoint& p) const {
+  remoteCall("SetTopLeft", {valueArgument(p)});
 }
-void QRect::setBottomRight(const QPoint& a0) const {
-  remoteCall("SetBottomRight", {valueArgument(a0)});
+void QRect::setBottomRight(const QPoint& p) const {
+  remoteCall("SetBottomRight", {valueArgument(p)});
 }
-void QRect::setTopRight(const QPoint& a0) const {
-  remoteCall("SetTopRight", {valueArgument(a0)});
+void QRect::setTopRight(const QPoint& p) const {
+  remoteCall("SetTopRight", {valueArgument(p)});
 }
-void QRect::setBottomLeft(const QPoint& a0) const {
-  remoteCall("SetBottomLeft", {valueArgument(a0)});
+void QRect::setBottomLeft(const QPoint& p) const {
+  remoteCall("SetBottomLeft", {valueArgument(p)});
 }
 QPoint QRect::topLeft() const {
   return QPoint(answerObject("TopLeft", remoteCall("TopLeft", {}), qt::QPoint::kindIndex));
@@ -1660,65 +1660,65 @@ QPoint QRect::bottomLeft() const {
 QPoint QRect::center() const {
   return QPoint(answerObject("Center", remoteCall("Center", {}), qt::QPoint::kindIndex));
 }
-void QRect::moveLeft(int a0) const {
-  remoteCall("MoveLeft", {Value(static_cast<std::int64_t>(a0))});
+void QRect::moveLeft(int pos) const {
+  remoteCall("MoveLeft", {Value(static_cast<std::int64_t>(pos))});
 }
-void QRect::moveTop(int a0) const {
-  remoteCall("MoveTop", {Value(static_cast<std::int64_t>(a0))});
+void QRect::moveTop(int pos) const {
+  remoteCall("MoveTop", {Value(static_cast<std::int64_t>(pos))});
 }
-void QRect::moveRight(int a0) const {
-  remoteCall("MoveRight", {Value(static_cast<std::int64_t>(a0))});
+void QRect::moveRight(int pos) const {
+  remoteCall("MoveRight", {Value(static_cast<std::int64_t>(pos))});
 }
-void QRect::moveBottom(int a0) const {
-  remoteCall("MoveBottom", {Value(static_cast<std::int64_t>(a0))});
+void QRect::moveBottom(int pos) const {
+  remoteCall("MoveBottom", {Value(static_cast<std::int64_t>(pos))});
 }
-void QRect::moveTopLeft(const QPoint& a0) const {
-  remoteCall("MoveTopLeft", {valueArgument(a0)});
+void QRect::moveTopLeft(const QPoint& p) const {
+  remoteCall("MoveTopLeft", {valueArgument(p)});
 }
-void QRect::moveBottomRight(const QPoint& a0) const {
-  remoteCall("MoveBottomRight", {valueArgument(a0)});
+void QRect::moveBottomRight(const QPoint& p) const {
+  remoteCall("MoveBottomRight", {valueArgument(p)});
 }
-void QRect::moveTopRight(const QPoint& a0) const {
-  remoteCall("MoveTopRight", {valueArgument(a0)});
+void QRect::moveTopRight(const QPoint& p) const {
+  remoteCall("MoveTopRight", {valueArgument(p)});
 }
-void QRect::moveBottomLeft(const QPoint& a0) const {
-  remoteCall("MoveBottomLeft", {valueArgument(a0)});
+void QRect::moveBottomLeft(const QPoint& p) const {
+  remoteCall("MoveBottomLeft", {valueArgument(p)});
 }
-void QRect::moveCenter(const QPoint& a0) const {
-  remoteCall("MoveCenter", {valueArgument(a0)});
+void QRect::moveCenter(const QPoint& p) const {
+  remoteCall("MoveCenter", {valueArgument(p)});
 }
-void QRect::translate(int a0, int a1) const {
-  remoteCall("Translate", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QRect::translate(int dx, int dy) const {
+  remoteCall("Translate", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
 }
-void QRect::translate(const QPoint& a0) const {
-  remoteCall("Translate2", {valueArgument(a0)});
+void QRect::translate(const QPoint& p) const {
+  remoteCall("Translate2", {valueArgument(p)});
 }
-QRect QRect::translated(int a0, int a1) const {
-  return QRect(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QRect::kindIndex));
+QRect QRect::translated(int dx, int dy) const {
+  return QRect(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))}), qt::QRect::kindIndex));
 }
-QRect QRect::translated(const QPoint& a0) const {
-  return QRect(answerObject("Translated2", remoteCall("Translated2", {valueArgument(a0)}), qt::QRect::kindIndex));
+QRect QRect::translated(const QPoint& p) const {
+  return QRect(answerObject("Translated2", remoteCall("Translated2", {valueArgument(p)}), qt::QRect::kindIndex));
 }
 QRect QRect::transposed() const {
   return QRect(answerObject("Transposed", remoteCall("Transposed", {}), qt::QRect::kindIndex));
 }
-void QRect::moveTo(int a0, int a1) const {
-  remoteCall("MoveTo", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QRect::moveTo(int x, int t) const {
+  remoteCall("MoveTo", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(t))});
 }
-void QRect::moveTo(const QPoint& a0) const {
-  remoteCall("MoveTo2", {valueArgument(a0)});
+void QRect::moveTo(const QPoint& p) const {
+  remoteCall("MoveTo2", {valueArgument(p)});
 }
-void QRect::setRect(int a0, int a1, int a2, int a3) const {
-  remoteCall("SetRect", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QRect::setRect(int x, int y, int w, int h) const {
+  remoteCall("SetRect", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
-void QRect::setCoords(int a0, int a1, int a2, int a3) const {
-  remoteCall("SetCoords", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QRect::setCoords(int x1, int y1, int x2, int y2) const {
+  remoteCall("SetCoords", {Value(static_cast<std::int64_t>(x1)), Value(static_cast<std::int64_t>(y1)), Value(static_cast<std::int64_t>(x2)), Value(static_cast<std::int64_t>(y2))});
 }
-void QRect::adjust(int a0, int a1, int a2, int a3) const {
-  remoteCall("Adjust", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QRect::adjust(int x1, int y1, int x2, int y2) const {
+  remoteCall("Adjust", {Value(static_cast<std::int64_t>(x1)), Value(static_cast<std::int64_t>(y1)), Value(static_cast<std::int64_t>(x2)), Value(static_cast<std::int64_t>(y2))});
 }
-QRect QRect::adjusted(int a0, int a1, int a2, int a3) const {
-  return QRect(answerObject("Adjusted", remoteCall("Adjusted", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}), qt::QRect::kindIndex));
+QRect QRect::adjusted(int x1, int y1, int x2, int y2) const {
+  return QRect(answerObject("Adjusted", remoteCall("Adjusted", {Value(static_cast<std::int64_t>(x1)), Value(static_cast<std::int64_t>(y1)), Value(static_cast<std::int64_t>(x2)), Value(static_cast<std::int64_t>(y2))}), qt::QRect::kindIndex));
 }
 QSize QRect::size() const {
   return QSize(answerObject("Size", remoteCall("Size", {}), qt::QSize::kindIndex));
@@ -1729,58 +1729,58 @@ int QRect::width() const {
 int QRect::height() const {
   return static_cast<int>(answerInteger("Height", remoteCall("Height", {})));
 }
-void QRect::setWidth(int a0) const {
-  remoteCall("SetWidth", {Value(static_cast<std::int64_t>(a0))});
+void QRect::setWidth(int w) const {
+  remoteCall("SetWidth", {Value(static_cast<std::int64_t>(w))});
 }
-void QRect::setHeight(int a0) const {
-  remoteCall("SetHeight", {Value(static_cast<std::int64_t>(a0))});
+void QRect::setHeight(int h) const {
+  remoteCall("SetHeight", {Value(static_cast<std::int64_t>(h))});
 }
-void QRect::setSize(const QSize& a0) const {
-  remoteCall("SetSize", {valueArgument(a0)});
+void QRect::setSize(const QSize& s) const {
+  remoteCall("SetSize", {valueArgument(s)});
 }
-bool QRect::contains(const QRect& a0, bool a1) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(a0), Value(a1)}));
+bool QRect::contains(const QRect& r, bool proper) const {
+  return answerBool("Contains", remoteCall("Contains", {valueArgument(r), Value(proper)}));
 }
-bool QRect::contains(const QPoint& a0, bool a1) const {
-  return answerBool("Contains2", remoteCall("Contains2", {valueArgument(a0), Value(a1)}));
+bool QRect::contains(const QPoint& p, bool proper) const {
+  return answerBool("Contains2", remoteCall("Contains2", {valueArgument(p), Value(proper)}));
 }
-bool QRect::contains(int a0, int a1) const {
-  return answerBool("Contains3", remoteCall("Contains3", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}));
+bool QRect::contains(int x, int y) const {
+  return answerBool("Contains3", remoteCall("Contains3", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
 }
-bool QRect::contains(int a0, int a1, bool a2) const {
-  return answerBool("Contains4", remoteCall("Contains4", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(a2)}));
+bool QRect::contains(int x, int y, bool proper) const {
+  return answerBool("Contains4", remoteCall("Contains4", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(proper)}));
 }
-QRect QRect::united(const QRect& a0) const {
-  return QRect(answerObject("United", remoteCall("United", {valueArgument(a0)}), qt::QRect::kindIndex));
+QRect QRect::united(const QRect& other) const {
+  return QRect(answerObject("United", remoteCall("United", {valueArgument(other)}), qt::QRect::kindIndex));
 }
-QRect QRect::intersected(const QRect& a0) const {
-  return QRect(answerObject("Intersected", remoteCall("Intersected", {valueArgument(a0)}), qt::QRect::kindIndex));
+QRect QRect::intersected(const QRect& other) const {
+  return QRect(answerObject("Intersected", remoteCall("Intersected", {valueArgument(other)}), qt::QRect::kindIndex));
 }
-bool QRect::intersects(const QRect& a0) const {
-  return answerBool("Intersects", remoteCall("Intersects", {valueArgument(a0)}));
+bool QRect::intersects(const QRect& r) const {
+  return answerBool("Intersects", remoteCall("Intersects", {valueArgument(r)}));
 }
-QRect QRect::marginsAdded(const QMargins& a0) const {
-  return QRect(answerObject("MarginsAdded", remoteCall("MarginsAdded", {valueArgument(a0)}), qt::QRect::kindIndex));
+QRect QRect::marginsAdded(const QMargins& margins) const {
+  return QRect(answerObject("MarginsAdded", remoteCall("MarginsAdded", {valueArgument(margins)}), qt::QRect::kindIndex));
 }
-QRect QRect::marginsRemoved(const QMargins& a0) const {
-  return QRect(answerObject("MarginsRemoved", remoteCall("MarginsRemoved", {valueArgument(a0)}), qt::QRect::kindIndex));
+QRect QRect::marginsRemoved(const QMargins& margins) const {
+  return QRect(answerObject("MarginsRemoved", remoteCall("MarginsRemoved", {valueArgument(margins)}), qt::QRect::kindIndex));
 }
 void QRect::destroy() const { remoteCall("DestroyQRect", {}); }
 
 QRectF QRectF::create() {
   return QRectF(answerObject("core.NewQRectF", callStatic("core.NewQRectF", {}), qt::QRectF::kindIndex));
 }
-QRectF QRectF::create(const QPointF& a0, const QSizeF& a1) {
-  return QRectF(answerObject("core.NewQRectF2", callStatic("core.NewQRectF2", {valueArgument(a0), valueArgument(a1)}), qt::QRectF::kindIndex));
+QRectF QRectF::create(const QPointF& topleft, const QSizeF& size) {
+  return QRectF(answerObject("core.NewQRectF2", callStatic("core.NewQRectF2", {valueArgument(topleft), valueArgument(size)}), qt::QRectF::kindIndex));
 }
-QRectF QRectF::create(const QPointF& a0, const QPointF& a1) {
-  return QRectF(answerObject("core.NewQRectF3", callStatic("core.NewQRectF3", {valueArgument(a0), valueArgument(a1)}), qt::QRectF::kindIndex));
+QRectF QRectF::create(const QPointF& topleft, const QPointF& bottomRight) {
+  return QRectF(answerObject("core.NewQRectF3", callStatic("core.NewQRectF3", {valueArgument(topleft), valueArgument(bottomRight)}), qt::QRectF::kindIndex));
 }
-QRectF QRectF::create(double a0, double a1, double a2, double a3) {
-  return QRectF(answerObject("core.NewQRectF4", callStatic("core.NewQRectF4", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))}), qt::QRectF::kindIndex));
+QRectF QRectF::create(double left, double top, double width, double height) {
+  return QRectF(answerObject("core.NewQRectF4", callStatic("core.NewQRectF4", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(width)), Value(static_cast<double>(height))}), qt::QRectF::kindIndex));
 }
-QRectF QRectF::create(const QRect& a0) {
-  return QRectF(answerObject("core.NewQRectF5", callStatic("core.NewQRectF5", {valueArgument(a0)}), qt::QRectF::kindIndex));
+QRectF QRectF::create(const QRect& rect) {
+  return QRectF(answerObject("core.NewQRectF5", callStatic("core.NewQRectF5", {valueArgument(rect)}), qt::QRectF::kindIndex));
 }
 bool QRectF::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -1812,23 +1812,23 @@ double QRectF::x() const {
 double QRectF::y() const {
   return answerNumber("Y", remoteCall("Y", {}));
 }
-void QRectF::setLeft(double a0) const {
-  remoteCall("SetLeft", {Value(static_cast<double>(a0))});
+void QRectF::setLeft(double pos) const {
+  remoteCall("SetLeft", {Value(static_cast<double>(pos))});
 }
-void QRectF::setTop(double a0) const {
-  remoteCall("SetTop", {Value(static_cast<double>(a0))});
+void QRectF::setTop(double pos) const {
+  remoteCall("SetTop", {Value(static_cast<double>(pos))});
 }
-void QRectF::setRight(double a0) const {
-  remoteCall("SetRight", {Value(static_cast<double>(a0))});
+void QRectF::setRight(double pos) const {
+  remoteCall("SetRight", {Value(static_cast<double>(pos))});
 }
-void QRectF::setBottom(double a0) const {
-  remoteCall("SetBottom", {Value(static_cast<double>(a0))});
+void QRectF::setBottom(double pos) const {
+  remoteCall("SetBottom", {Value(static_cast<double>(pos))});
 }
-void QRectF::setX(double a0) const {
-  remoteCall("SetX", {Value(static_cast<double>(a0))});
+void QRectF::setX(double pos) const {
+  remoteCall("SetX", {Value(static_cast<double>(pos))});
 }
-void QRectF::setY(double a0) const {
-  remoteCall("SetY", {Value(static_cast<double>(a0))});
+void QRectF::setY(double pos) const {
+  remoteCall("SetY", {Value(static_cast<double>(pos))});
 }
 QPointF QRectF::topLeft() const {
   return QPointF(answerObject("TopLeft", remoteCall("TopLeft", {}), qt::QPointF::kindIndex));
@@ -1845,77 +1845,77 @@ QPointF QRectF::bottomLeft() const {
 QPointF QRectF::center() const {
   return QPointF(answerObject("Center", remoteCall("Center", {}), qt::QPointF::kindIndex));
 }
-void QRectF::setTopLeft(const QPointF& a0) const {
-  remoteCall("SetTopLeft", {valueArgument(a0)});
+void QRectF::setTopLeft(const QPointF& p) const {
+  remoteCall("SetTopLeft", {valueArgument(p)});
 }
-void QRectF::setBottomRight(const QPointF& a0) const {
-  remoteCall("SetBottomRight", {valueArgument(a0)});
+void QRectF::setBottomRight(const QPointF& p) const {
+  remoteCall("SetBottomRight", {valueArgument(p)});
 }
-void QRectF::setTopRight(const QPointF& a0) const {
-  remoteCall("SetTopRight", {valueArgument(a0)});
+void QRectF::setTopRight(const QPointF& p) const {
+  remoteCall("SetTopRight", {valueArgument(p)});
 }
-void QRectF::setBottomLeft(const QPointF& a0) const {
-  remoteCall("SetBottomLeft", {valueArgument(a0)});
+void QRectF::setBottomLeft(const QPointF& p) const {
+  remoteCall("SetBottomLeft", {valueArgument(p)});
 }
-void QRectF::moveLeft(double a0) const {
-  remoteCall("MoveLeft", {Value(static_cast<double>(a0))});
+void QRectF::moveLeft(double pos) const {
+  remoteCall("MoveLeft", {Value(static_cast<double>(pos))});
 }
-void QRectF::moveTop(double a0) const {
-  remoteCall("MoveTop", {Value(static_cast<double>(a0))});
+void QRectF::moveTop(double pos) const {
+  remoteCall("MoveTop", {Value(static_cast<double>(pos))});
 }
-void QRectF::moveRight(double a0) const {
-  remoteCall("MoveRight", {Value(static_cast<double>(a0))});
+void QRectF::moveRight(double pos) const {
+  remoteCall("MoveRight", {Value(static_cast<double>(pos))});
 }
-void QRectF::moveBottom(double a0) const {
-  remoteCall("MoveBottom", {Value(static_cast<double>(a0))});
+void QRectF::moveBottom(double pos) const {
+  remoteCall("MoveBottom", {Value(static_cast<double>(pos))});
 }
-void QRectF::moveTopLeft(const QPointF& a0) const {
-  remoteCall("MoveTopLeft", {valueArgument(a0)});
+void QRectF::moveTopLeft(const QPointF& p) const {
+  remoteCall("MoveTopLeft", {valueArgument(p)});
 }
-void QRectF::moveBottomRight(const QPointF& a0) const {
-  remoteCall("MoveBottomRight", {valueArgument(a0)});
+void QRectF::moveBottomRight(const QPointF& p) const {
+  remoteCall("MoveBottomRight", {valueArgument(p)});
 }
-void QRectF::moveTopRight(const QPointF& a0) const {
-  remoteCall("MoveTopRight", {valueArgument(a0)});
+void QRectF::moveTopRight(const QPointF& p) const {
+  remoteCall("MoveTopRight", {valueArgument(p)});
 }
-void QRectF::moveBottomLeft(const QPointF& a0) const {
-  remoteCall("MoveBottomLeft", {valueArgument(a0)});
+void QRectF::moveBottomLeft(const QPointF& p) const {
+  remoteCall("MoveBottomLeft", {valueArgument(p)});
 }
-void QRectF::moveCenter(const QPointF& a0) const {
-  remoteCall("MoveCenter", {valueArgument(a0)});
+void QRectF::moveCenter(const QPointF& p) const {
+  remoteCall("MoveCenter", {valueArgument(p)});
 }
-void QRectF::translate(double a0, double a1) const {
-  remoteCall("Translate", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QRectF::translate(double dx, double dy) const {
+  remoteCall("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
-void QRectF::translate(const QPointF& a0) const {
-  remoteCall("Translate2", {valueArgument(a0)});
+void QRectF::translate(const QPointF& p) const {
+  remoteCall("Translate2", {valueArgument(p)});
 }
-QRectF QRectF::translated(double a0, double a1) const {
-  return QRectF(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))}), qt::QRectF::kindIndex));
+QRectF QRectF::translated(double dx, double dy) const {
+  return QRectF(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QRectF::kindIndex));
 }
-QRectF QRectF::translated(const QPointF& a0) const {
-  return QRectF(answerObject("Translated2", remoteCall("Translated2", {valueArgument(a0)}), qt::QRectF::kindIndex));
+QRectF QRectF::translated(const QPointF& p) const {
+  return QRectF(answerObject("Translated2", remoteCall("Translated2", {valueArgument(p)}), qt::QRectF::kindIndex));
 }
 QRectF QRectF::transposed() const {
   return QRectF(answerObject("Transposed", remoteCall("Transposed", {}), qt::QRectF::kindIndex));
 }
-void QRectF::moveTo(double a0, double a1) const {
-  remoteCall("MoveTo", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QRectF::moveTo(double x, double y) const {
+  remoteCall("MoveTo", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
-void QRectF::moveTo(const QPointF& a0) const {
-  remoteCall("MoveTo2", {valueArgument(a0)});
+void QRectF::moveTo(const QPointF& p) const {
+  remoteCall("MoveTo2", {valueArgument(p)});
 }
-void QRectF::setRect(double a0, double a1, double a2, double a3) const {
-  remoteCall("SetRect", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))});
+void QRectF::setRect(double x, double y, double w, double h) const {
+  remoteCall("SetRect", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
-void QRectF::setCoords(double a0, double a1, double a2, double a3) const {
-  remoteCall("SetCoords", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))});
+void QRectF::setCoords(double x1, double y1, double x2, double y2) const {
+  remoteCall("SetCoords", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
 }
-void QRectF::adjust(double a0, double a1, double a2, double a3) const {
-  remoteCall("Adjust", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))});
+void QRectF::adjust(double x1, double y1, double x2, double y2) const {
+  remoteCall("Adjust", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
 }
-QRectF QRectF::adjusted(double a0, double a1, double a2, double a3) const {
-  return QRectF(answerObject("Adjusted", remoteCall("Adjusted", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3))}), qt::QRectF::kindIndex));
+QRectF QRectF::adjusted(double x1, double y1, double x2, double y2) const {
+  return QRectF(answerObject("Adjusted", remoteCall("Adjusted", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))}), qt::QRectF::kindIndex));
 }
 QSizeF QRectF::size() const {
   return QSizeF(answerObject("Size", remoteCall("Size", {}), qt::QSizeF::kindIndex));
@@ -1926,38 +1926,38 @@ double QRectF::width() const {
 double QRectF::height() const {
   return answerNumber("Height", remoteCall("Height", {}));
 }
-void QRectF::setWidth(double a0) const {
-  remoteCall("SetWidth", {Value(static_cast<double>(a0))});
+void QRectF::setWidth(double w) const {
+  remoteCall("SetWidth", {Value(static_cast<double>(w))});
 }
-void QRectF::setHeight(double a0) const {
-  remoteCall("SetHeight", {Value(static_cast<double>(a0))});
+void QRectF::setHeight(double h) const {
+  remoteCall("SetHeight", {Value(static_cast<double>(h))});
 }
-void QRectF::setSize(const QSizeF& a0) const {
-  remoteCall("SetSize", {valueArgument(a0)});
+void QRectF::setSize(const QSizeF& s) const {
+  remoteCall("SetSize", {valueArgument(s)});
 }
-bool QRectF::contains(const QRectF& a0) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(a0)}));
+bool QRectF::contains(const QRectF& r) const {
+  return answerBool("Contains", remoteCall("Contains", {valueArgument(r)}));
 }
-bool QRectF::contains(const QPointF& a0) const {
-  return answerBool("Contains2", remoteCall("Contains2", {valueArgument(a0)}));
+bool QRectF::contains(const QPointF& p) const {
+  return answerBool("Contains2", remoteCall("Contains2", {valueArgument(p)}));
 }
-bool QRectF::contains(double a0, double a1) const {
-  return answerBool("Contains3", remoteCall("Contains3", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))}));
+bool QRectF::contains(double x, double y) const {
+  return answerBool("Contains3", remoteCall("Contains3", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
 }
-QRectF QRectF::united(const QRectF& a0) const {
-  return QRectF(answerObject("United", remoteCall("United", {valueArgument(a0)}), qt::QRectF::kindIndex));
+QRectF QRectF::united(const QRectF& other) const {
+  return QRectF(answerObject("United", remoteCall("United", {valueArgument(other)}), qt::QRectF::kindIndex));
 }
-QRectF QRectF::intersected(const QRectF& a0) const {
-  return QRectF(answerObject("Intersected", remoteCall("Intersected", {valueArgument(a0)}), qt::QRectF::kindIndex));
+QRectF QRectF::intersected(const QRectF& other) const {
+  return QRectF(answerObject("Intersected", remoteCall("Intersected", {valueArgument(other)}), qt::QRectF::kindIndex));
 }
-bool QRectF::intersects(const QRectF& a0) const {
-  return answerBool("Intersects", remoteCall("Intersects", {valueArgument(a0)}));
+bool QRectF::intersects(const QRectF& r) const {
+  return answerBool("Intersects", remoteCall("Intersects", {valueArgument(r)}));
 }
-QRectF QRectF::marginsAdded(const QMarginsF& a0) const {
-  return QRectF(answerObject("MarginsAdded", remoteCall("MarginsAdded", {valueArgument(a0)}), qt::QRectF::kindIndex));
+QRectF QRectF::marginsAdded(const QMarginsF& margins) const {
+  return QRectF(answerObject("MarginsAdded", remoteCall("MarginsAdded", {valueArgument(margins)}), qt::QRectF::kindIndex));
 }
-QRectF QRectF::marginsRemoved(const QMarginsF& a0) const {
-  return QRectF(answerObject("MarginsRemoved", remoteCall("MarginsRemoved", {valueArgument(a0)}), qt::QRectF::kindIndex));
+QRectF QRectF::marginsRemoved(const QMarginsF& margins) const {
+  return QRectF(answerObject("MarginsRemoved", remoteCall("MarginsRemoved", {valueArgument(margins)}), qt::QRectF::kindIndex));
 }
 QRect QRectF::toRect() const {
   return QRect(answerObject("ToRect", remoteCall("ToRect", {}), qt::QRect::kindIndex));
@@ -1970,8 +1970,8 @@ void QRectF::destroy() const { remoteCall("DestroyQRectF", {}); }
 QRegExp QRegExp::create() {
   return QRegExp(answerObject("core.NewQRegExp", callStatic("core.NewQRegExp", {}), qt::QRegExp::kindIndex));
 }
-QRegExp QRegExp::create(std::string_view a0, Enum a1, Enum a2) {
-  return QRegExp(answerObject("core.NewQRegExp2", callStatic("core.NewQRegExp2", {Value(a0), Value(a1), Value(a2)}), qt::QRegExp::kindIndex));
+QRegExp QRegExp::create(std::string_view pattern, Enum cs, Enum syntax) {
+  return QRegExp(answerObject("core.NewQRegExp2", callStatic("core.NewQRegExp2", {Value(pattern), Value(cs), Value(syntax)}), qt::QRegExp::kindIndex));
 }
 bool QRegExp::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
@@ -1982,35 +1982,35 @@ bool QRegExp::isValid() const {
 std::string QRegExp::pattern() const {
   return answerText("Pattern", remoteCall("Pattern", {}));
 }
-void QRegExp::setPattern(std::string_view a0) const {
-  remoteCall("SetPattern", {Value(a0)});
+void QRegExp::setPattern(std::string_view pattern) const {
+  remoteCall("SetPattern", {Value(pattern)});
 }
 std::int64_t QRegExp::caseSensitivity() const {
   return answerInteger("CaseSensitivity", remoteCall("CaseSensitivity", {}));
 }
-void QRegExp::setCaseSensitivity(Enum a0) const {
-  remoteCall("SetCaseSensitivity", {Value(a0)});
+void QRegExp::setCaseSensitivity(Enum cs) const {
+  remoteCall("SetCaseSensitivity", {Value(cs)});
 }
 std::int64_t QRegExp::patternSyntax() const {
   return answerInteger("PatternSyntax", remoteCall("PatternSyntax", {}));
 }
-void QRegExp::setPatternSyntax(Enum a0) const {
-  remoteCall("SetPatternSyntax", {Value(a0)});
+void QRegExp::setPatternSyntax(Enum syntax) const {
+  remoteCall("SetPatternSyntax", {Value(syntax)});
 }
 bool QRegExp::isMinimal() const {
   return answerBool("IsMinimal", remoteCall("IsMinimal", {}));
 }
-void QRegExp::setMinimal(bool a0) const {
-  remoteCall("SetMinimal", {Value(a0)});
+void QRegExp::setMinimal(bool minimal) const {
+  remoteCall("SetMinimal", {Value(minimal)});
 }
-bool QRegExp::exactMatch(std::string_view a0) const {
-  return answerBool("ExactMatch", remoteCall("ExactMatch", {Value(a0)}));
+bool QRegExp::exactMatch(std::string_view str) const {
+  return answerBool("ExactMatch", remoteCall("ExactMatch", {Value(str)}));
 }
-int QRegExp::indexIn(std::string_view a0, int a1, Enum a2) const {
-  return static_cast<int>(answerInteger("IndexIn", remoteCall("IndexIn", {Value(a0), Value(static_cast<std::int64_t>(a1)), Value(a2)})));
+int QRegExp::indexIn(std::string_view str, int offset, Enum caretMode) const {
+  return static_cast<int>(answerInteger("IndexIn", remoteCall("IndexIn", {Value(str), Value(static_cast<std::int64_t>(offset)), Value(caretMode)})));
 }
-int QRegExp::lastIndexIn(std::string_view a0, int a1, Enum a2) const {
-  return static_cast<int>(answerInteger("LastIndexIn", remoteCall("LastIndexIn", {Value(a0), Value(static_cast<std::int64_t>(a1)), Value(a2)})));
+int QRegExp::lastIndexIn(std::string_view str, int offset, Enum caretMode) const {
+  return static_cast<int>(answerInteger("LastIndexIn", remoteCall("LastIndexIn", {Value(str), Value(static_cast<std::int64_t>(offset)), Value(caretMode)})));
 }
 int QRegExp::matchedLength() const {
   return static_cast<int>(answerInteger("MatchedLength", remoteCall("MatchedLength", {})));
@@ -2021,34 +2021,34 @@ int QRegExp::captureCount() const {
 std::vector<std::string> QRegExp::capturedTexts() const {
   return answerTexts("CapturedTexts", remoteCall("CapturedTexts", {}));
 }
-std::string QRegExp::cap(int a0) const {
-  return answerText("Cap", remoteCall("Cap", {Value(static_cast<std::int64_t>(a0))}));
+std::string QRegExp::cap(int nth) const {
+  return answerText("Cap", remoteCall("Cap", {Value(static_cast<std::int64_t>(nth))}));
 }
-int QRegExp::pos(int a0) const {
-  return static_cast<int>(answerInteger("Pos", remoteCall("Pos", {Value(static_cast<std::int64_t>(a0))})));
+int QRegExp::pos(int nth) const {
+  return static_cast<int>(answerInteger("Pos", remoteCall("Pos", {Value(static_cast<std::int64_t>(nth))})));
 }
 std::string QRegExp::errorString() const {
   return answerText("ErrorString", remoteCall("ErrorString", {}));
 }
-std::string QRegExp::escape(std::string_view a0) {
-  return answerText("core.QRegExp_Escape", callStatic("core.QRegExp_Escape", {Value(a0)}));
+std::string QRegExp::escape(std::string_view str) {
+  return answerText("core.QRegExp_Escape", callStatic("core.QRegExp_Escape", {Value(str)}));
 }
 void QRegExp::destroy() const { remoteCall("DestroyQRegExp", {}); }
 
 QRegion QRegion::create() {
   return QRegion(answerObject("gui.NewQRegion", callStatic("gui.NewQRegion", {}), qt::QRegion::kindIndex));
 }
-QRegion QRegion::create(int a0, int a1, int a2, int a3, Enum a4) {
-  return QRegion(answerObject("gui.NewQRegion2", callStatic("gui.NewQRegion2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3)), Value(a4)}), qt::QRegion::kindIndex));
+QRegion QRegion::create(int x, int y, int w, int h, Enum t) {
+  return QRegion(answerObject("gui.NewQRegion2", callStatic("gui.NewQRegion2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(t)}), qt::QRegion::kindIndex));
 }
-QRegion QRegion::create(const QRect& a0, Enum a1) {
-  return QRegion(answerObject("gui.NewQRegion3", callStatic("gui.NewQRegion3", {valueArgument(a0), Value(a1)}), qt::QRegion::kindIndex));
+QRegion QRegion::create(const QRect& r, Enum t) {
+  return QRegion(answerObject("gui.NewQRegion3", callStatic("gui.NewQRegion3", {valueArgument(r), Value(t)}), qt::QRegion::kindIndex));
 }
-QRegion QRegion::create(const QPolygon& a0, Enum a1) {
-  return QRegion(answerObject("gui.NewQRegion4", callStatic("gui.NewQRegion4", {valueArgument(a0), Value(a1)}), qt::QRegion::kindIndex));
+QRegion QRegion::create(const QPolygon& pa, Enum fillRule) {
+  return QRegion(answerObject("gui.NewQRegion4", callStatic("gui.NewQRegion4", {valueArgument(pa), Value(fillRule)}), qt::QRegion::kindIndex));
 }
-QRegion QRegion::create(const QBitmap& a0) {
-  return QRegion(answerObject("gui.NewQRegion7", callStatic("gui.NewQRegion7", {valueArgument(a0)}), qt::QRegion::kindIndex));
+QRegion QRegion::create(const QBitmap& bitmap) {
+  return QRegion(answerObject("gui.NewQRegion7", callStatic("gui.NewQRegion7", {valueArgument(bitmap)}), qt::QRegion::kindIndex));
 }
 bool QRegion::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
@@ -2056,47 +2056,47 @@ bool QRegion::isEmpty() const {
 bool QRegion::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
 }
-bool QRegion::contains(const QPoint& a0) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(a0)}));
+bool QRegion::contains(const QPoint& p) const {
+  return answerBool("Contains", remoteCall("Contains", {valueArgument(p)}));
 }
-bool QRegion::contains(const QRect& a0) const {
-  return answerBool("Contains2", remoteCall("Contains2", {valueArgument(a0)}));
+bool QRegion::contains(const QRect& r) const {
+  return answerBool("Contains2", remoteCall("Contains2", {valueArgument(r)}));
 }
-void QRegion::translate(int a0, int a1) const {
-  remoteCall("Translate", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QRegion::translate(int dx, int dy) const {
+  remoteCall("Translate", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
 }
-void QRegion::translate(const QPoint& a0) const {
-  remoteCall("Translate2", {valueArgument(a0)});
+void QRegion::translate(const QPoint& p) const {
+  remoteCall("Translate2", {valueArgument(p)});
 }
-QRegion QRegion::translated(int a0, int a1) const {
-  return QRegion(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QRegion::kindIndex));
+QRegion QRegion::translated(int dx, int dy) const {
+  return QRegion(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))}), qt::QRegion::kindIndex));
 }
-QRegion QRegion::translated(const QPoint& a0) const {
-  return QRegion(answerObject("Translated2", remoteCall("Translated2", {valueArgument(a0)}), qt::QRegion::kindIndex));
+QRegion QRegion::translated(const QPoint& p) const {
+  return QRegion(answerObject("Translated2", remoteCall("Translated2", {valueArgument(p)}), qt::QRegion::kindIndex));
 }
-QRegion QRegion::united(const QRegion& a0) const {
-  return QRegion(answerObject("United", remoteCall("United", {valueArgument(a0)}), qt::QRegion::kindIndex));
+QRegion QRegion::united(const QRegion& r) const {
+  return QRegion(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QRegion::kindIndex));
 }
-QRegion QRegion::united(const QRect& a0) const {
-  return QRegion(answerObject("United2", remoteCall("United2", {valueArgument(a0)}), qt::QRegion::kindIndex));
+QRegion QRegion::united(const QRect& r) const {
+  return QRegion(answerObject("United2", remoteCall("United2", {valueArgument(r)}), qt::QRegion::kindIndex));
 }
-QRegion QRegion::intersected(const QRegion& a0) const {
-  return QRegion(answerObject("Intersected", remoteCall("Intersected", {valueArgument(a0)}), qt::QRegion::kindIndex));
+QRegion QRegion::intersected(const QRegion& r) const {
+  return QRegion(answerObject("Intersected", remoteCall("Intersected", {valueArgument(r)}), qt::QRegion::kindIndex));
 }
-QRegion QRegion::intersected(const QRect& a0) const {
-  return QRegion(answerObject("Intersected2", remoteCall("Intersected2", {valueArgument(a0)}), qt::QRegion::kindIndex));
+QRegion QRegion::intersected(const QRect& r) const {
+  return QRegion(answerObject("Intersected2", remoteCall("Intersected2", {valueArgument(r)}), qt::QRegion::kindIndex));
 }
-QRegion QRegion::subtracted(const QRegion& a0) const {
-  return QRegion(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(a0)}), qt::QRegion::kindIndex));
+QRegion QRegion::subtracted(const QRegion& r) const {
+  return QRegion(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(r)}), qt::QRegion::kindIndex));
 }
-QRegion QRegion::xored(const QRegion& a0) const {
-  return QRegion(answerObject("Xored", remoteCall("Xored", {valueArgument(a0)}), qt::QRegion::kindIndex));
+QRegion QRegion::xored(const QRegion& r) const {
+  return QRegion(answerObject("Xored", remoteCall("Xored", {valueArgument(r)}), qt::QRegion::kindIndex));
 }
-bool QRegion::intersects(const QRegion& a0) const {
-  return answerBool("Intersects", remoteCall("Intersects", {valueArgument(a0)}));
+bool QRegion::intersects(const QRegion& r) const {
+  return answerBool("Intersects", remoteCall("Intersects", {valueArgument(r)}));
 }
-bool QRegion::intersects(const QRect& a0) const {
-  return answerBool("Intersects2", remoteCall("Intersects2", {valueArgument(a0)}));
+bool QRegion::intersects(const QRect& r) const {
+  return answerBool("Intersects2", remoteCall("Intersects2", {valueArgument(r)}));
 }
 QRect QRegion::boundingRect() const {
   return QRect(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRect::kindIndex));
@@ -2109,20 +2109,20 @@ void QRegion::destroy() const { remoteCall("DestroyQRegion", {}); }
 std::int64_t QRegularExpression::patternOptions() const {
   return answerInteger("PatternOptions", remoteCall("PatternOptions", {}));
 }
-void QRegularExpression::setPatternOptions(Enum a0) const {
-  remoteCall("SetPatternOptions", {Value(a0)});
+void QRegularExpression::setPatternOptions(Enum options) const {
+  remoteCall("SetPatternOptions", {Value(options)});
 }
 QRegularExpression QRegularExpression::create() {
   return QRegularExpression(answerObject("core.NewQRegularExpression", callStatic("core.NewQRegularExpression", {}), qt::QRegularExpression::kindIndex));
 }
-QRegularExpression QRegularExpression::create(std::string_view a0, Enum a1) {
-  return QRegularExpression(answerObject("core.NewQRegularExpression2", callStatic("core.NewQRegularExpression2", {Value(a0), Value(a1)}), qt::QRegularExpression::kindIndex));
+QRegularExpression QRegularExpression::create(std::string_view pattern, Enum options) {
+  return QRegularExpression(answerObject("core.NewQRegularExpression2", callStatic("core.NewQRegularExpression2", {Value(pattern), Value(options)}), qt::QRegularExpression::kindIndex));
 }
 std::string QRegularExpression::pattern() const {
   return answerText("Pattern", remoteCall("Pattern", {}));
 }
-void QRegularExpression::setPattern(std::string_view a0) const {
-  remoteCall("SetPattern", {Value(a0)});
+void QRegularExpression::setPattern(std::string_view pattern) const {
+  remoteCall("SetPattern", {Value(pattern)});
 }
 bool QRegularExpression::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -2142,14 +2142,14 @@ std::vector<std::string> QRegularExpression::namedCaptureGroups() const {
 void QRegularExpression::optimize() const {
   remoteCall("Optimize", {});
 }
-std::string QRegularExpression::escape(std::string_view a0) {
-  return answerText("core.QRegularExpression_Escape", callStatic("core.QRegularExpression_Escape", {Value(a0)}));
+std::string QRegularExpression::escape(std::string_view str) {
+  return answerText("core.QRegularExpression_Escape", callStatic("core.QRegularExpression_Escape", {Value(str)}));
 }
-std::string QRegularExpression::wildcardToRegularExpression(std::string_view a0) {
-  return answerText("core.QRegularExpression_WildcardToRegularExpression", callStatic("core.QRegularExpression_WildcardToRegularExpression", {Value(a0)}));
+std::string QRegularExpression::wildcardToRegularExpression(std::string_view str) {
+  return answerText("core.QRegularExpression_WildcardToRegularExpression", callStatic("core.QRegularExpression_WildcardToRegularExpression", {Value(str)}));
 }
-std::string QRegularExpression::anchoredPattern(std::string_view a0) {
-  return answerText("core.QRegularExpression_AnchoredPattern", callStatic("core.QRegularExpression_AnchoredPattern", {Value(a0)}));
+std::string QRegularExpression::anchoredPattern(std::string_view expression) {
+  return answerText("core.QRegularExpression_AnchoredPattern", callStatic("core.QRegularExpression_AnchoredPattern", {Value(expression)}));
 }
 void QRegularExpression::destroy() const { remoteCall("DestroyQRegularExpression", {}); }
 
@@ -2159,23 +2159,23 @@ QRubberBand QRubberBand::create(Enum a0, const QWidget* a1) {
 std::int64_t QRubberBand::shape() const {
   return answerInteger("Shape", remoteCall("Shape", {}));
 }
-void QRubberBand::setGeometry(const QRect& a0) const {
-  remoteCall("SetGeometry", {valueArgument(a0)});
+void QRubberBand::setGeometry(const QRect& r) const {
+  remoteCall("SetGeometry", {valueArgument(r)});
 }
-void QRubberBand::setGeometry(int a0, int a1, int a2, int a3) const {
-  remoteCall("SetGeometry2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QRubberBand::setGeometry(int x, int y, int w, int h) const {
+  remoteCall("SetGeometry2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
-void QRubberBand::move(int a0, int a1) const {
-  remoteCall("Move", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QRubberBand::move(int x, int y) const {
+  remoteCall("Move", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))});
 }
-void QRubberBand::move(const QPoint& a0) const {
-  remoteCall("Move2", {valueArgument(a0)});
+void QRubberBand::move(const QPoint& p) const {
+  remoteCall("Move2", {valueArgument(p)});
 }
-void QRubberBand::resize(int a0, int a1) const {
-  remoteCall("Resize", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QRubberBand::resize(int w, int h) const {
+  remoteCall("Resize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
-void QRubberBand::resize(const QSize& a0) const {
-  remoteCall("Resize2", {valueArgument(a0)});
+void QRubberBand::resize(const QSize& s) const {
+  remoteCall("Resize2", {valueArgument(s)});
 }
 
 std::string QScreen::name() const {
@@ -2232,8 +2232,8 @@ QRect QScreen::availableGeometry() const {
 Array QScreen::virtualSiblings() const {
   return answerArray("VirtualSiblings", remoteCall("VirtualSiblings", {}));
 }
-QScreen QScreen::virtualSiblingAt(const QPoint& a0) const {
-  return QScreen(answerObject("VirtualSiblingAt", remoteCall("VirtualSiblingAt", {valueArgument(a0)}), qt::QScreen::kindIndex));
+QScreen QScreen::virtualSiblingAt(const QPoint& point) const {
+  return QScreen(answerObject("VirtualSiblingAt", remoteCall("VirtualSiblingAt", {valueArgument(point)}), qt::QScreen::kindIndex));
 }
 QSize QScreen::virtualSize() const {
   return QSize(answerObject("VirtualSize", remoteCall("VirtualSize", {}), qt::QSize::kindIndex));
@@ -2259,26 +2259,26 @@ std::int64_t QScreen::nativeOrientation() const {
 std::int64_t QScreen::orientationUpdateMask() const {
   return answerInteger("OrientationUpdateMask", remoteCall("OrientationUpdateMask", {}));
 }
-void QScreen::setOrientationUpdateMask(Enum a0) const {
-  remoteCall("SetOrientationUpdateMask", {Value(a0)});
+void QScreen::setOrientationUpdateMask(Enum mask) const {
+  remoteCall("SetOrientationUpdateMask", {Value(mask)});
 }
-int QScreen::angleBetween(Enum a0, Enum a1) const {
-  return static_cast<int>(answerInteger("AngleBetween", remoteCall("AngleBetween", {Value(a0), Value(a1)})));
+int QScreen::angleBetween(Enum a, Enum b) const {
+  return static_cast<int>(answerInteger("AngleBetween", remoteCall("AngleBetween", {Value(a), Value(b)})));
 }
-QTransform QScreen::transformBetween(Enum a0, Enum a1, const QRect& a2) const {
-  return QTransform(answerObject("TransformBetween", remoteCall("TransformBetween", {Value(a0), Value(a1), valueArgument(a2)}), qt::QTransform::kindIndex));
+QTransform QScreen::transformBetween(Enum a, Enum b, const QRect& target) const {
+  return QTransform(answerObject("TransformBetween", remoteCall("TransformBetween", {Value(a), Value(b), valueArgument(target)}), qt::QTransform::kindIndex));
 }
-QRect QScreen::mapBetween(Enum a0, Enum a1, const QRect& a2) const {
-  return QRect(answerObject("MapBetween", remoteCall("MapBetween", {Value(a0), Value(a1), valueArgument(a2)}), qt::QRect::kindIndex));
+QRect QScreen::mapBetween(Enum a, Enum b, const QRect& rect) const {
+  return QRect(answerObject("MapBetween", remoteCall("MapBetween", {Value(a), Value(b), valueArgument(rect)}), qt::QRect::kindIndex));
 }
-bool QScreen::isPortrait(Enum a0) const {
-  return answerBool("IsPortrait", remoteCall("IsPortrait", {Value(a0)}));
+bool QScreen::isPortrait(Enum orientation) const {
+  return answerBool("IsPortrait", remoteCall("IsPortrait", {Value(orientation)}));
 }
-bool QScreen::isLandscape(Enum a0) const {
-  return answerBool("IsLandscape", remoteCall("IsLandscape", {Value(a0)}));
+bool QScreen::isLandscape(Enum orientation) const {
+  return answerBool("IsLandscape", remoteCall("IsLandscape", {Value(orientation)}));
 }
-QPixmap QScreen::grabWindow(unsigned long long a0, int a1, int a2, int a3, int a4) const {
-  return QPixmap(answerObject("GrabWindow", remoteCall("GrabWindow", {Value(static_cast<std::uint64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3)), Value(static_cast<std::int64_t>(a4))}), qt::QPixmap::kindIndex));
+QPixmap QScreen::grabWindow(unsigned long long window, int x, int y, int w, int h) const {
+  return QPixmap(answerObject("GrabWindow", remoteCall("GrabWindow", {Value(static_cast<std::uint64_t>(window)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex));
 }
 double QScreen::refreshRate() const {
   return answerNumber("RefreshRate", remoteCall("RefreshRate", {}));
@@ -2320,14 +2320,14 @@ void QScreen::connectRefreshRateChanged(std::function<void(double)> handler) con
 }
 void QScreen::disconnectRefreshRateChanged() const { remoteCall("DisconnectRefreshRateChanged", {}); }
 
-QScrollArea QScrollArea::create(const QWidget* a0) {
-  return QScrollArea(answerObject("widgets.NewQScrollArea", callStatic("widgets.NewQScrollArea", {objectArgument(a0)}), qt::QScrollArea::kindIndex));
+QScrollArea QScrollArea::create(const QWidget* parent) {
+  return QScrollArea(answerObject("widgets.NewQScrollArea", callStatic("widgets.NewQScrollArea", {objectArgument(parent)}), qt::QScrollArea::kindIndex));
 }
 QWidget QScrollArea::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
 }
-void QScrollArea::setWidget(const QWidget* a0) const {
-  remoteCall("SetWidget", {objectArgument(a0)});
+void QScrollArea::setWidget(const QWidget* widget) const {
+  remoteCall("SetWidget", {objectArgument(widget)});
 }
 QWidget QScrollArea::takeWidget() const {
   return QWidget(answerObject("TakeWidget", remoteCall("TakeWidget", {}), qt::QWidget::kindIndex));
@@ -2335,14 +2335,14 @@ QWidget QScrollArea::takeWidget() const {
 bool QScrollArea::widgetResizable() const {
   return answerBool("WidgetResizable", remoteCall("WidgetResizable", {}));
 }
-void QScrollArea::setWidgetResizable(bool a0) const {
-  remoteCall("SetWidgetResizable", {Value(a0)});
+void QScrollArea::setWidgetResizable(bool resizable) const {
+  remoteCall("SetWidgetResizable", {Value(resizable)});
 }
 QSize QScrollArea::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
-bool QScrollArea::focusNextPrevChild(bool a0) const {
-  return answerBool("FocusNextPrevChild", remoteCall("FocusNextPrevChild", {Value(a0)}));
+bool QScrollArea::focusNextPrevChild(bool next) const {
+  return answerBool("FocusNextPrevChild", remoteCall("FocusNextPrevChild", {Value(next)}));
 }
 std::int64_t QScrollArea::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
@@ -2350,18 +2350,18 @@ std::int64_t QScrollArea::alignment() const {
 void QScrollArea::setAlignment(Enum a0) const {
   remoteCall("SetAlignment", {Value(a0)});
 }
-void QScrollArea::ensureVisible(int a0, int a1, int a2, int a3) const {
-  remoteCall("EnsureVisible", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QScrollArea::ensureVisible(int x, int y, int xmargin, int ymargin) const {
+  remoteCall("EnsureVisible", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
-void QScrollArea::ensureWidgetVisible(const QWidget* a0, int a1, int a2) const {
-  remoteCall("EnsureWidgetVisible", {objectArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2))});
+void QScrollArea::ensureWidgetVisible(const QWidget* childWidget, int xmargin, int ymargin) const {
+  remoteCall("EnsureWidgetVisible", {objectArgument(childWidget), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
 
-QScrollBar QScrollBar::create(const QWidget* a0) {
-  return QScrollBar(answerObject("widgets.NewQScrollBar", callStatic("widgets.NewQScrollBar", {objectArgument(a0)}), qt::QScrollBar::kindIndex));
+QScrollBar QScrollBar::create(const QWidget* parent) {
+  return QScrollBar(answerObject("widgets.NewQScrollBar", callStatic("widgets.NewQScrollBar", {objectArgument(parent)}), qt::QScrollBar::kindIndex));
 }
-QScrollBar QScrollBar::create(Enum a0, const QWidget* a1) {
-  return QScrollBar(answerObject("widgets.NewQScrollBar2", callStatic("widgets.NewQScrollBar2", {Value(a0), objectArgument(a1)}), qt::QScrollBar::kindIndex));
+QScrollBar QScrollBar::create(Enum a0, const QWidget* parent) {
+  return QScrollBar(answerObject("widgets.NewQScrollBar2", callStatic("widgets.NewQScrollBar2", {Value(a0), objectArgument(parent)}), qt::QScrollBar::kindIndex));
 }
 QSize QScrollBar::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));

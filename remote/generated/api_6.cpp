@@ -57,20 +57,20 @@
 
 namespace vorn {
 
-bool QScroller::hasScroller(const QObject* a0) {
-  return answerBool("widgets.QScroller_HasScroller", callStatic("widgets.QScroller_HasScroller", {objectArgument(a0)}));
+bool QScroller::hasScroller(const QObject* target) {
+  return answerBool("widgets.QScroller_HasScroller", callStatic("widgets.QScroller_HasScroller", {objectArgument(target)}));
 }
-QScroller QScroller::scroller(const QObject* a0) {
-  return QScroller(answerObject("widgets.QScroller_Scroller", callStatic("widgets.QScroller_Scroller", {objectArgument(a0)}), qt::QScroller::kindIndex));
+QScroller QScroller::scroller(const QObject* target) {
+  return QScroller(answerObject("widgets.QScroller_Scroller", callStatic("widgets.QScroller_Scroller", {objectArgument(target)}), qt::QScroller::kindIndex));
 }
-std::int64_t QScroller::grabGesture(const QObject* a0, Enum a1) {
-  return answerInteger("widgets.QScroller_GrabGesture", callStatic("widgets.QScroller_GrabGesture", {objectArgument(a0), Value(a1)}));
+std::int64_t QScroller::grabGesture(const QObject* target, Enum gestureType) {
+  return answerInteger("widgets.QScroller_GrabGesture", callStatic("widgets.QScroller_GrabGesture", {objectArgument(target), Value(gestureType)}));
 }
-std::int64_t QScroller::grabbedGesture(const QObject* a0) {
-  return answerInteger("widgets.QScroller_GrabbedGesture", callStatic("widgets.QScroller_GrabbedGesture", {objectArgument(a0)}));
+std::int64_t QScroller::grabbedGesture(const QObject* target) {
+  return answerInteger("widgets.QScroller_GrabbedGesture", callStatic("widgets.QScroller_GrabbedGesture", {objectArgument(target)}));
 }
-void QScroller::ungrabGesture(const QObject* a0) {
-  callStatic("widgets.QScroller_UngrabGesture", {objectArgument(a0)});
+void QScroller::ungrabGesture(const QObject* target) {
+  callStatic("widgets.QScroller_UngrabGesture", {objectArgument(target)});
 }
 Array QScroller::activeScrollers() {
   return answerArray("widgets.QScroller_ActiveScrollers", callStatic("widgets.QScroller_ActiveScrollers", {}));
@@ -81,8 +81,8 @@ QObject QScroller::target() const {
 std::int64_t QScroller::state() const {
   return answerInteger("State", remoteCall("State", {}));
 }
-bool QScroller::handleInput(Enum a0, const QPointF& a1, long long a2) const {
-  return answerBool("HandleInput", remoteCall("HandleInput", {Value(a0), valueArgument(a1), Value(static_cast<std::int64_t>(a2))}));
+bool QScroller::handleInput(Enum input, const QPointF& position, long long timestamp) const {
+  return answerBool("HandleInput", remoteCall("HandleInput", {Value(input), valueArgument(position), Value(static_cast<std::int64_t>(timestamp))}));
 }
 void QScroller::stop() const {
   remoteCall("Stop", {});
@@ -99,32 +99,32 @@ QPointF QScroller::pixelPerMeter() const {
 QScrollerProperties QScroller::scrollerProperties() const {
   return QScrollerProperties(answerObject("ScrollerProperties", remoteCall("ScrollerProperties", {}), qt::QScrollerProperties::kindIndex));
 }
-void QScroller::setSnapPositionsX(const Array& a0) const {
-  remoteCall("SetSnapPositionsX", {Value(a0)});
+void QScroller::setSnapPositionsX(const Array& positions) const {
+  remoteCall("SetSnapPositionsX", {Value(positions)});
 }
-void QScroller::setSnapPositionsX(double a0, double a1) const {
-  remoteCall("SetSnapPositionsX2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QScroller::setSnapPositionsX(double first, double interval) const {
+  remoteCall("SetSnapPositionsX2", {Value(static_cast<double>(first)), Value(static_cast<double>(interval))});
 }
-void QScroller::setSnapPositionsY(const Array& a0) const {
-  remoteCall("SetSnapPositionsY", {Value(a0)});
+void QScroller::setSnapPositionsY(const Array& positions) const {
+  remoteCall("SetSnapPositionsY", {Value(positions)});
 }
-void QScroller::setSnapPositionsY(double a0, double a1) const {
-  remoteCall("SetSnapPositionsY2", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))});
+void QScroller::setSnapPositionsY(double first, double interval) const {
+  remoteCall("SetSnapPositionsY2", {Value(static_cast<double>(first)), Value(static_cast<double>(interval))});
 }
-void QScroller::setScrollerProperties(const QScrollerProperties& a0) const {
-  remoteCall("SetScrollerProperties", {valueArgument(a0)});
+void QScroller::setScrollerProperties(const QScrollerProperties& prop) const {
+  remoteCall("SetScrollerProperties", {valueArgument(prop)});
 }
-void QScroller::scrollTo(const QPointF& a0) const {
-  remoteCall("ScrollTo", {valueArgument(a0)});
+void QScroller::scrollTo(const QPointF& pos) const {
+  remoteCall("ScrollTo", {valueArgument(pos)});
 }
-void QScroller::scrollTo(const QPointF& a0, int a1) const {
-  remoteCall("ScrollTo2", {valueArgument(a0), Value(static_cast<std::int64_t>(a1))});
+void QScroller::scrollTo(const QPointF& pos, int scrollTime) const {
+  remoteCall("ScrollTo2", {valueArgument(pos), Value(static_cast<std::int64_t>(scrollTime))});
 }
-void QScroller::ensureVisible(const QRectF& a0, double a1, double a2) const {
-  remoteCall("EnsureVisible", {valueArgument(a0), Value(static_cast<double>(a1)), Value(static_cast<double>(a2))});
+void QScroller::ensureVisible(const QRectF& rect, double xmargin, double ymargin) const {
+  remoteCall("EnsureVisible", {valueArgument(rect), Value(static_cast<double>(xmargin)), Value(static_cast<double>(ymargin))});
 }
-void QScroller::ensureVisible(const QRectF& a0, double a1, double a2, int a3) const {
-  remoteCall("EnsureVisible2", {valueArgument(a0), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QScroller::ensureVisible(const QRectF& rect, double xmargin, double ymargin, int scrollTime) const {
+  remoteCall("EnsureVisible2", {valueArgument(rect), Value(static_cast<double>(xmargin)), Value(static_cast<double>(ymargin)), Value(static_cast<std::int64_t>(scrollTime))});
 }
 void QScroller::resendPrepareEvent() const {
   remoteCall("ResendPrepareEvent", {});
@@ -141,49 +141,49 @@ void QScroller::disconnectScrollerPropertiesChanged() const { remoteCall("Discon
 QScrollerProperties QScrollerProperties::create() {
   return QScrollerProperties(answerObject("widgets.NewQScrollerProperties", callStatic("widgets.NewQScrollerProperties", {}), qt::QScrollerProperties::kindIndex));
 }
-void QScrollerProperties::setDefaultScrollerProperties(const QScrollerProperties& a0) {
-  callStatic("widgets.QScrollerProperties_SetDefaultScrollerProperties", {valueArgument(a0)});
+void QScrollerProperties::setDefaultScrollerProperties(const QScrollerProperties& sp) {
+  callStatic("widgets.QScrollerProperties_SetDefaultScrollerProperties", {valueArgument(sp)});
 }
 void QScrollerProperties::unsetDefaultScrollerProperties() {
   callStatic("widgets.QScrollerProperties_UnsetDefaultScrollerProperties", {});
 }
-Value QScrollerProperties::scrollMetric(Enum a0) const {
-  return remoteCall("ScrollMetric", {Value(a0)});
+Value QScrollerProperties::scrollMetric(Enum metric) const {
+  return remoteCall("ScrollMetric", {Value(metric)});
 }
-void QScrollerProperties::setScrollMetric(Enum a0, const Value& a1) const {
-  remoteCall("SetScrollMetric", {Value(a0), Value(a1)});
+void QScrollerProperties::setScrollMetric(Enum metric, const Value& value) const {
+  remoteCall("SetScrollMetric", {Value(metric), Value(value)});
 }
 void QScrollerProperties::destroy() const { remoteCall("DestroyQScrollerProperties", {}); }
 
-QShortcut QShortcut::create(const QWidget* a0) {
-  return QShortcut(answerObject("widgets.NewQShortcut", callStatic("widgets.NewQShortcut", {objectArgument(a0)}), qt::QShortcut::kindIndex));
+QShortcut QShortcut::create(const QWidget* parent) {
+  return QShortcut(answerObject("widgets.NewQShortcut", callStatic("widgets.NewQShortcut", {objectArgument(parent)}), qt::QShortcut::kindIndex));
 }
-void QShortcut::setKey(const QKeySequence& a0) const {
-  remoteCall("SetKey", {valueArgument(a0)});
+void QShortcut::setKey(const QKeySequence& key) const {
+  remoteCall("SetKey", {valueArgument(key)});
 }
 QKeySequence QShortcut::key() const {
   return QKeySequence(answerObject("Key", remoteCall("Key", {}), qt::QKeySequence::kindIndex));
 }
-void QShortcut::setEnabled(bool a0) const {
-  remoteCall("SetEnabled", {Value(a0)});
+void QShortcut::setEnabled(bool enable) const {
+  remoteCall("SetEnabled", {Value(enable)});
 }
 bool QShortcut::isEnabled() const {
   return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
 }
-void QShortcut::setContext(Enum a0) const {
-  remoteCall("SetContext", {Value(a0)});
+void QShortcut::setContext(Enum context) const {
+  remoteCall("SetContext", {Value(context)});
 }
 std::int64_t QShortcut::context() const {
   return answerInteger("Context", remoteCall("Context", {}));
 }
-void QShortcut::setWhatsThis(std::string_view a0) const {
-  remoteCall("SetWhatsThis", {Value(a0)});
+void QShortcut::setWhatsThis(std::string_view text) const {
+  remoteCall("SetWhatsThis", {Value(text)});
 }
 std::string QShortcut::whatsThis() const {
   return answerText("WhatsThis", remoteCall("WhatsThis", {}));
 }
-void QShortcut::setAutoRepeat(bool a0) const {
-  remoteCall("SetAutoRepeat", {Value(a0)});
+void QShortcut::setAutoRepeat(bool on) const {
+  remoteCall("SetAutoRepeat", {Value(on)});
 }
 bool QShortcut::autoRepeat() const {
   return answerBool("AutoRepeat", remoteCall("AutoRepeat", {}));
@@ -206,8 +206,8 @@ void QShortcut::disconnectActivatedAmbiguously() const { remoteCall("DisconnectA
 QSize QSize::create() {
   return QSize(answerObject("core.NewQSize", callStatic("core.NewQSize", {}), qt::QSize::kindIndex));
 }
-QSize QSize::create(int a0, int a1) {
-  return QSize(answerObject("core.NewQSize2", callStatic("core.NewQSize2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QSize::kindIndex));
+QSize QSize::create(int w, int h) {
+  return QSize(answerObject("core.NewQSize2", callStatic("core.NewQSize2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QSize::kindIndex));
 }
 bool QSize::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -224,11 +224,11 @@ int QSize::width() const {
 int QSize::height() const {
   return static_cast<int>(answerInteger("Height", remoteCall("Height", {})));
 }
-void QSize::setWidth(int a0) const {
-  remoteCall("SetWidth", {Value(static_cast<std::int64_t>(a0))});
+void QSize::setWidth(int w) const {
+  remoteCall("SetWidth", {Value(static_cast<std::int64_t>(w))});
 }
-void QSize::setHeight(int a0) const {
-  remoteCall("SetHeight", {Value(static_cast<std::int64_t>(a0))});
+void QSize::setHeight(int h) const {
+  remoteCall("SetHeight", {Value(static_cast<std::int64_t>(h))});
 }
 void QSize::transpose() const {
   remoteCall("Transpose", {});
@@ -236,17 +236,17 @@ void QSize::transpose() const {
 QSize QSize::transposed() const {
   return QSize(answerObject("Transposed", remoteCall("Transposed", {}), qt::QSize::kindIndex));
 }
-void QSize::scale(int a0, int a1, Enum a2) const {
-  remoteCall("Scale", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(a2)});
+void QSize::scale(int w, int h, Enum mode) const {
+  remoteCall("Scale", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(mode)});
 }
-void QSize::scale(const QSize& a0, Enum a1) const {
-  remoteCall("Scale2", {valueArgument(a0), Value(a1)});
+void QSize::scale(const QSize& s, Enum mode) const {
+  remoteCall("Scale2", {valueArgument(s), Value(mode)});
 }
-QSize QSize::scaled(int a0, int a1, Enum a2) const {
-  return QSize(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(a2)}), qt::QSize::kindIndex));
+QSize QSize::scaled(int w, int h, Enum mode) const {
+  return QSize(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(mode)}), qt::QSize::kindIndex));
 }
-QSize QSize::scaled(const QSize& a0, Enum a1) const {
-  return QSize(answerObject("Scaled2", remoteCall("Scaled2", {valueArgument(a0), Value(a1)}), qt::QSize::kindIndex));
+QSize QSize::scaled(const QSize& s, Enum mode) const {
+  return QSize(answerObject("Scaled2", remoteCall("Scaled2", {valueArgument(s), Value(mode)}), qt::QSize::kindIndex));
 }
 QSize QSize::expandedTo(const QSize& a0) const {
   return QSize(answerObject("ExpandedTo", remoteCall("ExpandedTo", {valueArgument(a0)}), qt::QSize::kindIndex));
@@ -254,11 +254,11 @@ QSize QSize::expandedTo(const QSize& a0) const {
 QSize QSize::boundedTo(const QSize& a0) const {
   return QSize(answerObject("BoundedTo", remoteCall("BoundedTo", {valueArgument(a0)}), qt::QSize::kindIndex));
 }
-QSize QSize::grownBy(const QMargins& a0) const {
-  return QSize(answerObject("GrownBy", remoteCall("GrownBy", {valueArgument(a0)}), qt::QSize::kindIndex));
+QSize QSize::grownBy(const QMargins& m) const {
+  return QSize(answerObject("GrownBy", remoteCall("GrownBy", {valueArgument(m)}), qt::QSize::kindIndex));
 }
-QSize QSize::shrunkBy(const QMargins& a0) const {
-  return QSize(answerObject("ShrunkBy", remoteCall("ShrunkBy", {valueArgument(a0)}), qt::QSize::kindIndex));
+QSize QSize::shrunkBy(const QMargins& m) const {
+  return QSize(answerObject("ShrunkBy", remoteCall("ShrunkBy", {valueArgument(m)}), qt::QSize::kindIndex));
 }
 int QSize::rwidth() const {
   return static_cast<int>(answerInteger("Rwidth", remoteCall("Rwidth", {})));
@@ -271,11 +271,11 @@ void QSize::destroy() const { remoteCall("DestroyQSize", {}); }
 QSizeF QSizeF::create() {
   return QSizeF(answerObject("core.NewQSizeF", callStatic("core.NewQSizeF", {}), qt::QSizeF::kindIndex));
 }
-QSizeF QSizeF::create(const QSize& a0) {
-  return QSizeF(answerObject("core.NewQSizeF2", callStatic("core.NewQSizeF2", {valueArgument(a0)}), qt::QSizeF::kindIndex));
+QSizeF QSizeF::create(const QSize& sz) {
+  return QSizeF(answerObject("core.NewQSizeF2", callStatic("core.NewQSizeF2", {valueArgument(sz)}), qt::QSizeF::kindIndex));
 }
-QSizeF QSizeF::create(double a0, double a1) {
-  return QSizeF(answerObject("core.NewQSizeF3", callStatic("core.NewQSizeF3", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))}), qt::QSizeF::kindIndex));
+QSizeF QSizeF::create(double w, double h) {
+  return QSizeF(answerObject("core.NewQSizeF3", callStatic("core.NewQSizeF3", {Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QSizeF::kindIndex));
 }
 bool QSizeF::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -292,11 +292,11 @@ double QSizeF::width() const {
 double QSizeF::height() const {
   return answerNumber("Height", remoteCall("Height", {}));
 }
-void QSizeF::setWidth(double a0) const {
-  remoteCall("SetWidth", {Value(static_cast<double>(a0))});
+void QSizeF::setWidth(double w) const {
+  remoteCall("SetWidth", {Value(static_cast<double>(w))});
 }
-void QSizeF::setHeight(double a0) const {
-  remoteCall("SetHeight", {Value(static_cast<double>(a0))});
+void QSizeF::setHeight(double h) const {
+  remoteCall("SetHeight", {Value(static_cast<double>(h))});
 }
 void QSizeF::transpose() const {
   remoteCall("Transpose", {});
@@ -304,17 +304,17 @@ void QSizeF::transpose() const {
 QSizeF QSizeF::transposed() const {
   return QSizeF(answerObject("Transposed", remoteCall("Transposed", {}), qt::QSizeF::kindIndex));
 }
-void QSizeF::scale(double a0, double a1, Enum a2) const {
-  remoteCall("Scale", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(a2)});
+void QSizeF::scale(double w, double h, Enum mode) const {
+  remoteCall("Scale", {Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(mode)});
 }
-void QSizeF::scale(const QSizeF& a0, Enum a1) const {
-  remoteCall("Scale2", {valueArgument(a0), Value(a1)});
+void QSizeF::scale(const QSizeF& s, Enum mode) const {
+  remoteCall("Scale2", {valueArgument(s), Value(mode)});
 }
-QSizeF QSizeF::scaled(double a0, double a1, Enum a2) const {
-  return QSizeF(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(a2)}), qt::QSizeF::kindIndex));
+QSizeF QSizeF::scaled(double w, double h, Enum mode) const {
+  return QSizeF(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(mode)}), qt::QSizeF::kindIndex));
 }
-QSizeF QSizeF::scaled(const QSizeF& a0, Enum a1) const {
-  return QSizeF(answerObject("Scaled2", remoteCall("Scaled2", {valueArgument(a0), Value(a1)}), qt::QSizeF::kindIndex));
+QSizeF QSizeF::scaled(const QSizeF& s, Enum mode) const {
+  return QSizeF(answerObject("Scaled2", remoteCall("Scaled2", {valueArgument(s), Value(mode)}), qt::QSizeF::kindIndex));
 }
 QSizeF QSizeF::expandedTo(const QSizeF& a0) const {
   return QSizeF(answerObject("ExpandedTo", remoteCall("ExpandedTo", {valueArgument(a0)}), qt::QSizeF::kindIndex));
@@ -322,11 +322,11 @@ QSizeF QSizeF::expandedTo(const QSizeF& a0) const {
 QSizeF QSizeF::boundedTo(const QSizeF& a0) const {
   return QSizeF(answerObject("BoundedTo", remoteCall("BoundedTo", {valueArgument(a0)}), qt::QSizeF::kindIndex));
 }
-QSizeF QSizeF::grownBy(const QMarginsF& a0) const {
-  return QSizeF(answerObject("GrownBy", remoteCall("GrownBy", {valueArgument(a0)}), qt::QSizeF::kindIndex));
+QSizeF QSizeF::grownBy(const QMarginsF& m) const {
+  return QSizeF(answerObject("GrownBy", remoteCall("GrownBy", {valueArgument(m)}), qt::QSizeF::kindIndex));
 }
-QSizeF QSizeF::shrunkBy(const QMarginsF& a0) const {
-  return QSizeF(answerObject("ShrunkBy", remoteCall("ShrunkBy", {valueArgument(a0)}), qt::QSizeF::kindIndex));
+QSizeF QSizeF::shrunkBy(const QMarginsF& m) const {
+  return QSizeF(answerObject("ShrunkBy", remoteCall("ShrunkBy", {valueArgument(m)}), qt::QSizeF::kindIndex));
 }
 double QSizeF::rwidth() const {
   return answerNumber("Rwidth", remoteCall("Rwidth", {}));
@@ -339,8 +339,8 @@ QSize QSizeF::toSize() const {
 }
 void QSizeF::destroy() const { remoteCall("DestroyQSizeF", {}); }
 
-QSizeGrip QSizeGrip::create(const QWidget* a0) {
-  return QSizeGrip(answerObject("widgets.NewQSizeGrip", callStatic("widgets.NewQSizeGrip", {objectArgument(a0)}), qt::QSizeGrip::kindIndex));
+QSizeGrip QSizeGrip::create(const QWidget* parent) {
+  return QSizeGrip(answerObject("widgets.NewQSizeGrip", callStatic("widgets.NewQSizeGrip", {objectArgument(parent)}), qt::QSizeGrip::kindIndex));
 }
 QSize QSizeGrip::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -352,8 +352,8 @@ void QSizeGrip::setVisible(bool a0) const {
 QSizePolicy QSizePolicy::create() {
   return QSizePolicy(answerObject("widgets.NewQSizePolicy", callStatic("widgets.NewQSizePolicy", {}), qt::QSizePolicy::kindIndex));
 }
-QSizePolicy QSizePolicy::create(Enum a0, Enum a1, Enum a2) {
-  return QSizePolicy(answerObject("widgets.NewQSizePolicy2", callStatic("widgets.NewQSizePolicy2", {Value(a0), Value(a1), Value(a2)}), qt::QSizePolicy::kindIndex));
+QSizePolicy QSizePolicy::create(Enum horizontal, Enum vertical, Enum type) {
+  return QSizePolicy(answerObject("widgets.NewQSizePolicy2", callStatic("widgets.NewQSizePolicy2", {Value(horizontal), Value(vertical), Value(type)}), qt::QSizePolicy::kindIndex));
 }
 std::int64_t QSizePolicy::horizontalPolicy() const {
   return answerInteger("HorizontalPolicy", remoteCall("HorizontalPolicy", {}));
@@ -364,26 +364,26 @@ std::int64_t QSizePolicy::verticalPolicy() const {
 std::int64_t QSizePolicy::controlType() const {
   return answerInteger("ControlType", remoteCall("ControlType", {}));
 }
-void QSizePolicy::setHorizontalPolicy(Enum a0) const {
-  remoteCall("SetHorizontalPolicy", {Value(a0)});
+void QSizePolicy::setHorizontalPolicy(Enum d) const {
+  remoteCall("SetHorizontalPolicy", {Value(d)});
 }
-void QSizePolicy::setVerticalPolicy(Enum a0) const {
-  remoteCall("SetVerticalPolicy", {Value(a0)});
+void QSizePolicy::setVerticalPolicy(Enum d) const {
+  remoteCall("SetVerticalPolicy", {Value(d)});
 }
-void QSizePolicy::setControlType(Enum a0) const {
-  remoteCall("SetControlType", {Value(a0)});
+void QSizePolicy::setControlType(Enum type) const {
+  remoteCall("SetControlType", {Value(type)});
 }
 std::int64_t QSizePolicy::expandingDirections() const {
   return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
 }
-void QSizePolicy::setHeightForWidth(bool a0) const {
-  remoteCall("SetHeightForWidth", {Value(a0)});
+void QSizePolicy::setHeightForWidth(bool b) const {
+  remoteCall("SetHeightForWidth", {Value(b)});
 }
 bool QSizePolicy::hasHeightForWidth() const {
   return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
 }
-void QSizePolicy::setWidthForHeight(bool a0) const {
-  remoteCall("SetWidthForHeight", {Value(a0)});
+void QSizePolicy::setWidthForHeight(bool b) const {
+  remoteCall("SetWidthForHeight", {Value(b)});
 }
 bool QSizePolicy::hasWidthForHeight() const {
   return answerBool("HasWidthForHeight", remoteCall("HasWidthForHeight", {}));
@@ -394,17 +394,17 @@ int QSizePolicy::horizontalStretch() const {
 int QSizePolicy::verticalStretch() const {
   return static_cast<int>(answerInteger("VerticalStretch", remoteCall("VerticalStretch", {})));
 }
-void QSizePolicy::setHorizontalStretch(int a0) const {
-  remoteCall("SetHorizontalStretch", {Value(static_cast<std::int64_t>(a0))});
+void QSizePolicy::setHorizontalStretch(int stretchFactor) const {
+  remoteCall("SetHorizontalStretch", {Value(static_cast<std::int64_t>(stretchFactor))});
 }
-void QSizePolicy::setVerticalStretch(int a0) const {
-  remoteCall("SetVerticalStretch", {Value(static_cast<std::int64_t>(a0))});
+void QSizePolicy::setVerticalStretch(int stretchFactor) const {
+  remoteCall("SetVerticalStretch", {Value(static_cast<std::int64_t>(stretchFactor))});
 }
 bool QSizePolicy::retainSizeWhenHidden() const {
   return answerBool("RetainSizeWhenHidden", remoteCall("RetainSizeWhenHidden", {}));
 }
-void QSizePolicy::setRetainSizeWhenHidden(bool a0) const {
-  remoteCall("SetRetainSizeWhenHidden", {Value(a0)});
+void QSizePolicy::setRetainSizeWhenHidden(bool retainSize) const {
+  remoteCall("SetRetainSizeWhenHidden", {Value(retainSize)});
 }
 void QSizePolicy::transpose() const {
   remoteCall("Transpose", {});
@@ -414,11 +414,11 @@ QSizePolicy QSizePolicy::transposed() const {
 }
 void QSizePolicy::destroy() const { remoteCall("DestroyQSizePolicy", {}); }
 
-QSlider QSlider::create(const QWidget* a0) {
-  return QSlider(answerObject("widgets.NewQSlider", callStatic("widgets.NewQSlider", {objectArgument(a0)}), qt::QSlider::kindIndex));
+QSlider QSlider::create(const QWidget* parent) {
+  return QSlider(answerObject("widgets.NewQSlider", callStatic("widgets.NewQSlider", {objectArgument(parent)}), qt::QSlider::kindIndex));
 }
-QSlider QSlider::create(Enum a0, const QWidget* a1) {
-  return QSlider(answerObject("widgets.NewQSlider2", callStatic("widgets.NewQSlider2", {Value(a0), objectArgument(a1)}), qt::QSlider::kindIndex));
+QSlider QSlider::create(Enum orientation, const QWidget* parent) {
+  return QSlider(answerObject("widgets.NewQSlider2", callStatic("widgets.NewQSlider2", {Value(orientation), objectArgument(parent)}), qt::QSlider::kindIndex));
 }
 QSize QSlider::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -426,24 +426,24 @@ QSize QSlider::sizeHint() const {
 QSize QSlider::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
 }
-void QSlider::setTickPosition(Enum a0) const {
-  remoteCall("SetTickPosition", {Value(a0)});
+void QSlider::setTickPosition(Enum position) const {
+  remoteCall("SetTickPosition", {Value(position)});
 }
 std::int64_t QSlider::tickPosition() const {
   return answerInteger("TickPosition", remoteCall("TickPosition", {}));
 }
-void QSlider::setTickInterval(int a0) const {
-  remoteCall("SetTickInterval", {Value(static_cast<std::int64_t>(a0))});
+void QSlider::setTickInterval(int ti) const {
+  remoteCall("SetTickInterval", {Value(static_cast<std::int64_t>(ti))});
 }
 int QSlider::tickInterval() const {
   return static_cast<int>(answerInteger("TickInterval", remoteCall("TickInterval", {})));
 }
 
-QSpacerItem QSpacerItem::create(int a0, int a1, Enum a2, Enum a3) {
-  return QSpacerItem(answerObject("widgets.NewQSpacerItem", callStatic("widgets.NewQSpacerItem", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(a2), Value(a3)}), qt::QSpacerItem::kindIndex));
+QSpacerItem QSpacerItem::create(int w, int h, Enum hData, Enum vData) {
+  return QSpacerItem(answerObject("widgets.NewQSpacerItem", callStatic("widgets.NewQSpacerItem", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(hData), Value(vData)}), qt::QSpacerItem::kindIndex));
 }
-void QSpacerItem::changeSize(int a0, int a1, Enum a2, Enum a3) const {
-  remoteCall("ChangeSize", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(a2), Value(a3)});
+void QSpacerItem::changeSize(int w, int h, Enum hData, Enum vData) const {
+  remoteCall("ChangeSize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(hData), Value(vData)});
 }
 QSize QSpacerItem::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -471,8 +471,8 @@ QSizePolicy QSpacerItem::sizePolicy() const {
 }
 void QSpacerItem::destroy() const { remoteCall("DestroyQSpacerItem", {}); }
 
-QSpinBox QSpinBox::create(const QWidget* a0) {
-  return QSpinBox(answerObject("widgets.NewQSpinBox", callStatic("widgets.NewQSpinBox", {objectArgument(a0)}), qt::QSpinBox::kindIndex));
+QSpinBox QSpinBox::create(const QWidget* parent) {
+  return QSpinBox(answerObject("widgets.NewQSpinBox", callStatic("widgets.NewQSpinBox", {objectArgument(parent)}), qt::QSpinBox::kindIndex));
 }
 int QSpinBox::value() const {
   return static_cast<int>(answerInteger("Value", remoteCall("Value", {})));
@@ -480,14 +480,14 @@ int QSpinBox::value() const {
 std::string QSpinBox::prefix() const {
   return answerText("Prefix", remoteCall("Prefix", {}));
 }
-void QSpinBox::setPrefix(std::string_view a0) const {
-  remoteCall("SetPrefix", {Value(a0)});
+void QSpinBox::setPrefix(std::string_view prefix) const {
+  remoteCall("SetPrefix", {Value(prefix)});
 }
 std::string QSpinBox::suffix() const {
   return answerText("Suffix", remoteCall("Suffix", {}));
 }
-void QSpinBox::setSuffix(std::string_view a0) const {
-  remoteCall("SetSuffix", {Value(a0)});
+void QSpinBox::setSuffix(std::string_view suffix) const {
+  remoteCall("SetSuffix", {Value(suffix)});
 }
 std::string QSpinBox::cleanText() const {
   return answerText("CleanText", remoteCall("CleanText", {}));
@@ -495,38 +495,38 @@ std::string QSpinBox::cleanText() const {
 int QSpinBox::singleStep() const {
   return static_cast<int>(answerInteger("SingleStep", remoteCall("SingleStep", {})));
 }
-void QSpinBox::setSingleStep(int a0) const {
-  remoteCall("SetSingleStep", {Value(static_cast<std::int64_t>(a0))});
+void QSpinBox::setSingleStep(int val) const {
+  remoteCall("SetSingleStep", {Value(static_cast<std::int64_t>(val))});
 }
 int QSpinBox::minimum() const {
   return static_cast<int>(answerInteger("Minimum", remoteCall("Minimum", {})));
 }
-void QSpinBox::setMinimum(int a0) const {
-  remoteCall("SetMinimum", {Value(static_cast<std::int64_t>(a0))});
+void QSpinBox::setMinimum(int min) const {
+  remoteCall("SetMinimum", {Value(static_cast<std::int64_t>(min))});
 }
 int QSpinBox::maximum() const {
   return static_cast<int>(answerInteger("Maximum", remoteCall("Maximum", {})));
 }
-void QSpinBox::setMaximum(int a0) const {
-  remoteCall("SetMaximum", {Value(static_cast<std::int64_t>(a0))});
+void QSpinBox::setMaximum(int max) const {
+  remoteCall("SetMaximum", {Value(static_cast<std::int64_t>(max))});
 }
-void QSpinBox::setRange(int a0, int a1) const {
-  remoteCall("SetRange", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QSpinBox::setRange(int min, int max) const {
+  remoteCall("SetRange", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max))});
 }
 std::int64_t QSpinBox::stepType() const {
   return answerInteger("StepType", remoteCall("StepType", {}));
 }
-void QSpinBox::setStepType(Enum a0) const {
-  remoteCall("SetStepType", {Value(a0)});
+void QSpinBox::setStepType(Enum stepType) const {
+  remoteCall("SetStepType", {Value(stepType)});
 }
 int QSpinBox::displayIntegerBase() const {
   return static_cast<int>(answerInteger("DisplayIntegerBase", remoteCall("DisplayIntegerBase", {})));
 }
-void QSpinBox::setDisplayIntegerBase(int a0) const {
-  remoteCall("SetDisplayIntegerBase", {Value(static_cast<std::int64_t>(a0))});
+void QSpinBox::setDisplayIntegerBase(int base) const {
+  remoteCall("SetDisplayIntegerBase", {Value(static_cast<std::int64_t>(base))});
 }
-void QSpinBox::setValue(int a0) const {
-  remoteCall("SetValue", {Value(static_cast<std::int64_t>(a0))});
+void QSpinBox::setValue(int val) const {
+  remoteCall("SetValue", {Value(static_cast<std::int64_t>(val))});
 }
 void QSpinBox::connectValueChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectValueChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
@@ -537,20 +537,20 @@ void QSpinBox::connectTextChanged(std::function<void(std::string)> handler) cons
 }
 void QSpinBox::disconnectTextChanged() const { remoteCall("DisconnectTextChanged", {}); }
 
-QSplashScreen QSplashScreen::create(const QPixmap& a0, Enum a1) {
-  return QSplashScreen(answerObject("widgets.NewQSplashScreen", callStatic("widgets.NewQSplashScreen", {valueArgument(a0), Value(a1)}), qt::QSplashScreen::kindIndex));
+QSplashScreen QSplashScreen::create(const QPixmap& pixmap, Enum f) {
+  return QSplashScreen(answerObject("widgets.NewQSplashScreen", callStatic("widgets.NewQSplashScreen", {valueArgument(pixmap), Value(f)}), qt::QSplashScreen::kindIndex));
 }
-QSplashScreen QSplashScreen::create(const QScreen* a0, const QPixmap& a1, Enum a2) {
-  return QSplashScreen(answerObject("widgets.NewQSplashScreen2", callStatic("widgets.NewQSplashScreen2", {objectArgument(a0), valueArgument(a1), Value(a2)}), qt::QSplashScreen::kindIndex));
+QSplashScreen QSplashScreen::create(const QScreen* screen, const QPixmap& pixmap, Enum f) {
+  return QSplashScreen(answerObject("widgets.NewQSplashScreen2", callStatic("widgets.NewQSplashScreen2", {objectArgument(screen), valueArgument(pixmap), Value(f)}), qt::QSplashScreen::kindIndex));
 }
-void QSplashScreen::setPixmap(const QPixmap& a0) const {
-  remoteCall("SetPixmap", {valueArgument(a0)});
+void QSplashScreen::setPixmap(const QPixmap& pixmap) const {
+  remoteCall("SetPixmap", {valueArgument(pixmap)});
 }
 QPixmap QSplashScreen::pixmap() const {
   return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {}), qt::QPixmap::kindIndex));
 }
-void QSplashScreen::finish(const QWidget* a0) const {
-  remoteCall("Finish", {objectArgument(a0)});
+void QSplashScreen::finish(const QWidget* w) const {
+  remoteCall("Finish", {objectArgument(w)});
 }
 void QSplashScreen::repaint() const {
   remoteCall("Repaint", {});
@@ -558,8 +558,8 @@ void QSplashScreen::repaint() const {
 std::string QSplashScreen::message() const {
   return answerText("Message", remoteCall("Message", {}));
 }
-void QSplashScreen::showMessage(std::string_view a0, int a1, const QColor& a2) const {
-  remoteCall("ShowMessage", {Value(a0), Value(static_cast<std::int64_t>(a1)), valueArgument(a2)});
+void QSplashScreen::showMessage(std::string_view message, int alignment, const QColor& color) const {
+  remoteCall("ShowMessage", {Value(message), Value(static_cast<std::int64_t>(alignment)), valueArgument(color)});
 }
 void QSplashScreen::clearMessage() const {
   remoteCall("ClearMessage", {});
@@ -569,20 +569,20 @@ void QSplashScreen::connectMessageChanged(std::function<void(std::string)> handl
 }
 void QSplashScreen::disconnectMessageChanged() const { remoteCall("DisconnectMessageChanged", {}); }
 
-QSplitter QSplitter::create(const QWidget* a0) {
-  return QSplitter(answerObject("widgets.NewQSplitter", callStatic("widgets.NewQSplitter", {objectArgument(a0)}), qt::QSplitter::kindIndex));
+QSplitter QSplitter::create(const QWidget* parent) {
+  return QSplitter(answerObject("widgets.NewQSplitter", callStatic("widgets.NewQSplitter", {objectArgument(parent)}), qt::QSplitter::kindIndex));
 }
-QSplitter QSplitter::create(Enum a0, const QWidget* a1) {
-  return QSplitter(answerObject("widgets.NewQSplitter2", callStatic("widgets.NewQSplitter2", {Value(a0), objectArgument(a1)}), qt::QSplitter::kindIndex));
+QSplitter QSplitter::create(Enum a0, const QWidget* parent) {
+  return QSplitter(answerObject("widgets.NewQSplitter2", callStatic("widgets.NewQSplitter2", {Value(a0), objectArgument(parent)}), qt::QSplitter::kindIndex));
 }
-void QSplitter::addWidget(const QWidget* a0) const {
-  remoteCall("AddWidget", {objectArgument(a0)});
+void QSplitter::addWidget(const QWidget* widget) const {
+  remoteCall("AddWidget", {objectArgument(widget)});
 }
-void QSplitter::insertWidget(int a0, const QWidget* a1) const {
-  remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1)});
+void QSplitter::insertWidget(int index, const QWidget* widget) const {
+  remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget)});
 }
-QWidget QSplitter::replaceWidget(int a0, const QWidget* a1) const {
-  return QWidget(answerObject("ReplaceWidget", remoteCall("ReplaceWidget", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1)}), qt::QWidget::kindIndex));
+QWidget QSplitter::replaceWidget(int index, const QWidget* widget) const {
+  return QWidget(answerObject("ReplaceWidget", remoteCall("ReplaceWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget)}), qt::QWidget::kindIndex));
 }
 void QSplitter::setOrientation(Enum a0) const {
   remoteCall("SetOrientation", {Value(a0)});
@@ -596,14 +596,14 @@ void QSplitter::setChildrenCollapsible(bool a0) const {
 bool QSplitter::childrenCollapsible() const {
   return answerBool("ChildrenCollapsible", remoteCall("ChildrenCollapsible", {}));
 }
-void QSplitter::setCollapsible(int a0, bool a1) const {
-  remoteCall("SetCollapsible", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QSplitter::setCollapsible(int index, bool a1) const {
+  remoteCall("SetCollapsible", {Value(static_cast<std::int64_t>(index)), Value(a1)});
 }
-bool QSplitter::isCollapsible(int a0) const {
-  return answerBool("IsCollapsible", remoteCall("IsCollapsible", {Value(static_cast<std::int64_t>(a0))}));
+bool QSplitter::isCollapsible(int index) const {
+  return answerBool("IsCollapsible", remoteCall("IsCollapsible", {Value(static_cast<std::int64_t>(index))}));
 }
-void QSplitter::setOpaqueResize(bool a0) const {
-  remoteCall("SetOpaqueResize", {Value(a0)});
+void QSplitter::setOpaqueResize(bool opaque) const {
+  remoteCall("SetOpaqueResize", {Value(opaque)});
 }
 bool QSplitter::opaqueResize() const {
   return answerBool("OpaqueResize", remoteCall("OpaqueResize", {}));
@@ -620,14 +620,14 @@ QSize QSplitter::minimumSizeHint() const {
 Array QSplitter::sizes() const {
   return answerArray("Sizes", remoteCall("Sizes", {}));
 }
-void QSplitter::setSizes(const Array& a0) const {
-  remoteCall("SetSizes", {Value(a0)});
+void QSplitter::setSizes(const Array& list) const {
+  remoteCall("SetSizes", {Value(list)});
 }
 Bytes QSplitter::saveState() const {
   return answerBytes("SaveState", remoteCall("SaveState", {}));
 }
-bool QSplitter::restoreState(const Bytes& a0) const {
-  return answerBool("RestoreState", remoteCall("RestoreState", {Value(a0)}));
+bool QSplitter::restoreState(const Bytes& state) const {
+  return answerBool("RestoreState", remoteCall("RestoreState", {Value(state)}));
 }
 int QSplitter::handleWidth() const {
   return static_cast<int>(answerInteger("HandleWidth", remoteCall("HandleWidth", {})));
@@ -635,31 +635,31 @@ int QSplitter::handleWidth() const {
 void QSplitter::setHandleWidth(int a0) const {
   remoteCall("SetHandleWidth", {Value(static_cast<std::int64_t>(a0))});
 }
-int QSplitter::indexOf(const QWidget* a0) const {
-  return static_cast<int>(answerInteger("IndexOf", remoteCall("IndexOf", {objectArgument(a0)})));
+int QSplitter::indexOf(const QWidget* w) const {
+  return static_cast<int>(answerInteger("IndexOf", remoteCall("IndexOf", {objectArgument(w)})));
 }
-QWidget QSplitter::widget(int a0) const {
-  return QWidget(answerObject("Widget", remoteCall("Widget", {Value(static_cast<std::int64_t>(a0))}), qt::QWidget::kindIndex));
+QWidget QSplitter::widget(int index) const {
+  return QWidget(answerObject("Widget", remoteCall("Widget", {Value(static_cast<std::int64_t>(index))}), qt::QWidget::kindIndex));
 }
 int QSplitter::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
-QSplitterHandle QSplitter::handle(int a0) const {
-  return QSplitterHandle(answerObject("Handle", remoteCall("Handle", {Value(static_cast<std::int64_t>(a0))}), qt::QSplitterHandle::kindIndex));
+QSplitterHandle QSplitter::handle(int index) const {
+  return QSplitterHandle(answerObject("Handle", remoteCall("Handle", {Value(static_cast<std::int64_t>(index))}), qt::QSplitterHandle::kindIndex));
 }
-void QSplitter::setStretchFactor(int a0, int a1) const {
-  remoteCall("SetStretchFactor", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QSplitter::setStretchFactor(int index, int stretch) const {
+  remoteCall("SetStretchFactor", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(stretch))});
 }
 void QSplitter::connectSplitterMoved(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectSplitterMoved", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QSplitter::disconnectSplitterMoved() const { remoteCall("DisconnectSplitterMoved", {}); }
 
-QSplitterHandle QSplitterHandle::create(Enum a0, const QSplitter* a1) {
-  return QSplitterHandle(answerObject("widgets.NewQSplitterHandle", callStatic("widgets.NewQSplitterHandle", {Value(a0), objectArgument(a1)}), qt::QSplitterHandle::kindIndex));
+QSplitterHandle QSplitterHandle::create(Enum o, const QSplitter* parent) {
+  return QSplitterHandle(answerObject("widgets.NewQSplitterHandle", callStatic("widgets.NewQSplitterHandle", {Value(o), objectArgument(parent)}), qt::QSplitterHandle::kindIndex));
 }
-void QSplitterHandle::setOrientation(Enum a0) const {
-  remoteCall("SetOrientation", {Value(a0)});
+void QSplitterHandle::setOrientation(Enum o) const {
+  remoteCall("SetOrientation", {Value(o)});
 }
 std::int64_t QSplitterHandle::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
@@ -677,17 +677,17 @@ QSize QSplitterHandle::sizeHint() const {
 QStackedLayout QStackedLayout::create() {
   return QStackedLayout(answerObject("widgets.NewQStackedLayout", callStatic("widgets.NewQStackedLayout", {}), qt::QStackedLayout::kindIndex));
 }
-QStackedLayout QStackedLayout::create(const QWidget* a0) {
-  return QStackedLayout(answerObject("widgets.NewQStackedLayout2", callStatic("widgets.NewQStackedLayout2", {objectArgument(a0)}), qt::QStackedLayout::kindIndex));
+QStackedLayout QStackedLayout::create(const QWidget* parent) {
+  return QStackedLayout(answerObject("widgets.NewQStackedLayout2", callStatic("widgets.NewQStackedLayout2", {objectArgument(parent)}), qt::QStackedLayout::kindIndex));
 }
-QStackedLayout QStackedLayout::create(const QLayout* a0) {
-  return QStackedLayout(answerObject("widgets.NewQStackedLayout3", callStatic("widgets.NewQStackedLayout3", {objectArgument(a0)}), qt::QStackedLayout::kindIndex));
+QStackedLayout QStackedLayout::create(const QLayout* parentLayout) {
+  return QStackedLayout(answerObject("widgets.NewQStackedLayout3", callStatic("widgets.NewQStackedLayout3", {objectArgument(parentLayout)}), qt::QStackedLayout::kindIndex));
 }
-int QStackedLayout::addWidget(const QWidget* a0) const {
-  return static_cast<int>(answerInteger("AddWidget", remoteCall("AddWidget", {objectArgument(a0)})));
+int QStackedLayout::addWidget(const QWidget* w) const {
+  return static_cast<int>(answerInteger("AddWidget", remoteCall("AddWidget", {objectArgument(w)})));
 }
-int QStackedLayout::insertWidget(int a0, const QWidget* a1) const {
-  return static_cast<int>(answerInteger("InsertWidget", remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1)})));
+int QStackedLayout::insertWidget(int index, const QWidget* w) const {
+  return static_cast<int>(answerInteger("InsertWidget", remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(w)})));
 }
 QWidget QStackedLayout::currentWidget() const {
   return QWidget(answerObject("CurrentWidget", remoteCall("CurrentWidget", {}), qt::QWidget::kindIndex));
@@ -704,8 +704,8 @@ int QStackedLayout::count() const {
 std::int64_t QStackedLayout::stackingMode() const {
   return answerInteger("StackingMode", remoteCall("StackingMode", {}));
 }
-void QStackedLayout::setStackingMode(Enum a0) const {
-  remoteCall("SetStackingMode", {Value(a0)});
+void QStackedLayout::setStackingMode(Enum stackingMode) const {
+  remoteCall("SetStackingMode", {Value(stackingMode)});
 }
 QSize QStackedLayout::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -713,14 +713,14 @@ QSize QStackedLayout::sizeHint() const {
 QSize QStackedLayout::minimumSize() const {
   return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
 }
-void QStackedLayout::setGeometry(const QRect& a0) const {
-  remoteCall("SetGeometry", {valueArgument(a0)});
+void QStackedLayout::setGeometry(const QRect& rect) const {
+  remoteCall("SetGeometry", {valueArgument(rect)});
 }
 bool QStackedLayout::hasHeightForWidth() const {
   return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
 }
-int QStackedLayout::heightForWidth(int a0) const {
-  return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(a0))})));
+int QStackedLayout::heightForWidth(int width) const {
+  return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(width))})));
 }
 void QStackedLayout::connectWidgetRemoved(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectWidgetRemoved", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
@@ -730,24 +730,24 @@ void QStackedLayout::connectCurrentChanged(std::function<void(std::int64_t)> han
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QStackedLayout::disconnectCurrentChanged() const { remoteCall("DisconnectCurrentChanged", {}); }
-void QStackedLayout::setCurrentIndex(int a0) const {
-  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(a0))});
+void QStackedLayout::setCurrentIndex(int index) const {
+  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
 }
-void QStackedLayout::setCurrentWidget(const QWidget* a0) const {
-  remoteCall("SetCurrentWidget", {objectArgument(a0)});
+void QStackedLayout::setCurrentWidget(const QWidget* w) const {
+  remoteCall("SetCurrentWidget", {objectArgument(w)});
 }
 
-QStackedWidget QStackedWidget::create(const QWidget* a0) {
-  return QStackedWidget(answerObject("widgets.NewQStackedWidget", callStatic("widgets.NewQStackedWidget", {objectArgument(a0)}), qt::QStackedWidget::kindIndex));
+QStackedWidget QStackedWidget::create(const QWidget* parent) {
+  return QStackedWidget(answerObject("widgets.NewQStackedWidget", callStatic("widgets.NewQStackedWidget", {objectArgument(parent)}), qt::QStackedWidget::kindIndex));
 }
-int QStackedWidget::addWidget(const QWidget* a0) const {
-  return static_cast<int>(answerInteger("AddWidget", remoteCall("AddWidget", {objectArgument(a0)})));
+int QStackedWidget::addWidget(const QWidget* w) const {
+  return static_cast<int>(answerInteger("AddWidget", remoteCall("AddWidget", {objectArgument(w)})));
 }
-int QStackedWidget::insertWidget(int a0, const QWidget* a1) const {
-  return static_cast<int>(answerInteger("InsertWidget", remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1)})));
+int QStackedWidget::insertWidget(int index, const QWidget* w) const {
+  return static_cast<int>(answerInteger("InsertWidget", remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(w)})));
 }
-void QStackedWidget::removeWidget(const QWidget* a0) const {
-  remoteCall("RemoveWidget", {objectArgument(a0)});
+void QStackedWidget::removeWidget(const QWidget* w) const {
+  remoteCall("RemoveWidget", {objectArgument(w)});
 }
 QWidget QStackedWidget::currentWidget() const {
   return QWidget(answerObject("CurrentWidget", remoteCall("CurrentWidget", {}), qt::QWidget::kindIndex));
@@ -764,11 +764,11 @@ QWidget QStackedWidget::widget(int a0) const {
 int QStackedWidget::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
-void QStackedWidget::setCurrentIndex(int a0) const {
-  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(a0))});
+void QStackedWidget::setCurrentIndex(int index) const {
+  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
 }
-void QStackedWidget::setCurrentWidget(const QWidget* a0) const {
-  remoteCall("SetCurrentWidget", {objectArgument(a0)});
+void QStackedWidget::setCurrentWidget(const QWidget* w) const {
+  remoteCall("SetCurrentWidget", {objectArgument(w)});
 }
 void QStackedWidget::connectCurrentChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
@@ -779,26 +779,26 @@ void QStackedWidget::connectWidgetRemoved(std::function<void(std::int64_t)> hand
 }
 void QStackedWidget::disconnectWidgetRemoved() const { remoteCall("DisconnectWidgetRemoved", {}); }
 
-QState QState::create(const QState* a0) {
-  return QState(answerObject("core.NewQState", callStatic("core.NewQState", {objectArgument(a0)}), qt::QState::kindIndex));
+QState QState::create(const QState* parent) {
+  return QState(answerObject("core.NewQState", callStatic("core.NewQState", {objectArgument(parent)}), qt::QState::kindIndex));
 }
-QState QState::create(Enum a0, const QState* a1) {
-  return QState(answerObject("core.NewQState2", callStatic("core.NewQState2", {Value(a0), objectArgument(a1)}), qt::QState::kindIndex));
+QState QState::create(Enum childMode, const QState* parent) {
+  return QState(answerObject("core.NewQState2", callStatic("core.NewQState2", {Value(childMode), objectArgument(parent)}), qt::QState::kindIndex));
 }
 QAbstractState QState::errorState() const {
   return QAbstractState(answerObject("ErrorState", remoteCall("ErrorState", {}), qt::QAbstractState::kindIndex));
 }
-void QState::setErrorState(const QAbstractState* a0) const {
-  remoteCall("SetErrorState", {objectArgument(a0)});
+void QState::setErrorState(const QAbstractState* state) const {
+  remoteCall("SetErrorState", {objectArgument(state)});
 }
-void QState::addTransition(const QAbstractTransition* a0) const {
-  remoteCall("AddTransition", {objectArgument(a0)});
+void QState::addTransition(const QAbstractTransition* transition) const {
+  remoteCall("AddTransition", {objectArgument(transition)});
 }
-QAbstractTransition QState::addTransition(const QAbstractState* a0) const {
-  return QAbstractTransition(answerObject("AddTransition4", remoteCall("AddTransition4", {objectArgument(a0)}), qt::QAbstractTransition::kindIndex));
+QAbstractTransition QState::addTransition(const QAbstractState* target) const {
+  return QAbstractTransition(answerObject("AddTransition4", remoteCall("AddTransition4", {objectArgument(target)}), qt::QAbstractTransition::kindIndex));
 }
-void QState::removeTransition(const QAbstractTransition* a0) const {
-  remoteCall("RemoveTransition", {objectArgument(a0)});
+void QState::removeTransition(const QAbstractTransition* transition) const {
+  remoteCall("RemoveTransition", {objectArgument(transition)});
 }
 Array QState::transitions() const {
   return answerArray("Transitions", remoteCall("Transitions", {}));
@@ -806,14 +806,14 @@ Array QState::transitions() const {
 QAbstractState QState::initialState() const {
   return QAbstractState(answerObject("InitialState", remoteCall("InitialState", {}), qt::QAbstractState::kindIndex));
 }
-void QState::setInitialState(const QAbstractState* a0) const {
-  remoteCall("SetInitialState", {objectArgument(a0)});
+void QState::setInitialState(const QAbstractState* state) const {
+  remoteCall("SetInitialState", {objectArgument(state)});
 }
 std::int64_t QState::childMode() const {
   return answerInteger("ChildMode", remoteCall("ChildMode", {}));
 }
-void QState::setChildMode(Enum a0) const {
-  remoteCall("SetChildMode", {Value(a0)});
+void QState::setChildMode(Enum mode) const {
+  remoteCall("SetChildMode", {Value(mode)});
 }
 void QState::connectFinished(std::function<void()> handler) const {
   remoteConnect("ConnectFinished", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -836,23 +836,23 @@ void QState::connectErrorStateChanged(std::function<void()> handler) const {
 }
 void QState::disconnectErrorStateChanged() const { remoteCall("DisconnectErrorStateChanged", {}); }
 
-QStatusBar QStatusBar::create(const QWidget* a0) {
-  return QStatusBar(answerObject("widgets.NewQStatusBar", callStatic("widgets.NewQStatusBar", {objectArgument(a0)}), qt::QStatusBar::kindIndex));
+QStatusBar QStatusBar::create(const QWidget* parent) {
+  return QStatusBar(answerObject("widgets.NewQStatusBar", callStatic("widgets.NewQStatusBar", {objectArgument(parent)}), qt::QStatusBar::kindIndex));
 }
-void QStatusBar::addWidget(const QWidget* a0, int a1) const {
-  remoteCall("AddWidget", {objectArgument(a0), Value(static_cast<std::int64_t>(a1))});
+void QStatusBar::addWidget(const QWidget* widget, int stretch) const {
+  remoteCall("AddWidget", {objectArgument(widget), Value(static_cast<std::int64_t>(stretch))});
 }
-int QStatusBar::insertWidget(int a0, const QWidget* a1, int a2) const {
-  return static_cast<int>(answerInteger("InsertWidget", remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1), Value(static_cast<std::int64_t>(a2))})));
+int QStatusBar::insertWidget(int index, const QWidget* widget, int stretch) const {
+  return static_cast<int>(answerInteger("InsertWidget", remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), Value(static_cast<std::int64_t>(stretch))})));
 }
-void QStatusBar::addPermanentWidget(const QWidget* a0, int a1) const {
-  remoteCall("AddPermanentWidget", {objectArgument(a0), Value(static_cast<std::int64_t>(a1))});
+void QStatusBar::addPermanentWidget(const QWidget* widget, int stretch) const {
+  remoteCall("AddPermanentWidget", {objectArgument(widget), Value(static_cast<std::int64_t>(stretch))});
 }
-int QStatusBar::insertPermanentWidget(int a0, const QWidget* a1, int a2) const {
-  return static_cast<int>(answerInteger("InsertPermanentWidget", remoteCall("InsertPermanentWidget", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1), Value(static_cast<std::int64_t>(a2))})));
+int QStatusBar::insertPermanentWidget(int index, const QWidget* widget, int stretch) const {
+  return static_cast<int>(answerInteger("InsertPermanentWidget", remoteCall("InsertPermanentWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), Value(static_cast<std::int64_t>(stretch))})));
 }
-void QStatusBar::removeWidget(const QWidget* a0) const {
-  remoteCall("RemoveWidget", {objectArgument(a0)});
+void QStatusBar::removeWidget(const QWidget* widget) const {
+  remoteCall("RemoveWidget", {objectArgument(widget)});
 }
 void QStatusBar::setSizeGripEnabled(bool a0) const {
   remoteCall("SetSizeGripEnabled", {Value(a0)});
@@ -863,8 +863,8 @@ bool QStatusBar::isSizeGripEnabled() const {
 std::string QStatusBar::currentMessage() const {
   return answerText("CurrentMessage", remoteCall("CurrentMessage", {}));
 }
-void QStatusBar::showMessage(std::string_view a0, int a1) const {
-  remoteCall("ShowMessage", {Value(a0), Value(static_cast<std::int64_t>(a1))});
+void QStatusBar::showMessage(std::string_view text, int timeout) const {
+  remoteCall("ShowMessage", {Value(text), Value(static_cast<std::int64_t>(timeout))});
 }
 void QStatusBar::clearMessage() const {
   remoteCall("ClearMessage", {});
@@ -874,44 +874,44 @@ void QStatusBar::connectMessageChanged(std::function<void(std::string)> handler)
 }
 void QStatusBar::disconnectMessageChanged() const { remoteCall("DisconnectMessageChanged", {}); }
 
-void QStyle::polish(const QWidget* a0) const {
-  remoteCall("Polish", {objectArgument(a0)});
+void QStyle::polish(const QWidget* widget) const {
+  remoteCall("Polish", {objectArgument(widget)});
 }
-void QStyle::unpolish(const QWidget* a0) const {
-  remoteCall("Unpolish", {objectArgument(a0)});
+void QStyle::unpolish(const QWidget* widget) const {
+  remoteCall("Unpolish", {objectArgument(widget)});
 }
-void QStyle::polish(const QApplication* a0) const {
-  remoteCall("Polish2", {objectArgument(a0)});
+void QStyle::polish(const QApplication* application) const {
+  remoteCall("Polish2", {objectArgument(application)});
 }
-void QStyle::unpolish(const QApplication* a0) const {
-  remoteCall("Unpolish2", {objectArgument(a0)});
+void QStyle::unpolish(const QApplication* application) const {
+  remoteCall("Unpolish2", {objectArgument(application)});
 }
-QRect QStyle::itemTextRect(const QFontMetrics& a0, const QRect& a1, int a2, bool a3, std::string_view a4) const {
-  return QRect(answerObject("ItemTextRect", remoteCall("ItemTextRect", {valueArgument(a0), valueArgument(a1), Value(static_cast<std::int64_t>(a2)), Value(a3), Value(a4)}), qt::QRect::kindIndex));
+QRect QStyle::itemTextRect(const QFontMetrics& fm, const QRect& r, int flags, bool enabled, std::string_view text) const {
+  return QRect(answerObject("ItemTextRect", remoteCall("ItemTextRect", {valueArgument(fm), valueArgument(r), Value(static_cast<std::int64_t>(flags)), Value(enabled), Value(text)}), qt::QRect::kindIndex));
 }
-QRect QStyle::itemPixmapRect(const QRect& a0, int a1, const QPixmap& a2) const {
-  return QRect(answerObject("ItemPixmapRect", remoteCall("ItemPixmapRect", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), valueArgument(a2)}), qt::QRect::kindIndex));
+QRect QStyle::itemPixmapRect(const QRect& r, int flags, const QPixmap& pixmap) const {
+  return QRect(answerObject("ItemPixmapRect", remoteCall("ItemPixmapRect", {valueArgument(r), Value(static_cast<std::int64_t>(flags)), valueArgument(pixmap)}), qt::QRect::kindIndex));
 }
 QPalette QStyle::standardPalette() const {
   return QPalette(answerObject("StandardPalette", remoteCall("StandardPalette", {}), qt::QPalette::kindIndex));
 }
-QRect QStyle::visualRect(Enum a0, const QRect& a1, const QRect& a2) {
-  return QRect(answerObject("widgets.QStyle_VisualRect", callStatic("widgets.QStyle_VisualRect", {Value(a0), valueArgument(a1), valueArgument(a2)}), qt::QRect::kindIndex));
+QRect QStyle::visualRect(Enum direction, const QRect& boundingRect, const QRect& logicalRect) {
+  return QRect(answerObject("widgets.QStyle_VisualRect", callStatic("widgets.QStyle_VisualRect", {Value(direction), valueArgument(boundingRect), valueArgument(logicalRect)}), qt::QRect::kindIndex));
 }
-QPoint QStyle::visualPos(Enum a0, const QRect& a1, const QPoint& a2) {
-  return QPoint(answerObject("widgets.QStyle_VisualPos", callStatic("widgets.QStyle_VisualPos", {Value(a0), valueArgument(a1), valueArgument(a2)}), qt::QPoint::kindIndex));
+QPoint QStyle::visualPos(Enum direction, const QRect& boundingRect, const QPoint& logicalPos) {
+  return QPoint(answerObject("widgets.QStyle_VisualPos", callStatic("widgets.QStyle_VisualPos", {Value(direction), valueArgument(boundingRect), valueArgument(logicalPos)}), qt::QPoint::kindIndex));
 }
-int QStyle::sliderPositionFromValue(int a0, int a1, int a2, int a3, bool a4) {
-  return static_cast<int>(answerInteger("widgets.QStyle_SliderPositionFromValue", callStatic("widgets.QStyle_SliderPositionFromValue", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3)), Value(a4)})));
+int QStyle::sliderPositionFromValue(int min, int max, int val, int space, bool upsideDown) {
+  return static_cast<int>(answerInteger("widgets.QStyle_SliderPositionFromValue", callStatic("widgets.QStyle_SliderPositionFromValue", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max)), Value(static_cast<std::int64_t>(val)), Value(static_cast<std::int64_t>(space)), Value(upsideDown)})));
 }
-int QStyle::sliderValueFromPosition(int a0, int a1, int a2, int a3, bool a4) {
-  return static_cast<int>(answerInteger("widgets.QStyle_SliderValueFromPosition", callStatic("widgets.QStyle_SliderValueFromPosition", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3)), Value(a4)})));
+int QStyle::sliderValueFromPosition(int min, int max, int pos, int space, bool upsideDown) {
+  return static_cast<int>(answerInteger("widgets.QStyle_SliderValueFromPosition", callStatic("widgets.QStyle_SliderValueFromPosition", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max)), Value(static_cast<std::int64_t>(pos)), Value(static_cast<std::int64_t>(space)), Value(upsideDown)})));
 }
-std::int64_t QStyle::visualAlignment(Enum a0, Enum a1) {
-  return answerInteger("widgets.QStyle_VisualAlignment", callStatic("widgets.QStyle_VisualAlignment", {Value(a0), Value(a1)}));
+std::int64_t QStyle::visualAlignment(Enum direction, Enum alignment) {
+  return answerInteger("widgets.QStyle_VisualAlignment", callStatic("widgets.QStyle_VisualAlignment", {Value(direction), Value(alignment)}));
 }
-QRect QStyle::alignedRect(Enum a0, Enum a1, const QSize& a2, const QRect& a3) {
-  return QRect(answerObject("widgets.QStyle_AlignedRect", callStatic("widgets.QStyle_AlignedRect", {Value(a0), Value(a1), valueArgument(a2), valueArgument(a3)}), qt::QRect::kindIndex));
+QRect QStyle::alignedRect(Enum direction, Enum alignment, const QSize& size, const QRect& rectangle) {
+  return QRect(answerObject("widgets.QStyle_AlignedRect", callStatic("widgets.QStyle_AlignedRect", {Value(direction), Value(alignment), valueArgument(size), valueArgument(rectangle)}), qt::QRect::kindIndex));
 }
 QStyle QStyle::proxy() const {
   return QStyle(answerObject("Proxy", remoteCall("Proxy", {}), qt::QStyle::kindIndex));
@@ -927,8 +927,8 @@ QStyleHintReturnVariant QStyleHintReturnVariant::create() {
 }
 void QStyleHintReturnVariant::destroy() const { remoteCall("DestroyQStyleHintReturnVariant", {}); }
 
-void QStyleHints::setMouseDoubleClickInterval(int a0) const {
-  remoteCall("SetMouseDoubleClickInterval", {Value(static_cast<std::int64_t>(a0))});
+void QStyleHints::setMouseDoubleClickInterval(int mouseDoubleClickInterval) const {
+  remoteCall("SetMouseDoubleClickInterval", {Value(static_cast<std::int64_t>(mouseDoubleClickInterval))});
 }
 int QStyleHints::mouseDoubleClickInterval() const {
   return static_cast<int>(answerInteger("MouseDoubleClickInterval", remoteCall("MouseDoubleClickInterval", {})));
@@ -939,20 +939,20 @@ int QStyleHints::mouseDoubleClickDistance() const {
 int QStyleHints::touchDoubleTapDistance() const {
   return static_cast<int>(answerInteger("TouchDoubleTapDistance", remoteCall("TouchDoubleTapDistance", {})));
 }
-void QStyleHints::setMousePressAndHoldInterval(int a0) const {
-  remoteCall("SetMousePressAndHoldInterval", {Value(static_cast<std::int64_t>(a0))});
+void QStyleHints::setMousePressAndHoldInterval(int mousePressAndHoldInterval) const {
+  remoteCall("SetMousePressAndHoldInterval", {Value(static_cast<std::int64_t>(mousePressAndHoldInterval))});
 }
 int QStyleHints::mousePressAndHoldInterval() const {
   return static_cast<int>(answerInteger("MousePressAndHoldInterval", remoteCall("MousePressAndHoldInterval", {})));
 }
-void QStyleHints::setStartDragDistance(int a0) const {
-  remoteCall("SetStartDragDistance", {Value(static_cast<std::int64_t>(a0))});
+void QStyleHints::setStartDragDistance(int startDragDistance) const {
+  remoteCall("SetStartDragDistance", {Value(static_cast<std::int64_t>(startDragDistance))});
 }
 int QStyleHints::startDragDistance() const {
   return static_cast<int>(answerInteger("StartDragDistance", remoteCall("StartDragDistance", {})));
 }
-void QStyleHints::setStartDragTime(int a0) const {
-  remoteCall("SetStartDragTime", {Value(static_cast<std::int64_t>(a0))});
+void QStyleHints::setStartDragTime(int startDragTime) const {
+  remoteCall("SetStartDragTime", {Value(static_cast<std::int64_t>(startDragTime))});
 }
 int QStyleHints::startDragTime() const {
   return static_cast<int>(answerInteger("StartDragTime", remoteCall("StartDragTime", {})));
@@ -960,8 +960,8 @@ int QStyleHints::startDragTime() const {
 int QStyleHints::startDragVelocity() const {
   return static_cast<int>(answerInteger("StartDragVelocity", remoteCall("StartDragVelocity", {})));
 }
-void QStyleHints::setKeyboardInputInterval(int a0) const {
-  remoteCall("SetKeyboardInputInterval", {Value(static_cast<std::int64_t>(a0))});
+void QStyleHints::setKeyboardInputInterval(int keyboardInputInterval) const {
+  remoteCall("SetKeyboardInputInterval", {Value(static_cast<std::int64_t>(keyboardInputInterval))});
 }
 int QStyleHints::keyboardInputInterval() const {
   return static_cast<int>(answerInteger("KeyboardInputInterval", remoteCall("KeyboardInputInterval", {})));
@@ -969,8 +969,8 @@ int QStyleHints::keyboardInputInterval() const {
 int QStyleHints::keyboardAutoRepeatRate() const {
   return static_cast<int>(answerInteger("KeyboardAutoRepeatRate", remoteCall("KeyboardAutoRepeatRate", {})));
 }
-void QStyleHints::setCursorFlashTime(int a0) const {
-  remoteCall("SetCursorFlashTime", {Value(static_cast<std::int64_t>(a0))});
+void QStyleHints::setCursorFlashTime(int cursorFlashTime) const {
+  remoteCall("SetCursorFlashTime", {Value(static_cast<std::int64_t>(cursorFlashTime))});
 }
 int QStyleHints::cursorFlashTime() const {
   return static_cast<int>(answerInteger("CursorFlashTime", remoteCall("CursorFlashTime", {})));
@@ -984,8 +984,8 @@ bool QStyleHints::showIsMaximized() const {
 bool QStyleHints::showShortcutsInContextMenus() const {
   return answerBool("ShowShortcutsInContextMenus", remoteCall("ShowShortcutsInContextMenus", {}));
 }
-void QStyleHints::setShowShortcutsInContextMenus(bool a0) const {
-  remoteCall("SetShowShortcutsInContextMenus", {Value(a0)});
+void QStyleHints::setShowShortcutsInContextMenus(bool showShortcutsInContextMenus) const {
+  remoteCall("SetShowShortcutsInContextMenus", {Value(showShortcutsInContextMenus)});
 }
 int QStyleHints::passwordMaskDelay() const {
   return static_cast<int>(answerInteger("PasswordMaskDelay", remoteCall("PasswordMaskDelay", {})));
@@ -1002,8 +1002,8 @@ bool QStyleHints::setFocusOnTouchRelease() const {
 std::int64_t QStyleHints::tabFocusBehavior() const {
   return answerInteger("TabFocusBehavior", remoteCall("TabFocusBehavior", {}));
 }
-void QStyleHints::setTabFocusBehavior(Enum a0) const {
-  remoteCall("SetTabFocusBehavior", {Value(a0)});
+void QStyleHints::setTabFocusBehavior(Enum tabFocusBehavior) const {
+  remoteCall("SetTabFocusBehavior", {Value(tabFocusBehavior)});
 }
 bool QStyleHints::singleClickActivation() const {
   return answerBool("SingleClickActivation", remoteCall("SingleClickActivation", {}));
@@ -1011,17 +1011,17 @@ bool QStyleHints::singleClickActivation() const {
 bool QStyleHints::useHoverEffects() const {
   return answerBool("UseHoverEffects", remoteCall("UseHoverEffects", {}));
 }
-void QStyleHints::setUseHoverEffects(bool a0) const {
-  remoteCall("SetUseHoverEffects", {Value(a0)});
+void QStyleHints::setUseHoverEffects(bool useHoverEffects) const {
+  remoteCall("SetUseHoverEffects", {Value(useHoverEffects)});
 }
 int QStyleHints::wheelScrollLines() const {
   return static_cast<int>(answerInteger("WheelScrollLines", remoteCall("WheelScrollLines", {})));
 }
-void QStyleHints::setWheelScrollLines(int a0) const {
-  remoteCall("SetWheelScrollLines", {Value(static_cast<std::int64_t>(a0))});
+void QStyleHints::setWheelScrollLines(int scrollLines) const {
+  remoteCall("SetWheelScrollLines", {Value(static_cast<std::int64_t>(scrollLines))});
 }
-void QStyleHints::setMouseQuickSelectionThreshold(int a0) const {
-  remoteCall("SetMouseQuickSelectionThreshold", {Value(static_cast<std::int64_t>(a0))});
+void QStyleHints::setMouseQuickSelectionThreshold(int threshold) const {
+  remoteCall("SetMouseQuickSelectionThreshold", {Value(static_cast<std::int64_t>(threshold))});
 }
 int QStyleHints::mouseQuickSelectionThreshold() const {
   return static_cast<int>(answerInteger("MouseQuickSelectionThreshold", remoteCall("MouseQuickSelectionThreshold", {})));
@@ -1071,14 +1071,14 @@ void QStyleHints::connectMouseQuickSelectionThresholdChanged(std::function<void(
 }
 void QStyleHints::disconnectMouseQuickSelectionThresholdChanged() const { remoteCall("DisconnectMouseQuickSelectionThresholdChanged", {}); }
 
-QStyleOption QStyleOption::create(int a0, int a1) {
-  return QStyleOption(answerObject("widgets.NewQStyleOption", callStatic("widgets.NewQStyleOption", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QStyleOption::kindIndex));
+QStyleOption QStyleOption::create(int version, int type) {
+  return QStyleOption(answerObject("widgets.NewQStyleOption", callStatic("widgets.NewQStyleOption", {Value(static_cast<std::int64_t>(version)), Value(static_cast<std::int64_t>(type))}), qt::QStyleOption::kindIndex));
 }
-void QStyleOption::init(const QWidget* a0) const {
-  remoteCall("Init", {objectArgument(a0)});
+void QStyleOption::init(const QWidget* w) const {
+  remoteCall("Init", {objectArgument(w)});
 }
-void QStyleOption::initFrom(const QWidget* a0) const {
-  remoteCall("InitFrom", {objectArgument(a0)});
+void QStyleOption::initFrom(const QWidget* w) const {
+  remoteCall("InitFrom", {objectArgument(w)});
 }
 void QStyleOption::destroy() const { remoteCall("DestroyQStyleOption", {}); }
 
@@ -1092,8 +1092,8 @@ QStyleOptionComboBox QStyleOptionComboBox::create() {
 }
 void QStyleOptionComboBox::destroy() const { remoteCall("DestroyQStyleOptionComboBox", {}); }
 
-QStyleOptionComplex QStyleOptionComplex::create(int a0, int a1) {
-  return QStyleOptionComplex(answerObject("widgets.NewQStyleOptionComplex", callStatic("widgets.NewQStyleOptionComplex", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QStyleOptionComplex::kindIndex));
+QStyleOptionComplex QStyleOptionComplex::create(int version, int type) {
+  return QStyleOptionComplex(answerObject("widgets.NewQStyleOptionComplex", callStatic("widgets.NewQStyleOptionComplex", {Value(static_cast<std::int64_t>(version)), Value(static_cast<std::int64_t>(type))}), qt::QStyleOptionComplex::kindIndex));
 }
 void QStyleOptionComplex::destroy() const { remoteCall("DestroyQStyleOptionComplex", {}); }
 
@@ -1115,8 +1115,8 @@ void QStyleOptionFrame::destroy() const { remoteCall("DestroyQStyleOptionFrame",
 QStyleOptionGraphicsItem QStyleOptionGraphicsItem::create() {
   return QStyleOptionGraphicsItem(answerObject("widgets.NewQStyleOptionGraphicsItem", callStatic("widgets.NewQStyleOptionGraphicsItem", {}), qt::QStyleOptionGraphicsItem::kindIndex));
 }
-double QStyleOptionGraphicsItem::levelOfDetailFromTransform(const QTransform& a0) {
-  return answerNumber("widgets.QStyleOptionGraphicsItem_LevelOfDetailFromTransform", callStatic("widgets.QStyleOptionGraphicsItem_LevelOfDetailFromTransform", {valueArgument(a0)}));
+double QStyleOptionGraphicsItem::levelOfDetailFromTransform(const QTransform& worldTransform) {
+  return answerNumber("widgets.QStyleOptionGraphicsItem_LevelOfDetailFromTransform", callStatic("widgets.QStyleOptionGraphicsItem_LevelOfDetailFromTransform", {valueArgument(worldTransform)}));
 }
 void QStyleOptionGraphicsItem::destroy() const { remoteCall("DestroyQStyleOptionGraphicsItem", {}); }
 

@@ -128,79 +128,79 @@ QStyleOptionViewItem QStyleOptionViewItem::create() {
 void QStyleOptionViewItem::destroy() const { remoteCall("DestroyQStyleOptionViewItem", {}); }
 
 
-QStyledItemDelegate QStyledItemDelegate::create(const QObject* a0) {
-  return QStyledItemDelegate(answerObject("widgets.NewQStyledItemDelegate", callStatic("widgets.NewQStyledItemDelegate", {objectArgument(a0)}), qt::QStyledItemDelegate::kindIndex));
+QStyledItemDelegate QStyledItemDelegate::create(const QObject* parent) {
+  return QStyledItemDelegate(answerObject("widgets.NewQStyledItemDelegate", callStatic("widgets.NewQStyledItemDelegate", {objectArgument(parent)}), qt::QStyledItemDelegate::kindIndex));
 }
-QSize QStyledItemDelegate::sizeHint(const QStyleOptionViewItem& a0, const QModelIndex& a1) const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {valueArgument(a0), valueArgument(a1)}), qt::QSize::kindIndex));
+QSize QStyledItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {valueArgument(option), valueArgument(index)}), qt::QSize::kindIndex));
 }
-QWidget QStyledItemDelegate::createEditor(const QWidget* a0, const QStyleOptionViewItem& a1, const QModelIndex& a2) const {
-  return QWidget(answerObject("CreateEditor", remoteCall("CreateEditor", {objectArgument(a0), valueArgument(a1), valueArgument(a2)}), qt::QWidget::kindIndex));
+QWidget QStyledItemDelegate::createEditor(const QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return QWidget(answerObject("CreateEditor", remoteCall("CreateEditor", {objectArgument(parent), valueArgument(option), valueArgument(index)}), qt::QWidget::kindIndex));
 }
-void QStyledItemDelegate::setEditorData(const QWidget* a0, const QModelIndex& a1) const {
-  remoteCall("SetEditorData", {objectArgument(a0), valueArgument(a1)});
+void QStyledItemDelegate::setEditorData(const QWidget* editor, const QModelIndex& index) const {
+  remoteCall("SetEditorData", {objectArgument(editor), valueArgument(index)});
 }
-void QStyledItemDelegate::setModelData(const QWidget* a0, const QAbstractItemModel* a1, const QModelIndex& a2) const {
-  remoteCall("SetModelData", {objectArgument(a0), objectArgument(a1), valueArgument(a2)});
+void QStyledItemDelegate::setModelData(const QWidget* editor, const QAbstractItemModel* model, const QModelIndex& index) const {
+  remoteCall("SetModelData", {objectArgument(editor), objectArgument(model), valueArgument(index)});
 }
-void QStyledItemDelegate::updateEditorGeometry(const QWidget* a0, const QStyleOptionViewItem& a1, const QModelIndex& a2) const {
-  remoteCall("UpdateEditorGeometry", {objectArgument(a0), valueArgument(a1), valueArgument(a2)});
+void QStyledItemDelegate::updateEditorGeometry(const QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  remoteCall("UpdateEditorGeometry", {objectArgument(editor), valueArgument(option), valueArgument(index)});
 }
-std::string QStyledItemDelegate::displayText(const Value& a0, const QLocale& a1) const {
-  return answerText("DisplayText", remoteCall("DisplayText", {Value(a0), valueArgument(a1)}));
+std::string QStyledItemDelegate::displayText(const Value& value, const QLocale& locale) const {
+  return answerText("DisplayText", remoteCall("DisplayText", {Value(value), valueArgument(locale)}));
 }
 
 
 QSurfaceFormat QSurfaceFormat::create() {
   return QSurfaceFormat(answerObject("gui.NewQSurfaceFormat", callStatic("gui.NewQSurfaceFormat", {}), qt::QSurfaceFormat::kindIndex));
 }
-QSurfaceFormat QSurfaceFormat::create(Enum a0) {
-  return QSurfaceFormat(answerObject("gui.NewQSurfaceFormat2", callStatic("gui.NewQSurfaceFormat2", {Value(a0)}), qt::QSurfaceFormat::kindIndex));
+QSurfaceFormat QSurfaceFormat::create(Enum options) {
+  return QSurfaceFormat(answerObject("gui.NewQSurfaceFormat2", callStatic("gui.NewQSurfaceFormat2", {Value(options)}), qt::QSurfaceFormat::kindIndex));
 }
-void QSurfaceFormat::setDepthBufferSize(int a0) const {
-  remoteCall("SetDepthBufferSize", {Value(static_cast<std::int64_t>(a0))});
+void QSurfaceFormat::setDepthBufferSize(int size) const {
+  remoteCall("SetDepthBufferSize", {Value(static_cast<std::int64_t>(size))});
 }
 int QSurfaceFormat::depthBufferSize() const {
   return static_cast<int>(answerInteger("DepthBufferSize", remoteCall("DepthBufferSize", {})));
 }
-void QSurfaceFormat::setStencilBufferSize(int a0) const {
-  remoteCall("SetStencilBufferSize", {Value(static_cast<std::int64_t>(a0))});
+void QSurfaceFormat::setStencilBufferSize(int size) const {
+  remoteCall("SetStencilBufferSize", {Value(static_cast<std::int64_t>(size))});
 }
 int QSurfaceFormat::stencilBufferSize() const {
   return static_cast<int>(answerInteger("StencilBufferSize", remoteCall("StencilBufferSize", {})));
 }
-void QSurfaceFormat::setRedBufferSize(int a0) const {
-  remoteCall("SetRedBufferSize", {Value(static_cast<std::int64_t>(a0))});
+void QSurfaceFormat::setRedBufferSize(int size) const {
+  remoteCall("SetRedBufferSize", {Value(static_cast<std::int64_t>(size))});
 }
 int QSurfaceFormat::redBufferSize() const {
   return static_cast<int>(answerInteger("RedBufferSize", remoteCall("RedBufferSize", {})));
 }
-void QSurfaceFormat::setGreenBufferSize(int a0) const {
-  remoteCall("SetGreenBufferSize", {Value(static_cast<std::int64_t>(a0))});
+void QSurfaceFormat::setGreenBufferSize(int size) const {
+  remoteCall("SetGreenBufferSize", {Value(static_cast<std::int64_t>(size))});
 }
 int QSurfaceFormat::greenBufferSize() const {
   return static_cast<int>(answerInteger("GreenBufferSize", remoteCall("GreenBufferSize", {})));
 }
-void QSurfaceFormat::setBlueBufferSize(int a0) const {
-  remoteCall("SetBlueBufferSize", {Value(static_cast<std::int64_t>(a0))});
+void QSurfaceFormat::setBlueBufferSize(int size) const {
+  remoteCall("SetBlueBufferSize", {Value(static_cast<std::int64_t>(size))});
 }
 int QSurfaceFormat::blueBufferSize() const {
   return static_cast<int>(answerInteger("BlueBufferSize", remoteCall("BlueBufferSize", {})));
 }
-void QSurfaceFormat::setAlphaBufferSize(int a0) const {
-  remoteCall("SetAlphaBufferSize", {Value(static_cast<std::int64_t>(a0))});
+void QSurfaceFormat::setAlphaBufferSize(int size) const {
+  remoteCall("SetAlphaBufferSize", {Value(static_cast<std::int64_t>(size))});
 }
 int QSurfaceFormat::alphaBufferSize() const {
   return static_cast<int>(answerInteger("AlphaBufferSize", remoteCall("AlphaBufferSize", {})));
 }
-void QSurfaceFormat::setSamples(int a0) const {
-  remoteCall("SetSamples", {Value(static_cast<std::int64_t>(a0))});
+void QSurfaceFormat::setSamples(int numSamples) const {
+  remoteCall("SetSamples", {Value(static_cast<std::int64_t>(numSamples))});
 }
 int QSurfaceFormat::samples() const {
   return static_cast<int>(answerInteger("Samples", remoteCall("Samples", {})));
 }
-void QSurfaceFormat::setSwapBehavior(Enum a0) const {
-  remoteCall("SetSwapBehavior", {Value(a0)});
+void QSurfaceFormat::setSwapBehavior(Enum behavior) const {
+  remoteCall("SetSwapBehavior", {Value(behavior)});
 }
 std::int64_t QSurfaceFormat::swapBehavior() const {
   return answerInteger("SwapBehavior", remoteCall("SwapBehavior", {}));
@@ -208,47 +208,47 @@ std::int64_t QSurfaceFormat::swapBehavior() const {
 bool QSurfaceFormat::hasAlpha() const {
   return answerBool("HasAlpha", remoteCall("HasAlpha", {}));
 }
-void QSurfaceFormat::setProfile(Enum a0) const {
-  remoteCall("SetProfile", {Value(a0)});
+void QSurfaceFormat::setProfile(Enum profile) const {
+  remoteCall("SetProfile", {Value(profile)});
 }
 std::int64_t QSurfaceFormat::profile() const {
   return answerInteger("Profile", remoteCall("Profile", {}));
 }
-void QSurfaceFormat::setRenderableType(Enum a0) const {
-  remoteCall("SetRenderableType", {Value(a0)});
+void QSurfaceFormat::setRenderableType(Enum type) const {
+  remoteCall("SetRenderableType", {Value(type)});
 }
 std::int64_t QSurfaceFormat::renderableType() const {
   return answerInteger("RenderableType", remoteCall("RenderableType", {}));
 }
-void QSurfaceFormat::setMajorVersion(int a0) const {
-  remoteCall("SetMajorVersion", {Value(static_cast<std::int64_t>(a0))});
+void QSurfaceFormat::setMajorVersion(int majorVersion) const {
+  remoteCall("SetMajorVersion", {Value(static_cast<std::int64_t>(majorVersion))});
 }
 int QSurfaceFormat::majorVersion() const {
   return static_cast<int>(answerInteger("MajorVersion", remoteCall("MajorVersion", {})));
 }
-void QSurfaceFormat::setMinorVersion(int a0) const {
-  remoteCall("SetMinorVersion", {Value(static_cast<std::int64_t>(a0))});
+void QSurfaceFormat::setMinorVersion(int minorVersion) const {
+  remoteCall("SetMinorVersion", {Value(static_cast<std::int64_t>(minorVersion))});
 }
 int QSurfaceFormat::minorVersion() const {
   return static_cast<int>(answerInteger("MinorVersion", remoteCall("MinorVersion", {})));
 }
-void QSurfaceFormat::setVersion(int a0, int a1) const {
-  remoteCall("SetVersion", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QSurfaceFormat::setVersion(int major, int minor) const {
+  remoteCall("SetVersion", {Value(static_cast<std::int64_t>(major)), Value(static_cast<std::int64_t>(minor))});
 }
 bool QSurfaceFormat::stereo() const {
   return answerBool("Stereo", remoteCall("Stereo", {}));
 }
-void QSurfaceFormat::setStereo(bool a0) const {
-  remoteCall("SetStereo", {Value(a0)});
+void QSurfaceFormat::setStereo(bool enable) const {
+  remoteCall("SetStereo", {Value(enable)});
 }
-void QSurfaceFormat::setOptions(Enum a0) const {
-  remoteCall("SetOptions", {Value(a0)});
+void QSurfaceFormat::setOptions(Enum options) const {
+  remoteCall("SetOptions", {Value(options)});
 }
-void QSurfaceFormat::setOption(Enum a0, bool a1) const {
-  remoteCall("SetOption2", {Value(a0), Value(a1)});
+void QSurfaceFormat::setOption(Enum option, bool on) const {
+  remoteCall("SetOption2", {Value(option), Value(on)});
 }
-bool QSurfaceFormat::testOption(Enum a0) const {
-  return answerBool("TestOption2", remoteCall("TestOption2", {Value(a0)}));
+bool QSurfaceFormat::testOption(Enum option) const {
+  return answerBool("TestOption2", remoteCall("TestOption2", {Value(option)}));
 }
 std::int64_t QSurfaceFormat::options() const {
   return answerInteger("Options", remoteCall("Options", {}));
@@ -256,25 +256,25 @@ std::int64_t QSurfaceFormat::options() const {
 int QSurfaceFormat::swapInterval() const {
   return static_cast<int>(answerInteger("SwapInterval", remoteCall("SwapInterval", {})));
 }
-void QSurfaceFormat::setSwapInterval(int a0) const {
-  remoteCall("SetSwapInterval", {Value(static_cast<std::int64_t>(a0))});
+void QSurfaceFormat::setSwapInterval(int interval) const {
+  remoteCall("SetSwapInterval", {Value(static_cast<std::int64_t>(interval))});
 }
 std::int64_t QSurfaceFormat::colorSpace() const {
   return answerInteger("ColorSpace", remoteCall("ColorSpace", {}));
 }
-void QSurfaceFormat::setColorSpace(Enum a0) const {
-  remoteCall("SetColorSpace", {Value(a0)});
+void QSurfaceFormat::setColorSpace(Enum colorSpace) const {
+  remoteCall("SetColorSpace", {Value(colorSpace)});
 }
-void QSurfaceFormat::setDefaultFormat(const QSurfaceFormat& a0) {
-  callStatic("gui.QSurfaceFormat_SetDefaultFormat", {valueArgument(a0)});
+void QSurfaceFormat::setDefaultFormat(const QSurfaceFormat& format) {
+  callStatic("gui.QSurfaceFormat_SetDefaultFormat", {valueArgument(format)});
 }
 QSurfaceFormat QSurfaceFormat::defaultFormat() {
   return QSurfaceFormat(answerObject("gui.QSurfaceFormat_DefaultFormat", callStatic("gui.QSurfaceFormat_DefaultFormat", {}), qt::QSurfaceFormat::kindIndex));
 }
 void QSurfaceFormat::destroy() const { remoteCall("DestroyQSurfaceFormat", {}); }
 
-QSwipeGesture QSwipeGesture::create(const QObject* a0) {
-  return QSwipeGesture(answerObject("widgets.NewQSwipeGesture", callStatic("widgets.NewQSwipeGesture", {objectArgument(a0)}), qt::QSwipeGesture::kindIndex));
+QSwipeGesture QSwipeGesture::create(const QObject* parent) {
+  return QSwipeGesture(answerObject("widgets.NewQSwipeGesture", callStatic("widgets.NewQSwipeGesture", {objectArgument(parent)}), qt::QSwipeGesture::kindIndex));
 }
 std::int64_t QSwipeGesture::horizontalDirection() const {
   return answerInteger("HorizontalDirection", remoteCall("HorizontalDirection", {}));
@@ -285,18 +285,18 @@ std::int64_t QSwipeGesture::verticalDirection() const {
 double QSwipeGesture::swipeAngle() const {
   return answerNumber("SwipeAngle", remoteCall("SwipeAngle", {}));
 }
-void QSwipeGesture::setSwipeAngle(double a0) const {
-  remoteCall("SetSwipeAngle", {Value(static_cast<double>(a0))});
+void QSwipeGesture::setSwipeAngle(double value) const {
+  remoteCall("SetSwipeAngle", {Value(static_cast<double>(value))});
 }
 
-QSystemTrayIcon QSystemTrayIcon::create(const QObject* a0) {
-  return QSystemTrayIcon(answerObject("widgets.NewQSystemTrayIcon", callStatic("widgets.NewQSystemTrayIcon", {objectArgument(a0)}), qt::QSystemTrayIcon::kindIndex));
+QSystemTrayIcon QSystemTrayIcon::create(const QObject* parent) {
+  return QSystemTrayIcon(answerObject("widgets.NewQSystemTrayIcon", callStatic("widgets.NewQSystemTrayIcon", {objectArgument(parent)}), qt::QSystemTrayIcon::kindIndex));
 }
-QSystemTrayIcon QSystemTrayIcon::create(const QIcon& a0, const QObject* a1) {
-  return QSystemTrayIcon(answerObject("widgets.NewQSystemTrayIcon2", callStatic("widgets.NewQSystemTrayIcon2", {valueArgument(a0), objectArgument(a1)}), qt::QSystemTrayIcon::kindIndex));
+QSystemTrayIcon QSystemTrayIcon::create(const QIcon& icon, const QObject* parent) {
+  return QSystemTrayIcon(answerObject("widgets.NewQSystemTrayIcon2", callStatic("widgets.NewQSystemTrayIcon2", {valueArgument(icon), objectArgument(parent)}), qt::QSystemTrayIcon::kindIndex));
 }
-void QSystemTrayIcon::setContextMenu(const QMenu* a0) const {
-  remoteCall("SetContextMenu", {objectArgument(a0)});
+void QSystemTrayIcon::setContextMenu(const QMenu* menu) const {
+  remoteCall("SetContextMenu", {objectArgument(menu)});
 }
 QMenu QSystemTrayIcon::contextMenu() const {
   return QMenu(answerObject("ContextMenu", remoteCall("ContextMenu", {}), qt::QMenu::kindIndex));
@@ -304,14 +304,14 @@ QMenu QSystemTrayIcon::contextMenu() const {
 QIcon QSystemTrayIcon::icon() const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
 }
-void QSystemTrayIcon::setIcon(const QIcon& a0) const {
-  remoteCall("SetIcon", {valueArgument(a0)});
+void QSystemTrayIcon::setIcon(const QIcon& icon) const {
+  remoteCall("SetIcon", {valueArgument(icon)});
 }
 std::string QSystemTrayIcon::toolTip() const {
   return answerText("ToolTip", remoteCall("ToolTip", {}));
 }
-void QSystemTrayIcon::setToolTip(std::string_view a0) const {
-  remoteCall("SetToolTip", {Value(a0)});
+void QSystemTrayIcon::setToolTip(std::string_view tip) const {
+  remoteCall("SetToolTip", {Value(tip)});
 }
 bool QSystemTrayIcon::isSystemTrayAvailable() {
   return answerBool("widgets.QSystemTrayIcon_IsSystemTrayAvailable", callStatic("widgets.QSystemTrayIcon_IsSystemTrayAvailable", {}));
@@ -325,8 +325,8 @@ QRect QSystemTrayIcon::geometry() const {
 bool QSystemTrayIcon::isVisible() const {
   return answerBool("IsVisible", remoteCall("IsVisible", {}));
 }
-void QSystemTrayIcon::setVisible(bool a0) const {
-  remoteCall("SetVisible", {Value(a0)});
+void QSystemTrayIcon::setVisible(bool visible) const {
+  remoteCall("SetVisible", {Value(visible)});
 }
 void QSystemTrayIcon::show() const {
   remoteCall("Show", {});
@@ -334,11 +334,11 @@ void QSystemTrayIcon::show() const {
 void QSystemTrayIcon::hide() const {
   remoteCall("Hide", {});
 }
-void QSystemTrayIcon::showMessage(std::string_view a0, std::string_view a1, const QIcon& a2, int a3) const {
-  remoteCall("ShowMessage", {Value(a0), Value(a1), valueArgument(a2), Value(static_cast<std::int64_t>(a3))});
+void QSystemTrayIcon::showMessage(std::string_view title, std::string_view msg, const QIcon& icon, int msecs) const {
+  remoteCall("ShowMessage", {Value(title), Value(msg), valueArgument(icon), Value(static_cast<std::int64_t>(msecs))});
 }
-void QSystemTrayIcon::showMessage(std::string_view a0, std::string_view a1, Enum a2, int a3) const {
-  remoteCall("ShowMessage2", {Value(a0), Value(a1), Value(a2), Value(static_cast<std::int64_t>(a3))});
+void QSystemTrayIcon::showMessage(std::string_view title, std::string_view msg, Enum icon, int msecs) const {
+  remoteCall("ShowMessage2", {Value(title), Value(msg), Value(icon), Value(static_cast<std::int64_t>(msecs))});
 }
 void QSystemTrayIcon::connectActivated(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
@@ -349,92 +349,92 @@ void QSystemTrayIcon::connectMessageClicked(std::function<void()> handler) const
 }
 void QSystemTrayIcon::disconnectMessageClicked() const { remoteCall("DisconnectMessageClicked", {}); }
 
-QTabBar QTabBar::create(const QWidget* a0) {
-  return QTabBar(answerObject("widgets.NewQTabBar", callStatic("widgets.NewQTabBar", {objectArgument(a0)}), qt::QTabBar::kindIndex));
+QTabBar QTabBar::create(const QWidget* parent) {
+  return QTabBar(answerObject("widgets.NewQTabBar", callStatic("widgets.NewQTabBar", {objectArgument(parent)}), qt::QTabBar::kindIndex));
 }
 std::int64_t QTabBar::shape() const {
   return answerInteger("Shape", remoteCall("Shape", {}));
 }
-void QTabBar::setShape(Enum a0) const {
-  remoteCall("SetShape", {Value(a0)});
+void QTabBar::setShape(Enum shape) const {
+  remoteCall("SetShape", {Value(shape)});
 }
-int QTabBar::addTab(std::string_view a0) const {
-  return static_cast<int>(answerInteger("AddTab", remoteCall("AddTab", {Value(a0)})));
+int QTabBar::addTab(std::string_view text) const {
+  return static_cast<int>(answerInteger("AddTab", remoteCall("AddTab", {Value(text)})));
 }
-int QTabBar::addTab(const QIcon& a0, std::string_view a1) const {
-  return static_cast<int>(answerInteger("AddTab2", remoteCall("AddTab2", {valueArgument(a0), Value(a1)})));
+int QTabBar::addTab(const QIcon& icon, std::string_view text) const {
+  return static_cast<int>(answerInteger("AddTab2", remoteCall("AddTab2", {valueArgument(icon), Value(text)})));
 }
-int QTabBar::insertTab(int a0, std::string_view a1) const {
-  return static_cast<int>(answerInteger("InsertTab", remoteCall("InsertTab", {Value(static_cast<std::int64_t>(a0)), Value(a1)})));
+int QTabBar::insertTab(int index, std::string_view text) const {
+  return static_cast<int>(answerInteger("InsertTab", remoteCall("InsertTab", {Value(static_cast<std::int64_t>(index)), Value(text)})));
 }
-int QTabBar::insertTab(int a0, const QIcon& a1, std::string_view a2) const {
-  return static_cast<int>(answerInteger("InsertTab2", remoteCall("InsertTab2", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1), Value(a2)})));
+int QTabBar::insertTab(int index, const QIcon& icon, std::string_view text) const {
+  return static_cast<int>(answerInteger("InsertTab2", remoteCall("InsertTab2", {Value(static_cast<std::int64_t>(index)), valueArgument(icon), Value(text)})));
 }
-void QTabBar::removeTab(int a0) const {
-  remoteCall("RemoveTab", {Value(static_cast<std::int64_t>(a0))});
+void QTabBar::removeTab(int index) const {
+  remoteCall("RemoveTab", {Value(static_cast<std::int64_t>(index))});
 }
-void QTabBar::moveTab(int a0, int a1) const {
-  remoteCall("MoveTab", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QTabBar::moveTab(int from, int to) const {
+  remoteCall("MoveTab", {Value(static_cast<std::int64_t>(from)), Value(static_cast<std::int64_t>(to))});
 }
-bool QTabBar::isTabEnabled(int a0) const {
-  return answerBool("IsTabEnabled", remoteCall("IsTabEnabled", {Value(static_cast<std::int64_t>(a0))}));
+bool QTabBar::isTabEnabled(int index) const {
+  return answerBool("IsTabEnabled", remoteCall("IsTabEnabled", {Value(static_cast<std::int64_t>(index))}));
 }
-void QTabBar::setTabEnabled(int a0, bool a1) const {
-  remoteCall("SetTabEnabled", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTabBar::setTabEnabled(int index, bool enabled) const {
+  remoteCall("SetTabEnabled", {Value(static_cast<std::int64_t>(index)), Value(enabled)});
 }
-bool QTabBar::isTabVisible(int a0) const {
-  return answerBool("IsTabVisible", remoteCall("IsTabVisible", {Value(static_cast<std::int64_t>(a0))}));
+bool QTabBar::isTabVisible(int index) const {
+  return answerBool("IsTabVisible", remoteCall("IsTabVisible", {Value(static_cast<std::int64_t>(index))}));
 }
-void QTabBar::setTabVisible(int a0, bool a1) const {
-  remoteCall("SetTabVisible", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTabBar::setTabVisible(int index, bool visible) const {
+  remoteCall("SetTabVisible", {Value(static_cast<std::int64_t>(index)), Value(visible)});
 }
-std::string QTabBar::tabText(int a0) const {
-  return answerText("TabText", remoteCall("TabText", {Value(static_cast<std::int64_t>(a0))}));
+std::string QTabBar::tabText(int index) const {
+  return answerText("TabText", remoteCall("TabText", {Value(static_cast<std::int64_t>(index))}));
 }
-void QTabBar::setTabText(int a0, std::string_view a1) const {
-  remoteCall("SetTabText", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTabBar::setTabText(int index, std::string_view text) const {
+  remoteCall("SetTabText", {Value(static_cast<std::int64_t>(index)), Value(text)});
 }
-QColor QTabBar::tabTextColor(int a0) const {
-  return QColor(answerObject("TabTextColor", remoteCall("TabTextColor", {Value(static_cast<std::int64_t>(a0))}), qt::QColor::kindIndex));
+QColor QTabBar::tabTextColor(int index) const {
+  return QColor(answerObject("TabTextColor", remoteCall("TabTextColor", {Value(static_cast<std::int64_t>(index))}), qt::QColor::kindIndex));
 }
-void QTabBar::setTabTextColor(int a0, const QColor& a1) const {
-  remoteCall("SetTabTextColor", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+void QTabBar::setTabTextColor(int index, const QColor& color) const {
+  remoteCall("SetTabTextColor", {Value(static_cast<std::int64_t>(index)), valueArgument(color)});
 }
-QIcon QTabBar::tabIcon(int a0) const {
-  return QIcon(answerObject("TabIcon", remoteCall("TabIcon", {Value(static_cast<std::int64_t>(a0))}), qt::QIcon::kindIndex));
+QIcon QTabBar::tabIcon(int index) const {
+  return QIcon(answerObject("TabIcon", remoteCall("TabIcon", {Value(static_cast<std::int64_t>(index))}), qt::QIcon::kindIndex));
 }
-void QTabBar::setTabIcon(int a0, const QIcon& a1) const {
-  remoteCall("SetTabIcon", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+void QTabBar::setTabIcon(int index, const QIcon& icon) const {
+  remoteCall("SetTabIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
 }
 std::int64_t QTabBar::elideMode() const {
   return answerInteger("ElideMode", remoteCall("ElideMode", {}));
 }
-void QTabBar::setElideMode(Enum a0) const {
-  remoteCall("SetElideMode", {Value(a0)});
+void QTabBar::setElideMode(Enum mode) const {
+  remoteCall("SetElideMode", {Value(mode)});
 }
-void QTabBar::setTabToolTip(int a0, std::string_view a1) const {
-  remoteCall("SetTabToolTip", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTabBar::setTabToolTip(int index, std::string_view tip) const {
+  remoteCall("SetTabToolTip", {Value(static_cast<std::int64_t>(index)), Value(tip)});
 }
-std::string QTabBar::tabToolTip(int a0) const {
-  return answerText("TabToolTip", remoteCall("TabToolTip", {Value(static_cast<std::int64_t>(a0))}));
+std::string QTabBar::tabToolTip(int index) const {
+  return answerText("TabToolTip", remoteCall("TabToolTip", {Value(static_cast<std::int64_t>(index))}));
 }
-void QTabBar::setTabWhatsThis(int a0, std::string_view a1) const {
-  remoteCall("SetTabWhatsThis", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTabBar::setTabWhatsThis(int index, std::string_view text) const {
+  remoteCall("SetTabWhatsThis", {Value(static_cast<std::int64_t>(index)), Value(text)});
 }
-std::string QTabBar::tabWhatsThis(int a0) const {
-  return answerText("TabWhatsThis", remoteCall("TabWhatsThis", {Value(static_cast<std::int64_t>(a0))}));
+std::string QTabBar::tabWhatsThis(int index) const {
+  return answerText("TabWhatsThis", remoteCall("TabWhatsThis", {Value(static_cast<std::int64_t>(index))}));
 }
-void QTabBar::setTabData(int a0, const Value& a1) const {
-  remoteCall("SetTabData", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTabBar::setTabData(int index, const Value& data) const {
+  remoteCall("SetTabData", {Value(static_cast<std::int64_t>(index)), Value(data)});
 }
-Value QTabBar::tabData(int a0) const {
-  return remoteCall("TabData", {Value(static_cast<std::int64_t>(a0))});
+Value QTabBar::tabData(int index) const {
+  return remoteCall("TabData", {Value(static_cast<std::int64_t>(index))});
 }
-QRect QTabBar::tabRect(int a0) const {
-  return QRect(answerObject("TabRect", remoteCall("TabRect", {Value(static_cast<std::int64_t>(a0))}), qt::QRect::kindIndex));
+QRect QTabBar::tabRect(int index) const {
+  return QRect(answerObject("TabRect", remoteCall("TabRect", {Value(static_cast<std::int64_t>(index))}), qt::QRect::kindIndex));
 }
-int QTabBar::tabAt(const QPoint& a0) const {
-  return static_cast<int>(answerInteger("TabAt", remoteCall("TabAt", {valueArgument(a0)})));
+int QTabBar::tabAt(const QPoint& pos) const {
+  return static_cast<int>(answerInteger("TabAt", remoteCall("TabAt", {valueArgument(pos)})));
 }
 int QTabBar::currentIndex() const {
   return static_cast<int>(answerInteger("CurrentIndex", remoteCall("CurrentIndex", {})));
@@ -448,8 +448,8 @@ QSize QTabBar::sizeHint() const {
 QSize QTabBar::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
 }
-void QTabBar::setDrawBase(bool a0) const {
-  remoteCall("SetDrawBase", {Value(a0)});
+void QTabBar::setDrawBase(bool drawTheBase) const {
+  remoteCall("SetDrawBase", {Value(drawTheBase)});
 }
 bool QTabBar::drawBase() const {
   return answerBool("DrawBase", remoteCall("DrawBase", {}));
@@ -457,71 +457,71 @@ bool QTabBar::drawBase() const {
 QSize QTabBar::iconSize() const {
   return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
 }
-void QTabBar::setIconSize(const QSize& a0) const {
-  remoteCall("SetIconSize", {valueArgument(a0)});
+void QTabBar::setIconSize(const QSize& size) const {
+  remoteCall("SetIconSize", {valueArgument(size)});
 }
 bool QTabBar::usesScrollButtons() const {
   return answerBool("UsesScrollButtons", remoteCall("UsesScrollButtons", {}));
 }
-void QTabBar::setUsesScrollButtons(bool a0) const {
-  remoteCall("SetUsesScrollButtons", {Value(a0)});
+void QTabBar::setUsesScrollButtons(bool useButtons) const {
+  remoteCall("SetUsesScrollButtons", {Value(useButtons)});
 }
 bool QTabBar::tabsClosable() const {
   return answerBool("TabsClosable", remoteCall("TabsClosable", {}));
 }
-void QTabBar::setTabsClosable(bool a0) const {
-  remoteCall("SetTabsClosable", {Value(a0)});
+void QTabBar::setTabsClosable(bool closable) const {
+  remoteCall("SetTabsClosable", {Value(closable)});
 }
-void QTabBar::setTabButton(int a0, Enum a1, const QWidget* a2) const {
-  remoteCall("SetTabButton", {Value(static_cast<std::int64_t>(a0)), Value(a1), objectArgument(a2)});
+void QTabBar::setTabButton(int index, Enum position, const QWidget* widget) const {
+  remoteCall("SetTabButton", {Value(static_cast<std::int64_t>(index)), Value(position), objectArgument(widget)});
 }
-QWidget QTabBar::tabButton(int a0, Enum a1) const {
-  return QWidget(answerObject("TabButton", remoteCall("TabButton", {Value(static_cast<std::int64_t>(a0)), Value(a1)}), qt::QWidget::kindIndex));
+QWidget QTabBar::tabButton(int index, Enum position) const {
+  return QWidget(answerObject("TabButton", remoteCall("TabButton", {Value(static_cast<std::int64_t>(index)), Value(position)}), qt::QWidget::kindIndex));
 }
 std::int64_t QTabBar::selectionBehaviorOnRemove() const {
   return answerInteger("SelectionBehaviorOnRemove", remoteCall("SelectionBehaviorOnRemove", {}));
 }
-void QTabBar::setSelectionBehaviorOnRemove(Enum a0) const {
-  remoteCall("SetSelectionBehaviorOnRemove", {Value(a0)});
+void QTabBar::setSelectionBehaviorOnRemove(Enum behavior) const {
+  remoteCall("SetSelectionBehaviorOnRemove", {Value(behavior)});
 }
 bool QTabBar::expanding() const {
   return answerBool("Expanding", remoteCall("Expanding", {}));
 }
-void QTabBar::setExpanding(bool a0) const {
-  remoteCall("SetExpanding", {Value(a0)});
+void QTabBar::setExpanding(bool enabled) const {
+  remoteCall("SetExpanding", {Value(enabled)});
 }
 bool QTabBar::isMovable() const {
   return answerBool("IsMovable", remoteCall("IsMovable", {}));
 }
-void QTabBar::setMovable(bool a0) const {
-  remoteCall("SetMovable", {Value(a0)});
+void QTabBar::setMovable(bool movable) const {
+  remoteCall("SetMovable", {Value(movable)});
 }
 bool QTabBar::documentMode() const {
   return answerBool("DocumentMode", remoteCall("DocumentMode", {}));
 }
-void QTabBar::setDocumentMode(bool a0) const {
-  remoteCall("SetDocumentMode", {Value(a0)});
+void QTabBar::setDocumentMode(bool set) const {
+  remoteCall("SetDocumentMode", {Value(set)});
 }
 bool QTabBar::autoHide() const {
   return answerBool("AutoHide", remoteCall("AutoHide", {}));
 }
-void QTabBar::setAutoHide(bool a0) const {
-  remoteCall("SetAutoHide", {Value(a0)});
+void QTabBar::setAutoHide(bool hide) const {
+  remoteCall("SetAutoHide", {Value(hide)});
 }
 bool QTabBar::changeCurrentOnDrag() const {
   return answerBool("ChangeCurrentOnDrag", remoteCall("ChangeCurrentOnDrag", {}));
 }
-void QTabBar::setChangeCurrentOnDrag(bool a0) const {
-  remoteCall("SetChangeCurrentOnDrag", {Value(a0)});
+void QTabBar::setChangeCurrentOnDrag(bool change) const {
+  remoteCall("SetChangeCurrentOnDrag", {Value(change)});
 }
-std::string QTabBar::accessibleTabName(int a0) const {
-  return answerText("AccessibleTabName", remoteCall("AccessibleTabName", {Value(static_cast<std::int64_t>(a0))}));
+std::string QTabBar::accessibleTabName(int index) const {
+  return answerText("AccessibleTabName", remoteCall("AccessibleTabName", {Value(static_cast<std::int64_t>(index))}));
 }
-void QTabBar::setAccessibleTabName(int a0, std::string_view a1) const {
-  remoteCall("SetAccessibleTabName", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTabBar::setAccessibleTabName(int index, std::string_view name) const {
+  remoteCall("SetAccessibleTabName", {Value(static_cast<std::int64_t>(index)), Value(name)});
 }
-void QTabBar::setCurrentIndex(int a0) const {
-  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(a0))});
+void QTabBar::setCurrentIndex(int index) const {
+  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
 }
 void QTabBar::connectCurrentChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
@@ -544,59 +544,59 @@ void QTabBar::connectTabBarDoubleClicked(std::function<void(std::int64_t)> handl
 }
 void QTabBar::disconnectTabBarDoubleClicked() const { remoteCall("DisconnectTabBarDoubleClicked", {}); }
 
-QTabWidget QTabWidget::create(const QWidget* a0) {
-  return QTabWidget(answerObject("widgets.NewQTabWidget", callStatic("widgets.NewQTabWidget", {objectArgument(a0)}), qt::QTabWidget::kindIndex));
+QTabWidget QTabWidget::create(const QWidget* parent) {
+  return QTabWidget(answerObject("widgets.NewQTabWidget", callStatic("widgets.NewQTabWidget", {objectArgument(parent)}), qt::QTabWidget::kindIndex));
 }
-int QTabWidget::addTab(const QWidget* a0, std::string_view a1) const {
-  return static_cast<int>(answerInteger("AddTab", remoteCall("AddTab", {objectArgument(a0), Value(a1)})));
+int QTabWidget::addTab(const QWidget* widget, std::string_view a1) const {
+  return static_cast<int>(answerInteger("AddTab", remoteCall("AddTab", {objectArgument(widget), Value(a1)})));
 }
-int QTabWidget::addTab(const QWidget* a0, const QIcon& a1, std::string_view a2) const {
-  return static_cast<int>(answerInteger("AddTab2", remoteCall("AddTab2", {objectArgument(a0), valueArgument(a1), Value(a2)})));
+int QTabWidget::addTab(const QWidget* widget, const QIcon& icon, std::string_view label) const {
+  return static_cast<int>(answerInteger("AddTab2", remoteCall("AddTab2", {objectArgument(widget), valueArgument(icon), Value(label)})));
 }
-int QTabWidget::insertTab(int a0, const QWidget* a1, std::string_view a2) const {
-  return static_cast<int>(answerInteger("InsertTab", remoteCall("InsertTab", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1), Value(a2)})));
+int QTabWidget::insertTab(int index, const QWidget* widget, std::string_view a2) const {
+  return static_cast<int>(answerInteger("InsertTab", remoteCall("InsertTab", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), Value(a2)})));
 }
-int QTabWidget::insertTab(int a0, const QWidget* a1, const QIcon& a2, std::string_view a3) const {
-  return static_cast<int>(answerInteger("InsertTab2", remoteCall("InsertTab2", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1), valueArgument(a2), Value(a3)})));
+int QTabWidget::insertTab(int index, const QWidget* widget, const QIcon& icon, std::string_view label) const {
+  return static_cast<int>(answerInteger("InsertTab2", remoteCall("InsertTab2", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), valueArgument(icon), Value(label)})));
 }
-void QTabWidget::removeTab(int a0) const {
-  remoteCall("RemoveTab", {Value(static_cast<std::int64_t>(a0))});
+void QTabWidget::removeTab(int index) const {
+  remoteCall("RemoveTab", {Value(static_cast<std::int64_t>(index))});
 }
-bool QTabWidget::isTabEnabled(int a0) const {
-  return answerBool("IsTabEnabled", remoteCall("IsTabEnabled", {Value(static_cast<std::int64_t>(a0))}));
+bool QTabWidget::isTabEnabled(int index) const {
+  return answerBool("IsTabEnabled", remoteCall("IsTabEnabled", {Value(static_cast<std::int64_t>(index))}));
 }
-void QTabWidget::setTabEnabled(int a0, bool a1) const {
-  remoteCall("SetTabEnabled", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTabWidget::setTabEnabled(int index, bool enabled) const {
+  remoteCall("SetTabEnabled", {Value(static_cast<std::int64_t>(index)), Value(enabled)});
 }
-bool QTabWidget::isTabVisible(int a0) const {
-  return answerBool("IsTabVisible", remoteCall("IsTabVisible", {Value(static_cast<std::int64_t>(a0))}));
+bool QTabWidget::isTabVisible(int index) const {
+  return answerBool("IsTabVisible", remoteCall("IsTabVisible", {Value(static_cast<std::int64_t>(index))}));
 }
-void QTabWidget::setTabVisible(int a0, bool a1) const {
-  remoteCall("SetTabVisible", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTabWidget::setTabVisible(int index, bool visible) const {
+  remoteCall("SetTabVisible", {Value(static_cast<std::int64_t>(index)), Value(visible)});
 }
-std::string QTabWidget::tabText(int a0) const {
-  return answerText("TabText", remoteCall("TabText", {Value(static_cast<std::int64_t>(a0))}));
+std::string QTabWidget::tabText(int index) const {
+  return answerText("TabText", remoteCall("TabText", {Value(static_cast<std::int64_t>(index))}));
 }
-void QTabWidget::setTabText(int a0, std::string_view a1) const {
-  remoteCall("SetTabText", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTabWidget::setTabText(int index, std::string_view text) const {
+  remoteCall("SetTabText", {Value(static_cast<std::int64_t>(index)), Value(text)});
 }
-QIcon QTabWidget::tabIcon(int a0) const {
-  return QIcon(answerObject("TabIcon", remoteCall("TabIcon", {Value(static_cast<std::int64_t>(a0))}), qt::QIcon::kindIndex));
+QIcon QTabWidget::tabIcon(int index) const {
+  return QIcon(answerObject("TabIcon", remoteCall("TabIcon", {Value(static_cast<std::int64_t>(index))}), qt::QIcon::kindIndex));
 }
-void QTabWidget::setTabIcon(int a0, const QIcon& a1) const {
-  remoteCall("SetTabIcon", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+void QTabWidget::setTabIcon(int index, const QIcon& icon) const {
+  remoteCall("SetTabIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
 }
-void QTabWidget::setTabToolTip(int a0, std::string_view a1) const {
-  remoteCall("SetTabToolTip", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTabWidget::setTabToolTip(int index, std::string_view tip) const {
+  remoteCall("SetTabToolTip", {Value(static_cast<std::int64_t>(index)), Value(tip)});
 }
-std::string QTabWidget::tabToolTip(int a0) const {
-  return answerText("TabToolTip", remoteCall("TabToolTip", {Value(static_cast<std::int64_t>(a0))}));
+std::string QTabWidget::tabToolTip(int index) const {
+  return answerText("TabToolTip", remoteCall("TabToolTip", {Value(static_cast<std::int64_t>(index))}));
 }
-void QTabWidget::setTabWhatsThis(int a0, std::string_view a1) const {
-  remoteCall("SetTabWhatsThis", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTabWidget::setTabWhatsThis(int index, std::string_view text) const {
+  remoteCall("SetTabWhatsThis", {Value(static_cast<std::int64_t>(index)), Value(text)});
 }
-std::string QTabWidget::tabWhatsThis(int a0) const {
-  return answerText("TabWhatsThis", remoteCall("TabWhatsThis", {Value(static_cast<std::int64_t>(a0))}));
+std::string QTabWidget::tabWhatsThis(int index) const {
+  return answerText("TabWhatsThis", remoteCall("TabWhatsThis", {Value(static_cast<std::int64_t>(index))}));
 }
 int QTabWidget::currentIndex() const {
   return static_cast<int>(answerInteger("CurrentIndex", remoteCall("CurrentIndex", {})));
@@ -604,11 +604,11 @@ int QTabWidget::currentIndex() const {
 QWidget QTabWidget::currentWidget() const {
   return QWidget(answerObject("CurrentWidget", remoteCall("CurrentWidget", {}), qt::QWidget::kindIndex));
 }
-QWidget QTabWidget::widget(int a0) const {
-  return QWidget(answerObject("Widget", remoteCall("Widget", {Value(static_cast<std::int64_t>(a0))}), qt::QWidget::kindIndex));
+QWidget QTabWidget::widget(int index) const {
+  return QWidget(answerObject("Widget", remoteCall("Widget", {Value(static_cast<std::int64_t>(index))}), qt::QWidget::kindIndex));
 }
-int QTabWidget::indexOf(const QWidget* a0) const {
-  return static_cast<int>(answerInteger("IndexOf", remoteCall("IndexOf", {objectArgument(a0)})));
+int QTabWidget::indexOf(const QWidget* widget) const {
+  return static_cast<int>(answerInteger("IndexOf", remoteCall("IndexOf", {objectArgument(widget)})));
 }
 int QTabWidget::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
@@ -616,26 +616,26 @@ int QTabWidget::count() const {
 std::int64_t QTabWidget::tabPosition() const {
   return answerInteger("TabPosition", remoteCall("TabPosition", {}));
 }
-void QTabWidget::setTabPosition(Enum a0) const {
-  remoteCall("SetTabPosition", {Value(a0)});
+void QTabWidget::setTabPosition(Enum position) const {
+  remoteCall("SetTabPosition", {Value(position)});
 }
 bool QTabWidget::tabsClosable() const {
   return answerBool("TabsClosable", remoteCall("TabsClosable", {}));
 }
-void QTabWidget::setTabsClosable(bool a0) const {
-  remoteCall("SetTabsClosable", {Value(a0)});
+void QTabWidget::setTabsClosable(bool closeable) const {
+  remoteCall("SetTabsClosable", {Value(closeable)});
 }
 bool QTabWidget::isMovable() const {
   return answerBool("IsMovable", remoteCall("IsMovable", {}));
 }
-void QTabWidget::setMovable(bool a0) const {
-  remoteCall("SetMovable", {Value(a0)});
+void QTabWidget::setMovable(bool movable) const {
+  remoteCall("SetMovable", {Value(movable)});
 }
 std::int64_t QTabWidget::tabShape() const {
   return answerInteger("TabShape", remoteCall("TabShape", {}));
 }
-void QTabWidget::setTabShape(Enum a0) const {
-  remoteCall("SetTabShape", {Value(a0)});
+void QTabWidget::setTabShape(Enum s) const {
+  remoteCall("SetTabShape", {Value(s)});
 }
 QSize QTabWidget::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -643,47 +643,47 @@ QSize QTabWidget::sizeHint() const {
 QSize QTabWidget::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
 }
-int QTabWidget::heightForWidth(int a0) const {
-  return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(a0))})));
+int QTabWidget::heightForWidth(int width) const {
+  return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(width))})));
 }
 bool QTabWidget::hasHeightForWidth() const {
   return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
 }
-void QTabWidget::setCornerWidget(const QWidget* a0, Enum a1) const {
-  remoteCall("SetCornerWidget", {objectArgument(a0), Value(a1)});
+void QTabWidget::setCornerWidget(const QWidget* w, Enum corner) const {
+  remoteCall("SetCornerWidget", {objectArgument(w), Value(corner)});
 }
-QWidget QTabWidget::cornerWidget(Enum a0) const {
-  return QWidget(answerObject("CornerWidget", remoteCall("CornerWidget", {Value(a0)}), qt::QWidget::kindIndex));
+QWidget QTabWidget::cornerWidget(Enum corner) const {
+  return QWidget(answerObject("CornerWidget", remoteCall("CornerWidget", {Value(corner)}), qt::QWidget::kindIndex));
 }
 std::int64_t QTabWidget::elideMode() const {
   return answerInteger("ElideMode", remoteCall("ElideMode", {}));
 }
-void QTabWidget::setElideMode(Enum a0) const {
-  remoteCall("SetElideMode", {Value(a0)});
+void QTabWidget::setElideMode(Enum mode) const {
+  remoteCall("SetElideMode", {Value(mode)});
 }
 QSize QTabWidget::iconSize() const {
   return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
 }
-void QTabWidget::setIconSize(const QSize& a0) const {
-  remoteCall("SetIconSize", {valueArgument(a0)});
+void QTabWidget::setIconSize(const QSize& size) const {
+  remoteCall("SetIconSize", {valueArgument(size)});
 }
 bool QTabWidget::usesScrollButtons() const {
   return answerBool("UsesScrollButtons", remoteCall("UsesScrollButtons", {}));
 }
-void QTabWidget::setUsesScrollButtons(bool a0) const {
-  remoteCall("SetUsesScrollButtons", {Value(a0)});
+void QTabWidget::setUsesScrollButtons(bool useButtons) const {
+  remoteCall("SetUsesScrollButtons", {Value(useButtons)});
 }
 bool QTabWidget::documentMode() const {
   return answerBool("DocumentMode", remoteCall("DocumentMode", {}));
 }
-void QTabWidget::setDocumentMode(bool a0) const {
-  remoteCall("SetDocumentMode", {Value(a0)});
+void QTabWidget::setDocumentMode(bool set) const {
+  remoteCall("SetDocumentMode", {Value(set)});
 }
 bool QTabWidget::tabBarAutoHide() const {
   return answerBool("TabBarAutoHide", remoteCall("TabBarAutoHide", {}));
 }
-void QTabWidget::setTabBarAutoHide(bool a0) const {
-  remoteCall("SetTabBarAutoHide", {Value(a0)});
+void QTabWidget::setTabBarAutoHide(bool enabled) const {
+  remoteCall("SetTabBarAutoHide", {Value(enabled)});
 }
 void QTabWidget::clear() const {
   remoteCall("Clear", {});
@@ -691,11 +691,11 @@ void QTabWidget::clear() const {
 QTabBar QTabWidget::tabBar() const {
   return QTabBar(answerObject("TabBar", remoteCall("TabBar", {}), qt::QTabBar::kindIndex));
 }
-void QTabWidget::setCurrentIndex(int a0) const {
-  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(a0))});
+void QTabWidget::setCurrentIndex(int index) const {
+  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
 }
-void QTabWidget::setCurrentWidget(const QWidget* a0) const {
-  remoteCall("SetCurrentWidget", {objectArgument(a0)});
+void QTabWidget::setCurrentWidget(const QWidget* widget) const {
+  remoteCall("SetCurrentWidget", {objectArgument(widget)});
 }
 void QTabWidget::connectCurrentChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
@@ -714,17 +714,17 @@ void QTabWidget::connectTabBarDoubleClicked(std::function<void(std::int64_t)> ha
 }
 void QTabWidget::disconnectTabBarDoubleClicked() const { remoteCall("DisconnectTabBarDoubleClicked", {}); }
 
-QTableView QTableView::create(const QWidget* a0) {
-  return QTableView(answerObject("widgets.NewQTableView", callStatic("widgets.NewQTableView", {objectArgument(a0)}), qt::QTableView::kindIndex));
+QTableView QTableView::create(const QWidget* parent) {
+  return QTableView(answerObject("widgets.NewQTableView", callStatic("widgets.NewQTableView", {objectArgument(parent)}), qt::QTableView::kindIndex));
 }
-void QTableView::setModel(const QAbstractItemModel* a0) const {
-  remoteCall("SetModel", {objectArgument(a0)});
+void QTableView::setModel(const QAbstractItemModel* model) const {
+  remoteCall("SetModel", {objectArgument(model)});
 }
-void QTableView::setRootIndex(const QModelIndex& a0) const {
-  remoteCall("SetRootIndex", {valueArgument(a0)});
+void QTableView::setRootIndex(const QModelIndex& index) const {
+  remoteCall("SetRootIndex", {valueArgument(index)});
 }
-void QTableView::setSelectionModel(const QItemSelectionModel* a0) const {
-  remoteCall("SetSelectionModel", {objectArgument(a0)});
+void QTableView::setSelectionModel(const QItemSelectionModel* selectionModel) const {
+  remoteCall("SetSelectionModel", {objectArgument(selectionModel)});
 }
 void QTableView::doItemsLayout() const {
   remoteCall("DoItemsLayout", {});
@@ -735,50 +735,50 @@ QHeaderView QTableView::horizontalHeader() const {
 QHeaderView QTableView::verticalHeader() const {
   return QHeaderView(answerObject("VerticalHeader", remoteCall("VerticalHeader", {}), qt::QHeaderView::kindIndex));
 }
-void QTableView::setHorizontalHeader(const QHeaderView* a0) const {
-  remoteCall("SetHorizontalHeader", {objectArgument(a0)});
+void QTableView::setHorizontalHeader(const QHeaderView* header) const {
+  remoteCall("SetHorizontalHeader", {objectArgument(header)});
 }
-void QTableView::setVerticalHeader(const QHeaderView* a0) const {
-  remoteCall("SetVerticalHeader", {objectArgument(a0)});
+void QTableView::setVerticalHeader(const QHeaderView* header) const {
+  remoteCall("SetVerticalHeader", {objectArgument(header)});
 }
-int QTableView::rowViewportPosition(int a0) const {
-  return static_cast<int>(answerInteger("RowViewportPosition", remoteCall("RowViewportPosition", {Value(static_cast<std::int64_t>(a0))})));
+int QTableView::rowViewportPosition(int row) const {
+  return static_cast<int>(answerInteger("RowViewportPosition", remoteCall("RowViewportPosition", {Value(static_cast<std::int64_t>(row))})));
 }
-int QTableView::rowAt(int a0) const {
-  return static_cast<int>(answerInteger("RowAt", remoteCall("RowAt", {Value(static_cast<std::int64_t>(a0))})));
+int QTableView::rowAt(int y) const {
+  return static_cast<int>(answerInteger("RowAt", remoteCall("RowAt", {Value(static_cast<std::int64_t>(y))})));
 }
-void QTableView::setRowHeight(int a0, int a1) const {
-  remoteCall("SetRowHeight", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QTableView::setRowHeight(int row, int height) const {
+  remoteCall("SetRowHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(height))});
 }
-int QTableView::rowHeight(int a0) const {
-  return static_cast<int>(answerInteger("RowHeight", remoteCall("RowHeight", {Value(static_cast<std::int64_t>(a0))})));
+int QTableView::rowHeight(int row) const {
+  return static_cast<int>(answerInteger("RowHeight", remoteCall("RowHeight", {Value(static_cast<std::int64_t>(row))})));
 }
-int QTableView::columnViewportPosition(int a0) const {
-  return static_cast<int>(answerInteger("ColumnViewportPosition", remoteCall("ColumnViewportPosition", {Value(static_cast<std::int64_t>(a0))})));
+int QTableView::columnViewportPosition(int column) const {
+  return static_cast<int>(answerInteger("ColumnViewportPosition", remoteCall("ColumnViewportPosition", {Value(static_cast<std::int64_t>(column))})));
 }
-int QTableView::columnAt(int a0) const {
-  return static_cast<int>(answerInteger("ColumnAt", remoteCall("ColumnAt", {Value(static_cast<std::int64_t>(a0))})));
+int QTableView::columnAt(int x) const {
+  return static_cast<int>(answerInteger("ColumnAt", remoteCall("ColumnAt", {Value(static_cast<std::int64_t>(x))})));
 }
-void QTableView::setColumnWidth(int a0, int a1) const {
-  remoteCall("SetColumnWidth", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QTableView::setColumnWidth(int column, int width) const {
+  remoteCall("SetColumnWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(width))});
 }
-int QTableView::columnWidth(int a0) const {
-  return static_cast<int>(answerInteger("ColumnWidth", remoteCall("ColumnWidth", {Value(static_cast<std::int64_t>(a0))})));
+int QTableView::columnWidth(int column) const {
+  return static_cast<int>(answerInteger("ColumnWidth", remoteCall("ColumnWidth", {Value(static_cast<std::int64_t>(column))})));
 }
-bool QTableView::isRowHidden(int a0) const {
-  return answerBool("IsRowHidden", remoteCall("IsRowHidden", {Value(static_cast<std::int64_t>(a0))}));
+bool QTableView::isRowHidden(int row) const {
+  return answerBool("IsRowHidden", remoteCall("IsRowHidden", {Value(static_cast<std::int64_t>(row))}));
 }
-void QTableView::setRowHidden(int a0, bool a1) const {
-  remoteCall("SetRowHidden", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTableView::setRowHidden(int row, bool hide) const {
+  remoteCall("SetRowHidden", {Value(static_cast<std::int64_t>(row)), Value(hide)});
 }
-bool QTableView::isColumnHidden(int a0) const {
-  return answerBool("IsColumnHidden", remoteCall("IsColumnHidden", {Value(static_cast<std::int64_t>(a0))}));
+bool QTableView::isColumnHidden(int column) const {
+  return answerBool("IsColumnHidden", remoteCall("IsColumnHidden", {Value(static_cast<std::int64_t>(column))}));
 }
-void QTableView::setColumnHidden(int a0, bool a1) const {
-  remoteCall("SetColumnHidden", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTableView::setColumnHidden(int column, bool hide) const {
+  remoteCall("SetColumnHidden", {Value(static_cast<std::int64_t>(column)), Value(hide)});
 }
-void QTableView::setSortingEnabled(bool a0) const {
-  remoteCall("SetSortingEnabled", {Value(a0)});
+void QTableView::setSortingEnabled(bool enable) const {
+  remoteCall("SetSortingEnabled", {Value(enable)});
 }
 bool QTableView::isSortingEnabled() const {
   return answerBool("IsSortingEnabled", remoteCall("IsSortingEnabled", {}));
@@ -789,102 +789,102 @@ bool QTableView::showGrid() const {
 std::int64_t QTableView::gridStyle() const {
   return answerInteger("GridStyle", remoteCall("GridStyle", {}));
 }
-void QTableView::setGridStyle(Enum a0) const {
-  remoteCall("SetGridStyle", {Value(a0)});
+void QTableView::setGridStyle(Enum style) const {
+  remoteCall("SetGridStyle", {Value(style)});
 }
-void QTableView::setWordWrap(bool a0) const {
-  remoteCall("SetWordWrap", {Value(a0)});
+void QTableView::setWordWrap(bool on) const {
+  remoteCall("SetWordWrap", {Value(on)});
 }
 bool QTableView::wordWrap() const {
   return answerBool("WordWrap", remoteCall("WordWrap", {}));
 }
-void QTableView::setCornerButtonEnabled(bool a0) const {
-  remoteCall("SetCornerButtonEnabled", {Value(a0)});
+void QTableView::setCornerButtonEnabled(bool enable) const {
+  remoteCall("SetCornerButtonEnabled", {Value(enable)});
 }
 bool QTableView::isCornerButtonEnabled() const {
   return answerBool("IsCornerButtonEnabled", remoteCall("IsCornerButtonEnabled", {}));
 }
-QRect QTableView::visualRect(const QModelIndex& a0) const {
-  return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(a0)}), qt::QRect::kindIndex));
+QRect QTableView::visualRect(const QModelIndex& index) const {
+  return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(index)}), qt::QRect::kindIndex));
 }
-void QTableView::scrollTo(const QModelIndex& a0, Enum a1) const {
-  remoteCall("ScrollTo", {valueArgument(a0), Value(a1)});
+void QTableView::scrollTo(const QModelIndex& index, Enum hint) const {
+  remoteCall("ScrollTo", {valueArgument(index), Value(hint)});
 }
-QModelIndex QTableView::indexAt(const QPoint& a0) const {
-  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(a0)}), qt::QModelIndex::kindIndex));
+QModelIndex QTableView::indexAt(const QPoint& p) const {
+  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(p)}), qt::QModelIndex::kindIndex));
 }
-void QTableView::setSpan(int a0, int a1, int a2, int a3) const {
-  remoteCall("SetSpan", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QTableView::setSpan(int row, int column, int rowSpan, int columnSpan) const {
+  remoteCall("SetSpan", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan))});
 }
-int QTableView::rowSpan(int a0, int a1) const {
-  return static_cast<int>(answerInteger("RowSpan", remoteCall("RowSpan", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))})));
+int QTableView::rowSpan(int row, int column) const {
+  return static_cast<int>(answerInteger("RowSpan", remoteCall("RowSpan", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))})));
 }
-int QTableView::columnSpan(int a0, int a1) const {
-  return static_cast<int>(answerInteger("ColumnSpan", remoteCall("ColumnSpan", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))})));
+int QTableView::columnSpan(int row, int column) const {
+  return static_cast<int>(answerInteger("ColumnSpan", remoteCall("ColumnSpan", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))})));
 }
 void QTableView::clearSpans() const {
   remoteCall("ClearSpans", {});
 }
-void QTableView::selectRow(int a0) const {
-  remoteCall("SelectRow", {Value(static_cast<std::int64_t>(a0))});
+void QTableView::selectRow(int row) const {
+  remoteCall("SelectRow", {Value(static_cast<std::int64_t>(row))});
 }
-void QTableView::selectColumn(int a0) const {
-  remoteCall("SelectColumn", {Value(static_cast<std::int64_t>(a0))});
+void QTableView::selectColumn(int column) const {
+  remoteCall("SelectColumn", {Value(static_cast<std::int64_t>(column))});
 }
-void QTableView::hideRow(int a0) const {
-  remoteCall("HideRow", {Value(static_cast<std::int64_t>(a0))});
+void QTableView::hideRow(int row) const {
+  remoteCall("HideRow", {Value(static_cast<std::int64_t>(row))});
 }
-void QTableView::hideColumn(int a0) const {
-  remoteCall("HideColumn", {Value(static_cast<std::int64_t>(a0))});
+void QTableView::hideColumn(int column) const {
+  remoteCall("HideColumn", {Value(static_cast<std::int64_t>(column))});
 }
-void QTableView::showRow(int a0) const {
-  remoteCall("ShowRow", {Value(static_cast<std::int64_t>(a0))});
+void QTableView::showRow(int row) const {
+  remoteCall("ShowRow", {Value(static_cast<std::int64_t>(row))});
 }
-void QTableView::showColumn(int a0) const {
-  remoteCall("ShowColumn", {Value(static_cast<std::int64_t>(a0))});
+void QTableView::showColumn(int column) const {
+  remoteCall("ShowColumn", {Value(static_cast<std::int64_t>(column))});
 }
-void QTableView::resizeRowToContents(int a0) const {
-  remoteCall("ResizeRowToContents", {Value(static_cast<std::int64_t>(a0))});
+void QTableView::resizeRowToContents(int row) const {
+  remoteCall("ResizeRowToContents", {Value(static_cast<std::int64_t>(row))});
 }
 void QTableView::resizeRowsToContents() const {
   remoteCall("ResizeRowsToContents", {});
 }
-void QTableView::resizeColumnToContents(int a0) const {
-  remoteCall("ResizeColumnToContents", {Value(static_cast<std::int64_t>(a0))});
+void QTableView::resizeColumnToContents(int column) const {
+  remoteCall("ResizeColumnToContents", {Value(static_cast<std::int64_t>(column))});
 }
 void QTableView::resizeColumnsToContents() const {
   remoteCall("ResizeColumnsToContents", {});
 }
-void QTableView::sortByColumn(int a0, Enum a1) const {
-  remoteCall("SortByColumn2", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTableView::sortByColumn(int column, Enum order) const {
+  remoteCall("SortByColumn2", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
-void QTableView::setShowGrid(bool a0) const {
-  remoteCall("SetShowGrid", {Value(a0)});
+void QTableView::setShowGrid(bool show) const {
+  remoteCall("SetShowGrid", {Value(show)});
 }
 
-QTableWidget QTableWidget::create(const QWidget* a0) {
-  return QTableWidget(answerObject("widgets.NewQTableWidget", callStatic("widgets.NewQTableWidget", {objectArgument(a0)}), qt::QTableWidget::kindIndex));
+QTableWidget QTableWidget::create(const QWidget* parent) {
+  return QTableWidget(answerObject("widgets.NewQTableWidget", callStatic("widgets.NewQTableWidget", {objectArgument(parent)}), qt::QTableWidget::kindIndex));
 }
-QTableWidget QTableWidget::create(int a0, int a1, const QWidget* a2) {
-  return QTableWidget(answerObject("widgets.NewQTableWidget2", callStatic("widgets.NewQTableWidget2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), objectArgument(a2)}), qt::QTableWidget::kindIndex));
+QTableWidget QTableWidget::create(int rows, int columns, const QWidget* parent) {
+  return QTableWidget(answerObject("widgets.NewQTableWidget2", callStatic("widgets.NewQTableWidget2", {Value(static_cast<std::int64_t>(rows)), Value(static_cast<std::int64_t>(columns)), objectArgument(parent)}), qt::QTableWidget::kindIndex));
 }
-void QTableWidget::setRowCount(int a0) const {
-  remoteCall("SetRowCount", {Value(static_cast<std::int64_t>(a0))});
+void QTableWidget::setRowCount(int rows) const {
+  remoteCall("SetRowCount", {Value(static_cast<std::int64_t>(rows))});
 }
 int QTableWidget::rowCount() const {
   return static_cast<int>(answerInteger("RowCount", remoteCall("RowCount", {})));
 }
-void QTableWidget::setColumnCount(int a0) const {
-  remoteCall("SetColumnCount", {Value(static_cast<std::int64_t>(a0))});
+void QTableWidget::setColumnCount(int columns) const {
+  remoteCall("SetColumnCount", {Value(static_cast<std::int64_t>(columns))});
 }
 int QTableWidget::columnCount() const {
   return static_cast<int>(answerInteger("ColumnCount", remoteCall("ColumnCount", {})));
 }
-void QTableWidget::setVerticalHeaderLabels(const std::vector<std::string>& a0) const {
-  remoteCall("SetVerticalHeaderLabels", {Value(a0)});
+void QTableWidget::setVerticalHeaderLabels(const std::vector<std::string>& labels) const {
+  remoteCall("SetVerticalHeaderLabels", {Value(labels)});
 }
-void QTableWidget::setHorizontalHeaderLabels(const std::vector<std::string>& a0) const {
-  remoteCall("SetHorizontalHeaderLabels", {Value(a0)});
+void QTableWidget::setHorizontalHeaderLabels(const std::vector<std::string>& labels) const {
+  remoteCall("SetHorizontalHeaderLabels", {Value(labels)});
 }
 int QTableWidget::currentRow() const {
   return static_cast<int>(answerInteger("CurrentRow", remoteCall("CurrentRow", {})));
@@ -892,53 +892,53 @@ int QTableWidget::currentRow() const {
 int QTableWidget::currentColumn() const {
   return static_cast<int>(answerInteger("CurrentColumn", remoteCall("CurrentColumn", {})));
 }
-void QTableWidget::setCurrentCell(int a0, int a1) const {
-  remoteCall("SetCurrentCell", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QTableWidget::setCurrentCell(int row, int column) const {
+  remoteCall("SetCurrentCell", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))});
 }
-void QTableWidget::setCurrentCell(int a0, int a1, Enum a2) const {
-  remoteCall("SetCurrentCell2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(a2)});
+void QTableWidget::setCurrentCell(int row, int column, Enum command) const {
+  remoteCall("SetCurrentCell2", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(command)});
 }
-void QTableWidget::sortItems(int a0, Enum a1) const {
-  remoteCall("SortItems", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTableWidget::sortItems(int column, Enum order) const {
+  remoteCall("SortItems", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
-void QTableWidget::setSortingEnabled(bool a0) const {
-  remoteCall("SetSortingEnabled", {Value(a0)});
+void QTableWidget::setSortingEnabled(bool enable) const {
+  remoteCall("SetSortingEnabled", {Value(enable)});
 }
 bool QTableWidget::isSortingEnabled() const {
   return answerBool("IsSortingEnabled", remoteCall("IsSortingEnabled", {}));
 }
-QWidget QTableWidget::cellWidget(int a0, int a1) const {
-  return QWidget(answerObject("CellWidget", remoteCall("CellWidget", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QWidget::kindIndex));
+QWidget QTableWidget::cellWidget(int row, int column) const {
+  return QWidget(answerObject("CellWidget", remoteCall("CellWidget", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QWidget::kindIndex));
 }
-void QTableWidget::setCellWidget(int a0, int a1, const QWidget* a2) const {
-  remoteCall("SetCellWidget", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), objectArgument(a2)});
+void QTableWidget::setCellWidget(int row, int column, const QWidget* widget) const {
+  remoteCall("SetCellWidget", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), objectArgument(widget)});
 }
-void QTableWidget::removeCellWidget(int a0, int a1) const {
-  remoteCall("RemoveCellWidget", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QTableWidget::removeCellWidget(int row, int column) const {
+  remoteCall("RemoveCellWidget", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))});
 }
-void QTableWidget::setRangeSelected(const QTableWidgetSelectionRange& a0, bool a1) const {
-  remoteCall("SetRangeSelected", {valueArgument(a0), Value(a1)});
+void QTableWidget::setRangeSelected(const QTableWidgetSelectionRange& range, bool select) const {
+  remoteCall("SetRangeSelected", {valueArgument(range), Value(select)});
 }
 Array QTableWidget::selectedRanges() const {
   return answerArray("SelectedRanges", remoteCall("SelectedRanges", {}));
 }
-int QTableWidget::visualRow(int a0) const {
-  return static_cast<int>(answerInteger("VisualRow", remoteCall("VisualRow", {Value(static_cast<std::int64_t>(a0))})));
+int QTableWidget::visualRow(int logicalRow) const {
+  return static_cast<int>(answerInteger("VisualRow", remoteCall("VisualRow", {Value(static_cast<std::int64_t>(logicalRow))})));
 }
-int QTableWidget::visualColumn(int a0) const {
-  return static_cast<int>(answerInteger("VisualColumn", remoteCall("VisualColumn", {Value(static_cast<std::int64_t>(a0))})));
+int QTableWidget::visualColumn(int logicalColumn) const {
+  return static_cast<int>(answerInteger("VisualColumn", remoteCall("VisualColumn", {Value(static_cast<std::int64_t>(logicalColumn))})));
 }
-void QTableWidget::insertRow(int a0) const {
-  remoteCall("InsertRow", {Value(static_cast<std::int64_t>(a0))});
+void QTableWidget::insertRow(int row) const {
+  remoteCall("InsertRow", {Value(static_cast<std::int64_t>(row))});
 }
-void QTableWidget::insertColumn(int a0) const {
-  remoteCall("InsertColumn", {Value(static_cast<std::int64_t>(a0))});
+void QTableWidget::insertColumn(int column) const {
+  remoteCall("InsertColumn", {Value(static_cast<std::int64_t>(column))});
 }
-void QTableWidget::removeRow(int a0) const {
-  remoteCall("RemoveRow", {Value(static_cast<std::int64_t>(a0))});
+void QTableWidget::removeRow(int row) const {
+  remoteCall("RemoveRow", {Value(static_cast<std::int64_t>(row))});
 }
-void QTableWidget::removeColumn(int a0) const {
-  remoteCall("RemoveColumn", {Value(static_cast<std::int64_t>(a0))});
+void QTableWidget::removeColumn(int column) const {
+  remoteCall("RemoveColumn", {Value(static_cast<std::int64_t>(column))});
 }
 void QTableWidget::clear() const {
   remoteCall("Clear", {});
@@ -979,14 +979,14 @@ void QTableWidget::connectCurrentCellChanged(std::function<void(std::int64_t, st
 }
 void QTableWidget::disconnectCurrentCellChanged() const { remoteCall("DisconnectCurrentCellChanged", {}); }
 
-QTableWidgetItem QTableWidgetItem::create(int a0) {
-  return QTableWidgetItem(answerObject("widgets.NewQTableWidgetItem", callStatic("widgets.NewQTableWidgetItem", {Value(static_cast<std::int64_t>(a0))}), qt::QTableWidgetItem::kindIndex));
+QTableWidgetItem QTableWidgetItem::create(int type) {
+  return QTableWidgetItem(answerObject("widgets.NewQTableWidgetItem", callStatic("widgets.NewQTableWidgetItem", {Value(static_cast<std::int64_t>(type))}), qt::QTableWidgetItem::kindIndex));
 }
-QTableWidgetItem QTableWidgetItem::create(std::string_view a0, int a1) {
-  return QTableWidgetItem(answerObject("widgets.NewQTableWidgetItem2", callStatic("widgets.NewQTableWidgetItem2", {Value(a0), Value(static_cast<std::int64_t>(a1))}), qt::QTableWidgetItem::kindIndex));
+QTableWidgetItem QTableWidgetItem::create(std::string_view text, int type) {
+  return QTableWidgetItem(answerObject("widgets.NewQTableWidgetItem2", callStatic("widgets.NewQTableWidgetItem2", {Value(text), Value(static_cast<std::int64_t>(type))}), qt::QTableWidgetItem::kindIndex));
 }
-QTableWidgetItem QTableWidgetItem::create(const QIcon& a0, std::string_view a1, int a2) {
-  return QTableWidgetItem(answerObject("widgets.NewQTableWidgetItem3", callStatic("widgets.NewQTableWidgetItem3", {valueArgument(a0), Value(a1), Value(static_cast<std::int64_t>(a2))}), qt::QTableWidgetItem::kindIndex));
+QTableWidgetItem QTableWidgetItem::create(const QIcon& icon, std::string_view text, int type) {
+  return QTableWidgetItem(answerObject("widgets.NewQTableWidgetItem3", callStatic("widgets.NewQTableWidgetItem3", {valueArgument(icon), Value(text), Value(static_cast<std::int64_t>(type))}), qt::QTableWidgetItem::kindIndex));
 }
 QTableWidget QTableWidgetItem::tableWidget() const {
   return QTableWidget(answerObject("TableWidget", remoteCall("TableWidget", {}), qt::QTableWidget::kindIndex));
@@ -997,8 +997,8 @@ int QTableWidgetItem::row() const {
 int QTableWidgetItem::column() const {
   return static_cast<int>(answerInteger("Column", remoteCall("Column", {})));
 }
-void QTableWidgetItem::setSelected(bool a0) const {
-  remoteCall("SetSelected", {Value(a0)});
+void QTableWidgetItem::setSelected(bool select) const {
+  remoteCall("SetSelected", {Value(select)});
 }
 bool QTableWidgetItem::isSelected() const {
   return answerBool("IsSelected", remoteCall("IsSelected", {}));
@@ -1006,80 +1006,80 @@ bool QTableWidgetItem::isSelected() const {
 std::int64_t QTableWidgetItem::flags() const {
   return answerInteger("Flags", remoteCall("Flags", {}));
 }
-void QTableWidgetItem::setFlags(Enum a0) const {
-  remoteCall("SetFlags", {Value(a0)});
+void QTableWidgetItem::setFlags(Enum flags) const {
+  remoteCall("SetFlags", {Value(flags)});
 }
 std::string QTableWidgetItem::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
-void QTableWidgetItem::setText(std::string_view a0) const {
-  remoteCall("SetText", {Value(a0)});
+void QTableWidgetItem::setText(std::string_view text) const {
+  remoteCall("SetText", {Value(text)});
 }
 QIcon QTableWidgetItem::icon() const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
 }
-void QTableWidgetItem::setIcon(const QIcon& a0) const {
-  remoteCall("SetIcon", {valueArgument(a0)});
+void QTableWidgetItem::setIcon(const QIcon& icon) const {
+  remoteCall("SetIcon", {valueArgument(icon)});
 }
 std::string QTableWidgetItem::statusTip() const {
   return answerText("StatusTip", remoteCall("StatusTip", {}));
 }
-void QTableWidgetItem::setStatusTip(std::string_view a0) const {
-  remoteCall("SetStatusTip", {Value(a0)});
+void QTableWidgetItem::setStatusTip(std::string_view statusTip) const {
+  remoteCall("SetStatusTip", {Value(statusTip)});
 }
 std::string QTableWidgetItem::toolTip() const {
   return answerText("ToolTip", remoteCall("ToolTip", {}));
 }
-void QTableWidgetItem::setToolTip(std::string_view a0) const {
-  remoteCall("SetToolTip", {Value(a0)});
+void QTableWidgetItem::setToolTip(std::string_view toolTip) const {
+  remoteCall("SetToolTip", {Value(toolTip)});
 }
 std::string QTableWidgetItem::whatsThis() const {
   return answerText("WhatsThis", remoteCall("WhatsThis", {}));
 }
-void QTableWidgetItem::setWhatsThis(std::string_view a0) const {
-  remoteCall("SetWhatsThis", {Value(a0)});
+void QTableWidgetItem::setWhatsThis(std::string_view whatsThis) const {
+  remoteCall("SetWhatsThis", {Value(whatsThis)});
 }
 QFont QTableWidgetItem::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
 }
-void QTableWidgetItem::setFont(const QFont& a0) const {
-  remoteCall("SetFont", {valueArgument(a0)});
+void QTableWidgetItem::setFont(const QFont& font) const {
+  remoteCall("SetFont", {valueArgument(font)});
 }
 int QTableWidgetItem::textAlignment() const {
   return static_cast<int>(answerInteger("TextAlignment", remoteCall("TextAlignment", {})));
 }
-void QTableWidgetItem::setTextAlignment(int a0) const {
-  remoteCall("SetTextAlignment", {Value(static_cast<std::int64_t>(a0))});
+void QTableWidgetItem::setTextAlignment(int alignment) const {
+  remoteCall("SetTextAlignment", {Value(static_cast<std::int64_t>(alignment))});
 }
 QBrush QTableWidgetItem::background() const {
   return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
 }
-void QTableWidgetItem::setBackground(const QBrush& a0) const {
-  remoteCall("SetBackground", {valueArgument(a0)});
+void QTableWidgetItem::setBackground(const QBrush& brush) const {
+  remoteCall("SetBackground", {valueArgument(brush)});
 }
 QBrush QTableWidgetItem::foreground() const {
   return QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex));
 }
-void QTableWidgetItem::setForeground(const QBrush& a0) const {
-  remoteCall("SetForeground", {valueArgument(a0)});
+void QTableWidgetItem::setForeground(const QBrush& brush) const {
+  remoteCall("SetForeground", {valueArgument(brush)});
 }
 std::int64_t QTableWidgetItem::checkState() const {
   return answerInteger("CheckState", remoteCall("CheckState", {}));
 }
-void QTableWidgetItem::setCheckState(Enum a0) const {
-  remoteCall("SetCheckState", {Value(a0)});
+void QTableWidgetItem::setCheckState(Enum state) const {
+  remoteCall("SetCheckState", {Value(state)});
 }
 QSize QTableWidgetItem::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
-void QTableWidgetItem::setSizeHint(const QSize& a0) const {
-  remoteCall("SetSizeHint", {valueArgument(a0)});
+void QTableWidgetItem::setSizeHint(const QSize& size) const {
+  remoteCall("SetSizeHint", {valueArgument(size)});
 }
-Value QTableWidgetItem::data(int a0) const {
-  return remoteCall("Data", {Value(static_cast<std::int64_t>(a0))});
+Value QTableWidgetItem::data(int role) const {
+  return remoteCall("Data", {Value(static_cast<std::int64_t>(role))});
 }
-void QTableWidgetItem::setData(int a0, const Value& a1) const {
-  remoteCall("SetData", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTableWidgetItem::setData(int role, const Value& value) const {
+  remoteCall("SetData", {Value(static_cast<std::int64_t>(role)), Value(value)});
 }
 int QTableWidgetItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
@@ -1089,8 +1089,8 @@ void QTableWidgetItem::destroy() const { remoteCall("DestroyQTableWidgetItem", {
 QTableWidgetSelectionRange QTableWidgetSelectionRange::create() {
   return QTableWidgetSelectionRange(answerObject("widgets.NewQTableWidgetSelectionRange", callStatic("widgets.NewQTableWidgetSelectionRange", {}), qt::QTableWidgetSelectionRange::kindIndex));
 }
-QTableWidgetSelectionRange QTableWidgetSelectionRange::create(int a0, int a1, int a2, int a3) {
-  return QTableWidgetSelectionRange(answerObject("widgets.NewQTableWidgetSelectionRange2", callStatic("widgets.NewQTableWidgetSelectionRange2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}), qt::QTableWidgetSelectionRange::kindIndex));
+QTableWidgetSelectionRange QTableWidgetSelectionRange::create(int top, int left, int bottom, int right) {
+  return QTableWidgetSelectionRange(answerObject("widgets.NewQTableWidgetSelectionRange2", callStatic("widgets.NewQTableWidgetSelectionRange2", {Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(bottom)), Value(static_cast<std::int64_t>(right))}), qt::QTableWidgetSelectionRange::kindIndex));
 }
 int QTableWidgetSelectionRange::topRow() const {
   return static_cast<int>(answerInteger("TopRow", remoteCall("TopRow", {})));
@@ -1112,30 +1112,30 @@ int QTableWidgetSelectionRange::columnCount() const {
 }
 void QTableWidgetSelectionRange::destroy() const { remoteCall("DestroyQTableWidgetSelectionRange", {}); }
 
-QTapAndHoldGesture QTapAndHoldGesture::create(const QObject* a0) {
-  return QTapAndHoldGesture(answerObject("widgets.NewQTapAndHoldGesture", callStatic("widgets.NewQTapAndHoldGesture", {objectArgument(a0)}), qt::QTapAndHoldGesture::kindIndex));
+QTapAndHoldGesture QTapAndHoldGesture::create(const QObject* parent) {
+  return QTapAndHoldGesture(answerObject("widgets.NewQTapAndHoldGesture", callStatic("widgets.NewQTapAndHoldGesture", {objectArgument(parent)}), qt::QTapAndHoldGesture::kindIndex));
 }
 QPointF QTapAndHoldGesture::position() const {
   return QPointF(answerObject("Position", remoteCall("Position", {}), qt::QPointF::kindIndex));
 }
-void QTapAndHoldGesture::setPosition(const QPointF& a0) const {
-  remoteCall("SetPosition", {valueArgument(a0)});
+void QTapAndHoldGesture::setPosition(const QPointF& pos) const {
+  remoteCall("SetPosition", {valueArgument(pos)});
 }
-void QTapAndHoldGesture::setTimeout(int a0) {
-  callStatic("widgets.QTapAndHoldGesture_SetTimeout", {Value(static_cast<std::int64_t>(a0))});
+void QTapAndHoldGesture::setTimeout(int msecs) {
+  callStatic("widgets.QTapAndHoldGesture_SetTimeout", {Value(static_cast<std::int64_t>(msecs))});
 }
 int QTapAndHoldGesture::timeout() {
   return static_cast<int>(answerInteger("widgets.QTapAndHoldGesture_Timeout", callStatic("widgets.QTapAndHoldGesture_Timeout", {})));
 }
 
-QTapGesture QTapGesture::create(const QObject* a0) {
-  return QTapGesture(answerObject("widgets.NewQTapGesture", callStatic("widgets.NewQTapGesture", {objectArgument(a0)}), qt::QTapGesture::kindIndex));
+QTapGesture QTapGesture::create(const QObject* parent) {
+  return QTapGesture(answerObject("widgets.NewQTapGesture", callStatic("widgets.NewQTapGesture", {objectArgument(parent)}), qt::QTapGesture::kindIndex));
 }
 QPointF QTapGesture::position() const {
   return QPointF(answerObject("Position", remoteCall("Position", {}), qt::QPointF::kindIndex));
 }
-void QTapGesture::setPosition(const QPointF& a0) const {
-  remoteCall("SetPosition", {valueArgument(a0)});
+void QTapGesture::setPosition(const QPointF& pos) const {
+  remoteCall("SetPosition", {valueArgument(pos)});
 }
 
 QTextBlock QTextBlock::create() {
@@ -1150,8 +1150,8 @@ int QTextBlock::position() const {
 int QTextBlock::length() const {
   return static_cast<int>(answerInteger("Length", remoteCall("Length", {})));
 }
-bool QTextBlock::contains(int a0) const {
-  return answerBool("Contains", remoteCall("Contains", {Value(static_cast<std::int64_t>(a0))}));
+bool QTextBlock::contains(int position) const {
+  return answerBool("Contains", remoteCall("Contains", {Value(static_cast<std::int64_t>(position))}));
 }
 void QTextBlock::clearLayout() const {
   remoteCall("ClearLayout", {});
@@ -1177,20 +1177,20 @@ QTextDocument QTextBlock::document() const {
 int QTextBlock::userState() const {
   return static_cast<int>(answerInteger("UserState", remoteCall("UserState", {})));
 }
-void QTextBlock::setUserState(int a0) const {
-  remoteCall("SetUserState", {Value(static_cast<std::int64_t>(a0))});
+void QTextBlock::setUserState(int state) const {
+  remoteCall("SetUserState", {Value(static_cast<std::int64_t>(state))});
 }
 int QTextBlock::revision() const {
   return static_cast<int>(answerInteger("Revision", remoteCall("Revision", {})));
 }
-void QTextBlock::setRevision(int a0) const {
-  remoteCall("SetRevision", {Value(static_cast<std::int64_t>(a0))});
+void QTextBlock::setRevision(int rev) const {
+  remoteCall("SetRevision", {Value(static_cast<std::int64_t>(rev))});
 }
 bool QTextBlock::isVisible() const {
   return answerBool("IsVisible", remoteCall("IsVisible", {}));
 }
-void QTextBlock::setVisible(bool a0) const {
-  remoteCall("SetVisible", {Value(a0)});
+void QTextBlock::setVisible(bool visible) const {
+  remoteCall("SetVisible", {Value(visible)});
 }
 int QTextBlock::blockNumber() const {
   return static_cast<int>(answerInteger("BlockNumber", remoteCall("BlockNumber", {})));
@@ -1198,8 +1198,8 @@ int QTextBlock::blockNumber() const {
 int QTextBlock::firstLineNumber() const {
   return static_cast<int>(answerInteger("FirstLineNumber", remoteCall("FirstLineNumber", {})));
 }
-void QTextBlock::setLineCount(int a0) const {
-  remoteCall("SetLineCount", {Value(static_cast<std::int64_t>(a0))});
+void QTextBlock::setLineCount(int count) const {
+  remoteCall("SetLineCount", {Value(static_cast<std::int64_t>(count))});
 }
 int QTextBlock::lineCount() const {
   return static_cast<int>(answerInteger("LineCount", remoteCall("LineCount", {})));
@@ -1221,116 +1221,116 @@ QTextCharFormat QTextCharFormat::create() {
 bool QTextCharFormat::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
 }
-void QTextCharFormat::setFont(const QFont& a0, Enum a1) const {
-  remoteCall("SetFont", {valueArgument(a0), Value(a1)});
+void QTextCharFormat::setFont(const QFont& font, Enum behavior) const {
+  remoteCall("SetFont", {valueArgument(font), Value(behavior)});
 }
-void QTextCharFormat::setFont(const QFont& a0) const {
-  remoteCall("SetFont2", {valueArgument(a0)});
+void QTextCharFormat::setFont(const QFont& font) const {
+  remoteCall("SetFont2", {valueArgument(font)});
 }
 QFont QTextCharFormat::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
 }
-void QTextCharFormat::setFontFamily(std::string_view a0) const {
-  remoteCall("SetFontFamily", {Value(a0)});
+void QTextCharFormat::setFontFamily(std::string_view family) const {
+  remoteCall("SetFontFamily", {Value(family)});
 }
 std::string QTextCharFormat::fontFamily() const {
   return answerText("FontFamily", remoteCall("FontFamily", {}));
 }
-void QTextCharFormat::setFontFamilies(const std::vector<std::string>& a0) const {
-  remoteCall("SetFontFamilies", {Value(a0)});
+void QTextCharFormat::setFontFamilies(const std::vector<std::string>& families) const {
+  remoteCall("SetFontFamilies", {Value(families)});
 }
 Value QTextCharFormat::fontFamilies() const {
   return remoteCall("FontFamilies", {});
 }
-void QTextCharFormat::setFontStyleName(std::string_view a0) const {
-  remoteCall("SetFontStyleName", {Value(a0)});
+void QTextCharFormat::setFontStyleName(std::string_view styleName) const {
+  remoteCall("SetFontStyleName", {Value(styleName)});
 }
 Value QTextCharFormat::fontStyleName() const {
   return remoteCall("FontStyleName", {});
 }
-void QTextCharFormat::setFontPointSize(double a0) const {
-  remoteCall("SetFontPointSize", {Value(static_cast<double>(a0))});
+void QTextCharFormat::setFontPointSize(double size) const {
+  remoteCall("SetFontPointSize", {Value(static_cast<double>(size))});
 }
 double QTextCharFormat::fontPointSize() const {
   return answerNumber("FontPointSize", remoteCall("FontPointSize", {}));
 }
-void QTextCharFormat::setFontWeight(int a0) const {
-  remoteCall("SetFontWeight", {Value(static_cast<std::int64_t>(a0))});
+void QTextCharFormat::setFontWeight(int weight) const {
+  remoteCall("SetFontWeight", {Value(static_cast<std::int64_t>(weight))});
 }
 int QTextCharFormat::fontWeight() const {
   return static_cast<int>(answerInteger("FontWeight", remoteCall("FontWeight", {})));
 }
-void QTextCharFormat::setFontItalic(bool a0) const {
-  remoteCall("SetFontItalic", {Value(a0)});
+void QTextCharFormat::setFontItalic(bool italic) const {
+  remoteCall("SetFontItalic", {Value(italic)});
 }
 bool QTextCharFormat::fontItalic() const {
   return answerBool("FontItalic", remoteCall("FontItalic", {}));
 }
-void QTextCharFormat::setFontCapitalization(Enum a0) const {
-  remoteCall("SetFontCapitalization", {Value(a0)});
+void QTextCharFormat::setFontCapitalization(Enum capitalization) const {
+  remoteCall("SetFontCapitalization", {Value(capitalization)});
 }
 std::int64_t QTextCharFormat::fontCapitalization() const {
   return answerInteger("FontCapitalization", remoteCall("FontCapitalization", {}));
 }
-void QTextCharFormat::setFontLetterSpacingType(Enum a0) const {
-  remoteCall("SetFontLetterSpacingType", {Value(a0)});
+void QTextCharFormat::setFontLetterSpacingType(Enum letterSpacingType) const {
+  remoteCall("SetFontLetterSpacingType", {Value(letterSpacingType)});
 }
 std::int64_t QTextCharFormat::fontLetterSpacingType() const {
   return answerInteger("FontLetterSpacingType", remoteCall("FontLetterSpacingType", {}));
 }
-void QTextCharFormat::setFontLetterSpacing(double a0) const {
-  remoteCall("SetFontLetterSpacing", {Value(static_cast<double>(a0))});
+void QTextCharFormat::setFontLetterSpacing(double spacing) const {
+  remoteCall("SetFontLetterSpacing", {Value(static_cast<double>(spacing))});
 }
 double QTextCharFormat::fontLetterSpacing() const {
   return answerNumber("FontLetterSpacing", remoteCall("FontLetterSpacing", {}));
 }
-void QTextCharFormat::setFontWordSpacing(double a0) const {
-  remoteCall("SetFontWordSpacing", {Value(static_cast<double>(a0))});
+void QTextCharFormat::setFontWordSpacing(double spacing) const {
+  remoteCall("SetFontWordSpacing", {Value(static_cast<double>(spacing))});
 }
 double QTextCharFormat::fontWordSpacing() const {
   return answerNumber("FontWordSpacing", remoteCall("FontWordSpacing", {}));
 }
-void QTextCharFormat::setFontUnderline(bool a0) const {
-  remoteCall("SetFontUnderline", {Value(a0)});
+void QTextCharFormat::setFontUnderline(bool underline) const {
+  remoteCall("SetFontUnderline", {Value(underline)});
 }
 bool QTextCharFormat::fontUnderline() const {
   return answerBool("FontUnderline", remoteCall("FontUnderline", {}));
 }
-void QTextCharFormat::setFontOverline(bool a0) const {
-  remoteCall("SetFontOverline", {Value(a0)});
+void QTextCharFormat::setFontOverline(bool overline) const {
+  remoteCall("SetFontOverline", {Value(overline)});
 }
 bool QTextCharFormat::fontOverline() const {
   return answerBool("FontOverline", remoteCall("FontOverline", {}));
 }
-void QTextCharFormat::setFontStrikeOut(bool a0) const {
-  remoteCall("SetFontStrikeOut", {Value(a0)});
+void QTextCharFormat::setFontStrikeOut(bool strikeOut) const {
+  remoteCall("SetFontStrikeOut", {Value(strikeOut)});
 }
 bool QTextCharFormat::fontStrikeOut() const {
   return answerBool("FontStrikeOut", remoteCall("FontStrikeOut", {}));
 }
-void QTextCharFormat::setUnderlineColor(const QColor& a0) const {
-  remoteCall("SetUnderlineColor", {valueArgument(a0)});
+void QTextCharFormat::setUnderlineColor(const QColor& color) const {
+  remoteCall("SetUnderlineColor", {valueArgument(color)});
 }
 QColor QTextCharFormat::underlineColor() const {
   return QColor(answerObject("UnderlineColor", remoteCall("UnderlineColor", {}), qt::QColor::kindIndex));
 }
-void QTextCharFormat::setFontFixedPitch(bool a0) const {
-  remoteCall("SetFontFixedPitch", {Value(a0)});
+void QTextCharFormat::setFontFixedPitch(bool fixedPitch) const {
+  remoteCall("SetFontFixedPitch", {Value(fixedPitch)});
 }
 bool QTextCharFormat::fontFixedPitch() const {
   return answerBool("FontFixedPitch", remoteCall("FontFixedPitch", {}));
 }
-void QTextCharFormat::setFontStretch(int a0) const {
-  remoteCall("SetFontStretch", {Value(static_cast<std::int64_t>(a0))});
+void QTextCharFormat::setFontStretch(int factor) const {
+  remoteCall("SetFontStretch", {Value(static_cast<std::int64_t>(factor))});
 }
 int QTextCharFormat::fontStretch() const {
   return static_cast<int>(answerInteger("FontStretch", remoteCall("FontStretch", {})));
 }
-void QTextCharFormat::setFontStyleHint(Enum a0, Enum a1) const {
-  remoteCall("SetFontStyleHint", {Value(a0), Value(a1)});
+void QTextCharFormat::setFontStyleHint(Enum hint, Enum strategy) const {
+  remoteCall("SetFontStyleHint", {Value(hint), Value(strategy)});
 }
-void QTextCharFormat::setFontStyleStrategy(Enum a0) const {
-  remoteCall("SetFontStyleStrategy", {Value(a0)});
+void QTextCharFormat::setFontStyleStrategy(Enum strategy) const {
+  remoteCall("SetFontStyleStrategy", {Value(strategy)});
 }
 std::int64_t QTextCharFormat::fontStyleHint() const {
   return answerInteger("FontStyleHint", remoteCall("FontStyleHint", {}));
@@ -1338,62 +1338,62 @@ std::int64_t QTextCharFormat::fontStyleHint() const {
 std::int64_t QTextCharFormat::fontStyleStrategy() const {
   return answerInteger("FontStyleStrategy", remoteCall("FontStyleStrategy", {}));
 }
-void QTextCharFormat::setFontHintingPreference(Enum a0) const {
-  remoteCall("SetFontHintingPreference", {Value(a0)});
+void QTextCharFormat::setFontHintingPreference(Enum hintingPreference) const {
+  remoteCall("SetFontHintingPreference", {Value(hintingPreference)});
 }
 std::int64_t QTextCharFormat::fontHintingPreference() const {
   return answerInteger("FontHintingPreference", remoteCall("FontHintingPreference", {}));
 }
-void QTextCharFormat::setFontKerning(bool a0) const {
-  remoteCall("SetFontKerning", {Value(a0)});
+void QTextCharFormat::setFontKerning(bool enable) const {
+  remoteCall("SetFontKerning", {Value(enable)});
 }
 bool QTextCharFormat::fontKerning() const {
   return answerBool("FontKerning", remoteCall("FontKerning", {}));
 }
-void QTextCharFormat::setUnderlineStyle(Enum a0) const {
-  remoteCall("SetUnderlineStyle", {Value(a0)});
+void QTextCharFormat::setUnderlineStyle(Enum style) const {
+  remoteCall("SetUnderlineStyle", {Value(style)});
 }
 std::int64_t QTextCharFormat::underlineStyle() const {
   return answerInteger("UnderlineStyle", remoteCall("UnderlineStyle", {}));
 }
-void QTextCharFormat::setVerticalAlignment(Enum a0) const {
-  remoteCall("SetVerticalAlignment", {Value(a0)});
+void QTextCharFormat::setVerticalAlignment(Enum alignment) const {
+  remoteCall("SetVerticalAlignment", {Value(alignment)});
 }
 std::int64_t QTextCharFormat::verticalAlignment() const {
   return answerInteger("VerticalAlignment", remoteCall("VerticalAlignment", {}));
 }
-void QTextCharFormat::setToolTip(std::string_view a0) const {
-  remoteCall("SetToolTip", {Value(a0)});
+void QTextCharFormat::setToolTip(std::string_view tip) const {
+  remoteCall("SetToolTip", {Value(tip)});
 }
 std::string QTextCharFormat::toolTip() const {
   return answerText("ToolTip", remoteCall("ToolTip", {}));
 }
-void QTextCharFormat::setAnchor(bool a0) const {
-  remoteCall("SetAnchor", {Value(a0)});
+void QTextCharFormat::setAnchor(bool anchor) const {
+  remoteCall("SetAnchor", {Value(anchor)});
 }
 bool QTextCharFormat::isAnchor() const {
   return answerBool("IsAnchor", remoteCall("IsAnchor", {}));
 }
-void QTextCharFormat::setAnchorHref(std::string_view a0) const {
-  remoteCall("SetAnchorHref", {Value(a0)});
+void QTextCharFormat::setAnchorHref(std::string_view value) const {
+  remoteCall("SetAnchorHref", {Value(value)});
 }
 std::string QTextCharFormat::anchorHref() const {
   return answerText("AnchorHref", remoteCall("AnchorHref", {}));
 }
-void QTextCharFormat::setAnchorNames(const std::vector<std::string>& a0) const {
-  remoteCall("SetAnchorNames", {Value(a0)});
+void QTextCharFormat::setAnchorNames(const std::vector<std::string>& names) const {
+  remoteCall("SetAnchorNames", {Value(names)});
 }
 std::vector<std::string> QTextCharFormat::anchorNames() const {
   return answerTexts("AnchorNames", remoteCall("AnchorNames", {}));
 }
-void QTextCharFormat::setTableCellRowSpan(int a0) const {
-  remoteCall("SetTableCellRowSpan", {Value(static_cast<std::int64_t>(a0))});
+void QTextCharFormat::setTableCellRowSpan(int tableCellRowSpan) const {
+  remoteCall("SetTableCellRowSpan", {Value(static_cast<std::int64_t>(tableCellRowSpan))});
 }
 int QTextCharFormat::tableCellRowSpan() const {
   return static_cast<int>(answerInteger("TableCellRowSpan", remoteCall("TableCellRowSpan", {})));
 }
-void QTextCharFormat::setTableCellColumnSpan(int a0) const {
-  remoteCall("SetTableCellColumnSpan", {Value(static_cast<std::int64_t>(a0))});
+void QTextCharFormat::setTableCellColumnSpan(int tableCellColumnSpan) const {
+  remoteCall("SetTableCellColumnSpan", {Value(static_cast<std::int64_t>(tableCellColumnSpan))});
 }
 int QTextCharFormat::tableCellColumnSpan() const {
   return static_cast<int>(answerInteger("TableCellColumnSpan", remoteCall("TableCellColumnSpan", {})));
@@ -1403,20 +1403,20 @@ void QTextCharFormat::destroy() const { remoteCall("DestroyQTextCharFormat", {})
 QTextCursor QTextCursor::create() {
   return QTextCursor(answerObject("gui.NewQTextCursor", callStatic("gui.NewQTextCursor", {}), qt::QTextCursor::kindIndex));
 }
-QTextCursor QTextCursor::create(const QTextDocument* a0) {
-  return QTextCursor(answerObject("gui.NewQTextCursor2", callStatic("gui.NewQTextCursor2", {objectArgument(a0)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextCursor::create(const QTextDocument* document) {
+  return QTextCursor(answerObject("gui.NewQTextCursor2", callStatic("gui.NewQTextCursor2", {objectArgument(document)}), qt::QTextCursor::kindIndex));
 }
-QTextCursor QTextCursor::create(const QTextFrame* a0) {
-  return QTextCursor(answerObject("gui.NewQTextCursor5", callStatic("gui.NewQTextCursor5", {objectArgument(a0)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextCursor::create(const QTextFrame* frame) {
+  return QTextCursor(answerObject("gui.NewQTextCursor5", callStatic("gui.NewQTextCursor5", {objectArgument(frame)}), qt::QTextCursor::kindIndex));
 }
-QTextCursor QTextCursor::create(const QTextBlock& a0) {
-  return QTextCursor(answerObject("gui.NewQTextCursor6", callStatic("gui.NewQTextCursor6", {valueArgument(a0)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextCursor::create(const QTextBlock& block) {
+  return QTextCursor(answerObject("gui.NewQTextCursor6", callStatic("gui.NewQTextCursor6", {valueArgument(block)}), qt::QTextCursor::kindIndex));
 }
 bool QTextCursor::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
 }
-void QTextCursor::setPosition(int a0, Enum a1) const {
-  remoteCall("SetPosition", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTextCursor::setPosition(int pos, Enum mode) const {
+  remoteCall("SetPosition", {Value(static_cast<std::int64_t>(pos)), Value(mode)});
 }
 int QTextCursor::position() const {
   return static_cast<int>(answerInteger("Position", remoteCall("Position", {})));
@@ -1427,29 +1427,29 @@ int QTextCursor::positionInBlock() const {
 int QTextCursor::anchor() const {
   return static_cast<int>(answerInteger("Anchor", remoteCall("Anchor", {})));
 }
-void QTextCursor::insertText(std::string_view a0) const {
-  remoteCall("InsertText", {Value(a0)});
+void QTextCursor::insertText(std::string_view text) const {
+  remoteCall("InsertText", {Value(text)});
 }
-void QTextCursor::insertText(std::string_view a0, const QTextCharFormat& a1) const {
-  remoteCall("InsertText2", {Value(a0), valueArgument(a1)});
+void QTextCursor::insertText(std::string_view text, const QTextCharFormat& format) const {
+  remoteCall("InsertText2", {Value(text), valueArgument(format)});
 }
-bool QTextCursor::movePosition(Enum a0, Enum a1, int a2) const {
-  return answerBool("MovePosition", remoteCall("MovePosition", {Value(a0), Value(a1), Value(static_cast<std::int64_t>(a2))}));
+bool QTextCursor::movePosition(Enum op, Enum a1, int n) const {
+  return answerBool("MovePosition", remoteCall("MovePosition", {Value(op), Value(a1), Value(static_cast<std::int64_t>(n))}));
 }
 bool QTextCursor::visualNavigation() const {
   return answerBool("VisualNavigation", remoteCall("VisualNavigation", {}));
 }
-void QTextCursor::setVisualNavigation(bool a0) const {
-  remoteCall("SetVisualNavigation", {Value(a0)});
+void QTextCursor::setVisualNavigation(bool b) const {
+  remoteCall("SetVisualNavigation", {Value(b)});
 }
-void QTextCursor::setVerticalMovementX(int a0) const {
-  remoteCall("SetVerticalMovementX", {Value(static_cast<std::int64_t>(a0))});
+void QTextCursor::setVerticalMovementX(int x) const {
+  remoteCall("SetVerticalMovementX", {Value(static_cast<std::int64_t>(x))});
 }
 int QTextCursor::verticalMovementX() const {
   return static_cast<int>(answerInteger("VerticalMovementX", remoteCall("VerticalMovementX", {})));
 }
-void QTextCursor::setKeepPositionOnInsert(bool a0) const {
-  remoteCall("SetKeepPositionOnInsert", {Value(a0)});
+void QTextCursor::setKeepPositionOnInsert(bool b) const {
+  remoteCall("SetKeepPositionOnInsert", {Value(b)});
 }
 bool QTextCursor::keepPositionOnInsert() const {
   return answerBool("KeepPositionOnInsert", remoteCall("KeepPositionOnInsert", {}));
@@ -1460,8 +1460,8 @@ void QTextCursor::deleteChar() const {
 void QTextCursor::deletePreviousChar() const {
   remoteCall("DeletePreviousChar", {});
 }
-void QTextCursor::select(Enum a0) const {
-  remoteCall("Select", {Value(a0)});
+void QTextCursor::select(Enum selection) const {
+  remoteCall("Select", {Value(selection)});
 }
 bool QTextCursor::hasSelection() const {
   return answerBool("HasSelection", remoteCall("HasSelection", {}));
@@ -1490,20 +1490,20 @@ QTextBlock QTextCursor::block() const {
 QTextCharFormat QTextCursor::charFormat() const {
   return QTextCharFormat(answerObject("CharFormat", remoteCall("CharFormat", {}), qt::QTextCharFormat::kindIndex));
 }
-void QTextCursor::setCharFormat(const QTextCharFormat& a0) const {
-  remoteCall("SetCharFormat", {valueArgument(a0)});
+void QTextCursor::setCharFormat(const QTextCharFormat& format) const {
+  remoteCall("SetCharFormat", {valueArgument(format)});
 }
-void QTextCursor::mergeCharFormat(const QTextCharFormat& a0) const {
-  remoteCall("MergeCharFormat", {valueArgument(a0)});
+void QTextCursor::mergeCharFormat(const QTextCharFormat& modifier) const {
+  remoteCall("MergeCharFormat", {valueArgument(modifier)});
 }
 QTextCharFormat QTextCursor::blockCharFormat() const {
   return QTextCharFormat(answerObject("BlockCharFormat", remoteCall("BlockCharFormat", {}), qt::QTextCharFormat::kindIndex));
 }
-void QTextCursor::setBlockCharFormat(const QTextCharFormat& a0) const {
-  remoteCall("SetBlockCharFormat", {valueArgument(a0)});
+void QTextCursor::setBlockCharFormat(const QTextCharFormat& format) const {
+  remoteCall("SetBlockCharFormat", {valueArgument(format)});
 }
-void QTextCursor::mergeBlockCharFormat(const QTextCharFormat& a0) const {
-  remoteCall("MergeBlockCharFormat", {valueArgument(a0)});
+void QTextCursor::mergeBlockCharFormat(const QTextCharFormat& modifier) const {
+  remoteCall("MergeBlockCharFormat", {valueArgument(modifier)});
 }
 bool QTextCursor::atBlockStart() const {
   return answerBool("AtBlockStart", remoteCall("AtBlockStart", {}));
@@ -1523,14 +1523,14 @@ void QTextCursor::insertBlock() const {
 QTextFrame QTextCursor::currentFrame() const {
   return QTextFrame(answerObject("CurrentFrame", remoteCall("CurrentFrame", {}), qt::QTextFrame::kindIndex));
 }
-void QTextCursor::insertHtml(std::string_view a0) const {
-  remoteCall("InsertHtml", {Value(a0)});
+void QTextCursor::insertHtml(std::string_view html) const {
+  remoteCall("InsertHtml", {Value(html)});
 }
-void QTextCursor::insertImage(std::string_view a0) const {
-  remoteCall("InsertImage3", {Value(a0)});
+void QTextCursor::insertImage(std::string_view name) const {
+  remoteCall("InsertImage3", {Value(name)});
 }
-void QTextCursor::insertImage(const QImage& a0, std::string_view a1) const {
-  remoteCall("InsertImage4", {valueArgument(a0), Value(a1)});
+void QTextCursor::insertImage(const QImage& image, std::string_view name) const {
+  remoteCall("InsertImage4", {valueArgument(image), Value(name)});
 }
 void QTextCursor::beginEditBlock() const {
   remoteCall("BeginEditBlock", {});
@@ -1541,8 +1541,8 @@ void QTextCursor::joinPreviousEditBlock() const {
 void QTextCursor::endEditBlock() const {
   remoteCall("EndEditBlock", {});
 }
-bool QTextCursor::isCopyOf(const QTextCursor& a0) const {
-  return answerBool("IsCopyOf", remoteCall("IsCopyOf", {valueArgument(a0)}));
+bool QTextCursor::isCopyOf(const QTextCursor& other) const {
+  return answerBool("IsCopyOf", remoteCall("IsCopyOf", {valueArgument(other)}));
 }
 int QTextCursor::blockNumber() const {
   return static_cast<int>(answerInteger("BlockNumber", remoteCall("BlockNumber", {})));
@@ -1555,14 +1555,14 @@ QTextDocument QTextCursor::document() const {
 }
 void QTextCursor::destroy() const { remoteCall("DestroyQTextCursor", {}); }
 
-QTextDocument QTextDocument::create(const QObject* a0) {
-  return QTextDocument(answerObject("gui.NewQTextDocument", callStatic("gui.NewQTextDocument", {objectArgument(a0)}), qt::QTextDocument::kindIndex));
+QTextDocument QTextDocument::create(const QObject* parent) {
+  return QTextDocument(answerObject("gui.NewQTextDocument", callStatic("gui.NewQTextDocument", {objectArgument(parent)}), qt::QTextDocument::kindIndex));
 }
-QTextDocument QTextDocument::create(std::string_view a0, const QObject* a1) {
-  return QTextDocument(answerObject("gui.NewQTextDocument2", callStatic("gui.NewQTextDocument2", {Value(a0), objectArgument(a1)}), qt::QTextDocument::kindIndex));
+QTextDocument QTextDocument::create(std::string_view text, const QObject* parent) {
+  return QTextDocument(answerObject("gui.NewQTextDocument2", callStatic("gui.NewQTextDocument2", {Value(text), objectArgument(parent)}), qt::QTextDocument::kindIndex));
 }
-QTextDocument QTextDocument::clone(const QObject* a0) const {
-  return QTextDocument(answerObject("Clone", remoteCall("Clone", {objectArgument(a0)}), qt::QTextDocument::kindIndex));
+QTextDocument QTextDocument::clone(const QObject* parent) const {
+  return QTextDocument(answerObject("Clone", remoteCall("Clone", {objectArgument(parent)}), qt::QTextDocument::kindIndex));
 }
 bool QTextDocument::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
@@ -1570,8 +1570,8 @@ bool QTextDocument::isEmpty() const {
 void QTextDocument::clear() const {
   remoteCall("Clear", {});
 }
-void QTextDocument::setUndoRedoEnabled(bool a0) const {
-  remoteCall("SetUndoRedoEnabled", {Value(a0)});
+void QTextDocument::setUndoRedoEnabled(bool enable) const {
+  remoteCall("SetUndoRedoEnabled", {Value(enable)});
 }
 bool QTextDocument::isUndoRedoEnabled() const {
   return answerBool("IsUndoRedoEnabled", remoteCall("IsUndoRedoEnabled", {}));
@@ -1591,29 +1591,29 @@ int QTextDocument::availableRedoSteps() const {
 int QTextDocument::revision() const {
   return static_cast<int>(answerInteger("Revision", remoteCall("Revision", {})));
 }
-void QTextDocument::setDocumentLayout(const QAbstractTextDocumentLayout* a0) const {
-  remoteCall("SetDocumentLayout", {objectArgument(a0)});
+void QTextDocument::setDocumentLayout(const QAbstractTextDocumentLayout* layout) const {
+  remoteCall("SetDocumentLayout", {objectArgument(layout)});
 }
 QAbstractTextDocumentLayout QTextDocument::documentLayout() const {
   return QAbstractTextDocumentLayout(answerObject("DocumentLayout", remoteCall("DocumentLayout", {}), qt::QAbstractTextDocumentLayout::kindIndex));
 }
-void QTextDocument::setMetaInformation(Enum a0, std::string_view a1) const {
-  remoteCall("SetMetaInformation", {Value(a0), Value(a1)});
+void QTextDocument::setMetaInformation(Enum info, std::string_view a1) const {
+  remoteCall("SetMetaInformation", {Value(info), Value(a1)});
 }
-std::string QTextDocument::metaInformation(Enum a0) const {
-  return answerText("MetaInformation", remoteCall("MetaInformation", {Value(a0)}));
+std::string QTextDocument::metaInformation(Enum info) const {
+  return answerText("MetaInformation", remoteCall("MetaInformation", {Value(info)}));
 }
-std::string QTextDocument::toHtml(const Bytes& a0) const {
-  return answerText("ToHtml", remoteCall("ToHtml", {Value(a0)}));
+std::string QTextDocument::toHtml(const Bytes& encoding) const {
+  return answerText("ToHtml", remoteCall("ToHtml", {Value(encoding)}));
 }
-void QTextDocument::setHtml(std::string_view a0) const {
-  remoteCall("SetHtml", {Value(a0)});
+void QTextDocument::setHtml(std::string_view html) const {
+  remoteCall("SetHtml", {Value(html)});
 }
-std::string QTextDocument::toMarkdown(Enum a0) const {
-  return answerText("ToMarkdown", remoteCall("ToMarkdown", {Value(a0)}));
+std::string QTextDocument::toMarkdown(Enum features) const {
+  return answerText("ToMarkdown", remoteCall("ToMarkdown", {Value(features)}));
 }
-void QTextDocument::setMarkdown(std::string_view a0, Enum a1) const {
-  remoteCall("SetMarkdown", {Value(a0), Value(a1)});
+void QTextDocument::setMarkdown(std::string_view markdown, Enum features) const {
+  remoteCall("SetMarkdown", {Value(markdown), Value(features)});
 }
 std::string QTextDocument::toRawText() const {
   return answerText("ToRawText", remoteCall("ToRawText", {}));
@@ -1621,47 +1621,47 @@ std::string QTextDocument::toRawText() const {
 std::string QTextDocument::toPlainText() const {
   return answerText("ToPlainText", remoteCall("ToPlainText", {}));
 }
-void QTextDocument::setPlainText(std::string_view a0) const {
-  remoteCall("SetPlainText", {Value(a0)});
+void QTextDocument::setPlainText(std::string_view text) const {
+  remoteCall("SetPlainText", {Value(text)});
 }
-QTextCursor QTextDocument::find(std::string_view a0, int a1, Enum a2) const {
-  return QTextCursor(answerObject("Find", remoteCall("Find", {Value(a0), Value(static_cast<std::int64_t>(a1)), Value(a2)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextDocument::find(std::string_view subString, int from, Enum options) const {
+  return QTextCursor(answerObject("Find", remoteCall("Find", {Value(subString), Value(static_cast<std::int64_t>(from)), Value(options)}), qt::QTextCursor::kindIndex));
 }
-QTextCursor QTextDocument::find(std::string_view a0, const QTextCursor& a1, Enum a2) const {
-  return QTextCursor(answerObject("Find2", remoteCall("Find2", {Value(a0), valueArgument(a1), Value(a2)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextDocument::find(std::string_view subString, const QTextCursor& cursor, Enum options) const {
+  return QTextCursor(answerObject("Find2", remoteCall("Find2", {Value(subString), valueArgument(cursor), Value(options)}), qt::QTextCursor::kindIndex));
 }
-QTextCursor QTextDocument::find(const QRegExp& a0, int a1, Enum a2) const {
-  return QTextCursor(answerObject("Find3", remoteCall("Find3", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(a2)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextDocument::find(const QRegExp& expr, int from, Enum options) const {
+  return QTextCursor(answerObject("Find3", remoteCall("Find3", {valueArgument(expr), Value(static_cast<std::int64_t>(from)), Value(options)}), qt::QTextCursor::kindIndex));
 }
-QTextCursor QTextDocument::find(const QRegExp& a0, const QTextCursor& a1, Enum a2) const {
-  return QTextCursor(answerObject("Find4", remoteCall("Find4", {valueArgument(a0), valueArgument(a1), Value(a2)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextDocument::find(const QRegExp& expr, const QTextCursor& cursor, Enum options) const {
+  return QTextCursor(answerObject("Find4", remoteCall("Find4", {valueArgument(expr), valueArgument(cursor), Value(options)}), qt::QTextCursor::kindIndex));
 }
-QTextCursor QTextDocument::find(const QRegularExpression& a0, int a1, Enum a2) const {
-  return QTextCursor(answerObject("Find5", remoteCall("Find5", {valueArgument(a0), Value(static_cast<std::int64_t>(a1)), Value(a2)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextDocument::find(const QRegularExpression& expr, int from, Enum options) const {
+  return QTextCursor(answerObject("Find5", remoteCall("Find5", {valueArgument(expr), Value(static_cast<std::int64_t>(from)), Value(options)}), qt::QTextCursor::kindIndex));
 }
-QTextCursor QTextDocument::find(const QRegularExpression& a0, const QTextCursor& a1, Enum a2) const {
-  return QTextCursor(answerObject("Find6", remoteCall("Find6", {valueArgument(a0), valueArgument(a1), Value(a2)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextDocument::find(const QRegularExpression& expr, const QTextCursor& cursor, Enum options) const {
+  return QTextCursor(answerObject("Find6", remoteCall("Find6", {valueArgument(expr), valueArgument(cursor), Value(options)}), qt::QTextCursor::kindIndex));
 }
-QTextFrame QTextDocument::frameAt(int a0) const {
-  return QTextFrame(answerObject("FrameAt", remoteCall("FrameAt", {Value(static_cast<std::int64_t>(a0))}), qt::QTextFrame::kindIndex));
+QTextFrame QTextDocument::frameAt(int pos) const {
+  return QTextFrame(answerObject("FrameAt", remoteCall("FrameAt", {Value(static_cast<std::int64_t>(pos))}), qt::QTextFrame::kindIndex));
 }
 QTextFrame QTextDocument::rootFrame() const {
   return QTextFrame(answerObject("RootFrame", remoteCall("RootFrame", {}), qt::QTextFrame::kindIndex));
 }
-QTextObject QTextDocument::object(int a0) const {
-  return QTextObject(answerObject("Object", remoteCall("Object", {Value(static_cast<std::int64_t>(a0))}), qt::QTextObject::kindIndex));
+QTextObject QTextDocument::object(int objectIndex) const {
+  return QTextObject(answerObject("Object", remoteCall("Object", {Value(static_cast<std::int64_t>(objectIndex))}), qt::QTextObject::kindIndex));
 }
 QTextObject QTextDocument::objectForFormat(const QTextFormat& a0) const {
   return QTextObject(answerObject("ObjectForFormat", remoteCall("ObjectForFormat", {valueArgument(a0)}), qt::QTextObject::kindIndex));
 }
-QTextBlock QTextDocument::findBlock(int a0) const {
-  return QTextBlock(answerObject("FindBlock", remoteCall("FindBlock", {Value(static_cast<std::int64_t>(a0))}), qt::QTextBlock::kindIndex));
+QTextBlock QTextDocument::findBlock(int pos) const {
+  return QTextBlock(answerObject("FindBlock", remoteCall("FindBlock", {Value(static_cast<std::int64_t>(pos))}), qt::QTextBlock::kindIndex));
 }
-QTextBlock QTextDocument::findBlockByNumber(int a0) const {
-  return QTextBlock(answerObject("FindBlockByNumber", remoteCall("FindBlockByNumber", {Value(static_cast<std::int64_t>(a0))}), qt::QTextBlock::kindIndex));
+QTextBlock QTextDocument::findBlockByNumber(int blockNumber) const {
+  return QTextBlock(answerObject("FindBlockByNumber", remoteCall("FindBlockByNumber", {Value(static_cast<std::int64_t>(blockNumber))}), qt::QTextBlock::kindIndex));
 }
-QTextBlock QTextDocument::findBlockByLineNumber(int a0) const {
-  return QTextBlock(answerObject("FindBlockByLineNumber", remoteCall("FindBlockByLineNumber", {Value(static_cast<std::int64_t>(a0))}), qt::QTextBlock::kindIndex));
+QTextBlock QTextDocument::findBlockByLineNumber(int blockNumber) const {
+  return QTextBlock(answerObject("FindBlockByLineNumber", remoteCall("FindBlockByLineNumber", {Value(static_cast<std::int64_t>(blockNumber))}), qt::QTextBlock::kindIndex));
 }
 QTextBlock QTextDocument::begin() const {
   return QTextBlock(answerObject("Begin", remoteCall("Begin", {}), qt::QTextBlock::kindIndex));
@@ -1675,14 +1675,14 @@ QTextBlock QTextDocument::firstBlock() const {
 QTextBlock QTextDocument::lastBlock() const {
   return QTextBlock(answerObject("LastBlock", remoteCall("LastBlock", {}), qt::QTextBlock::kindIndex));
 }
-void QTextDocument::setPageSize(const QSizeF& a0) const {
-  remoteCall("SetPageSize", {valueArgument(a0)});
+void QTextDocument::setPageSize(const QSizeF& size) const {
+  remoteCall("SetPageSize", {valueArgument(size)});
 }
 QSizeF QTextDocument::pageSize() const {
   return QSizeF(answerObject("PageSize", remoteCall("PageSize", {}), qt::QSizeF::kindIndex));
 }
-void QTextDocument::setDefaultFont(const QFont& a0) const {
-  remoteCall("SetDefaultFont", {valueArgument(a0)});
+void QTextDocument::setDefaultFont(const QFont& font) const {
+  remoteCall("SetDefaultFont", {valueArgument(font)});
 }
 QFont QTextDocument::defaultFont() const {
   return QFont(answerObject("DefaultFont", remoteCall("DefaultFont", {}), qt::QFont::kindIndex));
@@ -1693,26 +1693,26 @@ int QTextDocument::pageCount() const {
 bool QTextDocument::isModified() const {
   return answerBool("IsModified", remoteCall("IsModified", {}));
 }
-Value QTextDocument::resource(int a0, const QUrl& a1) const {
-  return remoteCall("Resource", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+Value QTextDocument::resource(int type, const QUrl& name) const {
+  return remoteCall("Resource", {Value(static_cast<std::int64_t>(type)), valueArgument(name)});
 }
-void QTextDocument::addResource(int a0, const QUrl& a1, const Value& a2) const {
-  remoteCall("AddResource", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1), Value(a2)});
+void QTextDocument::addResource(int type, const QUrl& name, const Value& resource) const {
+  remoteCall("AddResource", {Value(static_cast<std::int64_t>(type)), valueArgument(name), Value(resource)});
 }
 Array QTextDocument::allFormats() const {
   return answerArray("AllFormats", remoteCall("AllFormats", {}));
 }
-void QTextDocument::markContentsDirty(int a0, int a1) const {
-  remoteCall("MarkContentsDirty", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QTextDocument::markContentsDirty(int from, int length) const {
+  remoteCall("MarkContentsDirty", {Value(static_cast<std::int64_t>(from)), Value(static_cast<std::int64_t>(length))});
 }
-void QTextDocument::setUseDesignMetrics(bool a0) const {
-  remoteCall("SetUseDesignMetrics", {Value(a0)});
+void QTextDocument::setUseDesignMetrics(bool b) const {
+  remoteCall("SetUseDesignMetrics", {Value(b)});
 }
 bool QTextDocument::useDesignMetrics() const {
   return answerBool("UseDesignMetrics", remoteCall("UseDesignMetrics", {}));
 }
-void QTextDocument::setTextWidth(double a0) const {
-  remoteCall("SetTextWidth", {Value(static_cast<double>(a0))});
+void QTextDocument::setTextWidth(double width) const {
+  remoteCall("SetTextWidth", {Value(static_cast<double>(width))});
 }
 double QTextDocument::textWidth() const {
   return answerNumber("TextWidth", remoteCall("TextWidth", {}));
@@ -1723,14 +1723,14 @@ double QTextDocument::idealWidth() const {
 double QTextDocument::indentWidth() const {
   return answerNumber("IndentWidth", remoteCall("IndentWidth", {}));
 }
-void QTextDocument::setIndentWidth(double a0) const {
-  remoteCall("SetIndentWidth", {Value(static_cast<double>(a0))});
+void QTextDocument::setIndentWidth(double width) const {
+  remoteCall("SetIndentWidth", {Value(static_cast<double>(width))});
 }
 double QTextDocument::documentMargin() const {
   return answerNumber("DocumentMargin", remoteCall("DocumentMargin", {}));
 }
-void QTextDocument::setDocumentMargin(double a0) const {
-  remoteCall("SetDocumentMargin", {Value(static_cast<double>(a0))});
+void QTextDocument::setDocumentMargin(double margin) const {
+  remoteCall("SetDocumentMargin", {Value(static_cast<double>(margin))});
 }
 void QTextDocument::adjustSize() const {
   remoteCall("AdjustSize", {});
@@ -1747,32 +1747,32 @@ int QTextDocument::lineCount() const {
 int QTextDocument::characterCount() const {
   return static_cast<int>(answerInteger("CharacterCount", remoteCall("CharacterCount", {})));
 }
-void QTextDocument::setDefaultStyleSheet(std::string_view a0) const {
-  remoteCall("SetDefaultStyleSheet", {Value(a0)});
+void QTextDocument::setDefaultStyleSheet(std::string_view sheet) const {
+  remoteCall("SetDefaultStyleSheet", {Value(sheet)});
 }
 std::string QTextDocument::defaultStyleSheet() const {
   return answerText("DefaultStyleSheet", remoteCall("DefaultStyleSheet", {}));
 }
-void QTextDocument::clearUndoRedoStacks(Enum a0) const {
-  remoteCall("ClearUndoRedoStacks", {Value(a0)});
+void QTextDocument::clearUndoRedoStacks(Enum historyToClear) const {
+  remoteCall("ClearUndoRedoStacks", {Value(historyToClear)});
 }
 int QTextDocument::maximumBlockCount() const {
   return static_cast<int>(answerInteger("MaximumBlockCount", remoteCall("MaximumBlockCount", {})));
 }
-void QTextDocument::setMaximumBlockCount(int a0) const {
-  remoteCall("SetMaximumBlockCount", {Value(static_cast<std::int64_t>(a0))});
+void QTextDocument::setMaximumBlockCount(int maximum) const {
+  remoteCall("SetMaximumBlockCount", {Value(static_cast<std::int64_t>(maximum))});
 }
 QUrl QTextDocument::baseUrl() const {
   return QUrl(answerObject("BaseUrl", remoteCall("BaseUrl", {}), qt::QUrl::kindIndex));
 }
-void QTextDocument::setBaseUrl(const QUrl& a0) const {
-  remoteCall("SetBaseUrl", {valueArgument(a0)});
+void QTextDocument::setBaseUrl(const QUrl& url) const {
+  remoteCall("SetBaseUrl", {valueArgument(url)});
 }
 std::int64_t QTextDocument::defaultCursorMoveStyle() const {
   return answerInteger("DefaultCursorMoveStyle", remoteCall("DefaultCursorMoveStyle", {}));
 }
-void QTextDocument::setDefaultCursorMoveStyle(Enum a0) const {
-  remoteCall("SetDefaultCursorMoveStyle", {Value(a0)});
+void QTextDocument::setDefaultCursorMoveStyle(Enum style) const {
+  remoteCall("SetDefaultCursorMoveStyle", {Value(style)});
 }
 void QTextDocument::connectContentsChange(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectContentsChange", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
@@ -1820,30 +1820,30 @@ void QTextDocument::undo() const {
 void QTextDocument::redo() const {
   remoteCall("Redo2", {});
 }
-void QTextDocument::setModified(bool a0) const {
-  remoteCall("SetModified", {Value(a0)});
+void QTextDocument::setModified(bool m) const {
+  remoteCall("SetModified", {Value(m)});
 }
 
-QTextEdit QTextEdit::create(const QWidget* a0) {
-  return QTextEdit(answerObject("widgets.NewQTextEdit", callStatic("widgets.NewQTextEdit", {objectArgument(a0)}), qt::QTextEdit::kindIndex));
+QTextEdit QTextEdit::create(const QWidget* parent) {
+  return QTextEdit(answerObject("widgets.NewQTextEdit", callStatic("widgets.NewQTextEdit", {objectArgument(parent)}), qt::QTextEdit::kindIndex));
 }
-QTextEdit QTextEdit::create(std::string_view a0, const QWidget* a1) {
-  return QTextEdit(answerObject("widgets.NewQTextEdit2", callStatic("widgets.NewQTextEdit2", {Value(a0), objectArgument(a1)}), qt::QTextEdit::kindIndex));
+QTextEdit QTextEdit::create(std::string_view text, const QWidget* parent) {
+  return QTextEdit(answerObject("widgets.NewQTextEdit2", callStatic("widgets.NewQTextEdit2", {Value(text), objectArgument(parent)}), qt::QTextEdit::kindIndex));
 }
-void QTextEdit::setDocument(const QTextDocument* a0) const {
-  remoteCall("SetDocument", {objectArgument(a0)});
+void QTextEdit::setDocument(const QTextDocument* document) const {
+  remoteCall("SetDocument", {objectArgument(document)});
 }
 QTextDocument QTextEdit::document() const {
   return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
 }
-void QTextEdit::setPlaceholderText(std::string_view a0) const {
-  remoteCall("SetPlaceholderText", {Value(a0)});
+void QTextEdit::setPlaceholderText(std::string_view placeholderText) const {
+  remoteCall("SetPlaceholderText", {Value(placeholderText)});
 }
 std::string QTextEdit::placeholderText() const {
   return answerText("PlaceholderText", remoteCall("PlaceholderText", {}));
 }
-void QTextEdit::setTextCursor(const QTextCursor& a0) const {
-  remoteCall("SetTextCursor", {valueArgument(a0)});
+void QTextEdit::setTextCursor(const QTextCursor& cursor) const {
+  remoteCall("SetTextCursor", {valueArgument(cursor)});
 }
 QTextCursor QTextEdit::textCursor() const {
   return QTextCursor(answerObject("TextCursor", remoteCall("TextCursor", {}), qt::QTextCursor::kindIndex));
@@ -1851,11 +1851,11 @@ QTextCursor QTextEdit::textCursor() const {
 bool QTextEdit::isReadOnly() const {
   return answerBool("IsReadOnly", remoteCall("IsReadOnly", {}));
 }
-void QTextEdit::setReadOnly(bool a0) const {
-  remoteCall("SetReadOnly", {Value(a0)});
+void QTextEdit::setReadOnly(bool ro) const {
+  remoteCall("SetReadOnly", {Value(ro)});
 }
-void QTextEdit::setTextInteractionFlags(Enum a0) const {
-  remoteCall("SetTextInteractionFlags", {Value(a0)});
+void QTextEdit::setTextInteractionFlags(Enum flags) const {
+  remoteCall("SetTextInteractionFlags", {Value(flags)});
 }
 std::int64_t QTextEdit::textInteractionFlags() const {
   return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
@@ -1887,11 +1887,11 @@ QFont QTextEdit::currentFont() const {
 std::int64_t QTextEdit::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
 }
-void QTextEdit::mergeCurrentCharFormat(const QTextCharFormat& a0) const {
-  remoteCall("MergeCurrentCharFormat", {valueArgument(a0)});
+void QTextEdit::mergeCurrentCharFormat(const QTextCharFormat& modifier) const {
+  remoteCall("MergeCurrentCharFormat", {valueArgument(modifier)});
 }
-void QTextEdit::setCurrentCharFormat(const QTextCharFormat& a0) const {
-  remoteCall("SetCurrentCharFormat", {valueArgument(a0)});
+void QTextEdit::setCurrentCharFormat(const QTextCharFormat& format) const {
+  remoteCall("SetCurrentCharFormat", {valueArgument(format)});
 }
 QTextCharFormat QTextEdit::currentCharFormat() const {
   return QTextCharFormat(answerObject("CurrentCharFormat", remoteCall("CurrentCharFormat", {}), qt::QTextCharFormat::kindIndex));
@@ -1899,17 +1899,17 @@ QTextCharFormat QTextEdit::currentCharFormat() const {
 std::int64_t QTextEdit::autoFormatting() const {
   return answerInteger("AutoFormatting", remoteCall("AutoFormatting", {}));
 }
-void QTextEdit::setAutoFormatting(Enum a0) const {
-  remoteCall("SetAutoFormatting", {Value(a0)});
+void QTextEdit::setAutoFormatting(Enum features) const {
+  remoteCall("SetAutoFormatting", {Value(features)});
 }
 bool QTextEdit::tabChangesFocus() const {
   return answerBool("TabChangesFocus", remoteCall("TabChangesFocus", {}));
 }
-void QTextEdit::setTabChangesFocus(bool a0) const {
-  remoteCall("SetTabChangesFocus", {Value(a0)});
+void QTextEdit::setTabChangesFocus(bool b) const {
+  remoteCall("SetTabChangesFocus", {Value(b)});
 }
-void QTextEdit::setDocumentTitle(std::string_view a0) const {
-  remoteCall("SetDocumentTitle", {Value(a0)});
+void QTextEdit::setDocumentTitle(std::string_view title) const {
+  remoteCall("SetDocumentTitle", {Value(title)});
 }
 std::string QTextEdit::documentTitle() const {
   return answerText("DocumentTitle", remoteCall("DocumentTitle", {}));
@@ -1917,35 +1917,35 @@ std::string QTextEdit::documentTitle() const {
 bool QTextEdit::isUndoRedoEnabled() const {
   return answerBool("IsUndoRedoEnabled", remoteCall("IsUndoRedoEnabled", {}));
 }
-void QTextEdit::setUndoRedoEnabled(bool a0) const {
-  remoteCall("SetUndoRedoEnabled", {Value(a0)});
+void QTextEdit::setUndoRedoEnabled(bool enable) const {
+  remoteCall("SetUndoRedoEnabled", {Value(enable)});
 }
 std::int64_t QTextEdit::lineWrapMode() const {
   return answerInteger("LineWrapMode", remoteCall("LineWrapMode", {}));
 }
-void QTextEdit::setLineWrapMode(Enum a0) const {
-  remoteCall("SetLineWrapMode", {Value(a0)});
+void QTextEdit::setLineWrapMode(Enum mode) const {
+  remoteCall("SetLineWrapMode", {Value(mode)});
 }
 int QTextEdit::lineWrapColumnOrWidth() const {
   return static_cast<int>(answerInteger("LineWrapColumnOrWidth", remoteCall("LineWrapColumnOrWidth", {})));
 }
-void QTextEdit::setLineWrapColumnOrWidth(int a0) const {
-  remoteCall("SetLineWrapColumnOrWidth", {Value(static_cast<std::int64_t>(a0))});
+void QTextEdit::setLineWrapColumnOrWidth(int w) const {
+  remoteCall("SetLineWrapColumnOrWidth", {Value(static_cast<std::int64_t>(w))});
 }
 std::int64_t QTextEdit::wordWrapMode() const {
   return answerInteger("WordWrapMode", remoteCall("WordWrapMode", {}));
 }
-void QTextEdit::setWordWrapMode(Enum a0) const {
-  remoteCall("SetWordWrapMode", {Value(a0)});
+void QTextEdit::setWordWrapMode(Enum policy) const {
+  remoteCall("SetWordWrapMode", {Value(policy)});
 }
-bool QTextEdit::find(std::string_view a0, Enum a1) const {
-  return answerBool("Find", remoteCall("Find", {Value(a0), Value(a1)}));
+bool QTextEdit::find(std::string_view exp, Enum options) const {
+  return answerBool("Find", remoteCall("Find", {Value(exp), Value(options)}));
 }
-bool QTextEdit::find(const QRegExp& a0, Enum a1) const {
-  return answerBool("Find2", remoteCall("Find2", {valueArgument(a0), Value(a1)}));
+bool QTextEdit::find(const QRegExp& exp, Enum options) const {
+  return answerBool("Find2", remoteCall("Find2", {valueArgument(exp), Value(options)}));
 }
-bool QTextEdit::find(const QRegularExpression& a0, Enum a1) const {
-  return answerBool("Find3", remoteCall("Find3", {valueArgument(a0), Value(a1)}));
+bool QTextEdit::find(const QRegularExpression& exp, Enum options) const {
+  return answerBool("Find3", remoteCall("Find3", {valueArgument(exp), Value(options)}));
 }
 std::string QTextEdit::toPlainText() const {
   return answerText("ToPlainText", remoteCall("ToPlainText", {}));
@@ -1953,107 +1953,107 @@ std::string QTextEdit::toPlainText() const {
 std::string QTextEdit::toHtml() const {
   return answerText("ToHtml", remoteCall("ToHtml", {}));
 }
-std::string QTextEdit::toMarkdown(Enum a0) const {
-  return answerText("ToMarkdown", remoteCall("ToMarkdown", {Value(a0)}));
+std::string QTextEdit::toMarkdown(Enum features) const {
+  return answerText("ToMarkdown", remoteCall("ToMarkdown", {Value(features)}));
 }
 void QTextEdit::ensureCursorVisible() const {
   remoteCall("EnsureCursorVisible", {});
 }
-Value QTextEdit::loadResource(int a0, const QUrl& a1) const {
-  return remoteCall("LoadResource", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+Value QTextEdit::loadResource(int type, const QUrl& name) const {
+  return remoteCall("LoadResource", {Value(static_cast<std::int64_t>(type)), valueArgument(name)});
 }
 QMenu QTextEdit::createStandardContextMenu() const {
   return QMenu(answerObject("CreateStandardContextMenu", remoteCall("CreateStandardContextMenu", {}), qt::QMenu::kindIndex));
 }
-QMenu QTextEdit::createStandardContextMenu(const QPoint& a0) const {
-  return QMenu(answerObject("CreateStandardContextMenu2", remoteCall("CreateStandardContextMenu2", {valueArgument(a0)}), qt::QMenu::kindIndex));
+QMenu QTextEdit::createStandardContextMenu(const QPoint& position) const {
+  return QMenu(answerObject("CreateStandardContextMenu2", remoteCall("CreateStandardContextMenu2", {valueArgument(position)}), qt::QMenu::kindIndex));
 }
-QTextCursor QTextEdit::cursorForPosition(const QPoint& a0) const {
-  return QTextCursor(answerObject("CursorForPosition", remoteCall("CursorForPosition", {valueArgument(a0)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextEdit::cursorForPosition(const QPoint& pos) const {
+  return QTextCursor(answerObject("CursorForPosition", remoteCall("CursorForPosition", {valueArgument(pos)}), qt::QTextCursor::kindIndex));
 }
-QRect QTextEdit::cursorRect(const QTextCursor& a0) const {
-  return QRect(answerObject("CursorRect", remoteCall("CursorRect", {valueArgument(a0)}), qt::QRect::kindIndex));
+QRect QTextEdit::cursorRect(const QTextCursor& cursor) const {
+  return QRect(answerObject("CursorRect", remoteCall("CursorRect", {valueArgument(cursor)}), qt::QRect::kindIndex));
 }
 QRect QTextEdit::cursorRect() const {
   return QRect(answerObject("CursorRect2", remoteCall("CursorRect2", {}), qt::QRect::kindIndex));
 }
-std::string QTextEdit::anchorAt(const QPoint& a0) const {
-  return answerText("AnchorAt", remoteCall("AnchorAt", {valueArgument(a0)}));
+std::string QTextEdit::anchorAt(const QPoint& pos) const {
+  return answerText("AnchorAt", remoteCall("AnchorAt", {valueArgument(pos)}));
 }
 bool QTextEdit::overwriteMode() const {
   return answerBool("OverwriteMode", remoteCall("OverwriteMode", {}));
 }
-void QTextEdit::setOverwriteMode(bool a0) const {
-  remoteCall("SetOverwriteMode", {Value(a0)});
+void QTextEdit::setOverwriteMode(bool overwrite) const {
+  remoteCall("SetOverwriteMode", {Value(overwrite)});
 }
 double QTextEdit::tabStopDistance() const {
   return answerNumber("TabStopDistance", remoteCall("TabStopDistance", {}));
 }
-void QTextEdit::setTabStopDistance(double a0) const {
-  remoteCall("SetTabStopDistance", {Value(static_cast<double>(a0))});
+void QTextEdit::setTabStopDistance(double distance) const {
+  remoteCall("SetTabStopDistance", {Value(static_cast<double>(distance))});
 }
 int QTextEdit::cursorWidth() const {
   return static_cast<int>(answerInteger("CursorWidth", remoteCall("CursorWidth", {})));
 }
-void QTextEdit::setCursorWidth(int a0) const {
-  remoteCall("SetCursorWidth", {Value(static_cast<std::int64_t>(a0))});
+void QTextEdit::setCursorWidth(int width) const {
+  remoteCall("SetCursorWidth", {Value(static_cast<std::int64_t>(width))});
 }
 bool QTextEdit::acceptRichText() const {
   return answerBool("AcceptRichText", remoteCall("AcceptRichText", {}));
 }
-void QTextEdit::setAcceptRichText(bool a0) const {
-  remoteCall("SetAcceptRichText", {Value(a0)});
+void QTextEdit::setAcceptRichText(bool accept) const {
+  remoteCall("SetAcceptRichText", {Value(accept)});
 }
-void QTextEdit::moveCursor(Enum a0, Enum a1) const {
-  remoteCall("MoveCursor", {Value(a0), Value(a1)});
+void QTextEdit::moveCursor(Enum operation, Enum mode) const {
+  remoteCall("MoveCursor", {Value(operation), Value(mode)});
 }
 bool QTextEdit::canPaste() const {
   return answerBool("CanPaste", remoteCall("CanPaste", {}));
 }
-Value QTextEdit::inputMethodQuery(Enum a0) const {
-  return remoteCall("InputMethodQuery", {Value(a0)});
+Value QTextEdit::inputMethodQuery(Enum property) const {
+  return remoteCall("InputMethodQuery", {Value(property)});
 }
-Value QTextEdit::inputMethodQuery(Enum a0, const Value& a1) const {
-  return remoteCall("InputMethodQuery2", {Value(a0), Value(a1)});
+Value QTextEdit::inputMethodQuery(Enum query, const Value& argument) const {
+  return remoteCall("InputMethodQuery2", {Value(query), Value(argument)});
 }
-void QTextEdit::setFontPointSize(double a0) const {
-  remoteCall("SetFontPointSize", {Value(static_cast<double>(a0))});
+void QTextEdit::setFontPointSize(double s) const {
+  remoteCall("SetFontPointSize", {Value(static_cast<double>(s))});
 }
-void QTextEdit::setFontFamily(std::string_view a0) const {
-  remoteCall("SetFontFamily", {Value(a0)});
+void QTextEdit::setFontFamily(std::string_view fontFamily) const {
+  remoteCall("SetFontFamily", {Value(fontFamily)});
 }
-void QTextEdit::setFontWeight(int a0) const {
-  remoteCall("SetFontWeight", {Value(static_cast<std::int64_t>(a0))});
+void QTextEdit::setFontWeight(int w) const {
+  remoteCall("SetFontWeight", {Value(static_cast<std::int64_t>(w))});
 }
-void QTextEdit::setFontUnderline(bool a0) const {
-  remoteCall("SetFontUnderline", {Value(a0)});
+void QTextEdit::setFontUnderline(bool b) const {
+  remoteCall("SetFontUnderline", {Value(b)});
 }
-void QTextEdit::setFontItalic(bool a0) const {
-  remoteCall("SetFontItalic", {Value(a0)});
+void QTextEdit::setFontItalic(bool b) const {
+  remoteCall("SetFontItalic", {Value(b)});
 }
-void QTextEdit::setTextColor(const QColor& a0) const {
-  remoteCall("SetTextColor", {valueArgument(a0)});
+void QTextEdit::setTextColor(const QColor& c) const {
+  remoteCall("SetTextColor", {valueArgument(c)});
 }
-void QTextEdit::setTextBackgroundColor(const QColor& a0) const {
-  remoteCall("SetTextBackgroundColor", {valueArgument(a0)});
+void QTextEdit::setTextBackgroundColor(const QColor& c) const {
+  remoteCall("SetTextBackgroundColor", {valueArgument(c)});
 }
-void QTextEdit::setCurrentFont(const QFont& a0) const {
-  remoteCall("SetCurrentFont", {valueArgument(a0)});
+void QTextEdit::setCurrentFont(const QFont& f) const {
+  remoteCall("SetCurrentFont", {valueArgument(f)});
 }
-void QTextEdit::setAlignment(Enum a0) const {
-  remoteCall("SetAlignment", {Value(a0)});
+void QTextEdit::setAlignment(Enum a) const {
+  remoteCall("SetAlignment", {Value(a)});
 }
-void QTextEdit::setPlainText(std::string_view a0) const {
-  remoteCall("SetPlainText", {Value(a0)});
+void QTextEdit::setPlainText(std::string_view text) const {
+  remoteCall("SetPlainText", {Value(text)});
 }
-void QTextEdit::setHtml(std::string_view a0) const {
-  remoteCall("SetHtml", {Value(a0)});
+void QTextEdit::setHtml(std::string_view text) const {
+  remoteCall("SetHtml", {Value(text)});
 }
-void QTextEdit::setMarkdown(std::string_view a0) const {
-  remoteCall("SetMarkdown", {Value(a0)});
+void QTextEdit::setMarkdown(std::string_view markdown) const {
+  remoteCall("SetMarkdown", {Value(markdown)});
 }
-void QTextEdit::setText(std::string_view a0) const {
-  remoteCall("SetText", {Value(a0)});
+void QTextEdit::setText(std::string_view text) const {
+  remoteCall("SetText", {Value(text)});
 }
 void QTextEdit::cut() const {
   remoteCall("Cut", {});
@@ -2076,23 +2076,23 @@ void QTextEdit::clear() const {
 void QTextEdit::selectAll() const {
   remoteCall("SelectAll", {});
 }
-void QTextEdit::insertPlainText(std::string_view a0) const {
-  remoteCall("InsertPlainText", {Value(a0)});
+void QTextEdit::insertPlainText(std::string_view text) const {
+  remoteCall("InsertPlainText", {Value(text)});
 }
-void QTextEdit::insertHtml(std::string_view a0) const {
-  remoteCall("InsertHtml", {Value(a0)});
+void QTextEdit::insertHtml(std::string_view text) const {
+  remoteCall("InsertHtml", {Value(text)});
 }
-void QTextEdit::append(std::string_view a0) const {
-  remoteCall("Append", {Value(a0)});
+void QTextEdit::append(std::string_view text) const {
+  remoteCall("Append", {Value(text)});
 }
-void QTextEdit::scrollToAnchor(std::string_view a0) const {
-  remoteCall("ScrollToAnchor", {Value(a0)});
+void QTextEdit::scrollToAnchor(std::string_view name) const {
+  remoteCall("ScrollToAnchor", {Value(name)});
 }
-void QTextEdit::zoomIn(int a0) const {
-  remoteCall("ZoomIn", {Value(static_cast<std::int64_t>(a0))});
+void QTextEdit::zoomIn(int range) const {
+  remoteCall("ZoomIn", {Value(static_cast<std::int64_t>(range))});
 }
-void QTextEdit::zoomOut(int a0) const {
-  remoteCall("ZoomOut", {Value(static_cast<std::int64_t>(a0))});
+void QTextEdit::zoomOut(int range) const {
+  remoteCall("ZoomOut", {Value(static_cast<std::int64_t>(range))});
 }
 void QTextEdit::connectTextChanged(std::function<void()> handler) const {
   remoteConnect("ConnectTextChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -2126,11 +2126,11 @@ void QTextEdit::disconnectCursorPositionChanged() const { remoteCall("Disconnect
 QTextFormat QTextFormat::create() {
   return QTextFormat(answerObject("gui.NewQTextFormat", callStatic("gui.NewQTextFormat", {}), qt::QTextFormat::kindIndex));
 }
-QTextFormat QTextFormat::create(int a0) {
-  return QTextFormat(answerObject("gui.NewQTextFormat2", callStatic("gui.NewQTextFormat2", {Value(static_cast<std::int64_t>(a0))}), qt::QTextFormat::kindIndex));
+QTextFormat QTextFormat::create(int type) {
+  return QTextFormat(answerObject("gui.NewQTextFormat2", callStatic("gui.NewQTextFormat2", {Value(static_cast<std::int64_t>(type))}), qt::QTextFormat::kindIndex));
 }
-void QTextFormat::merge(const QTextFormat& a0) const {
-  remoteCall("Merge", {valueArgument(a0)});
+void QTextFormat::merge(const QTextFormat& other) const {
+  remoteCall("Merge", {valueArgument(other)});
 }
 bool QTextFormat::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -2144,50 +2144,50 @@ int QTextFormat::type() const {
 int QTextFormat::objectIndex() const {
   return static_cast<int>(answerInteger("ObjectIndex", remoteCall("ObjectIndex", {})));
 }
-void QTextFormat::setObjectIndex(int a0) const {
-  remoteCall("SetObjectIndex", {Value(static_cast<std::int64_t>(a0))});
+void QTextFormat::setObjectIndex(int object) const {
+  remoteCall("SetObjectIndex", {Value(static_cast<std::int64_t>(object))});
 }
-Value QTextFormat::property(int a0) const {
-  return remoteCall("Property", {Value(static_cast<std::int64_t>(a0))});
+Value QTextFormat::property(int propertyId) const {
+  return remoteCall("Property", {Value(static_cast<std::int64_t>(propertyId))});
 }
-void QTextFormat::setProperty(int a0, const Value& a1) const {
-  remoteCall("SetProperty", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTextFormat::setProperty(int propertyId, const Value& value) const {
+  remoteCall("SetProperty", {Value(static_cast<std::int64_t>(propertyId)), Value(value)});
 }
-void QTextFormat::clearProperty(int a0) const {
-  remoteCall("ClearProperty", {Value(static_cast<std::int64_t>(a0))});
+void QTextFormat::clearProperty(int propertyId) const {
+  remoteCall("ClearProperty", {Value(static_cast<std::int64_t>(propertyId))});
 }
-bool QTextFormat::hasProperty(int a0) const {
-  return answerBool("HasProperty", remoteCall("HasProperty", {Value(static_cast<std::int64_t>(a0))}));
+bool QTextFormat::hasProperty(int propertyId) const {
+  return answerBool("HasProperty", remoteCall("HasProperty", {Value(static_cast<std::int64_t>(propertyId))}));
 }
-bool QTextFormat::boolProperty(int a0) const {
-  return answerBool("BoolProperty", remoteCall("BoolProperty", {Value(static_cast<std::int64_t>(a0))}));
+bool QTextFormat::boolProperty(int propertyId) const {
+  return answerBool("BoolProperty", remoteCall("BoolProperty", {Value(static_cast<std::int64_t>(propertyId))}));
 }
-int QTextFormat::intProperty(int a0) const {
-  return static_cast<int>(answerInteger("IntProperty", remoteCall("IntProperty", {Value(static_cast<std::int64_t>(a0))})));
+int QTextFormat::intProperty(int propertyId) const {
+  return static_cast<int>(answerInteger("IntProperty", remoteCall("IntProperty", {Value(static_cast<std::int64_t>(propertyId))})));
 }
-double QTextFormat::doubleProperty(int a0) const {
-  return answerNumber("DoubleProperty", remoteCall("DoubleProperty", {Value(static_cast<std::int64_t>(a0))}));
+double QTextFormat::doubleProperty(int propertyId) const {
+  return answerNumber("DoubleProperty", remoteCall("DoubleProperty", {Value(static_cast<std::int64_t>(propertyId))}));
 }
-std::string QTextFormat::stringProperty(int a0) const {
-  return answerText("StringProperty", remoteCall("StringProperty", {Value(static_cast<std::int64_t>(a0))}));
+std::string QTextFormat::stringProperty(int propertyId) const {
+  return answerText("StringProperty", remoteCall("StringProperty", {Value(static_cast<std::int64_t>(propertyId))}));
 }
-QColor QTextFormat::colorProperty(int a0) const {
-  return QColor(answerObject("ColorProperty", remoteCall("ColorProperty", {Value(static_cast<std::int64_t>(a0))}), qt::QColor::kindIndex));
+QColor QTextFormat::colorProperty(int propertyId) const {
+  return QColor(answerObject("ColorProperty", remoteCall("ColorProperty", {Value(static_cast<std::int64_t>(propertyId))}), qt::QColor::kindIndex));
 }
-QBrush QTextFormat::brushProperty(int a0) const {
-  return QBrush(answerObject("BrushProperty", remoteCall("BrushProperty", {Value(static_cast<std::int64_t>(a0))}), qt::QBrush::kindIndex));
+QBrush QTextFormat::brushProperty(int propertyId) const {
+  return QBrush(answerObject("BrushProperty", remoteCall("BrushProperty", {Value(static_cast<std::int64_t>(propertyId))}), qt::QBrush::kindIndex));
 }
-Array QTextFormat::lengthVectorProperty(int a0) const {
-  return answerArray("LengthVectorProperty", remoteCall("LengthVectorProperty", {Value(static_cast<std::int64_t>(a0))}));
+Array QTextFormat::lengthVectorProperty(int propertyId) const {
+  return answerArray("LengthVectorProperty", remoteCall("LengthVectorProperty", {Value(static_cast<std::int64_t>(propertyId))}));
 }
-void QTextFormat::setProperty(int a0, const Array& a1) const {
-  remoteCall("SetProperty2", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTextFormat::setProperty(int propertyId, const Array& lengths) const {
+  remoteCall("SetProperty2", {Value(static_cast<std::int64_t>(propertyId)), Value(lengths)});
 }
 int QTextFormat::propertyCount() const {
   return static_cast<int>(answerInteger("PropertyCount", remoteCall("PropertyCount", {})));
 }
-void QTextFormat::setObjectType(int a0) const {
-  remoteCall("SetObjectType", {Value(static_cast<std::int64_t>(a0))});
+void QTextFormat::setObjectType(int type) const {
+  remoteCall("SetObjectType", {Value(static_cast<std::int64_t>(type))});
 }
 int QTextFormat::objectType() const {
   return static_cast<int>(answerInteger("ObjectType", remoteCall("ObjectType", {})));
@@ -2216,14 +2216,14 @@ bool QTextFormat::isTableCellFormat() const {
 QTextCharFormat QTextFormat::toCharFormat() const {
   return QTextCharFormat(answerObject("ToCharFormat", remoteCall("ToCharFormat", {}), qt::QTextCharFormat::kindIndex));
 }
-void QTextFormat::setLayoutDirection(Enum a0) const {
-  remoteCall("SetLayoutDirection", {Value(a0)});
+void QTextFormat::setLayoutDirection(Enum direction) const {
+  remoteCall("SetLayoutDirection", {Value(direction)});
 }
 std::int64_t QTextFormat::layoutDirection() const {
   return answerInteger("LayoutDirection", remoteCall("LayoutDirection", {}));
 }
-void QTextFormat::setBackground(const QBrush& a0) const {
-  remoteCall("SetBackground", {valueArgument(a0)});
+void QTextFormat::setBackground(const QBrush& brush) const {
+  remoteCall("SetBackground", {valueArgument(brush)});
 }
 QBrush QTextFormat::background() const {
   return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
@@ -2231,8 +2231,8 @@ QBrush QTextFormat::background() const {
 void QTextFormat::clearBackground() const {
   remoteCall("ClearBackground", {});
 }
-void QTextFormat::setForeground(const QBrush& a0) const {
-  remoteCall("SetForeground", {valueArgument(a0)});
+void QTextFormat::setForeground(const QBrush& brush) const {
+  remoteCall("SetForeground", {valueArgument(brush)});
 }
 QBrush QTextFormat::foreground() const {
   return QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex));

@@ -77,8 +77,8 @@
 
 namespace vorn {
 
-QTextFrame QTextFrame::create(const QTextDocument* a0) {
-  return QTextFrame(answerObject("gui.NewQTextFrame", callStatic("gui.NewQTextFrame", {objectArgument(a0)}), qt::QTextFrame::kindIndex));
+QTextFrame QTextFrame::create(const QTextDocument* doc) {
+  return QTextFrame(answerObject("gui.NewQTextFrame", callStatic("gui.NewQTextFrame", {objectArgument(doc)}), qt::QTextFrame::kindIndex));
 }
 QTextCursor QTextFrame::firstCursorPosition() const {
   return QTextCursor(answerObject("FirstCursorPosition", remoteCall("FirstCursorPosition", {}), qt::QTextCursor::kindIndex));
@@ -112,19 +112,19 @@ int QTextObject::objectIndex() const {
   return static_cast<int>(answerInteger("ObjectIndex", remoteCall("ObjectIndex", {})));
 }
 
-QTileRules QTileRules::create(Enum a0, Enum a1) {
-  return QTileRules(answerObject("widgets.NewQTileRules", callStatic("widgets.NewQTileRules", {Value(a0), Value(a1)}), qt::QTileRules::kindIndex));
+QTileRules QTileRules::create(Enum horizontalRule, Enum verticalRule) {
+  return QTileRules(answerObject("widgets.NewQTileRules", callStatic("widgets.NewQTileRules", {Value(horizontalRule), Value(verticalRule)}), qt::QTileRules::kindIndex));
 }
-QTileRules QTileRules::create(Enum a0) {
-  return QTileRules(answerObject("widgets.NewQTileRules2", callStatic("widgets.NewQTileRules2", {Value(a0)}), qt::QTileRules::kindIndex));
+QTileRules QTileRules::create(Enum rule) {
+  return QTileRules(answerObject("widgets.NewQTileRules2", callStatic("widgets.NewQTileRules2", {Value(rule)}), qt::QTileRules::kindIndex));
 }
 void QTileRules::destroy() const { remoteCall("DestroyQTileRules", {}); }
 
 QTime QTime::create() {
   return QTime(answerObject("core.NewQTime", callStatic("core.NewQTime", {}), qt::QTime::kindIndex));
 }
-QTime QTime::create(int a0, int a1, int a2, int a3) {
-  return QTime(answerObject("core.NewQTime2", callStatic("core.NewQTime2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}), qt::QTime::kindIndex));
+QTime QTime::create(int h, int m, int s, int ms) {
+  return QTime(answerObject("core.NewQTime2", callStatic("core.NewQTime2", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}), qt::QTime::kindIndex));
 }
 bool QTime::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -144,29 +144,29 @@ int QTime::second() const {
 int QTime::msec() const {
   return static_cast<int>(answerInteger("Msec", remoteCall("Msec", {})));
 }
-std::string QTime::toString(Enum a0) const {
-  return answerText("ToString", remoteCall("ToString", {Value(a0)}));
+std::string QTime::toString(Enum f) const {
+  return answerText("ToString", remoteCall("ToString", {Value(f)}));
 }
-std::string QTime::toString(std::string_view a0) const {
-  return answerText("ToString2", remoteCall("ToString2", {Value(a0)}));
+std::string QTime::toString(std::string_view format) const {
+  return answerText("ToString2", remoteCall("ToString2", {Value(format)}));
 }
-bool QTime::setHMS(int a0, int a1, int a2, int a3) const {
-  return answerBool("SetHMS", remoteCall("SetHMS", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}));
+bool QTime::setHMS(int h, int m, int s, int ms) const {
+  return answerBool("SetHMS", remoteCall("SetHMS", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}));
 }
-QTime QTime::addSecs(int a0) const {
-  return QTime(answerObject("AddSecs", remoteCall("AddSecs", {Value(static_cast<std::int64_t>(a0))}), qt::QTime::kindIndex));
+QTime QTime::addSecs(int secs) const {
+  return QTime(answerObject("AddSecs", remoteCall("AddSecs", {Value(static_cast<std::int64_t>(secs))}), qt::QTime::kindIndex));
 }
 int QTime::secsTo(const QTime& a0) const {
   return static_cast<int>(answerInteger("SecsTo", remoteCall("SecsTo", {valueArgument(a0)})));
 }
-QTime QTime::addMSecs(int a0) const {
-  return QTime(answerObject("AddMSecs", remoteCall("AddMSecs", {Value(static_cast<std::int64_t>(a0))}), qt::QTime::kindIndex));
+QTime QTime::addMSecs(int ms) const {
+  return QTime(answerObject("AddMSecs", remoteCall("AddMSecs", {Value(static_cast<std::int64_t>(ms))}), qt::QTime::kindIndex));
 }
 int QTime::msecsTo(const QTime& a0) const {
   return static_cast<int>(answerInteger("MsecsTo", remoteCall("MsecsTo", {valueArgument(a0)})));
 }
-QTime QTime::fromMSecsSinceStartOfDay(int a0) {
-  return QTime(answerObject("core.QTime_FromMSecsSinceStartOfDay", callStatic("core.QTime_FromMSecsSinceStartOfDay", {Value(static_cast<std::int64_t>(a0))}), qt::QTime::kindIndex));
+QTime QTime::fromMSecsSinceStartOfDay(int msecs) {
+  return QTime(answerObject("core.QTime_FromMSecsSinceStartOfDay", callStatic("core.QTime_FromMSecsSinceStartOfDay", {Value(static_cast<std::int64_t>(msecs))}), qt::QTime::kindIndex));
 }
 int QTime::msecsSinceStartOfDay() const {
   return static_cast<int>(answerInteger("MsecsSinceStartOfDay", remoteCall("MsecsSinceStartOfDay", {})));
@@ -174,30 +174,30 @@ int QTime::msecsSinceStartOfDay() const {
 QTime QTime::currentTime() {
   return QTime(answerObject("core.QTime_CurrentTime", callStatic("core.QTime_CurrentTime", {}), qt::QTime::kindIndex));
 }
-QTime QTime::fromString(std::string_view a0, Enum a1) {
-  return QTime(answerObject("core.QTime_FromString", callStatic("core.QTime_FromString", {Value(a0), Value(a1)}), qt::QTime::kindIndex));
+QTime QTime::fromString(std::string_view s, Enum f) {
+  return QTime(answerObject("core.QTime_FromString", callStatic("core.QTime_FromString", {Value(s), Value(f)}), qt::QTime::kindIndex));
 }
-QTime QTime::fromString(std::string_view a0, std::string_view a1) {
-  return QTime(answerObject("core.QTime_FromString2", callStatic("core.QTime_FromString2", {Value(a0), Value(a1)}), qt::QTime::kindIndex));
+QTime QTime::fromString(std::string_view s, std::string_view format) {
+  return QTime(answerObject("core.QTime_FromString2", callStatic("core.QTime_FromString2", {Value(s), Value(format)}), qt::QTime::kindIndex));
 }
-bool QTime::isValid(int a0, int a1, int a2, int a3) {
-  return answerBool("core.QTime_IsValid2", callStatic("core.QTime_IsValid2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))}));
+bool QTime::isValid(int h, int m, int s, int ms) {
+  return answerBool("core.QTime_IsValid2", callStatic("core.QTime_IsValid2", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}));
 }
 void QTime::destroy() const { remoteCall("DestroyQTime", {}); }
 
-QTimeEdit QTimeEdit::create(const QWidget* a0) {
-  return QTimeEdit(answerObject("widgets.NewQTimeEdit", callStatic("widgets.NewQTimeEdit", {objectArgument(a0)}), qt::QTimeEdit::kindIndex));
+QTimeEdit QTimeEdit::create(const QWidget* parent) {
+  return QTimeEdit(answerObject("widgets.NewQTimeEdit", callStatic("widgets.NewQTimeEdit", {objectArgument(parent)}), qt::QTimeEdit::kindIndex));
 }
-QTimeEdit QTimeEdit::create(const QTime& a0, const QWidget* a1) {
-  return QTimeEdit(answerObject("widgets.NewQTimeEdit2", callStatic("widgets.NewQTimeEdit2", {valueArgument(a0), objectArgument(a1)}), qt::QTimeEdit::kindIndex));
+QTimeEdit QTimeEdit::create(const QTime& time, const QWidget* parent) {
+  return QTimeEdit(answerObject("widgets.NewQTimeEdit2", callStatic("widgets.NewQTimeEdit2", {valueArgument(time), objectArgument(parent)}), qt::QTimeEdit::kindIndex));
 }
 void QTimeEdit::connectUserTimeChanged(std::function<void(Proxy<qt::QTime>)> handler) const {
   remoteConnect("ConnectUserTimeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTime> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTimeEdit::disconnectUserTimeChanged() const { remoteCall("DisconnectUserTimeChanged", {}); }
 
-QTimeLine QTimeLine::create(int a0, const QObject* a1) {
-  return QTimeLine(answerObject("core.NewQTimeLine", callStatic("core.NewQTimeLine", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1)}), qt::QTimeLine::kindIndex));
+QTimeLine QTimeLine::create(int duration, const QObject* parent) {
+  return QTimeLine(answerObject("core.NewQTimeLine", callStatic("core.NewQTimeLine", {Value(static_cast<std::int64_t>(duration)), objectArgument(parent)}), qt::QTimeLine::kindIndex));
 }
 std::int64_t QTimeLine::state() const {
   return answerInteger("State", remoteCall("State", {}));
@@ -205,41 +205,41 @@ std::int64_t QTimeLine::state() const {
 int QTimeLine::loopCount() const {
   return static_cast<int>(answerInteger("LoopCount", remoteCall("LoopCount", {})));
 }
-void QTimeLine::setLoopCount(int a0) const {
-  remoteCall("SetLoopCount", {Value(static_cast<std::int64_t>(a0))});
+void QTimeLine::setLoopCount(int count) const {
+  remoteCall("SetLoopCount", {Value(static_cast<std::int64_t>(count))});
 }
 std::int64_t QTimeLine::direction() const {
   return answerInteger("Direction", remoteCall("Direction", {}));
 }
-void QTimeLine::setDirection(Enum a0) const {
-  remoteCall("SetDirection", {Value(a0)});
+void QTimeLine::setDirection(Enum direction) const {
+  remoteCall("SetDirection", {Value(direction)});
 }
 int QTimeLine::duration() const {
   return static_cast<int>(answerInteger("Duration", remoteCall("Duration", {})));
 }
-void QTimeLine::setDuration(int a0) const {
-  remoteCall("SetDuration", {Value(static_cast<std::int64_t>(a0))});
+void QTimeLine::setDuration(int duration) const {
+  remoteCall("SetDuration", {Value(static_cast<std::int64_t>(duration))});
 }
 int QTimeLine::startFrame() const {
   return static_cast<int>(answerInteger("StartFrame", remoteCall("StartFrame", {})));
 }
-void QTimeLine::setStartFrame(int a0) const {
-  remoteCall("SetStartFrame", {Value(static_cast<std::int64_t>(a0))});
+void QTimeLine::setStartFrame(int frame) const {
+  remoteCall("SetStartFrame", {Value(static_cast<std::int64_t>(frame))});
 }
 int QTimeLine::endFrame() const {
   return static_cast<int>(answerInteger("EndFrame", remoteCall("EndFrame", {})));
 }
-void QTimeLine::setEndFrame(int a0) const {
-  remoteCall("SetEndFrame", {Value(static_cast<std::int64_t>(a0))});
+void QTimeLine::setEndFrame(int frame) const {
+  remoteCall("SetEndFrame", {Value(static_cast<std::int64_t>(frame))});
 }
-void QTimeLine::setFrameRange(int a0, int a1) const {
-  remoteCall("SetFrameRange", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QTimeLine::setFrameRange(int startFrame, int endFrame) const {
+  remoteCall("SetFrameRange", {Value(static_cast<std::int64_t>(startFrame)), Value(static_cast<std::int64_t>(endFrame))});
 }
 int QTimeLine::updateInterval() const {
   return static_cast<int>(answerInteger("UpdateInterval", remoteCall("UpdateInterval", {})));
 }
-void QTimeLine::setUpdateInterval(int a0) const {
-  remoteCall("SetUpdateInterval", {Value(static_cast<std::int64_t>(a0))});
+void QTimeLine::setUpdateInterval(int interval) const {
+  remoteCall("SetUpdateInterval", {Value(static_cast<std::int64_t>(interval))});
 }
 int QTimeLine::currentTime() const {
   return static_cast<int>(answerInteger("CurrentTime", remoteCall("CurrentTime", {})));
@@ -250,11 +250,11 @@ int QTimeLine::currentFrame() const {
 double QTimeLine::currentValue() const {
   return answerNumber("CurrentValue", remoteCall("CurrentValue", {}));
 }
-int QTimeLine::frameForTime(int a0) const {
-  return static_cast<int>(answerInteger("FrameForTime", remoteCall("FrameForTime", {Value(static_cast<std::int64_t>(a0))})));
+int QTimeLine::frameForTime(int msec) const {
+  return static_cast<int>(answerInteger("FrameForTime", remoteCall("FrameForTime", {Value(static_cast<std::int64_t>(msec))})));
 }
-double QTimeLine::valueForTime(int a0) const {
-  return answerNumber("ValueForTime", remoteCall("ValueForTime", {Value(static_cast<std::int64_t>(a0))}));
+double QTimeLine::valueForTime(int msec) const {
+  return answerNumber("ValueForTime", remoteCall("ValueForTime", {Value(static_cast<std::int64_t>(msec))}));
 }
 void QTimeLine::start() const {
   remoteCall("Start", {});
@@ -265,11 +265,11 @@ void QTimeLine::resume() const {
 void QTimeLine::stop() const {
   remoteCall("Stop", {});
 }
-void QTimeLine::setPaused(bool a0) const {
-  remoteCall("SetPaused", {Value(a0)});
+void QTimeLine::setPaused(bool paused) const {
+  remoteCall("SetPaused", {Value(paused)});
 }
-void QTimeLine::setCurrentTime(int a0) const {
-  remoteCall("SetCurrentTime", {Value(static_cast<std::int64_t>(a0))});
+void QTimeLine::setCurrentTime(int msec) const {
+  remoteCall("SetCurrentTime", {Value(static_cast<std::int64_t>(msec))});
 }
 void QTimeLine::toggleDirection() const {
   remoteCall("ToggleDirection", {});
@@ -291,8 +291,8 @@ void QTimeLine::connectFinished(std::function<void()> handler) const {
 }
 void QTimeLine::disconnectFinished() const { remoteCall("DisconnectFinished", {}); }
 
-QTimer QTimer::create(const QObject* a0) {
-  return QTimer(answerObject("core.NewQTimer", callStatic("core.NewQTimer", {objectArgument(a0)}), qt::QTimer::kindIndex));
+QTimer QTimer::create(const QObject* parent) {
+  return QTimer(answerObject("core.NewQTimer", callStatic("core.NewQTimer", {objectArgument(parent)}), qt::QTimer::kindIndex));
 }
 bool QTimer::isActive() const {
   return answerBool("IsActive", remoteCall("IsActive", {}));
@@ -300,8 +300,8 @@ bool QTimer::isActive() const {
 int QTimer::timerId() const {
   return static_cast<int>(answerInteger("TimerId", remoteCall("TimerId", {})));
 }
-void QTimer::setInterval(int a0) const {
-  remoteCall("SetInterval", {Value(static_cast<std::int64_t>(a0))});
+void QTimer::setInterval(int msec) const {
+  remoteCall("SetInterval", {Value(static_cast<std::int64_t>(msec))});
 }
 int QTimer::interval() const {
   return static_cast<int>(answerInteger("Interval", remoteCall("Interval", {})));
@@ -309,20 +309,20 @@ int QTimer::interval() const {
 int QTimer::remainingTime() const {
   return static_cast<int>(answerInteger("RemainingTime", remoteCall("RemainingTime", {})));
 }
-void QTimer::setTimerType(Enum a0) const {
-  remoteCall("SetTimerType", {Value(a0)});
+void QTimer::setTimerType(Enum atype) const {
+  remoteCall("SetTimerType", {Value(atype)});
 }
 std::int64_t QTimer::timerType() const {
   return answerInteger("TimerType", remoteCall("TimerType", {}));
 }
-void QTimer::setSingleShot(bool a0) const {
-  remoteCall("SetSingleShot", {Value(a0)});
+void QTimer::setSingleShot(bool singleShot) const {
+  remoteCall("SetSingleShot", {Value(singleShot)});
 }
 bool QTimer::isSingleShot() const {
   return answerBool("IsSingleShot", remoteCall("IsSingleShot", {}));
 }
-void QTimer::start(int a0) const {
-  remoteCall("Start", {Value(static_cast<std::int64_t>(a0))});
+void QTimer::start(int msec) const {
+  remoteCall("Start", {Value(static_cast<std::int64_t>(msec))});
 }
 void QTimer::start() const {
   remoteCall("Start2", {});
@@ -335,29 +335,29 @@ void QTimer::connectTimeout(std::function<void()> handler) const {
 }
 void QTimer::disconnectTimeout() const { remoteCall("DisconnectTimeout", {}); }
 
-QToolBar QToolBar::create(std::string_view a0, const QWidget* a1) {
-  return QToolBar(answerObject("widgets.NewQToolBar", callStatic("widgets.NewQToolBar", {Value(a0), objectArgument(a1)}), qt::QToolBar::kindIndex));
+QToolBar QToolBar::create(std::string_view title, const QWidget* parent) {
+  return QToolBar(answerObject("widgets.NewQToolBar", callStatic("widgets.NewQToolBar", {Value(title), objectArgument(parent)}), qt::QToolBar::kindIndex));
 }
-QToolBar QToolBar::create(const QWidget* a0) {
-  return QToolBar(answerObject("widgets.NewQToolBar2", callStatic("widgets.NewQToolBar2", {objectArgument(a0)}), qt::QToolBar::kindIndex));
+QToolBar QToolBar::create(const QWidget* parent) {
+  return QToolBar(answerObject("widgets.NewQToolBar2", callStatic("widgets.NewQToolBar2", {objectArgument(parent)}), qt::QToolBar::kindIndex));
 }
-void QToolBar::setMovable(bool a0) const {
-  remoteCall("SetMovable", {Value(a0)});
+void QToolBar::setMovable(bool movable) const {
+  remoteCall("SetMovable", {Value(movable)});
 }
 bool QToolBar::isMovable() const {
   return answerBool("IsMovable", remoteCall("IsMovable", {}));
 }
-void QToolBar::setAllowedAreas(Enum a0) const {
-  remoteCall("SetAllowedAreas", {Value(a0)});
+void QToolBar::setAllowedAreas(Enum areas) const {
+  remoteCall("SetAllowedAreas", {Value(areas)});
 }
 std::int64_t QToolBar::allowedAreas() const {
   return answerInteger("AllowedAreas", remoteCall("AllowedAreas", {}));
 }
-bool QToolBar::isAreaAllowed(Enum a0) const {
-  return answerBool("IsAreaAllowed", remoteCall("IsAreaAllowed", {Value(a0)}));
+bool QToolBar::isAreaAllowed(Enum area) const {
+  return answerBool("IsAreaAllowed", remoteCall("IsAreaAllowed", {Value(area)}));
 }
-void QToolBar::setOrientation(Enum a0) const {
-  remoteCall("SetOrientation", {Value(a0)});
+void QToolBar::setOrientation(Enum orientation) const {
+  remoteCall("SetOrientation", {Value(orientation)});
 }
 std::int64_t QToolBar::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
@@ -365,32 +365,32 @@ std::int64_t QToolBar::orientation() const {
 void QToolBar::clear() const {
   remoteCall("Clear", {});
 }
-QAction QToolBar::addAction(std::string_view a0) const {
-  return QAction(answerObject("AddAction", remoteCall("AddAction", {Value(a0)}), qt::QAction::kindIndex));
+QAction QToolBar::addAction(std::string_view text) const {
+  return QAction(answerObject("AddAction", remoteCall("AddAction", {Value(text)}), qt::QAction::kindIndex));
 }
-QAction QToolBar::addAction(const QIcon& a0, std::string_view a1) const {
-  return QAction(answerObject("AddAction2", remoteCall("AddAction2", {valueArgument(a0), Value(a1)}), qt::QAction::kindIndex));
+QAction QToolBar::addAction(const QIcon& icon, std::string_view text) const {
+  return QAction(answerObject("AddAction2", remoteCall("AddAction2", {valueArgument(icon), Value(text)}), qt::QAction::kindIndex));
 }
 QAction QToolBar::addSeparator() const {
   return QAction(answerObject("AddSeparator", remoteCall("AddSeparator", {}), qt::QAction::kindIndex));
 }
-QAction QToolBar::insertSeparator(const QAction* a0) const {
-  return QAction(answerObject("InsertSeparator", remoteCall("InsertSeparator", {objectArgument(a0)}), qt::QAction::kindIndex));
+QAction QToolBar::insertSeparator(const QAction* before) const {
+  return QAction(answerObject("InsertSeparator", remoteCall("InsertSeparator", {objectArgument(before)}), qt::QAction::kindIndex));
 }
-QAction QToolBar::addWidget(const QWidget* a0) const {
-  return QAction(answerObject("AddWidget", remoteCall("AddWidget", {objectArgument(a0)}), qt::QAction::kindIndex));
+QAction QToolBar::addWidget(const QWidget* widget) const {
+  return QAction(answerObject("AddWidget", remoteCall("AddWidget", {objectArgument(widget)}), qt::QAction::kindIndex));
 }
-QAction QToolBar::insertWidget(const QAction* a0, const QWidget* a1) const {
-  return QAction(answerObject("InsertWidget", remoteCall("InsertWidget", {objectArgument(a0), objectArgument(a1)}), qt::QAction::kindIndex));
+QAction QToolBar::insertWidget(const QAction* before, const QWidget* widget) const {
+  return QAction(answerObject("InsertWidget", remoteCall("InsertWidget", {objectArgument(before), objectArgument(widget)}), qt::QAction::kindIndex));
 }
-QRect QToolBar::actionGeometry(const QAction* a0) const {
-  return QRect(answerObject("ActionGeometry", remoteCall("ActionGeometry", {objectArgument(a0)}), qt::QRect::kindIndex));
+QRect QToolBar::actionGeometry(const QAction* action) const {
+  return QRect(answerObject("ActionGeometry", remoteCall("ActionGeometry", {objectArgument(action)}), qt::QRect::kindIndex));
 }
-QAction QToolBar::actionAt(const QPoint& a0) const {
-  return QAction(answerObject("ActionAt", remoteCall("ActionAt", {valueArgument(a0)}), qt::QAction::kindIndex));
+QAction QToolBar::actionAt(const QPoint& p) const {
+  return QAction(answerObject("ActionAt", remoteCall("ActionAt", {valueArgument(p)}), qt::QAction::kindIndex));
 }
-QAction QToolBar::actionAt(int a0, int a1) const {
-  return QAction(answerObject("ActionAt2", remoteCall("ActionAt2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QAction::kindIndex));
+QAction QToolBar::actionAt(int x, int y) const {
+  return QAction(answerObject("ActionAt2", remoteCall("ActionAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QAction::kindIndex));
 }
 QAction QToolBar::toggleViewAction() const {
   return QAction(answerObject("ToggleViewAction", remoteCall("ToggleViewAction", {}), qt::QAction::kindIndex));
@@ -401,23 +401,23 @@ QSize QToolBar::iconSize() const {
 std::int64_t QToolBar::toolButtonStyle() const {
   return answerInteger("ToolButtonStyle", remoteCall("ToolButtonStyle", {}));
 }
-QWidget QToolBar::widgetForAction(const QAction* a0) const {
-  return QWidget(answerObject("WidgetForAction", remoteCall("WidgetForAction", {objectArgument(a0)}), qt::QWidget::kindIndex));
+QWidget QToolBar::widgetForAction(const QAction* action) const {
+  return QWidget(answerObject("WidgetForAction", remoteCall("WidgetForAction", {objectArgument(action)}), qt::QWidget::kindIndex));
 }
 bool QToolBar::isFloatable() const {
   return answerBool("IsFloatable", remoteCall("IsFloatable", {}));
 }
-void QToolBar::setFloatable(bool a0) const {
-  remoteCall("SetFloatable", {Value(a0)});
+void QToolBar::setFloatable(bool floatable) const {
+  remoteCall("SetFloatable", {Value(floatable)});
 }
 bool QToolBar::isFloating() const {
   return answerBool("IsFloating", remoteCall("IsFloating", {}));
 }
-void QToolBar::setIconSize(const QSize& a0) const {
-  remoteCall("SetIconSize", {valueArgument(a0)});
+void QToolBar::setIconSize(const QSize& iconSize) const {
+  remoteCall("SetIconSize", {valueArgument(iconSize)});
 }
-void QToolBar::setToolButtonStyle(Enum a0) const {
-  remoteCall("SetToolButtonStyle", {Value(a0)});
+void QToolBar::setToolButtonStyle(Enum toolButtonStyle) const {
+  remoteCall("SetToolButtonStyle", {Value(toolButtonStyle)});
 }
 void QToolBar::connectActionTriggered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectActionTriggered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
@@ -452,47 +452,47 @@ void QToolBar::connectVisibilityChanged(std::function<void(bool)> handler) const
 }
 void QToolBar::disconnectVisibilityChanged() const { remoteCall("DisconnectVisibilityChanged", {}); }
 
-QToolBox QToolBox::create(const QWidget* a0, Enum a1) {
-  return QToolBox(answerObject("widgets.NewQToolBox", callStatic("widgets.NewQToolBox", {objectArgument(a0), Value(a1)}), qt::QToolBox::kindIndex));
+QToolBox QToolBox::create(const QWidget* parent, Enum f) {
+  return QToolBox(answerObject("widgets.NewQToolBox", callStatic("widgets.NewQToolBox", {objectArgument(parent), Value(f)}), qt::QToolBox::kindIndex));
 }
-int QToolBox::addItem(const QWidget* a0, std::string_view a1) const {
-  return static_cast<int>(answerInteger("AddItem", remoteCall("AddItem", {objectArgument(a0), Value(a1)})));
+int QToolBox::addItem(const QWidget* widget, std::string_view text) const {
+  return static_cast<int>(answerInteger("AddItem", remoteCall("AddItem", {objectArgument(widget), Value(text)})));
 }
-int QToolBox::addItem(const QWidget* a0, const QIcon& a1, std::string_view a2) const {
-  return static_cast<int>(answerInteger("AddItem2", remoteCall("AddItem2", {objectArgument(a0), valueArgument(a1), Value(a2)})));
+int QToolBox::addItem(const QWidget* widget, const QIcon& icon, std::string_view text) const {
+  return static_cast<int>(answerInteger("AddItem2", remoteCall("AddItem2", {objectArgument(widget), valueArgument(icon), Value(text)})));
 }
-int QToolBox::insertItem(int a0, const QWidget* a1, std::string_view a2) const {
-  return static_cast<int>(answerInteger("InsertItem", remoteCall("InsertItem", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1), Value(a2)})));
+int QToolBox::insertItem(int index, const QWidget* widget, std::string_view text) const {
+  return static_cast<int>(answerInteger("InsertItem", remoteCall("InsertItem", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), Value(text)})));
 }
-int QToolBox::insertItem(int a0, const QWidget* a1, const QIcon& a2, std::string_view a3) const {
-  return static_cast<int>(answerInteger("InsertItem2", remoteCall("InsertItem2", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1), valueArgument(a2), Value(a3)})));
+int QToolBox::insertItem(int index, const QWidget* widget, const QIcon& icon, std::string_view text) const {
+  return static_cast<int>(answerInteger("InsertItem2", remoteCall("InsertItem2", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), valueArgument(icon), Value(text)})));
 }
-void QToolBox::removeItem(int a0) const {
-  remoteCall("RemoveItem", {Value(static_cast<std::int64_t>(a0))});
+void QToolBox::removeItem(int index) const {
+  remoteCall("RemoveItem", {Value(static_cast<std::int64_t>(index))});
 }
-void QToolBox::setItemEnabled(int a0, bool a1) const {
-  remoteCall("SetItemEnabled", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QToolBox::setItemEnabled(int index, bool enabled) const {
+  remoteCall("SetItemEnabled", {Value(static_cast<std::int64_t>(index)), Value(enabled)});
 }
-bool QToolBox::isItemEnabled(int a0) const {
-  return answerBool("IsItemEnabled", remoteCall("IsItemEnabled", {Value(static_cast<std::int64_t>(a0))}));
+bool QToolBox::isItemEnabled(int index) const {
+  return answerBool("IsItemEnabled", remoteCall("IsItemEnabled", {Value(static_cast<std::int64_t>(index))}));
 }
-void QToolBox::setItemText(int a0, std::string_view a1) const {
-  remoteCall("SetItemText", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QToolBox::setItemText(int index, std::string_view text) const {
+  remoteCall("SetItemText", {Value(static_cast<std::int64_t>(index)), Value(text)});
 }
-std::string QToolBox::itemText(int a0) const {
-  return answerText("ItemText", remoteCall("ItemText", {Value(static_cast<std::int64_t>(a0))}));
+std::string QToolBox::itemText(int index) const {
+  return answerText("ItemText", remoteCall("ItemText", {Value(static_cast<std::int64_t>(index))}));
 }
-void QToolBox::setItemIcon(int a0, const QIcon& a1) const {
-  remoteCall("SetItemIcon", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+void QToolBox::setItemIcon(int index, const QIcon& icon) const {
+  remoteCall("SetItemIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
 }
-QIcon QToolBox::itemIcon(int a0) const {
-  return QIcon(answerObject("ItemIcon", remoteCall("ItemIcon", {Value(static_cast<std::int64_t>(a0))}), qt::QIcon::kindIndex));
+QIcon QToolBox::itemIcon(int index) const {
+  return QIcon(answerObject("ItemIcon", remoteCall("ItemIcon", {Value(static_cast<std::int64_t>(index))}), qt::QIcon::kindIndex));
 }
-void QToolBox::setItemToolTip(int a0, std::string_view a1) const {
-  remoteCall("SetItemToolTip", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QToolBox::setItemToolTip(int index, std::string_view toolTip) const {
+  remoteCall("SetItemToolTip", {Value(static_cast<std::int64_t>(index)), Value(toolTip)});
 }
-std::string QToolBox::itemToolTip(int a0) const {
-  return answerText("ItemToolTip", remoteCall("ItemToolTip", {Value(static_cast<std::int64_t>(a0))}));
+std::string QToolBox::itemToolTip(int index) const {
+  return answerText("ItemToolTip", remoteCall("ItemToolTip", {Value(static_cast<std::int64_t>(index))}));
 }
 int QToolBox::currentIndex() const {
   return static_cast<int>(answerInteger("CurrentIndex", remoteCall("CurrentIndex", {})));
@@ -500,28 +500,28 @@ int QToolBox::currentIndex() const {
 QWidget QToolBox::currentWidget() const {
   return QWidget(answerObject("CurrentWidget", remoteCall("CurrentWidget", {}), qt::QWidget::kindIndex));
 }
-QWidget QToolBox::widget(int a0) const {
-  return QWidget(answerObject("Widget", remoteCall("Widget", {Value(static_cast<std::int64_t>(a0))}), qt::QWidget::kindIndex));
+QWidget QToolBox::widget(int index) const {
+  return QWidget(answerObject("Widget", remoteCall("Widget", {Value(static_cast<std::int64_t>(index))}), qt::QWidget::kindIndex));
 }
-int QToolBox::indexOf(const QWidget* a0) const {
-  return static_cast<int>(answerInteger("IndexOf", remoteCall("IndexOf", {objectArgument(a0)})));
+int QToolBox::indexOf(const QWidget* widget) const {
+  return static_cast<int>(answerInteger("IndexOf", remoteCall("IndexOf", {objectArgument(widget)})));
 }
 int QToolBox::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
-void QToolBox::setCurrentIndex(int a0) const {
-  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(a0))});
+void QToolBox::setCurrentIndex(int index) const {
+  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
 }
-void QToolBox::setCurrentWidget(const QWidget* a0) const {
-  remoteCall("SetCurrentWidget", {objectArgument(a0)});
+void QToolBox::setCurrentWidget(const QWidget* widget) const {
+  remoteCall("SetCurrentWidget", {objectArgument(widget)});
 }
 void QToolBox::connectCurrentChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QToolBox::disconnectCurrentChanged() const { remoteCall("DisconnectCurrentChanged", {}); }
 
-QToolButton QToolButton::create(const QWidget* a0) {
-  return QToolButton(answerObject("widgets.NewQToolButton", callStatic("widgets.NewQToolButton", {objectArgument(a0)}), qt::QToolButton::kindIndex));
+QToolButton QToolButton::create(const QWidget* parent) {
+  return QToolButton(answerObject("widgets.NewQToolButton", callStatic("widgets.NewQToolButton", {objectArgument(parent)}), qt::QToolButton::kindIndex));
 }
 QSize QToolButton::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -535,17 +535,17 @@ std::int64_t QToolButton::toolButtonStyle() const {
 std::int64_t QToolButton::arrowType() const {
   return answerInteger("ArrowType", remoteCall("ArrowType", {}));
 }
-void QToolButton::setArrowType(Enum a0) const {
-  remoteCall("SetArrowType", {Value(a0)});
+void QToolButton::setArrowType(Enum type) const {
+  remoteCall("SetArrowType", {Value(type)});
 }
-void QToolButton::setMenu(const QMenu* a0) const {
-  remoteCall("SetMenu", {objectArgument(a0)});
+void QToolButton::setMenu(const QMenu* menu) const {
+  remoteCall("SetMenu", {objectArgument(menu)});
 }
 QMenu QToolButton::menu() const {
   return QMenu(answerObject("Menu", remoteCall("Menu", {}), qt::QMenu::kindIndex));
 }
-void QToolButton::setPopupMode(Enum a0) const {
-  remoteCall("SetPopupMode", {Value(a0)});
+void QToolButton::setPopupMode(Enum mode) const {
+  remoteCall("SetPopupMode", {Value(mode)});
 }
 std::int64_t QToolButton::popupMode() const {
   return answerInteger("PopupMode", remoteCall("PopupMode", {}));
@@ -553,8 +553,8 @@ std::int64_t QToolButton::popupMode() const {
 QAction QToolButton::defaultAction() const {
   return QAction(answerObject("DefaultAction", remoteCall("DefaultAction", {}), qt::QAction::kindIndex));
 }
-void QToolButton::setAutoRaise(bool a0) const {
-  remoteCall("SetAutoRaise", {Value(a0)});
+void QToolButton::setAutoRaise(bool enable) const {
+  remoteCall("SetAutoRaise", {Value(enable)});
 }
 bool QToolButton::autoRaise() const {
   return answerBool("AutoRaise", remoteCall("AutoRaise", {}));
@@ -562,8 +562,8 @@ bool QToolButton::autoRaise() const {
 void QToolButton::showMenu() const {
   remoteCall("ShowMenu", {});
 }
-void QToolButton::setToolButtonStyle(Enum a0) const {
-  remoteCall("SetToolButtonStyle", {Value(a0)});
+void QToolButton::setToolButtonStyle(Enum style) const {
+  remoteCall("SetToolButtonStyle", {Value(style)});
 }
 void QToolButton::setDefaultAction(const QAction* a0) const {
   remoteCall("SetDefaultAction", {objectArgument(a0)});
@@ -573,14 +573,14 @@ void QToolButton::connectTriggered(std::function<void(Proxy<qt::QAction>)> handl
 }
 void QToolButton::disconnectTriggered() const { remoteCall("DisconnectTriggered", {}); }
 
-void QToolTip::showText(const QPoint& a0, std::string_view a1, const QWidget* a2) {
-  callStatic("widgets.QToolTip_ShowText", {valueArgument(a0), Value(a1), objectArgument(a2)});
+void QToolTip::showText(const QPoint& pos, std::string_view text, const QWidget* w) {
+  callStatic("widgets.QToolTip_ShowText", {valueArgument(pos), Value(text), objectArgument(w)});
 }
-void QToolTip::showText(const QPoint& a0, std::string_view a1, const QWidget* a2, const QRect& a3) {
-  callStatic("widgets.QToolTip_ShowText2", {valueArgument(a0), Value(a1), objectArgument(a2), valueArgument(a3)});
+void QToolTip::showText(const QPoint& pos, std::string_view text, const QWidget* w, const QRect& rect) {
+  callStatic("widgets.QToolTip_ShowText2", {valueArgument(pos), Value(text), objectArgument(w), valueArgument(rect)});
 }
-void QToolTip::showText(const QPoint& a0, std::string_view a1, const QWidget* a2, const QRect& a3, int a4) {
-  callStatic("widgets.QToolTip_ShowText3", {valueArgument(a0), Value(a1), objectArgument(a2), valueArgument(a3), Value(static_cast<std::int64_t>(a4))});
+void QToolTip::showText(const QPoint& pos, std::string_view text, const QWidget* w, const QRect& rect, int msecShowTime) {
+  callStatic("widgets.QToolTip_ShowText3", {valueArgument(pos), Value(text), objectArgument(w), valueArgument(rect), Value(static_cast<std::int64_t>(msecShowTime))});
 }
 void QToolTip::hideText() {
   callStatic("widgets.QToolTip_HideText", {});
@@ -611,11 +611,11 @@ QTransform QTransform::create(Enum a0) {
 QTransform QTransform::create() {
   return QTransform(answerObject("gui.NewQTransform2", callStatic("gui.NewQTransform2", {}), qt::QTransform::kindIndex));
 }
-QTransform QTransform::create(double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8) {
-  return QTransform(answerObject("gui.NewQTransform3", callStatic("gui.NewQTransform3", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3)), Value(static_cast<double>(a4)), Value(static_cast<double>(a5)), Value(static_cast<double>(a6)), Value(static_cast<double>(a7)), Value(static_cast<double>(a8))}), qt::QTransform::kindIndex));
+QTransform QTransform::create(double h11, double h12, double h13, double h21, double h22, double h23, double h31, double h32, double h33) {
+  return QTransform(answerObject("gui.NewQTransform3", callStatic("gui.NewQTransform3", {Value(static_cast<double>(h11)), Value(static_cast<double>(h12)), Value(static_cast<double>(h13)), Value(static_cast<double>(h21)), Value(static_cast<double>(h22)), Value(static_cast<double>(h23)), Value(static_cast<double>(h31)), Value(static_cast<double>(h32)), Value(static_cast<double>(h33))}), qt::QTransform::kindIndex));
 }
-QTransform QTransform::create(double a0, double a1, double a2, double a3, double a4, double a5) {
-  return QTransform(answerObject("gui.NewQTransform4", callStatic("gui.NewQTransform4", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3)), Value(static_cast<double>(a4)), Value(static_cast<double>(a5))}), qt::QTransform::kindIndex));
+QTransform QTransform::create(double h11, double h12, double h21, double h22, double dx, double dy) {
+  return QTransform(answerObject("gui.NewQTransform4", callStatic("gui.NewQTransform4", {Value(static_cast<double>(h11)), Value(static_cast<double>(h12)), Value(static_cast<double>(h21)), Value(static_cast<double>(h22)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QTransform::kindIndex));
 }
 bool QTransform::isAffine() const {
   return answerBool("IsAffine", remoteCall("IsAffine", {}));
@@ -674,8 +674,8 @@ double QTransform::dx() const {
 double QTransform::dy() const {
   return answerNumber("Dy", remoteCall("Dy", {}));
 }
-void QTransform::setMatrix(double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8) const {
-  remoteCall("SetMatrix", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2)), Value(static_cast<double>(a3)), Value(static_cast<double>(a4)), Value(static_cast<double>(a5)), Value(static_cast<double>(a6)), Value(static_cast<double>(a7)), Value(static_cast<double>(a8))});
+void QTransform::setMatrix(double m11, double m12, double m13, double m21, double m22, double m23, double m31, double m32, double m33) const {
+  remoteCall("SetMatrix", {Value(static_cast<double>(m11)), Value(static_cast<double>(m12)), Value(static_cast<double>(m13)), Value(static_cast<double>(m21)), Value(static_cast<double>(m22)), Value(static_cast<double>(m23)), Value(static_cast<double>(m31)), Value(static_cast<double>(m32)), Value(static_cast<double>(m33))});
 }
 QTransform QTransform::adjoint() const {
   return QTransform(answerObject("Adjoint", remoteCall("Adjoint", {}), qt::QTransform::kindIndex));
@@ -683,44 +683,44 @@ QTransform QTransform::adjoint() const {
 QTransform QTransform::transposed() const {
   return QTransform(answerObject("Transposed", remoteCall("Transposed", {}), qt::QTransform::kindIndex));
 }
-QTransform QTransform::translate(double a0, double a1) const {
-  return QTransform(answerObject("Translate", remoteCall("Translate", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))}), qt::QTransform::kindIndex));
+QTransform QTransform::translate(double dx, double dy) const {
+  return QTransform(answerObject("Translate", remoteCall("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QTransform::kindIndex));
 }
-QTransform QTransform::scale(double a0, double a1) const {
-  return QTransform(answerObject("Scale", remoteCall("Scale", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))}), qt::QTransform::kindIndex));
+QTransform QTransform::scale(double sx, double sy) const {
+  return QTransform(answerObject("Scale", remoteCall("Scale", {Value(static_cast<double>(sx)), Value(static_cast<double>(sy))}), qt::QTransform::kindIndex));
 }
-QTransform QTransform::shear(double a0, double a1) const {
-  return QTransform(answerObject("Shear", remoteCall("Shear", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))}), qt::QTransform::kindIndex));
+QTransform QTransform::shear(double sh, double sv) const {
+  return QTransform(answerObject("Shear", remoteCall("Shear", {Value(static_cast<double>(sh)), Value(static_cast<double>(sv))}), qt::QTransform::kindIndex));
 }
-QTransform QTransform::rotate(double a0, Enum a1) const {
-  return QTransform(answerObject("Rotate", remoteCall("Rotate", {Value(static_cast<double>(a0)), Value(a1)}), qt::QTransform::kindIndex));
+QTransform QTransform::rotate(double a, Enum axis) const {
+  return QTransform(answerObject("Rotate", remoteCall("Rotate", {Value(static_cast<double>(a)), Value(axis)}), qt::QTransform::kindIndex));
 }
-QTransform QTransform::rotateRadians(double a0, Enum a1) const {
-  return QTransform(answerObject("RotateRadians", remoteCall("RotateRadians", {Value(static_cast<double>(a0)), Value(a1)}), qt::QTransform::kindIndex));
+QTransform QTransform::rotateRadians(double a, Enum axis) const {
+  return QTransform(answerObject("RotateRadians", remoteCall("RotateRadians", {Value(static_cast<double>(a)), Value(axis)}), qt::QTransform::kindIndex));
 }
 void QTransform::reset() const {
   remoteCall("Reset", {});
 }
-QPoint QTransform::map(const QPoint& a0) const {
-  return QPoint(answerObject("Map", remoteCall("Map", {valueArgument(a0)}), qt::QPoint::kindIndex));
+QPoint QTransform::map(const QPoint& p) const {
+  return QPoint(answerObject("Map", remoteCall("Map", {valueArgument(p)}), qt::QPoint::kindIndex));
 }
-QPointF QTransform::map(const QPointF& a0) const {
-  return QPointF(answerObject("Map2", remoteCall("Map2", {valueArgument(a0)}), qt::QPointF::kindIndex));
+QPointF QTransform::map(const QPointF& p) const {
+  return QPointF(answerObject("Map2", remoteCall("Map2", {valueArgument(p)}), qt::QPointF::kindIndex));
 }
-QPolygonF QTransform::map(const QPolygonF& a0) const {
-  return QPolygonF(answerObject("Map5", remoteCall("Map5", {valueArgument(a0)}), qt::QPolygonF::kindIndex));
+QPolygonF QTransform::map(const QPolygonF& a) const {
+  return QPolygonF(answerObject("Map5", remoteCall("Map5", {valueArgument(a)}), qt::QPolygonF::kindIndex));
 }
-QPolygon QTransform::map(const QPolygon& a0) const {
-  return QPolygon(answerObject("Map6", remoteCall("Map6", {valueArgument(a0)}), qt::QPolygon::kindIndex));
+QPolygon QTransform::map(const QPolygon& a) const {
+  return QPolygon(answerObject("Map6", remoteCall("Map6", {valueArgument(a)}), qt::QPolygon::kindIndex));
 }
-QRegion QTransform::map(const QRegion& a0) const {
-  return QRegion(answerObject("Map7", remoteCall("Map7", {valueArgument(a0)}), qt::QRegion::kindIndex));
+QRegion QTransform::map(const QRegion& r) const {
+  return QRegion(answerObject("Map7", remoteCall("Map7", {valueArgument(r)}), qt::QRegion::kindIndex));
 }
-QPainterPath QTransform::map(const QPainterPath& a0) const {
-  return QPainterPath(answerObject("Map8", remoteCall("Map8", {valueArgument(a0)}), qt::QPainterPath::kindIndex));
+QPainterPath QTransform::map(const QPainterPath& p) const {
+  return QPainterPath(answerObject("Map8", remoteCall("Map8", {valueArgument(p)}), qt::QPainterPath::kindIndex));
 }
-QPolygon QTransform::mapToPolygon(const QRect& a0) const {
-  return QPolygon(answerObject("MapToPolygon", remoteCall("MapToPolygon", {valueArgument(a0)}), qt::QPolygon::kindIndex));
+QPolygon QTransform::mapToPolygon(const QRect& r) const {
+  return QPolygon(answerObject("MapToPolygon", remoteCall("MapToPolygon", {valueArgument(r)}), qt::QPolygon::kindIndex));
 }
 QRect QTransform::mapRect(const QRect& a0) const {
   return QRect(answerObject("MapRect", remoteCall("MapRect", {valueArgument(a0)}), qt::QRect::kindIndex));
@@ -728,43 +728,43 @@ QRect QTransform::mapRect(const QRect& a0) const {
 QRectF QTransform::mapRect(const QRectF& a0) const {
   return QRectF(answerObject("MapRect2", remoteCall("MapRect2", {valueArgument(a0)}), qt::QRectF::kindIndex));
 }
-QTransform QTransform::fromTranslate(double a0, double a1) {
-  return QTransform(answerObject("gui.QTransform_FromTranslate", callStatic("gui.QTransform_FromTranslate", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))}), qt::QTransform::kindIndex));
+QTransform QTransform::fromTranslate(double dx, double dy) {
+  return QTransform(answerObject("gui.QTransform_FromTranslate", callStatic("gui.QTransform_FromTranslate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QTransform::kindIndex));
 }
-QTransform QTransform::fromScale(double a0, double a1) {
-  return QTransform(answerObject("gui.QTransform_FromScale", callStatic("gui.QTransform_FromScale", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1))}), qt::QTransform::kindIndex));
+QTransform QTransform::fromScale(double dx, double dy) {
+  return QTransform(answerObject("gui.QTransform_FromScale", callStatic("gui.QTransform_FromScale", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QTransform::kindIndex));
 }
 void QTransform::destroy() const { remoteCall("DestroyQTransform", {}); }
 
-QTreeView QTreeView::create(const QWidget* a0) {
-  return QTreeView(answerObject("widgets.NewQTreeView", callStatic("widgets.NewQTreeView", {objectArgument(a0)}), qt::QTreeView::kindIndex));
+QTreeView QTreeView::create(const QWidget* parent) {
+  return QTreeView(answerObject("widgets.NewQTreeView", callStatic("widgets.NewQTreeView", {objectArgument(parent)}), qt::QTreeView::kindIndex));
 }
-void QTreeView::setModel(const QAbstractItemModel* a0) const {
-  remoteCall("SetModel", {objectArgument(a0)});
+void QTreeView::setModel(const QAbstractItemModel* model) const {
+  remoteCall("SetModel", {objectArgument(model)});
 }
-void QTreeView::setRootIndex(const QModelIndex& a0) const {
-  remoteCall("SetRootIndex", {valueArgument(a0)});
+void QTreeView::setRootIndex(const QModelIndex& index) const {
+  remoteCall("SetRootIndex", {valueArgument(index)});
 }
-void QTreeView::setSelectionModel(const QItemSelectionModel* a0) const {
-  remoteCall("SetSelectionModel", {objectArgument(a0)});
+void QTreeView::setSelectionModel(const QItemSelectionModel* selectionModel) const {
+  remoteCall("SetSelectionModel", {objectArgument(selectionModel)});
 }
 QHeaderView QTreeView::header() const {
   return QHeaderView(answerObject("Header", remoteCall("Header", {}), qt::QHeaderView::kindIndex));
 }
-void QTreeView::setHeader(const QHeaderView* a0) const {
-  remoteCall("SetHeader", {objectArgument(a0)});
+void QTreeView::setHeader(const QHeaderView* header) const {
+  remoteCall("SetHeader", {objectArgument(header)});
 }
 int QTreeView::autoExpandDelay() const {
   return static_cast<int>(answerInteger("AutoExpandDelay", remoteCall("AutoExpandDelay", {})));
 }
-void QTreeView::setAutoExpandDelay(int a0) const {
-  remoteCall("SetAutoExpandDelay", {Value(static_cast<std::int64_t>(a0))});
+void QTreeView::setAutoExpandDelay(int delay) const {
+  remoteCall("SetAutoExpandDelay", {Value(static_cast<std::int64_t>(delay))});
 }
 int QTreeView::indentation() const {
   return static_cast<int>(answerInteger("Indentation", remoteCall("Indentation", {})));
 }
-void QTreeView::setIndentation(int a0) const {
-  remoteCall("SetIndentation", {Value(static_cast<std::int64_t>(a0))});
+void QTreeView::setIndentation(int i) const {
+  remoteCall("SetIndentation", {Value(static_cast<std::int64_t>(i))});
 }
 void QTreeView::resetIndentation() const {
   remoteCall("ResetIndentation", {});
@@ -772,116 +772,116 @@ void QTreeView::resetIndentation() const {
 bool QTreeView::rootIsDecorated() const {
   return answerBool("RootIsDecorated", remoteCall("RootIsDecorated", {}));
 }
-void QTreeView::setRootIsDecorated(bool a0) const {
-  remoteCall("SetRootIsDecorated", {Value(a0)});
+void QTreeView::setRootIsDecorated(bool show) const {
+  remoteCall("SetRootIsDecorated", {Value(show)});
 }
 bool QTreeView::uniformRowHeights() const {
   return answerBool("UniformRowHeights", remoteCall("UniformRowHeights", {}));
 }
-void QTreeView::setUniformRowHeights(bool a0) const {
-  remoteCall("SetUniformRowHeights", {Value(a0)});
+void QTreeView::setUniformRowHeights(bool uniform) const {
+  remoteCall("SetUniformRowHeights", {Value(uniform)});
 }
 bool QTreeView::itemsExpandable() const {
   return answerBool("ItemsExpandable", remoteCall("ItemsExpandable", {}));
 }
-void QTreeView::setItemsExpandable(bool a0) const {
-  remoteCall("SetItemsExpandable", {Value(a0)});
+void QTreeView::setItemsExpandable(bool enable) const {
+  remoteCall("SetItemsExpandable", {Value(enable)});
 }
 bool QTreeView::expandsOnDoubleClick() const {
   return answerBool("ExpandsOnDoubleClick", remoteCall("ExpandsOnDoubleClick", {}));
 }
-void QTreeView::setExpandsOnDoubleClick(bool a0) const {
-  remoteCall("SetExpandsOnDoubleClick", {Value(a0)});
+void QTreeView::setExpandsOnDoubleClick(bool enable) const {
+  remoteCall("SetExpandsOnDoubleClick", {Value(enable)});
 }
-int QTreeView::columnViewportPosition(int a0) const {
-  return static_cast<int>(answerInteger("ColumnViewportPosition", remoteCall("ColumnViewportPosition", {Value(static_cast<std::int64_t>(a0))})));
+int QTreeView::columnViewportPosition(int column) const {
+  return static_cast<int>(answerInteger("ColumnViewportPosition", remoteCall("ColumnViewportPosition", {Value(static_cast<std::int64_t>(column))})));
 }
-int QTreeView::columnWidth(int a0) const {
-  return static_cast<int>(answerInteger("ColumnWidth", remoteCall("ColumnWidth", {Value(static_cast<std::int64_t>(a0))})));
+int QTreeView::columnWidth(int column) const {
+  return static_cast<int>(answerInteger("ColumnWidth", remoteCall("ColumnWidth", {Value(static_cast<std::int64_t>(column))})));
 }
-void QTreeView::setColumnWidth(int a0, int a1) const {
-  remoteCall("SetColumnWidth", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QTreeView::setColumnWidth(int column, int width) const {
+  remoteCall("SetColumnWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(width))});
 }
-int QTreeView::columnAt(int a0) const {
-  return static_cast<int>(answerInteger("ColumnAt", remoteCall("ColumnAt", {Value(static_cast<std::int64_t>(a0))})));
+int QTreeView::columnAt(int x) const {
+  return static_cast<int>(answerInteger("ColumnAt", remoteCall("ColumnAt", {Value(static_cast<std::int64_t>(x))})));
 }
-bool QTreeView::isColumnHidden(int a0) const {
-  return answerBool("IsColumnHidden", remoteCall("IsColumnHidden", {Value(static_cast<std::int64_t>(a0))}));
+bool QTreeView::isColumnHidden(int column) const {
+  return answerBool("IsColumnHidden", remoteCall("IsColumnHidden", {Value(static_cast<std::int64_t>(column))}));
 }
-void QTreeView::setColumnHidden(int a0, bool a1) const {
-  remoteCall("SetColumnHidden", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTreeView::setColumnHidden(int column, bool hide) const {
+  remoteCall("SetColumnHidden", {Value(static_cast<std::int64_t>(column)), Value(hide)});
 }
 bool QTreeView::isHeaderHidden() const {
   return answerBool("IsHeaderHidden", remoteCall("IsHeaderHidden", {}));
 }
-void QTreeView::setHeaderHidden(bool a0) const {
-  remoteCall("SetHeaderHidden", {Value(a0)});
+void QTreeView::setHeaderHidden(bool hide) const {
+  remoteCall("SetHeaderHidden", {Value(hide)});
 }
-bool QTreeView::isRowHidden(int a0, const QModelIndex& a1) const {
-  return answerBool("IsRowHidden", remoteCall("IsRowHidden", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)}));
+bool QTreeView::isRowHidden(int row, const QModelIndex& parent) const {
+  return answerBool("IsRowHidden", remoteCall("IsRowHidden", {Value(static_cast<std::int64_t>(row)), valueArgument(parent)}));
 }
-void QTreeView::setRowHidden(int a0, const QModelIndex& a1, bool a2) const {
-  remoteCall("SetRowHidden", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1), Value(a2)});
+void QTreeView::setRowHidden(int row, const QModelIndex& parent, bool hide) const {
+  remoteCall("SetRowHidden", {Value(static_cast<std::int64_t>(row)), valueArgument(parent), Value(hide)});
 }
-bool QTreeView::isFirstColumnSpanned(int a0, const QModelIndex& a1) const {
-  return answerBool("IsFirstColumnSpanned", remoteCall("IsFirstColumnSpanned", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)}));
+bool QTreeView::isFirstColumnSpanned(int row, const QModelIndex& parent) const {
+  return answerBool("IsFirstColumnSpanned", remoteCall("IsFirstColumnSpanned", {Value(static_cast<std::int64_t>(row)), valueArgument(parent)}));
 }
-void QTreeView::setFirstColumnSpanned(int a0, const QModelIndex& a1, bool a2) const {
-  remoteCall("SetFirstColumnSpanned", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1), Value(a2)});
+void QTreeView::setFirstColumnSpanned(int row, const QModelIndex& parent, bool span) const {
+  remoteCall("SetFirstColumnSpanned", {Value(static_cast<std::int64_t>(row)), valueArgument(parent), Value(span)});
 }
-bool QTreeView::isExpanded(const QModelIndex& a0) const {
-  return answerBool("IsExpanded", remoteCall("IsExpanded", {valueArgument(a0)}));
+bool QTreeView::isExpanded(const QModelIndex& index) const {
+  return answerBool("IsExpanded", remoteCall("IsExpanded", {valueArgument(index)}));
 }
-void QTreeView::setExpanded(const QModelIndex& a0, bool a1) const {
-  remoteCall("SetExpanded", {valueArgument(a0), Value(a1)});
+void QTreeView::setExpanded(const QModelIndex& index, bool expand) const {
+  remoteCall("SetExpanded", {valueArgument(index), Value(expand)});
 }
-void QTreeView::setSortingEnabled(bool a0) const {
-  remoteCall("SetSortingEnabled", {Value(a0)});
+void QTreeView::setSortingEnabled(bool enable) const {
+  remoteCall("SetSortingEnabled", {Value(enable)});
 }
 bool QTreeView::isSortingEnabled() const {
   return answerBool("IsSortingEnabled", remoteCall("IsSortingEnabled", {}));
 }
-void QTreeView::setAnimated(bool a0) const {
-  remoteCall("SetAnimated", {Value(a0)});
+void QTreeView::setAnimated(bool enable) const {
+  remoteCall("SetAnimated", {Value(enable)});
 }
 bool QTreeView::isAnimated() const {
   return answerBool("IsAnimated", remoteCall("IsAnimated", {}));
 }
-void QTreeView::setAllColumnsShowFocus(bool a0) const {
-  remoteCall("SetAllColumnsShowFocus", {Value(a0)});
+void QTreeView::setAllColumnsShowFocus(bool enable) const {
+  remoteCall("SetAllColumnsShowFocus", {Value(enable)});
 }
 bool QTreeView::allColumnsShowFocus() const {
   return answerBool("AllColumnsShowFocus", remoteCall("AllColumnsShowFocus", {}));
 }
-void QTreeView::setWordWrap(bool a0) const {
-  remoteCall("SetWordWrap", {Value(a0)});
+void QTreeView::setWordWrap(bool on) const {
+  remoteCall("SetWordWrap", {Value(on)});
 }
 bool QTreeView::wordWrap() const {
   return answerBool("WordWrap", remoteCall("WordWrap", {}));
 }
-void QTreeView::setTreePosition(int a0) const {
-  remoteCall("SetTreePosition", {Value(static_cast<std::int64_t>(a0))});
+void QTreeView::setTreePosition(int logicalIndex) const {
+  remoteCall("SetTreePosition", {Value(static_cast<std::int64_t>(logicalIndex))});
 }
 int QTreeView::treePosition() const {
   return static_cast<int>(answerInteger("TreePosition", remoteCall("TreePosition", {})));
 }
-void QTreeView::keyboardSearch(std::string_view a0) const {
-  remoteCall("KeyboardSearch", {Value(a0)});
+void QTreeView::keyboardSearch(std::string_view search) const {
+  remoteCall("KeyboardSearch", {Value(search)});
 }
-QRect QTreeView::visualRect(const QModelIndex& a0) const {
-  return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(a0)}), qt::QRect::kindIndex));
+QRect QTreeView::visualRect(const QModelIndex& index) const {
+  return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(index)}), qt::QRect::kindIndex));
 }
-void QTreeView::scrollTo(const QModelIndex& a0, Enum a1) const {
-  remoteCall("ScrollTo", {valueArgument(a0), Value(a1)});
+void QTreeView::scrollTo(const QModelIndex& index, Enum hint) const {
+  remoteCall("ScrollTo", {valueArgument(index), Value(hint)});
 }
-QModelIndex QTreeView::indexAt(const QPoint& a0) const {
-  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(a0)}), qt::QModelIndex::kindIndex));
+QModelIndex QTreeView::indexAt(const QPoint& p) const {
+  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(p)}), qt::QModelIndex::kindIndex));
 }
-QModelIndex QTreeView::indexAbove(const QModelIndex& a0) const {
-  return QModelIndex(answerObject("IndexAbove", remoteCall("IndexAbove", {valueArgument(a0)}), qt::QModelIndex::kindIndex));
+QModelIndex QTreeView::indexAbove(const QModelIndex& index) const {
+  return QModelIndex(answerObject("IndexAbove", remoteCall("IndexAbove", {valueArgument(index)}), qt::QModelIndex::kindIndex));
 }
-QModelIndex QTreeView::indexBelow(const QModelIndex& a0) const {
-  return QModelIndex(answerObject("IndexBelow", remoteCall("IndexBelow", {valueArgument(a0)}), qt::QModelIndex::kindIndex));
+QModelIndex QTreeView::indexBelow(const QModelIndex& index) const {
+  return QModelIndex(answerObject("IndexBelow", remoteCall("IndexBelow", {valueArgument(index)}), qt::QModelIndex::kindIndex));
 }
 void QTreeView::doItemsLayout() const {
   remoteCall("DoItemsLayout", {});
@@ -889,8 +889,8 @@ void QTreeView::doItemsLayout() const {
 void QTreeView::reset() const {
   remoteCall("Reset", {});
 }
-void QTreeView::dataChanged(const QModelIndex& a0, const QModelIndex& a1, const Array& a2) const {
-  remoteCall("DataChanged", {valueArgument(a0), valueArgument(a1), Value(a2)});
+void QTreeView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const Array& roles) const {
+  remoteCall("DataChanged", {valueArgument(topLeft), valueArgument(bottomRight), Value(roles)});
 }
 void QTreeView::selectAll() const {
   remoteCall("SelectAll", {});
@@ -903,54 +903,54 @@ void QTreeView::connectCollapsed(std::function<void(Proxy<qt::QModelIndex>)> han
   remoteConnect("ConnectCollapsed", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTreeView::disconnectCollapsed() const { remoteCall("DisconnectCollapsed", {}); }
-void QTreeView::hideColumn(int a0) const {
-  remoteCall("HideColumn", {Value(static_cast<std::int64_t>(a0))});
+void QTreeView::hideColumn(int column) const {
+  remoteCall("HideColumn", {Value(static_cast<std::int64_t>(column))});
 }
-void QTreeView::showColumn(int a0) const {
-  remoteCall("ShowColumn", {Value(static_cast<std::int64_t>(a0))});
+void QTreeView::showColumn(int column) const {
+  remoteCall("ShowColumn", {Value(static_cast<std::int64_t>(column))});
 }
-void QTreeView::expand(const QModelIndex& a0) const {
-  remoteCall("Expand", {valueArgument(a0)});
+void QTreeView::expand(const QModelIndex& index) const {
+  remoteCall("Expand", {valueArgument(index)});
 }
-void QTreeView::collapse(const QModelIndex& a0) const {
-  remoteCall("Collapse", {valueArgument(a0)});
+void QTreeView::collapse(const QModelIndex& index) const {
+  remoteCall("Collapse", {valueArgument(index)});
 }
-void QTreeView::resizeColumnToContents(int a0) const {
-  remoteCall("ResizeColumnToContents", {Value(static_cast<std::int64_t>(a0))});
+void QTreeView::resizeColumnToContents(int column) const {
+  remoteCall("ResizeColumnToContents", {Value(static_cast<std::int64_t>(column))});
 }
-void QTreeView::sortByColumn(int a0, Enum a1) const {
-  remoteCall("SortByColumn2", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTreeView::sortByColumn(int column, Enum order) const {
+  remoteCall("SortByColumn2", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
 void QTreeView::expandAll() const {
   remoteCall("ExpandAll", {});
 }
-void QTreeView::expandRecursively(const QModelIndex& a0, int a1) const {
-  remoteCall("ExpandRecursively", {valueArgument(a0), Value(static_cast<std::int64_t>(a1))});
+void QTreeView::expandRecursively(const QModelIndex& index, int depth) const {
+  remoteCall("ExpandRecursively", {valueArgument(index), Value(static_cast<std::int64_t>(depth))});
 }
 void QTreeView::collapseAll() const {
   remoteCall("CollapseAll", {});
 }
-void QTreeView::expandToDepth(int a0) const {
-  remoteCall("ExpandToDepth", {Value(static_cast<std::int64_t>(a0))});
+void QTreeView::expandToDepth(int depth) const {
+  remoteCall("ExpandToDepth", {Value(static_cast<std::int64_t>(depth))});
 }
 
-QTreeWidget QTreeWidget::create(const QWidget* a0) {
-  return QTreeWidget(answerObject("widgets.NewQTreeWidget", callStatic("widgets.NewQTreeWidget", {objectArgument(a0)}), qt::QTreeWidget::kindIndex));
+QTreeWidget QTreeWidget::create(const QWidget* parent) {
+  return QTreeWidget(answerObject("widgets.NewQTreeWidget", callStatic("widgets.NewQTreeWidget", {objectArgument(parent)}), qt::QTreeWidget::kindIndex));
 }
 int QTreeWidget::columnCount() const {
   return static_cast<int>(answerInteger("ColumnCount", remoteCall("ColumnCount", {})));
 }
-void QTreeWidget::setColumnCount(int a0) const {
-  remoteCall("SetColumnCount", {Value(static_cast<std::int64_t>(a0))});
+void QTreeWidget::setColumnCount(int columns) const {
+  remoteCall("SetColumnCount", {Value(static_cast<std::int64_t>(columns))});
 }
 int QTreeWidget::topLevelItemCount() const {
   return static_cast<int>(answerInteger("TopLevelItemCount", remoteCall("TopLevelItemCount", {})));
 }
-void QTreeWidget::setHeaderLabels(const std::vector<std::string>& a0) const {
-  remoteCall("SetHeaderLabels", {Value(a0)});
+void QTreeWidget::setHeaderLabels(const std::vector<std::string>& labels) const {
+  remoteCall("SetHeaderLabels", {Value(labels)});
 }
-void QTreeWidget::setHeaderLabel(std::string_view a0) const {
-  remoteCall("SetHeaderLabel", {Value(a0)});
+void QTreeWidget::setHeaderLabel(std::string_view label) const {
+  remoteCall("SetHeaderLabel", {Value(label)});
 }
 int QTreeWidget::currentColumn() const {
   return static_cast<int>(answerInteger("CurrentColumn", remoteCall("CurrentColumn", {})));
@@ -958,11 +958,11 @@ int QTreeWidget::currentColumn() const {
 int QTreeWidget::sortColumn() const {
   return static_cast<int>(answerInteger("SortColumn", remoteCall("SortColumn", {})));
 }
-void QTreeWidget::sortItems(int a0, Enum a1) const {
-  remoteCall("SortItems", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTreeWidget::sortItems(int column, Enum order) const {
+  remoteCall("SortItems", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
-void QTreeWidget::setSelectionModel(const QItemSelectionModel* a0) const {
-  remoteCall("SetSelectionModel", {objectArgument(a0)});
+void QTreeWidget::setSelectionModel(const QItemSelectionModel* selectionModel) const {
+  remoteCall("SetSelectionModel", {objectArgument(selectionModel)});
 }
 void QTreeWidget::clear() const {
   remoteCall("Clear", {});
@@ -972,53 +972,53 @@ void QTreeWidget::connectItemSelectionChanged(std::function<void()> handler) con
 }
 void QTreeWidget::disconnectItemSelectionChanged() const { remoteCall("DisconnectItemSelectionChanged", {}); }
 
-QTreeWidgetItem QTreeWidgetItem::create(int a0) {
-  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem", callStatic("widgets.NewQTreeWidgetItem", {Value(static_cast<std::int64_t>(a0))}), qt::QTreeWidgetItem::kindIndex));
+QTreeWidgetItem QTreeWidgetItem::create(int type) {
+  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem", callStatic("widgets.NewQTreeWidgetItem", {Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
 }
-QTreeWidgetItem QTreeWidgetItem::create(const std::vector<std::string>& a0, int a1) {
-  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem2", callStatic("widgets.NewQTreeWidgetItem2", {Value(a0), Value(static_cast<std::int64_t>(a1))}), qt::QTreeWidgetItem::kindIndex));
+QTreeWidgetItem QTreeWidgetItem::create(const std::vector<std::string>& strings, int type) {
+  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem2", callStatic("widgets.NewQTreeWidgetItem2", {Value(strings), Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
 }
-QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidget* a0, int a1) {
-  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem3", callStatic("widgets.NewQTreeWidgetItem3", {objectArgument(a0), Value(static_cast<std::int64_t>(a1))}), qt::QTreeWidgetItem::kindIndex));
+QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidget* treeview, int type) {
+  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem3", callStatic("widgets.NewQTreeWidgetItem3", {objectArgument(treeview), Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
 }
-QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidget* a0, const std::vector<std::string>& a1, int a2) {
-  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem4", callStatic("widgets.NewQTreeWidgetItem4", {objectArgument(a0), Value(a1), Value(static_cast<std::int64_t>(a2))}), qt::QTreeWidgetItem::kindIndex));
+QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidget* treeview, const std::vector<std::string>& strings, int type) {
+  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem4", callStatic("widgets.NewQTreeWidgetItem4", {objectArgument(treeview), Value(strings), Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
 }
 QTreeWidget QTreeWidgetItem::treeWidget() const {
   return QTreeWidget(answerObject("TreeWidget", remoteCall("TreeWidget", {}), qt::QTreeWidget::kindIndex));
 }
-void QTreeWidgetItem::setSelected(bool a0) const {
-  remoteCall("SetSelected", {Value(a0)});
+void QTreeWidgetItem::setSelected(bool select) const {
+  remoteCall("SetSelected", {Value(select)});
 }
 bool QTreeWidgetItem::isSelected() const {
   return answerBool("IsSelected", remoteCall("IsSelected", {}));
 }
-void QTreeWidgetItem::setHidden(bool a0) const {
-  remoteCall("SetHidden", {Value(a0)});
+void QTreeWidgetItem::setHidden(bool hide) const {
+  remoteCall("SetHidden", {Value(hide)});
 }
 bool QTreeWidgetItem::isHidden() const {
   return answerBool("IsHidden", remoteCall("IsHidden", {}));
 }
-void QTreeWidgetItem::setExpanded(bool a0) const {
-  remoteCall("SetExpanded", {Value(a0)});
+void QTreeWidgetItem::setExpanded(bool expand) const {
+  remoteCall("SetExpanded", {Value(expand)});
 }
 bool QTreeWidgetItem::isExpanded() const {
   return answerBool("IsExpanded", remoteCall("IsExpanded", {}));
 }
-void QTreeWidgetItem::setFirstColumnSpanned(bool a0) const {
-  remoteCall("SetFirstColumnSpanned", {Value(a0)});
+void QTreeWidgetItem::setFirstColumnSpanned(bool span) const {
+  remoteCall("SetFirstColumnSpanned", {Value(span)});
 }
 bool QTreeWidgetItem::isFirstColumnSpanned() const {
   return answerBool("IsFirstColumnSpanned", remoteCall("IsFirstColumnSpanned", {}));
 }
-void QTreeWidgetItem::setDisabled(bool a0) const {
-  remoteCall("SetDisabled", {Value(a0)});
+void QTreeWidgetItem::setDisabled(bool disabled) const {
+  remoteCall("SetDisabled", {Value(disabled)});
 }
 bool QTreeWidgetItem::isDisabled() const {
   return answerBool("IsDisabled", remoteCall("IsDisabled", {}));
 }
-void QTreeWidgetItem::setChildIndicatorPolicy(Enum a0) const {
-  remoteCall("SetChildIndicatorPolicy", {Value(a0)});
+void QTreeWidgetItem::setChildIndicatorPolicy(Enum policy) const {
+  remoteCall("SetChildIndicatorPolicy", {Value(policy)});
 }
 std::int64_t QTreeWidgetItem::childIndicatorPolicy() const {
   return answerInteger("ChildIndicatorPolicy", remoteCall("ChildIndicatorPolicy", {}));
@@ -1026,80 +1026,80 @@ std::int64_t QTreeWidgetItem::childIndicatorPolicy() const {
 std::int64_t QTreeWidgetItem::flags() const {
   return answerInteger("Flags", remoteCall("Flags", {}));
 }
-void QTreeWidgetItem::setFlags(Enum a0) const {
-  remoteCall("SetFlags", {Value(a0)});
+void QTreeWidgetItem::setFlags(Enum flags) const {
+  remoteCall("SetFlags", {Value(flags)});
 }
-std::string QTreeWidgetItem::text(int a0) const {
-  return answerText("Text", remoteCall("Text", {Value(static_cast<std::int64_t>(a0))}));
+std::string QTreeWidgetItem::text(int column) const {
+  return answerText("Text", remoteCall("Text", {Value(static_cast<std::int64_t>(column))}));
 }
-void QTreeWidgetItem::setText(int a0, std::string_view a1) const {
-  remoteCall("SetText", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTreeWidgetItem::setText(int column, std::string_view text) const {
+  remoteCall("SetText", {Value(static_cast<std::int64_t>(column)), Value(text)});
 }
-QIcon QTreeWidgetItem::icon(int a0) const {
-  return QIcon(answerObject("Icon", remoteCall("Icon", {Value(static_cast<std::int64_t>(a0))}), qt::QIcon::kindIndex));
+QIcon QTreeWidgetItem::icon(int column) const {
+  return QIcon(answerObject("Icon", remoteCall("Icon", {Value(static_cast<std::int64_t>(column))}), qt::QIcon::kindIndex));
 }
-void QTreeWidgetItem::setIcon(int a0, const QIcon& a1) const {
-  remoteCall("SetIcon", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+void QTreeWidgetItem::setIcon(int column, const QIcon& icon) const {
+  remoteCall("SetIcon", {Value(static_cast<std::int64_t>(column)), valueArgument(icon)});
 }
-std::string QTreeWidgetItem::statusTip(int a0) const {
-  return answerText("StatusTip", remoteCall("StatusTip", {Value(static_cast<std::int64_t>(a0))}));
+std::string QTreeWidgetItem::statusTip(int column) const {
+  return answerText("StatusTip", remoteCall("StatusTip", {Value(static_cast<std::int64_t>(column))}));
 }
-void QTreeWidgetItem::setStatusTip(int a0, std::string_view a1) const {
-  remoteCall("SetStatusTip", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTreeWidgetItem::setStatusTip(int column, std::string_view statusTip) const {
+  remoteCall("SetStatusTip", {Value(static_cast<std::int64_t>(column)), Value(statusTip)});
 }
-std::string QTreeWidgetItem::toolTip(int a0) const {
-  return answerText("ToolTip", remoteCall("ToolTip", {Value(static_cast<std::int64_t>(a0))}));
+std::string QTreeWidgetItem::toolTip(int column) const {
+  return answerText("ToolTip", remoteCall("ToolTip", {Value(static_cast<std::int64_t>(column))}));
 }
-void QTreeWidgetItem::setToolTip(int a0, std::string_view a1) const {
-  remoteCall("SetToolTip", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTreeWidgetItem::setToolTip(int column, std::string_view toolTip) const {
+  remoteCall("SetToolTip", {Value(static_cast<std::int64_t>(column)), Value(toolTip)});
 }
-std::string QTreeWidgetItem::whatsThis(int a0) const {
-  return answerText("WhatsThis", remoteCall("WhatsThis", {Value(static_cast<std::int64_t>(a0))}));
+std::string QTreeWidgetItem::whatsThis(int column) const {
+  return answerText("WhatsThis", remoteCall("WhatsThis", {Value(static_cast<std::int64_t>(column))}));
 }
-void QTreeWidgetItem::setWhatsThis(int a0, std::string_view a1) const {
-  remoteCall("SetWhatsThis", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTreeWidgetItem::setWhatsThis(int column, std::string_view whatsThis) const {
+  remoteCall("SetWhatsThis", {Value(static_cast<std::int64_t>(column)), Value(whatsThis)});
 }
-QFont QTreeWidgetItem::font(int a0) const {
-  return QFont(answerObject("Font", remoteCall("Font", {Value(static_cast<std::int64_t>(a0))}), qt::QFont::kindIndex));
+QFont QTreeWidgetItem::font(int column) const {
+  return QFont(answerObject("Font", remoteCall("Font", {Value(static_cast<std::int64_t>(column))}), qt::QFont::kindIndex));
 }
-void QTreeWidgetItem::setFont(int a0, const QFont& a1) const {
-  remoteCall("SetFont", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+void QTreeWidgetItem::setFont(int column, const QFont& font) const {
+  remoteCall("SetFont", {Value(static_cast<std::int64_t>(column)), valueArgument(font)});
 }
-int QTreeWidgetItem::textAlignment(int a0) const {
-  return static_cast<int>(answerInteger("TextAlignment", remoteCall("TextAlignment", {Value(static_cast<std::int64_t>(a0))})));
+int QTreeWidgetItem::textAlignment(int column) const {
+  return static_cast<int>(answerInteger("TextAlignment", remoteCall("TextAlignment", {Value(static_cast<std::int64_t>(column))})));
 }
-void QTreeWidgetItem::setTextAlignment(int a0, int a1) const {
-  remoteCall("SetTextAlignment", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QTreeWidgetItem::setTextAlignment(int column, int alignment) const {
+  remoteCall("SetTextAlignment", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(alignment))});
 }
-QBrush QTreeWidgetItem::background(int a0) const {
-  return QBrush(answerObject("Background", remoteCall("Background", {Value(static_cast<std::int64_t>(a0))}), qt::QBrush::kindIndex));
+QBrush QTreeWidgetItem::background(int column) const {
+  return QBrush(answerObject("Background", remoteCall("Background", {Value(static_cast<std::int64_t>(column))}), qt::QBrush::kindIndex));
 }
-void QTreeWidgetItem::setBackground(int a0, const QBrush& a1) const {
-  remoteCall("SetBackground", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+void QTreeWidgetItem::setBackground(int column, const QBrush& brush) const {
+  remoteCall("SetBackground", {Value(static_cast<std::int64_t>(column)), valueArgument(brush)});
 }
-QBrush QTreeWidgetItem::foreground(int a0) const {
-  return QBrush(answerObject("Foreground", remoteCall("Foreground", {Value(static_cast<std::int64_t>(a0))}), qt::QBrush::kindIndex));
+QBrush QTreeWidgetItem::foreground(int column) const {
+  return QBrush(answerObject("Foreground", remoteCall("Foreground", {Value(static_cast<std::int64_t>(column))}), qt::QBrush::kindIndex));
 }
-void QTreeWidgetItem::setForeground(int a0, const QBrush& a1) const {
-  remoteCall("SetForeground", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+void QTreeWidgetItem::setForeground(int column, const QBrush& brush) const {
+  remoteCall("SetForeground", {Value(static_cast<std::int64_t>(column)), valueArgument(brush)});
 }
-std::int64_t QTreeWidgetItem::checkState(int a0) const {
-  return answerInteger("CheckState", remoteCall("CheckState", {Value(static_cast<std::int64_t>(a0))}));
+std::int64_t QTreeWidgetItem::checkState(int column) const {
+  return answerInteger("CheckState", remoteCall("CheckState", {Value(static_cast<std::int64_t>(column))}));
 }
-void QTreeWidgetItem::setCheckState(int a0, Enum a1) const {
-  remoteCall("SetCheckState", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTreeWidgetItem::setCheckState(int column, Enum state) const {
+  remoteCall("SetCheckState", {Value(static_cast<std::int64_t>(column)), Value(state)});
 }
-QSize QTreeWidgetItem::sizeHint(int a0) const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {Value(static_cast<std::int64_t>(a0))}), qt::QSize::kindIndex));
+QSize QTreeWidgetItem::sizeHint(int column) const {
+  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {Value(static_cast<std::int64_t>(column))}), qt::QSize::kindIndex));
 }
-void QTreeWidgetItem::setSizeHint(int a0, const QSize& a1) const {
-  remoteCall("SetSizeHint", {Value(static_cast<std::int64_t>(a0)), valueArgument(a1)});
+void QTreeWidgetItem::setSizeHint(int column, const QSize& size) const {
+  remoteCall("SetSizeHint", {Value(static_cast<std::int64_t>(column)), valueArgument(size)});
 }
-Value QTreeWidgetItem::data(int a0, int a1) const {
-  return remoteCall("Data", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+Value QTreeWidgetItem::data(int column, int role) const {
+  return remoteCall("Data", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(role))});
 }
-void QTreeWidgetItem::setData(int a0, int a1, const Value& a2) const {
-  remoteCall("SetData", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(a2)});
+void QTreeWidgetItem::setData(int column, int role, const Value& value) const {
+  remoteCall("SetData", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(role)), Value(value)});
 }
 int QTreeWidgetItem::childCount() const {
   return static_cast<int>(answerInteger("ChildCount", remoteCall("ChildCount", {})));
@@ -1110,25 +1110,25 @@ int QTreeWidgetItem::columnCount() const {
 int QTreeWidgetItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QTreeWidgetItem::sortChildren(int a0, Enum a1) const {
-  remoteCall("SortChildren", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QTreeWidgetItem::sortChildren(int column, Enum order) const {
+  remoteCall("SortChildren", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
 void QTreeWidgetItem::destroy() const { remoteCall("DestroyQTreeWidgetItem", {}); }
 
-QTreeWidgetItemIterator QTreeWidgetItemIterator::create(const QTreeWidget* a0, Enum a1) {
-  return QTreeWidgetItemIterator(answerObject("widgets.NewQTreeWidgetItemIterator2", callStatic("widgets.NewQTreeWidgetItemIterator2", {objectArgument(a0), Value(a1)}), qt::QTreeWidgetItemIterator::kindIndex));
+QTreeWidgetItemIterator QTreeWidgetItemIterator::create(const QTreeWidget* widget, Enum flags) {
+  return QTreeWidgetItemIterator(answerObject("widgets.NewQTreeWidgetItemIterator2", callStatic("widgets.NewQTreeWidgetItemIterator2", {objectArgument(widget), Value(flags)}), qt::QTreeWidgetItemIterator::kindIndex));
 }
 void QTreeWidgetItemIterator::destroy() const { remoteCall("DestroyQTreeWidgetItemIterator", {}); }
 
 
-QUndoGroup QUndoGroup::create(const QObject* a0) {
-  return QUndoGroup(answerObject("widgets.NewQUndoGroup", callStatic("widgets.NewQUndoGroup", {objectArgument(a0)}), qt::QUndoGroup::kindIndex));
+QUndoGroup QUndoGroup::create(const QObject* parent) {
+  return QUndoGroup(answerObject("widgets.NewQUndoGroup", callStatic("widgets.NewQUndoGroup", {objectArgument(parent)}), qt::QUndoGroup::kindIndex));
 }
-void QUndoGroup::addStack(const QUndoStack* a0) const {
-  remoteCall("AddStack", {objectArgument(a0)});
+void QUndoGroup::addStack(const QUndoStack* stack) const {
+  remoteCall("AddStack", {objectArgument(stack)});
 }
-void QUndoGroup::removeStack(const QUndoStack* a0) const {
-  remoteCall("RemoveStack", {objectArgument(a0)});
+void QUndoGroup::removeStack(const QUndoStack* stack) const {
+  remoteCall("RemoveStack", {objectArgument(stack)});
 }
 Array QUndoGroup::stacks() const {
   return answerArray("Stacks", remoteCall("Stacks", {}));
@@ -1136,11 +1136,11 @@ Array QUndoGroup::stacks() const {
 QUndoStack QUndoGroup::activeStack() const {
   return QUndoStack(answerObject("ActiveStack", remoteCall("ActiveStack", {}), qt::QUndoStack::kindIndex));
 }
-QAction QUndoGroup::createUndoAction(const QObject* a0, std::string_view a1) const {
-  return QAction(answerObject("CreateUndoAction", remoteCall("CreateUndoAction", {objectArgument(a0), Value(a1)}), qt::QAction::kindIndex));
+QAction QUndoGroup::createUndoAction(const QObject* parent, std::string_view prefix) const {
+  return QAction(answerObject("CreateUndoAction", remoteCall("CreateUndoAction", {objectArgument(parent), Value(prefix)}), qt::QAction::kindIndex));
 }
-QAction QUndoGroup::createRedoAction(const QObject* a0, std::string_view a1) const {
-  return QAction(answerObject("CreateRedoAction", remoteCall("CreateRedoAction", {objectArgument(a0), Value(a1)}), qt::QAction::kindIndex));
+QAction QUndoGroup::createRedoAction(const QObject* parent, std::string_view prefix) const {
+  return QAction(answerObject("CreateRedoAction", remoteCall("CreateRedoAction", {objectArgument(parent), Value(prefix)}), qt::QAction::kindIndex));
 }
 bool QUndoGroup::canUndo() const {
   return answerBool("CanUndo", remoteCall("CanUndo", {}));
@@ -1163,8 +1163,8 @@ void QUndoGroup::undo() const {
 void QUndoGroup::redo() const {
   remoteCall("Redo", {});
 }
-void QUndoGroup::setActiveStack(const QUndoStack* a0) const {
-  remoteCall("SetActiveStack", {objectArgument(a0)});
+void QUndoGroup::setActiveStack(const QUndoStack* stack) const {
+  remoteCall("SetActiveStack", {objectArgument(stack)});
 }
 void QUndoGroup::connectActiveStackChanged(std::function<void(Proxy<qt::QUndoStack>)> handler) const {
   remoteConnect("ConnectActiveStackChanged", makeCallable([h = std::move(handler)](Proxy<qt::QUndoStack> a0) { runHandler([&] { h(a0); }); }));
@@ -1195,8 +1195,8 @@ void QUndoGroup::connectRedoTextChanged(std::function<void(std::string)> handler
 }
 void QUndoGroup::disconnectRedoTextChanged() const { remoteCall("DisconnectRedoTextChanged", {}); }
 
-QUndoStack QUndoStack::create(const QObject* a0) {
-  return QUndoStack(answerObject("widgets.NewQUndoStack", callStatic("widgets.NewQUndoStack", {objectArgument(a0)}), qt::QUndoStack::kindIndex));
+QUndoStack QUndoStack::create(const QObject* parent) {
+  return QUndoStack(answerObject("widgets.NewQUndoStack", callStatic("widgets.NewQUndoStack", {objectArgument(parent)}), qt::QUndoStack::kindIndex));
 }
 void QUndoStack::clear() const {
   remoteCall("Clear", {});
@@ -1219,14 +1219,14 @@ int QUndoStack::count() const {
 int QUndoStack::index() const {
   return static_cast<int>(answerInteger("Index", remoteCall("Index", {})));
 }
-std::string QUndoStack::text(int a0) const {
-  return answerText("Text", remoteCall("Text", {Value(static_cast<std::int64_t>(a0))}));
+std::string QUndoStack::text(int idx) const {
+  return answerText("Text", remoteCall("Text", {Value(static_cast<std::int64_t>(idx))}));
 }
-QAction QUndoStack::createUndoAction(const QObject* a0, std::string_view a1) const {
-  return QAction(answerObject("CreateUndoAction", remoteCall("CreateUndoAction", {objectArgument(a0), Value(a1)}), qt::QAction::kindIndex));
+QAction QUndoStack::createUndoAction(const QObject* parent, std::string_view prefix) const {
+  return QAction(answerObject("CreateUndoAction", remoteCall("CreateUndoAction", {objectArgument(parent), Value(prefix)}), qt::QAction::kindIndex));
 }
-QAction QUndoStack::createRedoAction(const QObject* a0, std::string_view a1) const {
-  return QAction(answerObject("CreateRedoAction", remoteCall("CreateRedoAction", {objectArgument(a0), Value(a1)}), qt::QAction::kindIndex));
+QAction QUndoStack::createRedoAction(const QObject* parent, std::string_view prefix) const {
+  return QAction(answerObject("CreateRedoAction", remoteCall("CreateRedoAction", {objectArgument(parent), Value(prefix)}), qt::QAction::kindIndex));
 }
 bool QUndoStack::isActive() const {
   return answerBool("IsActive", remoteCall("IsActive", {}));
@@ -1237,14 +1237,14 @@ bool QUndoStack::isClean() const {
 int QUndoStack::cleanIndex() const {
   return static_cast<int>(answerInteger("CleanIndex", remoteCall("CleanIndex", {})));
 }
-void QUndoStack::beginMacro(std::string_view a0) const {
-  remoteCall("BeginMacro", {Value(a0)});
+void QUndoStack::beginMacro(std::string_view text) const {
+  remoteCall("BeginMacro", {Value(text)});
 }
 void QUndoStack::endMacro() const {
   remoteCall("EndMacro", {});
 }
-void QUndoStack::setUndoLimit(int a0) const {
-  remoteCall("SetUndoLimit", {Value(static_cast<std::int64_t>(a0))});
+void QUndoStack::setUndoLimit(int limit) const {
+  remoteCall("SetUndoLimit", {Value(static_cast<std::int64_t>(limit))});
 }
 int QUndoStack::undoLimit() const {
   return static_cast<int>(answerInteger("UndoLimit", remoteCall("UndoLimit", {})));
@@ -1255,8 +1255,8 @@ void QUndoStack::setClean() const {
 void QUndoStack::resetClean() const {
   remoteCall("ResetClean", {});
 }
-void QUndoStack::setIndex(int a0) const {
-  remoteCall("SetIndex", {Value(static_cast<std::int64_t>(a0))});
+void QUndoStack::setIndex(int idx) const {
+  remoteCall("SetIndex", {Value(static_cast<std::int64_t>(idx))});
 }
 void QUndoStack::undo() const {
   remoteCall("Undo", {});
@@ -1264,8 +1264,8 @@ void QUndoStack::undo() const {
 void QUndoStack::redo() const {
   remoteCall("Redo", {});
 }
-void QUndoStack::setActive(bool a0) const {
-  remoteCall("SetActive", {Value(a0)});
+void QUndoStack::setActive(bool active) const {
+  remoteCall("SetActive", {Value(active)});
 }
 void QUndoStack::connectIndexChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectIndexChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
@@ -1292,14 +1292,14 @@ void QUndoStack::connectRedoTextChanged(std::function<void(std::string)> handler
 }
 void QUndoStack::disconnectRedoTextChanged() const { remoteCall("DisconnectRedoTextChanged", {}); }
 
-QUndoView QUndoView::create(const QWidget* a0) {
-  return QUndoView(answerObject("widgets.NewQUndoView", callStatic("widgets.NewQUndoView", {objectArgument(a0)}), qt::QUndoView::kindIndex));
+QUndoView QUndoView::create(const QWidget* parent) {
+  return QUndoView(answerObject("widgets.NewQUndoView", callStatic("widgets.NewQUndoView", {objectArgument(parent)}), qt::QUndoView::kindIndex));
 }
-QUndoView QUndoView::create(const QUndoStack* a0, const QWidget* a1) {
-  return QUndoView(answerObject("widgets.NewQUndoView2", callStatic("widgets.NewQUndoView2", {objectArgument(a0), objectArgument(a1)}), qt::QUndoView::kindIndex));
+QUndoView QUndoView::create(const QUndoStack* stack, const QWidget* parent) {
+  return QUndoView(answerObject("widgets.NewQUndoView2", callStatic("widgets.NewQUndoView2", {objectArgument(stack), objectArgument(parent)}), qt::QUndoView::kindIndex));
 }
-QUndoView QUndoView::create(const QUndoGroup* a0, const QWidget* a1) {
-  return QUndoView(answerObject("widgets.NewQUndoView3", callStatic("widgets.NewQUndoView3", {objectArgument(a0), objectArgument(a1)}), qt::QUndoView::kindIndex));
+QUndoView QUndoView::create(const QUndoGroup* group, const QWidget* parent) {
+  return QUndoView(answerObject("widgets.NewQUndoView3", callStatic("widgets.NewQUndoView3", {objectArgument(group), objectArgument(parent)}), qt::QUndoView::kindIndex));
 }
 QUndoStack QUndoView::stack() const {
   return QUndoStack(answerObject("Stack", remoteCall("Stack", {}), qt::QUndoStack::kindIndex));
@@ -1307,42 +1307,42 @@ QUndoStack QUndoView::stack() const {
 QUndoGroup QUndoView::group() const {
   return QUndoGroup(answerObject("Group", remoteCall("Group", {}), qt::QUndoGroup::kindIndex));
 }
-void QUndoView::setEmptyLabel(std::string_view a0) const {
-  remoteCall("SetEmptyLabel", {Value(a0)});
+void QUndoView::setEmptyLabel(std::string_view label) const {
+  remoteCall("SetEmptyLabel", {Value(label)});
 }
 std::string QUndoView::emptyLabel() const {
   return answerText("EmptyLabel", remoteCall("EmptyLabel", {}));
 }
-void QUndoView::setCleanIcon(const QIcon& a0) const {
-  remoteCall("SetCleanIcon", {valueArgument(a0)});
+void QUndoView::setCleanIcon(const QIcon& icon) const {
+  remoteCall("SetCleanIcon", {valueArgument(icon)});
 }
 QIcon QUndoView::cleanIcon() const {
   return QIcon(answerObject("CleanIcon", remoteCall("CleanIcon", {}), qt::QIcon::kindIndex));
 }
-void QUndoView::setStack(const QUndoStack* a0) const {
-  remoteCall("SetStack", {objectArgument(a0)});
+void QUndoView::setStack(const QUndoStack* stack) const {
+  remoteCall("SetStack", {objectArgument(stack)});
 }
-void QUndoView::setGroup(const QUndoGroup* a0) const {
-  remoteCall("SetGroup", {objectArgument(a0)});
+void QUndoView::setGroup(const QUndoGroup* group) const {
+  remoteCall("SetGroup", {objectArgument(group)});
 }
 
 QUrl QUrl::create() {
   return QUrl(answerObject("core.NewQUrl", callStatic("core.NewQUrl", {}), qt::QUrl::kindIndex));
 }
-QUrl QUrl::create(std::string_view a0, Enum a1) {
-  return QUrl(answerObject("core.NewQUrl3", callStatic("core.NewQUrl3", {Value(a0), Value(a1)}), qt::QUrl::kindIndex));
+QUrl QUrl::create(std::string_view url, Enum mode) {
+  return QUrl(answerObject("core.NewQUrl3", callStatic("core.NewQUrl3", {Value(url), Value(mode)}), qt::QUrl::kindIndex));
 }
-void QUrl::setUrl(std::string_view a0, Enum a1) const {
-  remoteCall("SetUrl", {Value(a0), Value(a1)});
+void QUrl::setUrl(std::string_view url, Enum mode) const {
+  remoteCall("SetUrl", {Value(url), Value(mode)});
 }
-QUrl QUrl::fromEncoded(const Bytes& a0, Enum a1) {
-  return QUrl(answerObject("core.QUrl_FromEncoded", callStatic("core.QUrl_FromEncoded", {Value(a0), Value(a1)}), qt::QUrl::kindIndex));
+QUrl QUrl::fromEncoded(const Bytes& url, Enum mode) {
+  return QUrl(answerObject("core.QUrl_FromEncoded", callStatic("core.QUrl_FromEncoded", {Value(url), Value(mode)}), qt::QUrl::kindIndex));
 }
-QUrl QUrl::fromUserInput(std::string_view a0) {
-  return QUrl(answerObject("core.QUrl_FromUserInput", callStatic("core.QUrl_FromUserInput", {Value(a0)}), qt::QUrl::kindIndex));
+QUrl QUrl::fromUserInput(std::string_view userInput) {
+  return QUrl(answerObject("core.QUrl_FromUserInput", callStatic("core.QUrl_FromUserInput", {Value(userInput)}), qt::QUrl::kindIndex));
 }
-QUrl QUrl::fromUserInput(std::string_view a0, std::string_view a1, Enum a2) {
-  return QUrl(answerObject("core.QUrl_FromUserInput2", callStatic("core.QUrl_FromUserInput2", {Value(a0), Value(a1), Value(a2)}), qt::QUrl::kindIndex));
+QUrl QUrl::fromUserInput(std::string_view userInput, std::string_view workingDirectory, Enum options) {
+  return QUrl(answerObject("core.QUrl_FromUserInput2", callStatic("core.QUrl_FromUserInput2", {Value(userInput), Value(workingDirectory), Value(options)}), qt::QUrl::kindIndex));
 }
 bool QUrl::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -1356,62 +1356,62 @@ bool QUrl::isEmpty() const {
 void QUrl::clear() const {
   remoteCall("Clear", {});
 }
-void QUrl::setScheme(std::string_view a0) const {
-  remoteCall("SetScheme", {Value(a0)});
+void QUrl::setScheme(std::string_view scheme) const {
+  remoteCall("SetScheme", {Value(scheme)});
 }
 std::string QUrl::scheme() const {
   return answerText("Scheme", remoteCall("Scheme", {}));
 }
-void QUrl::setAuthority(std::string_view a0, Enum a1) const {
-  remoteCall("SetAuthority", {Value(a0), Value(a1)});
+void QUrl::setAuthority(std::string_view authority, Enum mode) const {
+  remoteCall("SetAuthority", {Value(authority), Value(mode)});
 }
-std::string QUrl::authority(Enum a0) const {
-  return answerText("Authority", remoteCall("Authority", {Value(a0)}));
+std::string QUrl::authority(Enum options) const {
+  return answerText("Authority", remoteCall("Authority", {Value(options)}));
 }
-void QUrl::setUserInfo(std::string_view a0, Enum a1) const {
-  remoteCall("SetUserInfo", {Value(a0), Value(a1)});
+void QUrl::setUserInfo(std::string_view userInfo, Enum mode) const {
+  remoteCall("SetUserInfo", {Value(userInfo), Value(mode)});
 }
-std::string QUrl::userInfo(Enum a0) const {
-  return answerText("UserInfo", remoteCall("UserInfo", {Value(a0)}));
+std::string QUrl::userInfo(Enum options) const {
+  return answerText("UserInfo", remoteCall("UserInfo", {Value(options)}));
 }
-void QUrl::setUserName(std::string_view a0, Enum a1) const {
-  remoteCall("SetUserName", {Value(a0), Value(a1)});
+void QUrl::setUserName(std::string_view userName, Enum mode) const {
+  remoteCall("SetUserName", {Value(userName), Value(mode)});
 }
-std::string QUrl::userName(Enum a0) const {
-  return answerText("UserName", remoteCall("UserName", {Value(a0)}));
+std::string QUrl::userName(Enum options) const {
+  return answerText("UserName", remoteCall("UserName", {Value(options)}));
 }
-void QUrl::setPassword(std::string_view a0, Enum a1) const {
-  remoteCall("SetPassword", {Value(a0), Value(a1)});
+void QUrl::setPassword(std::string_view password, Enum mode) const {
+  remoteCall("SetPassword", {Value(password), Value(mode)});
 }
 std::string QUrl::password(Enum a0) const {
   return answerText("Password", remoteCall("Password", {Value(a0)}));
 }
-void QUrl::setHost(std::string_view a0, Enum a1) const {
-  remoteCall("SetHost", {Value(a0), Value(a1)});
+void QUrl::setHost(std::string_view host, Enum mode) const {
+  remoteCall("SetHost", {Value(host), Value(mode)});
 }
 std::string QUrl::host(Enum a0) const {
   return answerText("Host", remoteCall("Host", {Value(a0)}));
 }
-void QUrl::setPort(int a0) const {
-  remoteCall("SetPort", {Value(static_cast<std::int64_t>(a0))});
+void QUrl::setPort(int port) const {
+  remoteCall("SetPort", {Value(static_cast<std::int64_t>(port))});
 }
-int QUrl::port(int a0) const {
-  return static_cast<int>(answerInteger("Port", remoteCall("Port", {Value(static_cast<std::int64_t>(a0))})));
+int QUrl::port(int defaultPort) const {
+  return static_cast<int>(answerInteger("Port", remoteCall("Port", {Value(static_cast<std::int64_t>(defaultPort))})));
 }
-void QUrl::setPath(std::string_view a0, Enum a1) const {
-  remoteCall("SetPath", {Value(a0), Value(a1)});
+void QUrl::setPath(std::string_view path, Enum mode) const {
+  remoteCall("SetPath", {Value(path), Value(mode)});
 }
-std::string QUrl::path(Enum a0) const {
-  return answerText("Path", remoteCall("Path", {Value(a0)}));
+std::string QUrl::path(Enum options) const {
+  return answerText("Path", remoteCall("Path", {Value(options)}));
 }
-std::string QUrl::fileName(Enum a0) const {
-  return answerText("FileName", remoteCall("FileName", {Value(a0)}));
+std::string QUrl::fileName(Enum options) const {
+  return answerText("FileName", remoteCall("FileName", {Value(options)}));
 }
 bool QUrl::hasQuery() const {
   return answerBool("HasQuery", remoteCall("HasQuery", {}));
 }
-void QUrl::setQuery(std::string_view a0, Enum a1) const {
-  remoteCall("SetQuery", {Value(a0), Value(a1)});
+void QUrl::setQuery(std::string_view query, Enum mode) const {
+  remoteCall("SetQuery", {Value(query), Value(mode)});
 }
 std::string QUrl::query(Enum a0) const {
   return answerText("Query", remoteCall("Query", {Value(a0)}));
@@ -1419,26 +1419,26 @@ std::string QUrl::query(Enum a0) const {
 bool QUrl::hasFragment() const {
   return answerBool("HasFragment", remoteCall("HasFragment", {}));
 }
-std::string QUrl::fragment(Enum a0) const {
-  return answerText("Fragment", remoteCall("Fragment", {Value(a0)}));
+std::string QUrl::fragment(Enum options) const {
+  return answerText("Fragment", remoteCall("Fragment", {Value(options)}));
 }
-void QUrl::setFragment(std::string_view a0, Enum a1) const {
-  remoteCall("SetFragment", {Value(a0), Value(a1)});
+void QUrl::setFragment(std::string_view fragment, Enum mode) const {
+  remoteCall("SetFragment", {Value(fragment), Value(mode)});
 }
-QUrl QUrl::resolved(const QUrl& a0) const {
-  return QUrl(answerObject("Resolved", remoteCall("Resolved", {valueArgument(a0)}), qt::QUrl::kindIndex));
+QUrl QUrl::resolved(const QUrl& relative) const {
+  return QUrl(answerObject("Resolved", remoteCall("Resolved", {valueArgument(relative)}), qt::QUrl::kindIndex));
 }
 bool QUrl::isRelative() const {
   return answerBool("IsRelative", remoteCall("IsRelative", {}));
 }
-bool QUrl::isParentOf(const QUrl& a0) const {
-  return answerBool("IsParentOf", remoteCall("IsParentOf", {valueArgument(a0)}));
+bool QUrl::isParentOf(const QUrl& url) const {
+  return answerBool("IsParentOf", remoteCall("IsParentOf", {valueArgument(url)}));
 }
 bool QUrl::isLocalFile() const {
   return answerBool("IsLocalFile", remoteCall("IsLocalFile", {}));
 }
-QUrl QUrl::fromLocalFile(std::string_view a0) {
-  return QUrl(answerObject("core.QUrl_FromLocalFile", callStatic("core.QUrl_FromLocalFile", {Value(a0)}), qt::QUrl::kindIndex));
+QUrl QUrl::fromLocalFile(std::string_view localfile) {
+  return QUrl(answerObject("core.QUrl_FromLocalFile", callStatic("core.QUrl_FromLocalFile", {Value(localfile)}), qt::QUrl::kindIndex));
 }
 std::string QUrl::toLocalFile() const {
   return answerText("ToLocalFile", remoteCall("ToLocalFile", {}));
@@ -1452,8 +1452,8 @@ bool QUrl::isDetached() const {
 std::string QUrl::fromPercentEncoding(const Bytes& a0) {
   return answerText("core.QUrl_FromPercentEncoding", callStatic("core.QUrl_FromPercentEncoding", {Value(a0)}));
 }
-Bytes QUrl::toPercentEncoding(std::string_view a0, const Bytes& a1, const Bytes& a2) {
-  return answerBytes("core.QUrl_ToPercentEncoding", callStatic("core.QUrl_ToPercentEncoding", {Value(a0), Value(a1), Value(a2)}));
+Bytes QUrl::toPercentEncoding(std::string_view a0, const Bytes& exclude, const Bytes& include) {
+  return answerBytes("core.QUrl_ToPercentEncoding", callStatic("core.QUrl_ToPercentEncoding", {Value(a0), Value(exclude), Value(include)}));
 }
 std::string QUrl::fromAce(const Bytes& a0) {
   return answerText("core.QUrl_FromAce", callStatic("core.QUrl_FromAce", {Value(a0)}));
@@ -1464,8 +1464,8 @@ Bytes QUrl::toAce(std::string_view a0) {
 std::vector<std::string> QUrl::idnWhitelist() {
   return answerTexts("core.QUrl_IdnWhitelist", callStatic("core.QUrl_IdnWhitelist", {}));
 }
-Array QUrl::fromStringList(const std::vector<std::string>& a0, Enum a1) {
-  return answerArray("core.QUrl_FromStringList", callStatic("core.QUrl_FromStringList", {Value(a0), Value(a1)}));
+Array QUrl::fromStringList(const std::vector<std::string>& uris, Enum mode) {
+  return answerArray("core.QUrl_FromStringList", callStatic("core.QUrl_FromStringList", {Value(uris), Value(mode)}));
 }
 void QUrl::setIdnWhitelist(const std::vector<std::string>& a0) {
   callStatic("core.QUrl_SetIdnWhitelist", {Value(a0)});
@@ -1475,12 +1475,12 @@ void QUrl::destroy() const { remoteCall("DestroyQUrl", {}); }
 QVBoxLayout QVBoxLayout::create() {
   return QVBoxLayout(answerObject("widgets.NewQVBoxLayout", callStatic("widgets.NewQVBoxLayout", {}), qt::QVBoxLayout::kindIndex));
 }
-QVBoxLayout QVBoxLayout::create(const QWidget* a0) {
-  return QVBoxLayout(answerObject("widgets.NewQVBoxLayout2", callStatic("widgets.NewQVBoxLayout2", {objectArgument(a0)}), qt::QVBoxLayout::kindIndex));
+QVBoxLayout QVBoxLayout::create(const QWidget* parent) {
+  return QVBoxLayout(answerObject("widgets.NewQVBoxLayout2", callStatic("widgets.NewQVBoxLayout2", {objectArgument(parent)}), qt::QVBoxLayout::kindIndex));
 }
 
-void QValidator::setLocale(const QLocale& a0) const {
-  remoteCall("SetLocale", {valueArgument(a0)});
+void QValidator::setLocale(const QLocale& locale) const {
+  remoteCall("SetLocale", {valueArgument(locale)});
 }
 QLocale QValidator::locale() const {
   return QLocale(answerObject("Locale", remoteCall("Locale", {}), qt::QLocale::kindIndex));
@@ -1496,14 +1496,14 @@ QVector3D QVector3D::create() {
 QVector3D QVector3D::create(Enum a0) {
   return QVector3D(answerObject("gui.NewQVector3D2", callStatic("gui.NewQVector3D2", {Value(a0)}), qt::QVector3D::kindIndex));
 }
-QVector3D QVector3D::create(float a0, float a1, float a2) {
-  return QVector3D(answerObject("gui.NewQVector3D3", callStatic("gui.NewQVector3D3", {Value(static_cast<double>(a0)), Value(static_cast<double>(a1)), Value(static_cast<double>(a2))}), qt::QVector3D::kindIndex));
+QVector3D QVector3D::create(float xpos, float ypos, float zpos) {
+  return QVector3D(answerObject("gui.NewQVector3D3", callStatic("gui.NewQVector3D3", {Value(static_cast<double>(xpos)), Value(static_cast<double>(ypos)), Value(static_cast<double>(zpos))}), qt::QVector3D::kindIndex));
 }
-QVector3D QVector3D::create(const QPoint& a0) {
-  return QVector3D(answerObject("gui.NewQVector3D4", callStatic("gui.NewQVector3D4", {valueArgument(a0)}), qt::QVector3D::kindIndex));
+QVector3D QVector3D::create(const QPoint& point) {
+  return QVector3D(answerObject("gui.NewQVector3D4", callStatic("gui.NewQVector3D4", {valueArgument(point)}), qt::QVector3D::kindIndex));
 }
-QVector3D QVector3D::create(const QPointF& a0) {
-  return QVector3D(answerObject("gui.NewQVector3D5", callStatic("gui.NewQVector3D5", {valueArgument(a0)}), qt::QVector3D::kindIndex));
+QVector3D QVector3D::create(const QPointF& point) {
+  return QVector3D(answerObject("gui.NewQVector3D5", callStatic("gui.NewQVector3D5", {valueArgument(point)}), qt::QVector3D::kindIndex));
 }
 bool QVector3D::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -1517,14 +1517,14 @@ double QVector3D::y() const {
 double QVector3D::z() const {
   return answerNumber("Z", remoteCall("Z", {}));
 }
-void QVector3D::setX(float a0) const {
-  remoteCall("SetX", {Value(static_cast<double>(a0))});
+void QVector3D::setX(float x) const {
+  remoteCall("SetX", {Value(static_cast<double>(x))});
 }
-void QVector3D::setY(float a0) const {
-  remoteCall("SetY", {Value(static_cast<double>(a0))});
+void QVector3D::setY(float y) const {
+  remoteCall("SetY", {Value(static_cast<double>(y))});
 }
-void QVector3D::setZ(float a0) const {
-  remoteCall("SetZ", {Value(static_cast<double>(a0))});
+void QVector3D::setZ(float z) const {
+  remoteCall("SetZ", {Value(static_cast<double>(z))});
 }
 double QVector3D::length() const {
   return answerNumber("Length", remoteCall("Length", {}));
@@ -1538,29 +1538,29 @@ QVector3D QVector3D::normalized() const {
 void QVector3D::normalize() const {
   remoteCall("Normalize", {});
 }
-double QVector3D::dotProduct(const QVector3D& a0, const QVector3D& a1) {
-  return answerNumber("gui.QVector3D_DotProduct", callStatic("gui.QVector3D_DotProduct", {valueArgument(a0), valueArgument(a1)}));
+double QVector3D::dotProduct(const QVector3D& v1, const QVector3D& v2) {
+  return answerNumber("gui.QVector3D_DotProduct", callStatic("gui.QVector3D_DotProduct", {valueArgument(v1), valueArgument(v2)}));
 }
-QVector3D QVector3D::crossProduct(const QVector3D& a0, const QVector3D& a1) {
-  return QVector3D(answerObject("gui.QVector3D_CrossProduct", callStatic("gui.QVector3D_CrossProduct", {valueArgument(a0), valueArgument(a1)}), qt::QVector3D::kindIndex));
+QVector3D QVector3D::crossProduct(const QVector3D& v1, const QVector3D& v2) {
+  return QVector3D(answerObject("gui.QVector3D_CrossProduct", callStatic("gui.QVector3D_CrossProduct", {valueArgument(v1), valueArgument(v2)}), qt::QVector3D::kindIndex));
 }
-QVector3D QVector3D::normal(const QVector3D& a0, const QVector3D& a1) {
-  return QVector3D(answerObject("gui.QVector3D_Normal", callStatic("gui.QVector3D_Normal", {valueArgument(a0), valueArgument(a1)}), qt::QVector3D::kindIndex));
+QVector3D QVector3D::normal(const QVector3D& v1, const QVector3D& v2) {
+  return QVector3D(answerObject("gui.QVector3D_Normal", callStatic("gui.QVector3D_Normal", {valueArgument(v1), valueArgument(v2)}), qt::QVector3D::kindIndex));
 }
-QVector3D QVector3D::normal(const QVector3D& a0, const QVector3D& a1, const QVector3D& a2) {
-  return QVector3D(answerObject("gui.QVector3D_Normal2", callStatic("gui.QVector3D_Normal2", {valueArgument(a0), valueArgument(a1), valueArgument(a2)}), qt::QVector3D::kindIndex));
+QVector3D QVector3D::normal(const QVector3D& v1, const QVector3D& v2, const QVector3D& v3) {
+  return QVector3D(answerObject("gui.QVector3D_Normal2", callStatic("gui.QVector3D_Normal2", {valueArgument(v1), valueArgument(v2), valueArgument(v3)}), qt::QVector3D::kindIndex));
 }
-double QVector3D::distanceToPoint(const QVector3D& a0) const {
-  return answerNumber("DistanceToPoint", remoteCall("DistanceToPoint", {valueArgument(a0)}));
+double QVector3D::distanceToPoint(const QVector3D& point) const {
+  return answerNumber("DistanceToPoint", remoteCall("DistanceToPoint", {valueArgument(point)}));
 }
-double QVector3D::distanceToPlane(const QVector3D& a0, const QVector3D& a1) const {
-  return answerNumber("DistanceToPlane", remoteCall("DistanceToPlane", {valueArgument(a0), valueArgument(a1)}));
+double QVector3D::distanceToPlane(const QVector3D& plane, const QVector3D& normal) const {
+  return answerNumber("DistanceToPlane", remoteCall("DistanceToPlane", {valueArgument(plane), valueArgument(normal)}));
 }
-double QVector3D::distanceToPlane(const QVector3D& a0, const QVector3D& a1, const QVector3D& a2) const {
-  return answerNumber("DistanceToPlane2", remoteCall("DistanceToPlane2", {valueArgument(a0), valueArgument(a1), valueArgument(a2)}));
+double QVector3D::distanceToPlane(const QVector3D& plane1, const QVector3D& plane2, const QVector3D& plane3) const {
+  return answerNumber("DistanceToPlane2", remoteCall("DistanceToPlane2", {valueArgument(plane1), valueArgument(plane2), valueArgument(plane3)}));
 }
-double QVector3D::distanceToLine(const QVector3D& a0, const QVector3D& a1) const {
-  return answerNumber("DistanceToLine", remoteCall("DistanceToLine", {valueArgument(a0), valueArgument(a1)}));
+double QVector3D::distanceToLine(const QVector3D& point, const QVector3D& direction) const {
+  return answerNumber("DistanceToLine", remoteCall("DistanceToLine", {valueArgument(point), valueArgument(direction)}));
 }
 QPoint QVector3D::toPoint() const {
   return QPoint(answerObject("ToPoint", remoteCall("ToPoint", {}), qt::QPoint::kindIndex));
@@ -1579,19 +1579,19 @@ bool QWhatsThis::inWhatsThisMode() {
 void QWhatsThis::leaveWhatsThisMode() {
   callStatic("widgets.QWhatsThis_LeaveWhatsThisMode", {});
 }
-void QWhatsThis::showText(const QPoint& a0, std::string_view a1, const QWidget* a2) {
-  callStatic("widgets.QWhatsThis_ShowText", {valueArgument(a0), Value(a1), objectArgument(a2)});
+void QWhatsThis::showText(const QPoint& pos, std::string_view text, const QWidget* w) {
+  callStatic("widgets.QWhatsThis_ShowText", {valueArgument(pos), Value(text), objectArgument(w)});
 }
 void QWhatsThis::hideText() {
   callStatic("widgets.QWhatsThis_HideText", {});
 }
-QAction QWhatsThis::createAction(const QObject* a0) {
-  return QAction(answerObject("widgets.QWhatsThis_CreateAction", callStatic("widgets.QWhatsThis_CreateAction", {objectArgument(a0)}), qt::QAction::kindIndex));
+QAction QWhatsThis::createAction(const QObject* parent) {
+  return QAction(answerObject("widgets.QWhatsThis_CreateAction", callStatic("widgets.QWhatsThis_CreateAction", {objectArgument(parent)}), qt::QAction::kindIndex));
 }
 void QWhatsThis::destroy() const { remoteCall("DestroyQWhatsThis", {}); }
 
-QWidget QWidget::create(const QWidget* a0, Enum a1) {
-  return QWidget(answerObject("widgets.NewQWidget", callStatic("widgets.NewQWidget", {objectArgument(a0), Value(a1)}), qt::QWidget::kindIndex));
+QWidget QWidget::create(const QWidget* parent, Enum f) {
+  return QWidget(answerObject("widgets.NewQWidget", callStatic("widgets.NewQWidget", {objectArgument(parent), Value(f)}), qt::QWidget::kindIndex));
 }
 int QWidget::devType() const {
   return static_cast<int>(answerInteger("DevType", remoteCall("DevType", {})));
@@ -1620,8 +1620,8 @@ bool QWidget::isModal() const {
 std::int64_t QWidget::windowModality() const {
   return answerInteger("WindowModality", remoteCall("WindowModality", {}));
 }
-void QWidget::setWindowModality(Enum a0) const {
-  remoteCall("SetWindowModality", {Value(a0)});
+void QWidget::setWindowModality(Enum windowModality) const {
+  remoteCall("SetWindowModality", {Value(windowModality)});
 }
 bool QWidget::isEnabled() const {
   return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
@@ -1698,26 +1698,26 @@ int QWidget::maximumHeight() const {
 void QWidget::setMinimumSize(const QSize& a0) const {
   remoteCall("SetMinimumSize", {valueArgument(a0)});
 }
-void QWidget::setMinimumSize(int a0, int a1) const {
-  remoteCall("SetMinimumSize2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QWidget::setMinimumSize(int minw, int minh) const {
+  remoteCall("SetMinimumSize2", {Value(static_cast<std::int64_t>(minw)), Value(static_cast<std::int64_t>(minh))});
 }
 void QWidget::setMaximumSize(const QSize& a0) const {
   remoteCall("SetMaximumSize", {valueArgument(a0)});
 }
-void QWidget::setMaximumSize(int a0, int a1) const {
-  remoteCall("SetMaximumSize2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QWidget::setMaximumSize(int maxw, int maxh) const {
+  remoteCall("SetMaximumSize2", {Value(static_cast<std::int64_t>(maxw)), Value(static_cast<std::int64_t>(maxh))});
 }
-void QWidget::setMinimumWidth(int a0) const {
-  remoteCall("SetMinimumWidth", {Value(static_cast<std::int64_t>(a0))});
+void QWidget::setMinimumWidth(int minw) const {
+  remoteCall("SetMinimumWidth", {Value(static_cast<std::int64_t>(minw))});
 }
-void QWidget::setMinimumHeight(int a0) const {
-  remoteCall("SetMinimumHeight", {Value(static_cast<std::int64_t>(a0))});
+void QWidget::setMinimumHeight(int minh) const {
+  remoteCall("SetMinimumHeight", {Value(static_cast<std::int64_t>(minh))});
 }
-void QWidget::setMaximumWidth(int a0) const {
-  remoteCall("SetMaximumWidth", {Value(static_cast<std::int64_t>(a0))});
+void QWidget::setMaximumWidth(int maxw) const {
+  remoteCall("SetMaximumWidth", {Value(static_cast<std::int64_t>(maxw))});
 }
-void QWidget::setMaximumHeight(int a0) const {
-  remoteCall("SetMaximumHeight", {Value(static_cast<std::int64_t>(a0))});
+void QWidget::setMaximumHeight(int maxh) const {
+  remoteCall("SetMaximumHeight", {Value(static_cast<std::int64_t>(maxh))});
 }
 QSize QWidget::sizeIncrement() const {
   return QSize(answerObject("SizeIncrement", remoteCall("SizeIncrement", {}), qt::QSize::kindIndex));
@@ -1725,8 +1725,8 @@ QSize QWidget::sizeIncrement() const {
 void QWidget::setSizeIncrement(const QSize& a0) const {
   remoteCall("SetSizeIncrement", {valueArgument(a0)});
 }
-void QWidget::setSizeIncrement(int a0, int a1) const {
-  remoteCall("SetSizeIncrement2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QWidget::setSizeIncrement(int w, int h) const {
+  remoteCall("SetSizeIncrement2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 QSize QWidget::baseSize() const {
   return QSize(answerObject("BaseSize", remoteCall("BaseSize", {}), qt::QSize::kindIndex));
@@ -1734,20 +1734,20 @@ QSize QWidget::baseSize() const {
 void QWidget::setBaseSize(const QSize& a0) const {
   remoteCall("SetBaseSize", {valueArgument(a0)});
 }
-void QWidget::setBaseSize(int a0, int a1) const {
-  remoteCall("SetBaseSize2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QWidget::setBaseSize(int basew, int baseh) const {
+  remoteCall("SetBaseSize2", {Value(static_cast<std::int64_t>(basew)), Value(static_cast<std::int64_t>(baseh))});
 }
 void QWidget::setFixedSize(const QSize& a0) const {
   remoteCall("SetFixedSize", {valueArgument(a0)});
 }
-void QWidget::setFixedSize(int a0, int a1) const {
-  remoteCall("SetFixedSize2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QWidget::setFixedSize(int w, int h) const {
+  remoteCall("SetFixedSize2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
-void QWidget::setFixedWidth(int a0) const {
-  remoteCall("SetFixedWidth", {Value(static_cast<std::int64_t>(a0))});
+void QWidget::setFixedWidth(int w) const {
+  remoteCall("SetFixedWidth", {Value(static_cast<std::int64_t>(w))});
 }
-void QWidget::setFixedHeight(int a0) const {
-  remoteCall("SetFixedHeight", {Value(static_cast<std::int64_t>(a0))});
+void QWidget::setFixedHeight(int h) const {
+  remoteCall("SetFixedHeight", {Value(static_cast<std::int64_t>(h))});
 }
 QPoint QWidget::mapToGlobal(const QPoint& a0) const {
   return QPoint(answerObject("MapToGlobal", remoteCall("MapToGlobal", {valueArgument(a0)}), qt::QPoint::kindIndex));
@@ -1815,8 +1815,8 @@ void QWidget::setCursor(const QCursor& a0) const {
 void QWidget::unsetCursor() const {
   remoteCall("UnsetCursor", {});
 }
-void QWidget::setMouseTracking(bool a0) const {
-  remoteCall("SetMouseTracking", {Value(a0)});
+void QWidget::setMouseTracking(bool enable) const {
+  remoteCall("SetMouseTracking", {Value(enable)});
 }
 bool QWidget::hasMouseTracking() const {
   return answerBool("HasMouseTracking", remoteCall("HasMouseTracking", {}));
@@ -1824,8 +1824,8 @@ bool QWidget::hasMouseTracking() const {
 bool QWidget::underMouse() const {
   return answerBool("UnderMouse", remoteCall("UnderMouse", {}));
 }
-void QWidget::setTabletTracking(bool a0) const {
-  remoteCall("SetTabletTracking", {Value(a0)});
+void QWidget::setTabletTracking(bool enable) const {
+  remoteCall("SetTabletTracking", {Value(enable)});
 }
 bool QWidget::hasTabletTracking() const {
   return answerBool("HasTabletTracking", remoteCall("HasTabletTracking", {}));
@@ -1842,26 +1842,26 @@ QRegion QWidget::mask() const {
 void QWidget::clearMask() const {
   remoteCall("ClearMask", {});
 }
-QPixmap QWidget::grab(const QRect& a0) const {
-  return QPixmap(answerObject("Grab", remoteCall("Grab", {valueArgument(a0)}), qt::QPixmap::kindIndex));
+QPixmap QWidget::grab(const QRect& rectangle) const {
+  return QPixmap(answerObject("Grab", remoteCall("Grab", {valueArgument(rectangle)}), qt::QPixmap::kindIndex));
 }
 QGraphicsEffect QWidget::graphicsEffect() const {
   return QGraphicsEffect(answerObject("GraphicsEffect", remoteCall("GraphicsEffect", {}), qt::QGraphicsEffect::kindIndex));
 }
-void QWidget::setGraphicsEffect(const QGraphicsEffect* a0) const {
-  remoteCall("SetGraphicsEffect", {objectArgument(a0)});
+void QWidget::setGraphicsEffect(const QGraphicsEffect* effect) const {
+  remoteCall("SetGraphicsEffect", {objectArgument(effect)});
 }
-void QWidget::grabGesture(Enum a0, Enum a1) const {
-  remoteCall("GrabGesture", {Value(a0), Value(a1)});
+void QWidget::grabGesture(Enum type, Enum flags) const {
+  remoteCall("GrabGesture", {Value(type), Value(flags)});
 }
-void QWidget::ungrabGesture(Enum a0) const {
-  remoteCall("UngrabGesture", {Value(a0)});
+void QWidget::ungrabGesture(Enum type) const {
+  remoteCall("UngrabGesture", {Value(type)});
 }
 void QWidget::setWindowTitle(std::string_view a0) const {
   remoteCall("SetWindowTitle", {Value(a0)});
 }
-void QWidget::setStyleSheet(std::string_view a0) const {
-  remoteCall("SetStyleSheet", {Value(a0)});
+void QWidget::setStyleSheet(std::string_view styleSheet) const {
+  remoteCall("SetStyleSheet", {Value(styleSheet)});
 }
 std::string QWidget::styleSheet() const {
   return answerText("StyleSheet", remoteCall("StyleSheet", {}));
@@ -1869,8 +1869,8 @@ std::string QWidget::styleSheet() const {
 std::string QWidget::windowTitle() const {
   return answerText("WindowTitle", remoteCall("WindowTitle", {}));
 }
-void QWidget::setWindowIcon(const QIcon& a0) const {
-  remoteCall("SetWindowIcon", {valueArgument(a0)});
+void QWidget::setWindowIcon(const QIcon& icon) const {
+  remoteCall("SetWindowIcon", {valueArgument(icon)});
 }
 QIcon QWidget::windowIcon() const {
   return QIcon(answerObject("WindowIcon", remoteCall("WindowIcon", {}), qt::QIcon::kindIndex));
@@ -1887,14 +1887,14 @@ void QWidget::setWindowRole(std::string_view a0) const {
 std::string QWidget::windowRole() const {
   return answerText("WindowRole", remoteCall("WindowRole", {}));
 }
-void QWidget::setWindowFilePath(std::string_view a0) const {
-  remoteCall("SetWindowFilePath", {Value(a0)});
+void QWidget::setWindowFilePath(std::string_view filePath) const {
+  remoteCall("SetWindowFilePath", {Value(filePath)});
 }
 std::string QWidget::windowFilePath() const {
   return answerText("WindowFilePath", remoteCall("WindowFilePath", {}));
 }
-void QWidget::setWindowOpacity(double a0) const {
-  remoteCall("SetWindowOpacity", {Value(static_cast<double>(a0))});
+void QWidget::setWindowOpacity(double level) const {
+  remoteCall("SetWindowOpacity", {Value(static_cast<double>(level))});
 }
 double QWidget::windowOpacity() const {
   return answerNumber("WindowOpacity", remoteCall("WindowOpacity", {}));
@@ -1908,8 +1908,8 @@ void QWidget::setToolTip(std::string_view a0) const {
 std::string QWidget::toolTip() const {
   return answerText("ToolTip", remoteCall("ToolTip", {}));
 }
-void QWidget::setToolTipDuration(int a0) const {
-  remoteCall("SetToolTipDuration", {Value(static_cast<std::int64_t>(a0))});
+void QWidget::setToolTipDuration(int msec) const {
+  remoteCall("SetToolTipDuration", {Value(static_cast<std::int64_t>(msec))});
 }
 int QWidget::toolTipDuration() const {
   return static_cast<int>(answerInteger("ToolTipDuration", remoteCall("ToolTipDuration", {})));
@@ -1929,17 +1929,17 @@ std::string QWidget::whatsThis() const {
 std::string QWidget::accessibleName() const {
   return answerText("AccessibleName", remoteCall("AccessibleName", {}));
 }
-void QWidget::setAccessibleName(std::string_view a0) const {
-  remoteCall("SetAccessibleName", {Value(a0)});
+void QWidget::setAccessibleName(std::string_view name) const {
+  remoteCall("SetAccessibleName", {Value(name)});
 }
 std::string QWidget::accessibleDescription() const {
   return answerText("AccessibleDescription", remoteCall("AccessibleDescription", {}));
 }
-void QWidget::setAccessibleDescription(std::string_view a0) const {
-  remoteCall("SetAccessibleDescription", {Value(a0)});
+void QWidget::setAccessibleDescription(std::string_view description) const {
+  remoteCall("SetAccessibleDescription", {Value(description)});
 }
-void QWidget::setLayoutDirection(Enum a0) const {
-  remoteCall("SetLayoutDirection", {Value(a0)});
+void QWidget::setLayoutDirection(Enum direction) const {
+  remoteCall("SetLayoutDirection", {Value(direction)});
 }
 std::int64_t QWidget::layoutDirection() const {
   return answerInteger("LayoutDirection", remoteCall("LayoutDirection", {}));
@@ -1947,8 +1947,8 @@ std::int64_t QWidget::layoutDirection() const {
 void QWidget::unsetLayoutDirection() const {
   remoteCall("UnsetLayoutDirection", {});
 }
-void QWidget::setLocale(const QLocale& a0) const {
-  remoteCall("SetLocale", {valueArgument(a0)});
+void QWidget::setLocale(const QLocale& locale) const {
+  remoteCall("SetLocale", {valueArgument(locale)});
 }
 QLocale QWidget::locale() const {
   return QLocale(answerObject("Locale", remoteCall("Locale", {}), qt::QLocale::kindIndex));
@@ -1974,14 +1974,14 @@ void QWidget::activateWindow() const {
 void QWidget::clearFocus() const {
   remoteCall("ClearFocus", {});
 }
-void QWidget::setFocus(Enum a0) const {
-  remoteCall("SetFocus2", {Value(a0)});
+void QWidget::setFocus(Enum reason) const {
+  remoteCall("SetFocus2", {Value(reason)});
 }
 std::int64_t QWidget::focusPolicy() const {
   return answerInteger("FocusPolicy", remoteCall("FocusPolicy", {}));
 }
-void QWidget::setFocusPolicy(Enum a0) const {
-  remoteCall("SetFocusPolicy", {Value(a0)});
+void QWidget::setFocusPolicy(Enum policy) const {
+  remoteCall("SetFocusPolicy", {Value(policy)});
 }
 bool QWidget::hasFocus() const {
   return answerBool("HasFocus", remoteCall("HasFocus", {}));
@@ -1998,8 +1998,8 @@ QWidget QWidget::focusProxy() const {
 std::int64_t QWidget::contextMenuPolicy() const {
   return answerInteger("ContextMenuPolicy", remoteCall("ContextMenuPolicy", {}));
 }
-void QWidget::setContextMenuPolicy(Enum a0) const {
-  remoteCall("SetContextMenuPolicy", {Value(a0)});
+void QWidget::setContextMenuPolicy(Enum policy) const {
+  remoteCall("SetContextMenuPolicy", {Value(policy)});
 }
 void QWidget::releaseMouse() const {
   remoteCall("ReleaseMouse", {});
@@ -2007,17 +2007,17 @@ void QWidget::releaseMouse() const {
 void QWidget::releaseKeyboard() const {
   remoteCall("ReleaseKeyboard", {});
 }
-int QWidget::grabShortcut(const QKeySequence& a0, Enum a1) const {
-  return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(a0), Value(a1)})));
+int QWidget::grabShortcut(const QKeySequence& key, Enum context) const {
+  return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(key), Value(context)})));
 }
-void QWidget::releaseShortcut(int a0) const {
-  remoteCall("ReleaseShortcut", {Value(static_cast<std::int64_t>(a0))});
+void QWidget::releaseShortcut(int id) const {
+  remoteCall("ReleaseShortcut", {Value(static_cast<std::int64_t>(id))});
 }
-void QWidget::setShortcutEnabled(int a0, bool a1) const {
-  remoteCall("SetShortcutEnabled", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QWidget::setShortcutEnabled(int id, bool enable) const {
+  remoteCall("SetShortcutEnabled", {Value(static_cast<std::int64_t>(id)), Value(enable)});
 }
-void QWidget::setShortcutAutoRepeat(int a0, bool a1) const {
-  remoteCall("SetShortcutAutoRepeat", {Value(static_cast<std::int64_t>(a0)), Value(a1)});
+void QWidget::setShortcutAutoRepeat(int id, bool enable) const {
+  remoteCall("SetShortcutAutoRepeat", {Value(static_cast<std::int64_t>(id)), Value(enable)});
 }
 QWidget QWidget::mouseGrabber() {
   return QWidget(answerObject("widgets.QWidget_MouseGrabber", callStatic("widgets.QWidget_MouseGrabber", {}), qt::QWidget::kindIndex));
@@ -2028,8 +2028,8 @@ QWidget QWidget::keyboardGrabber() {
 bool QWidget::updatesEnabled() const {
   return answerBool("UpdatesEnabled", remoteCall("UpdatesEnabled", {}));
 }
-void QWidget::setUpdatesEnabled(bool a0) const {
-  remoteCall("SetUpdatesEnabled", {Value(a0)});
+void QWidget::setUpdatesEnabled(bool enable) const {
+  remoteCall("SetUpdatesEnabled", {Value(enable)});
 }
 QGraphicsProxyWidget QWidget::graphicsProxyWidget() const {
   return QGraphicsProxyWidget(answerObject("GraphicsProxyWidget", remoteCall("GraphicsProxyWidget", {}), qt::QGraphicsProxyWidget::kindIndex));
@@ -2040,8 +2040,8 @@ void QWidget::update() const {
 void QWidget::repaint() const {
   remoteCall("Repaint", {});
 }
-void QWidget::update(int a0, int a1, int a2, int a3) const {
-  remoteCall("Update2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QWidget::update(int x, int y, int w, int h) const {
+  remoteCall("Update2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 void QWidget::update(const QRect& a0) const {
   remoteCall("Update3", {valueArgument(a0)});
@@ -2049,8 +2049,8 @@ void QWidget::update(const QRect& a0) const {
 void QWidget::update(const QRegion& a0) const {
   remoteCall("Update4", {valueArgument(a0)});
 }
-void QWidget::repaint(int a0, int a1, int a2, int a3) const {
-  remoteCall("Repaint2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QWidget::repaint(int x, int y, int w, int h) const {
+  remoteCall("Repaint2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 void QWidget::repaint(const QRect& a0) const {
   remoteCall("Repaint3", {valueArgument(a0)});
@@ -2058,11 +2058,11 @@ void QWidget::repaint(const QRect& a0) const {
 void QWidget::repaint(const QRegion& a0) const {
   remoteCall("Repaint4", {valueArgument(a0)});
 }
-void QWidget::setVisible(bool a0) const {
-  remoteCall("SetVisible", {Value(a0)});
+void QWidget::setVisible(bool visible) const {
+  remoteCall("SetVisible", {Value(visible)});
 }
-void QWidget::setHidden(bool a0) const {
-  remoteCall("SetHidden", {Value(a0)});
+void QWidget::setHidden(bool hidden) const {
+  remoteCall("SetHidden", {Value(hidden)});
 }
 void QWidget::show() const {
   remoteCall("Show", {});
@@ -2094,20 +2094,20 @@ void QWidget::lower() const {
 void QWidget::stackUnder(const QWidget* a0) const {
   remoteCall("StackUnder", {objectArgument(a0)});
 }
-void QWidget::move(int a0, int a1) const {
-  remoteCall("Move", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QWidget::move(int x, int y) const {
+  remoteCall("Move", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))});
 }
 void QWidget::move(const QPoint& a0) const {
   remoteCall("Move2", {valueArgument(a0)});
 }
-void QWidget::resize(int a0, int a1) const {
-  remoteCall("Resize", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QWidget::resize(int w, int h) const {
+  remoteCall("Resize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 void QWidget::resize(const QSize& a0) const {
   remoteCall("Resize2", {valueArgument(a0)});
 }
-void QWidget::setGeometry(int a0, int a1, int a2, int a3) const {
-  remoteCall("SetGeometry", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QWidget::setGeometry(int x, int y, int w, int h) const {
+  remoteCall("SetGeometry", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 void QWidget::setGeometry(const QRect& a0) const {
   remoteCall("SetGeometry2", {valueArgument(a0)});
@@ -2115,8 +2115,8 @@ void QWidget::setGeometry(const QRect& a0) const {
 Bytes QWidget::saveGeometry() const {
   return answerBytes("SaveGeometry", remoteCall("SaveGeometry", {}));
 }
-bool QWidget::restoreGeometry(const Bytes& a0) const {
-  return answerBool("RestoreGeometry", remoteCall("RestoreGeometry", {Value(a0)}));
+bool QWidget::restoreGeometry(const Bytes& geometry) const {
+  return answerBool("RestoreGeometry", remoteCall("RestoreGeometry", {Value(geometry)}));
 }
 void QWidget::adjustSize() const {
   remoteCall("AdjustSize", {});
@@ -2142,11 +2142,11 @@ bool QWidget::isFullScreen() const {
 std::int64_t QWidget::windowState() const {
   return answerInteger("WindowState", remoteCall("WindowState", {}));
 }
-void QWidget::setWindowState(Enum a0) const {
-  remoteCall("SetWindowState", {Value(a0)});
+void QWidget::setWindowState(Enum state) const {
+  remoteCall("SetWindowState", {Value(state)});
 }
-void QWidget::overrideWindowState(Enum a0) const {
-  remoteCall("OverrideWindowState", {Value(a0)});
+void QWidget::overrideWindowState(Enum state) const {
+  remoteCall("OverrideWindowState", {Value(state)});
 }
 QSize QWidget::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -2160,8 +2160,8 @@ QSizePolicy QWidget::sizePolicy() const {
 void QWidget::setSizePolicy(const QSizePolicy& a0) const {
   remoteCall("SetSizePolicy", {valueArgument(a0)});
 }
-void QWidget::setSizePolicy(Enum a0, Enum a1) const {
-  remoteCall("SetSizePolicy2", {Value(a0), Value(a1)});
+void QWidget::setSizePolicy(Enum horizontal, Enum vertical) const {
+  remoteCall("SetSizePolicy2", {Value(horizontal), Value(vertical)});
 }
 int QWidget::heightForWidth(int a0) const {
   return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(a0))})));
@@ -2172,11 +2172,11 @@ bool QWidget::hasHeightForWidth() const {
 QRegion QWidget::visibleRegion() const {
   return QRegion(answerObject("VisibleRegion", remoteCall("VisibleRegion", {}), qt::QRegion::kindIndex));
 }
-void QWidget::setContentsMargins(int a0, int a1, int a2, int a3) const {
-  remoteCall("SetContentsMargins", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QWidget::setContentsMargins(int left, int top, int right, int bottom) const {
+  remoteCall("SetContentsMargins", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))});
 }
-void QWidget::setContentsMargins(const QMargins& a0) const {
-  remoteCall("SetContentsMargins2", {valueArgument(a0)});
+void QWidget::setContentsMargins(const QMargins& margins) const {
+  remoteCall("SetContentsMargins2", {valueArgument(margins)});
 }
 QMargins QWidget::contentsMargins() const {
   return QMargins(answerObject("ContentsMargins", remoteCall("ContentsMargins", {}), qt::QMargins::kindIndex));
@@ -2190,11 +2190,11 @@ QLayout QWidget::layout() const {
 void QWidget::updateGeometry() const {
   remoteCall("UpdateGeometry", {});
 }
-void QWidget::scroll(int a0, int a1) const {
-  remoteCall("Scroll", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QWidget::scroll(int dx, int dy) const {
+  remoteCall("Scroll", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
 }
-void QWidget::scroll(int a0, int a1, const QRect& a2) const {
-  remoteCall("Scroll2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), valueArgument(a2)});
+void QWidget::scroll(int dx, int dy, const QRect& a2) const {
+  remoteCall("Scroll2", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy)), valueArgument(a2)});
 }
 QWidget QWidget::focusWidget() const {
   return QWidget(answerObject("FocusWidget", remoteCall("FocusWidget", {}), qt::QWidget::kindIndex));
@@ -2208,23 +2208,23 @@ QWidget QWidget::previousInFocusChain() const {
 bool QWidget::acceptDrops() const {
   return answerBool("AcceptDrops", remoteCall("AcceptDrops", {}));
 }
-void QWidget::setAcceptDrops(bool a0) const {
-  remoteCall("SetAcceptDrops", {Value(a0)});
+void QWidget::setAcceptDrops(bool on) const {
+  remoteCall("SetAcceptDrops", {Value(on)});
 }
-void QWidget::addAction(const QAction* a0) const {
-  remoteCall("AddAction", {objectArgument(a0)});
+void QWidget::addAction(const QAction* action) const {
+  remoteCall("AddAction", {objectArgument(action)});
 }
-void QWidget::addActions(const Array& a0) const {
-  remoteCall("AddActions", {Value(a0)});
+void QWidget::addActions(const Array& actions) const {
+  remoteCall("AddActions", {Value(actions)});
 }
-void QWidget::insertActions(const QAction* a0, const Array& a1) const {
-  remoteCall("InsertActions", {objectArgument(a0), Value(a1)});
+void QWidget::insertActions(const QAction* before, const Array& actions) const {
+  remoteCall("InsertActions", {objectArgument(before), Value(actions)});
 }
-void QWidget::insertAction(const QAction* a0, const QAction* a1) const {
-  remoteCall("InsertAction", {objectArgument(a0), objectArgument(a1)});
+void QWidget::insertAction(const QAction* before, const QAction* action) const {
+  remoteCall("InsertAction", {objectArgument(before), objectArgument(action)});
 }
-void QWidget::removeAction(const QAction* a0) const {
-  remoteCall("RemoveAction", {objectArgument(a0)});
+void QWidget::removeAction(const QAction* action) const {
+  remoteCall("RemoveAction", {objectArgument(action)});
 }
 Array QWidget::actions() const {
   return answerArray("Actions", remoteCall("Actions", {}));
@@ -2232,29 +2232,29 @@ Array QWidget::actions() const {
 QWidget QWidget::parentWidget() const {
   return QWidget(answerObject("ParentWidget", remoteCall("ParentWidget", {}), qt::QWidget::kindIndex));
 }
-void QWidget::setWindowFlags(Enum a0) const {
-  remoteCall("SetWindowFlags", {Value(a0)});
+void QWidget::setWindowFlags(Enum type) const {
+  remoteCall("SetWindowFlags", {Value(type)});
 }
 std::int64_t QWidget::windowFlags() const {
   return answerInteger("WindowFlags", remoteCall("WindowFlags", {}));
 }
-void QWidget::setWindowFlag(Enum a0, bool a1) const {
-  remoteCall("SetWindowFlag", {Value(a0), Value(a1)});
+void QWidget::setWindowFlag(Enum a0, bool on) const {
+  remoteCall("SetWindowFlag", {Value(a0), Value(on)});
 }
-void QWidget::overrideWindowFlags(Enum a0) const {
-  remoteCall("OverrideWindowFlags", {Value(a0)});
+void QWidget::overrideWindowFlags(Enum type) const {
+  remoteCall("OverrideWindowFlags", {Value(type)});
 }
 std::int64_t QWidget::windowType() const {
   return answerInteger("WindowType", remoteCall("WindowType", {}));
 }
-QWidget QWidget::childAt(int a0, int a1) const {
-  return QWidget(answerObject("ChildAt", remoteCall("ChildAt", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))}), qt::QWidget::kindIndex));
+QWidget QWidget::childAt(int x, int y) const {
+  return QWidget(answerObject("ChildAt", remoteCall("ChildAt", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QWidget::kindIndex));
 }
-QWidget QWidget::childAt(const QPoint& a0) const {
-  return QWidget(answerObject("ChildAt2", remoteCall("ChildAt2", {valueArgument(a0)}), qt::QWidget::kindIndex));
+QWidget QWidget::childAt(const QPoint& p) const {
+  return QWidget(answerObject("ChildAt2", remoteCall("ChildAt2", {valueArgument(p)}), qt::QWidget::kindIndex));
 }
-void QWidget::setAttribute(Enum a0, bool a1) const {
-  remoteCall("SetAttribute", {Value(a0), Value(a1)});
+void QWidget::setAttribute(Enum a0, bool on) const {
+  remoteCall("SetAttribute", {Value(a0), Value(on)});
 }
 bool QWidget::testAttribute(Enum a0) const {
   return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(a0)}));
@@ -2262,14 +2262,14 @@ bool QWidget::testAttribute(Enum a0) const {
 void QWidget::ensurePolished() const {
   remoteCall("EnsurePolished", {});
 }
-bool QWidget::isAncestorOf(const QWidget* a0) const {
-  return answerBool("IsAncestorOf", remoteCall("IsAncestorOf", {objectArgument(a0)}));
+bool QWidget::isAncestorOf(const QWidget* child) const {
+  return answerBool("IsAncestorOf", remoteCall("IsAncestorOf", {objectArgument(child)}));
 }
 bool QWidget::autoFillBackground() const {
   return answerBool("AutoFillBackground", remoteCall("AutoFillBackground", {}));
 }
-void QWidget::setAutoFillBackground(bool a0) const {
-  remoteCall("SetAutoFillBackground", {Value(a0)});
+void QWidget::setAutoFillBackground(bool enabled) const {
+  remoteCall("SetAutoFillBackground", {Value(enabled)});
 }
 QWindow QWidget::windowHandle() const {
   return QWindow(answerObject("WindowHandle", remoteCall("WindowHandle", {}), qt::QWindow::kindIndex));
@@ -2299,38 +2299,38 @@ Value QWidget::inputMethodQuery(Enum a0) const {
 std::int64_t QWidget::inputMethodHints() const {
   return answerInteger("InputMethodHints", remoteCall("InputMethodHints", {}));
 }
-void QWidget::setInputMethodHints(Enum a0) const {
-  remoteCall("SetInputMethodHints", {Value(a0)});
+void QWidget::setInputMethodHints(Enum hints) const {
+  remoteCall("SetInputMethodHints", {Value(hints)});
 }
 
-QWidgetAction QWidgetAction::create(const QObject* a0) {
-  return QWidgetAction(answerObject("widgets.NewQWidgetAction", callStatic("widgets.NewQWidgetAction", {objectArgument(a0)}), qt::QWidgetAction::kindIndex));
+QWidgetAction QWidgetAction::create(const QObject* parent) {
+  return QWidgetAction(answerObject("widgets.NewQWidgetAction", callStatic("widgets.NewQWidgetAction", {objectArgument(parent)}), qt::QWidgetAction::kindIndex));
 }
-void QWidgetAction::setDefaultWidget(const QWidget* a0) const {
-  remoteCall("SetDefaultWidget", {objectArgument(a0)});
+void QWidgetAction::setDefaultWidget(const QWidget* w) const {
+  remoteCall("SetDefaultWidget", {objectArgument(w)});
 }
 QWidget QWidgetAction::defaultWidget() const {
   return QWidget(answerObject("DefaultWidget", remoteCall("DefaultWidget", {}), qt::QWidget::kindIndex));
 }
-QWidget QWidgetAction::requestWidget(const QWidget* a0) const {
-  return QWidget(answerObject("RequestWidget", remoteCall("RequestWidget", {objectArgument(a0)}), qt::QWidget::kindIndex));
+QWidget QWidgetAction::requestWidget(const QWidget* parent) const {
+  return QWidget(answerObject("RequestWidget", remoteCall("RequestWidget", {objectArgument(parent)}), qt::QWidget::kindIndex));
 }
-void QWidgetAction::releaseWidget(const QWidget* a0) const {
-  remoteCall("ReleaseWidget", {objectArgument(a0)});
+void QWidgetAction::releaseWidget(const QWidget* widget) const {
+  remoteCall("ReleaseWidget", {objectArgument(widget)});
 }
 
 void QWidgetData::destroy() const { remoteCall("DestroyQWidgetData", {}); }
 
 
 
-QWindow QWindow::create(const QScreen* a0) {
-  return QWindow(answerObject("gui.NewQWindow", callStatic("gui.NewQWindow", {objectArgument(a0)}), qt::QWindow::kindIndex));
+QWindow QWindow::create(const QScreen* screen) {
+  return QWindow(answerObject("gui.NewQWindow", callStatic("gui.NewQWindow", {objectArgument(screen)}), qt::QWindow::kindIndex));
 }
-QWindow QWindow::create(const QWindow* a0) {
-  return QWindow(answerObject("gui.NewQWindow2", callStatic("gui.NewQWindow2", {objectArgument(a0)}), qt::QWindow::kindIndex));
+QWindow QWindow::create(const QWindow* parent) {
+  return QWindow(answerObject("gui.NewQWindow2", callStatic("gui.NewQWindow2", {objectArgument(parent)}), qt::QWindow::kindIndex));
 }
-void QWindow::setSurfaceType(Enum a0) const {
-  remoteCall("SetSurfaceType", {Value(a0)});
+void QWindow::setSurfaceType(Enum surfaceType) const {
+  remoteCall("SetSurfaceType", {Value(surfaceType)});
 }
 std::int64_t QWindow::surfaceType() const {
   return answerInteger("SurfaceType", remoteCall("SurfaceType", {}));
@@ -2341,8 +2341,8 @@ bool QWindow::isVisible() const {
 std::int64_t QWindow::visibility() const {
   return answerInteger("Visibility", remoteCall("Visibility", {}));
 }
-void QWindow::setVisibility(Enum a0) const {
-  remoteCall("SetVisibility", {Value(a0)});
+void QWindow::setVisibility(Enum v) const {
+  remoteCall("SetVisibility", {Value(v)});
 }
 void QWindow::create() const {
   remoteCall("Create", {});
@@ -2350,14 +2350,14 @@ void QWindow::create() const {
 unsigned long long QWindow::winId() const {
   return static_cast<unsigned long long>(answerInteger("WinId", remoteCall("WinId", {})));
 }
-QWindow QWindow::parent(Enum a0) const {
-  return QWindow(answerObject("Parent", remoteCall("Parent", {Value(a0)}), qt::QWindow::kindIndex));
+QWindow QWindow::parent(Enum mode) const {
+  return QWindow(answerObject("Parent", remoteCall("Parent", {Value(mode)}), qt::QWindow::kindIndex));
 }
 QWindow QWindow::parent() const {
   return QWindow(answerObject("Parent2", remoteCall("Parent2", {}), qt::QWindow::kindIndex));
 }
-void QWindow::setParent(const QWindow* a0) const {
-  remoteCall("SetParent", {objectArgument(a0)});
+void QWindow::setParent(const QWindow* parent) const {
+  remoteCall("SetParent", {objectArgument(parent)});
 }
 bool QWindow::isTopLevel() const {
   return answerBool("IsTopLevel", remoteCall("IsTopLevel", {}));
@@ -2368,11 +2368,11 @@ bool QWindow::isModal() const {
 std::int64_t QWindow::modality() const {
   return answerInteger("Modality", remoteCall("Modality", {}));
 }
-void QWindow::setModality(Enum a0) const {
-  remoteCall("SetModality", {Value(a0)});
+void QWindow::setModality(Enum modality) const {
+  remoteCall("SetModality", {Value(modality)});
 }
-void QWindow::setFormat(const QSurfaceFormat& a0) const {
-  remoteCall("SetFormat", {valueArgument(a0)});
+void QWindow::setFormat(const QSurfaceFormat& format) const {
+  remoteCall("SetFormat", {valueArgument(format)});
 }
 QSurfaceFormat QWindow::format() const {
   return QSurfaceFormat(answerObject("Format", remoteCall("Format", {}), qt::QSurfaceFormat::kindIndex));
@@ -2380,14 +2380,14 @@ QSurfaceFormat QWindow::format() const {
 QSurfaceFormat QWindow::requestedFormat() const {
   return QSurfaceFormat(answerObject("RequestedFormat", remoteCall("RequestedFormat", {}), qt::QSurfaceFormat::kindIndex));
 }
-void QWindow::setFlags(Enum a0) const {
-  remoteCall("SetFlags", {Value(a0)});
+void QWindow::setFlags(Enum flags) const {
+  remoteCall("SetFlags", {Value(flags)});
 }
 std::int64_t QWindow::flags() const {
   return answerInteger("Flags", remoteCall("Flags", {}));
 }
-void QWindow::setFlag(Enum a0, bool a1) const {
-  remoteCall("SetFlag", {Value(a0), Value(a1)});
+void QWindow::setFlag(Enum a0, bool on) const {
+  remoteCall("SetFlag", {Value(a0), Value(on)});
 }
 std::int64_t QWindow::type() const {
   return answerInteger("Type", remoteCall("Type", {}));
@@ -2395,14 +2395,14 @@ std::int64_t QWindow::type() const {
 std::string QWindow::title() const {
   return answerText("Title", remoteCall("Title", {}));
 }
-void QWindow::setOpacity(double a0) const {
-  remoteCall("SetOpacity", {Value(static_cast<double>(a0))});
+void QWindow::setOpacity(double level) const {
+  remoteCall("SetOpacity", {Value(static_cast<double>(level))});
 }
 double QWindow::opacity() const {
   return answerNumber("Opacity", remoteCall("Opacity", {}));
 }
-void QWindow::setMask(const QRegion& a0) const {
-  remoteCall("SetMask", {valueArgument(a0)});
+void QWindow::setMask(const QRegion& region) const {
+  remoteCall("SetMask", {valueArgument(region)});
 }
 QRegion QWindow::mask() const {
   return QRegion(answerObject("Mask", remoteCall("Mask", {}), qt::QRegion::kindIndex));
@@ -2410,8 +2410,8 @@ QRegion QWindow::mask() const {
 bool QWindow::isActive() const {
   return answerBool("IsActive", remoteCall("IsActive", {}));
 }
-void QWindow::reportContentOrientationChange(Enum a0) const {
-  remoteCall("ReportContentOrientationChange", {Value(a0)});
+void QWindow::reportContentOrientationChange(Enum orientation) const {
+  remoteCall("ReportContentOrientationChange", {Value(orientation)});
 }
 std::int64_t QWindow::contentOrientation() const {
   return answerInteger("ContentOrientation", remoteCall("ContentOrientation", {}));
@@ -2425,20 +2425,20 @@ std::int64_t QWindow::windowState() const {
 std::int64_t QWindow::windowStates() const {
   return answerInteger("WindowStates", remoteCall("WindowStates", {}));
 }
-void QWindow::setWindowState(Enum a0) const {
-  remoteCall("SetWindowState", {Value(a0)});
+void QWindow::setWindowState(Enum state) const {
+  remoteCall("SetWindowState", {Value(state)});
 }
-void QWindow::setWindowStates(Enum a0) const {
-  remoteCall("SetWindowStates", {Value(a0)});
+void QWindow::setWindowStates(Enum states) const {
+  remoteCall("SetWindowStates", {Value(states)});
 }
-void QWindow::setTransientParent(const QWindow* a0) const {
-  remoteCall("SetTransientParent", {objectArgument(a0)});
+void QWindow::setTransientParent(const QWindow* parent) const {
+  remoteCall("SetTransientParent", {objectArgument(parent)});
 }
 QWindow QWindow::transientParent() const {
   return QWindow(answerObject("TransientParent", remoteCall("TransientParent", {}), qt::QWindow::kindIndex));
 }
-bool QWindow::isAncestorOf(const QWindow* a0, Enum a1) const {
-  return answerBool("IsAncestorOf", remoteCall("IsAncestorOf", {objectArgument(a0), Value(a1)}));
+bool QWindow::isAncestorOf(const QWindow* child, Enum mode) const {
+  return answerBool("IsAncestorOf", remoteCall("IsAncestorOf", {objectArgument(child), Value(mode)}));
 }
 bool QWindow::isExposed() const {
   return answerBool("IsExposed", remoteCall("IsExposed", {}));
@@ -2467,17 +2467,17 @@ QSize QWindow::baseSize() const {
 QSize QWindow::sizeIncrement() const {
   return QSize(answerObject("SizeIncrement", remoteCall("SizeIncrement", {}), qt::QSize::kindIndex));
 }
-void QWindow::setMinimumSize(const QSize& a0) const {
-  remoteCall("SetMinimumSize", {valueArgument(a0)});
+void QWindow::setMinimumSize(const QSize& size) const {
+  remoteCall("SetMinimumSize", {valueArgument(size)});
 }
-void QWindow::setMaximumSize(const QSize& a0) const {
-  remoteCall("SetMaximumSize", {valueArgument(a0)});
+void QWindow::setMaximumSize(const QSize& size) const {
+  remoteCall("SetMaximumSize", {valueArgument(size)});
 }
-void QWindow::setBaseSize(const QSize& a0) const {
-  remoteCall("SetBaseSize", {valueArgument(a0)});
+void QWindow::setBaseSize(const QSize& size) const {
+  remoteCall("SetBaseSize", {valueArgument(size)});
 }
-void QWindow::setSizeIncrement(const QSize& a0) const {
-  remoteCall("SetSizeIncrement", {valueArgument(a0)});
+void QWindow::setSizeIncrement(const QSize& size) const {
+  remoteCall("SetSizeIncrement", {valueArgument(size)});
 }
 QRect QWindow::geometry() const {
   return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
@@ -2491,8 +2491,8 @@ QRect QWindow::frameGeometry() const {
 QPoint QWindow::framePosition() const {
   return QPoint(answerObject("FramePosition", remoteCall("FramePosition", {}), qt::QPoint::kindIndex));
 }
-void QWindow::setFramePosition(const QPoint& a0) const {
-  remoteCall("SetFramePosition", {valueArgument(a0)});
+void QWindow::setFramePosition(const QPoint& point) const {
+  remoteCall("SetFramePosition", {valueArgument(point)});
 }
 int QWindow::width() const {
   return static_cast<int>(answerInteger("Width", remoteCall("Width", {})));
@@ -2512,26 +2512,26 @@ QSize QWindow::size() const {
 QPoint QWindow::position() const {
   return QPoint(answerObject("Position", remoteCall("Position", {}), qt::QPoint::kindIndex));
 }
-void QWindow::setPosition(const QPoint& a0) const {
-  remoteCall("SetPosition", {valueArgument(a0)});
+void QWindow::setPosition(const QPoint& pt) const {
+  remoteCall("SetPosition", {valueArgument(pt)});
 }
-void QWindow::setPosition(int a0, int a1) const {
-  remoteCall("SetPosition2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QWindow::setPosition(int posx, int posy) const {
+  remoteCall("SetPosition2", {Value(static_cast<std::int64_t>(posx)), Value(static_cast<std::int64_t>(posy))});
 }
-void QWindow::resize(const QSize& a0) const {
-  remoteCall("Resize", {valueArgument(a0)});
+void QWindow::resize(const QSize& newSize) const {
+  remoteCall("Resize", {valueArgument(newSize)});
 }
-void QWindow::resize(int a0, int a1) const {
-  remoteCall("Resize2", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+void QWindow::resize(int w, int h) const {
+  remoteCall("Resize2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
-void QWindow::setFilePath(std::string_view a0) const {
-  remoteCall("SetFilePath", {Value(a0)});
+void QWindow::setFilePath(std::string_view filePath) const {
+  remoteCall("SetFilePath", {Value(filePath)});
 }
 std::string QWindow::filePath() const {
   return answerText("FilePath", remoteCall("FilePath", {}));
 }
-void QWindow::setIcon(const QIcon& a0) const {
-  remoteCall("SetIcon", {valueArgument(a0)});
+void QWindow::setIcon(const QIcon& icon) const {
+  remoteCall("SetIcon", {valueArgument(icon)});
 }
 QIcon QWindow::icon() const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
@@ -2539,26 +2539,26 @@ QIcon QWindow::icon() const {
 void QWindow::destroy() const {
   remoteCall("Destroy", {});
 }
-bool QWindow::setKeyboardGrabEnabled(bool a0) const {
-  return answerBool("SetKeyboardGrabEnabled", remoteCall("SetKeyboardGrabEnabled", {Value(a0)}));
+bool QWindow::setKeyboardGrabEnabled(bool grab) const {
+  return answerBool("SetKeyboardGrabEnabled", remoteCall("SetKeyboardGrabEnabled", {Value(grab)}));
 }
-bool QWindow::setMouseGrabEnabled(bool a0) const {
-  return answerBool("SetMouseGrabEnabled", remoteCall("SetMouseGrabEnabled", {Value(a0)}));
+bool QWindow::setMouseGrabEnabled(bool grab) const {
+  return answerBool("SetMouseGrabEnabled", remoteCall("SetMouseGrabEnabled", {Value(grab)}));
 }
 QScreen QWindow::screen() const {
   return QScreen(answerObject("Screen", remoteCall("Screen", {}), qt::QScreen::kindIndex));
 }
-void QWindow::setScreen(const QScreen* a0) const {
-  remoteCall("SetScreen", {objectArgument(a0)});
+void QWindow::setScreen(const QScreen* screen) const {
+  remoteCall("SetScreen", {objectArgument(screen)});
 }
 QObject QWindow::focusObject() const {
   return QObject(answerObject("FocusObject", remoteCall("FocusObject", {}), qt::QObject::kindIndex));
 }
-QPoint QWindow::mapToGlobal(const QPoint& a0) const {
-  return QPoint(answerObject("MapToGlobal", remoteCall("MapToGlobal", {valueArgument(a0)}), qt::QPoint::kindIndex));
+QPoint QWindow::mapToGlobal(const QPoint& pos) const {
+  return QPoint(answerObject("MapToGlobal", remoteCall("MapToGlobal", {valueArgument(pos)}), qt::QPoint::kindIndex));
 }
-QPoint QWindow::mapFromGlobal(const QPoint& a0) const {
-  return QPoint(answerObject("MapFromGlobal", remoteCall("MapFromGlobal", {valueArgument(a0)}), qt::QPoint::kindIndex));
+QPoint QWindow::mapFromGlobal(const QPoint& pos) const {
+  return QPoint(answerObject("MapFromGlobal", remoteCall("MapFromGlobal", {valueArgument(pos)}), qt::QPoint::kindIndex));
 }
 QCursor QWindow::cursor() const {
   return QCursor(answerObject("Cursor", remoteCall("Cursor", {}), qt::QCursor::kindIndex));
@@ -2572,8 +2572,8 @@ void QWindow::unsetCursor() const {
 void QWindow::requestActivate() const {
   remoteCall("RequestActivate", {});
 }
-void QWindow::setVisible(bool a0) const {
-  remoteCall("SetVisible", {Value(a0)});
+void QWindow::setVisible(bool visible) const {
+  remoteCall("SetVisible", {Value(visible)});
 }
 void QWindow::show() const {
   remoteCall("Show", {});
@@ -2602,8 +2602,8 @@ void QWindow::raise() const {
 void QWindow::lower() const {
   remoteCall("Lower", {});
 }
-bool QWindow::startSystemResize(Enum a0) const {
-  return answerBool("StartSystemResize", remoteCall("StartSystemResize", {Value(a0)}));
+bool QWindow::startSystemResize(Enum edges) const {
+  return answerBool("StartSystemResize", remoteCall("StartSystemResize", {Value(edges)}));
 }
 bool QWindow::startSystemMove() const {
   return answerBool("StartSystemMove", remoteCall("StartSystemMove", {}));
@@ -2611,38 +2611,38 @@ bool QWindow::startSystemMove() const {
 void QWindow::setTitle(std::string_view a0) const {
   remoteCall("SetTitle", {Value(a0)});
 }
-void QWindow::setX(int a0) const {
-  remoteCall("SetX", {Value(static_cast<std::int64_t>(a0))});
+void QWindow::setX(int arg) const {
+  remoteCall("SetX", {Value(static_cast<std::int64_t>(arg))});
 }
-void QWindow::setY(int a0) const {
-  remoteCall("SetY", {Value(static_cast<std::int64_t>(a0))});
+void QWindow::setY(int arg) const {
+  remoteCall("SetY", {Value(static_cast<std::int64_t>(arg))});
 }
-void QWindow::setWidth(int a0) const {
-  remoteCall("SetWidth", {Value(static_cast<std::int64_t>(a0))});
+void QWindow::setWidth(int arg) const {
+  remoteCall("SetWidth", {Value(static_cast<std::int64_t>(arg))});
 }
-void QWindow::setHeight(int a0) const {
-  remoteCall("SetHeight", {Value(static_cast<std::int64_t>(a0))});
+void QWindow::setHeight(int arg) const {
+  remoteCall("SetHeight", {Value(static_cast<std::int64_t>(arg))});
 }
-void QWindow::setGeometry(int a0, int a1, int a2, int a3) const {
-  remoteCall("SetGeometry", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1)), Value(static_cast<std::int64_t>(a2)), Value(static_cast<std::int64_t>(a3))});
+void QWindow::setGeometry(int posx, int posy, int w, int h) const {
+  remoteCall("SetGeometry", {Value(static_cast<std::int64_t>(posx)), Value(static_cast<std::int64_t>(posy)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
-void QWindow::setGeometry(const QRect& a0) const {
-  remoteCall("SetGeometry2", {valueArgument(a0)});
+void QWindow::setGeometry(const QRect& rect) const {
+  remoteCall("SetGeometry2", {valueArgument(rect)});
 }
-void QWindow::setMinimumWidth(int a0) const {
-  remoteCall("SetMinimumWidth", {Value(static_cast<std::int64_t>(a0))});
+void QWindow::setMinimumWidth(int w) const {
+  remoteCall("SetMinimumWidth", {Value(static_cast<std::int64_t>(w))});
 }
-void QWindow::setMinimumHeight(int a0) const {
-  remoteCall("SetMinimumHeight", {Value(static_cast<std::int64_t>(a0))});
+void QWindow::setMinimumHeight(int h) const {
+  remoteCall("SetMinimumHeight", {Value(static_cast<std::int64_t>(h))});
 }
-void QWindow::setMaximumWidth(int a0) const {
-  remoteCall("SetMaximumWidth", {Value(static_cast<std::int64_t>(a0))});
+void QWindow::setMaximumWidth(int w) const {
+  remoteCall("SetMaximumWidth", {Value(static_cast<std::int64_t>(w))});
 }
-void QWindow::setMaximumHeight(int a0) const {
-  remoteCall("SetMaximumHeight", {Value(static_cast<std::int64_t>(a0))});
+void QWindow::setMaximumHeight(int h) const {
+  remoteCall("SetMaximumHeight", {Value(static_cast<std::int64_t>(h))});
 }
-void QWindow::alert(int a0) const {
-  remoteCall("Alert", {Value(static_cast<std::int64_t>(a0))});
+void QWindow::alert(int msec) const {
+  remoteCall("Alert", {Value(static_cast<std::int64_t>(msec))});
 }
 void QWindow::requestUpdate() const {
   remoteCall("RequestUpdate", {});
@@ -2724,23 +2724,23 @@ void QWindow::connectTransientParentChanged(std::function<void(Proxy<qt::QWindow
 }
 void QWindow::disconnectTransientParentChanged() const { remoteCall("DisconnectTransientParentChanged", {}); }
 
-QWizard QWizard::create(const QWidget* a0, Enum a1) {
-  return QWizard(answerObject("widgets.NewQWizard", callStatic("widgets.NewQWizard", {objectArgument(a0), Value(a1)}), qt::QWizard::kindIndex));
+QWizard QWizard::create(const QWidget* parent, Enum flags) {
+  return QWizard(answerObject("widgets.NewQWizard", callStatic("widgets.NewQWizard", {objectArgument(parent), Value(flags)}), qt::QWizard::kindIndex));
 }
-int QWizard::addPage(const QWizardPage* a0) const {
-  return static_cast<int>(answerInteger("AddPage", remoteCall("AddPage", {objectArgument(a0)})));
+int QWizard::addPage(const QWizardPage* page) const {
+  return static_cast<int>(answerInteger("AddPage", remoteCall("AddPage", {objectArgument(page)})));
 }
-void QWizard::setPage(int a0, const QWizardPage* a1) const {
-  remoteCall("SetPage", {Value(static_cast<std::int64_t>(a0)), objectArgument(a1)});
+void QWizard::setPage(int id, const QWizardPage* page) const {
+  remoteCall("SetPage", {Value(static_cast<std::int64_t>(id)), objectArgument(page)});
 }
-void QWizard::removePage(int a0) const {
-  remoteCall("RemovePage", {Value(static_cast<std::int64_t>(a0))});
+void QWizard::removePage(int id) const {
+  remoteCall("RemovePage", {Value(static_cast<std::int64_t>(id))});
 }
-QWizardPage QWizard::page(int a0) const {
-  return QWizardPage(answerObject("Page", remoteCall("Page", {Value(static_cast<std::int64_t>(a0))}), qt::QWizardPage::kindIndex));
+QWizardPage QWizard::page(int id) const {
+  return QWizardPage(answerObject("Page", remoteCall("Page", {Value(static_cast<std::int64_t>(id))}), qt::QWizardPage::kindIndex));
 }
-bool QWizard::hasVisitedPage(int a0) const {
-  return answerBool("HasVisitedPage", remoteCall("HasVisitedPage", {Value(static_cast<std::int64_t>(a0))}));
+bool QWizard::hasVisitedPage(int id) const {
+  return answerBool("HasVisitedPage", remoteCall("HasVisitedPage", {Value(static_cast<std::int64_t>(id))}));
 }
 Array QWizard::visitedIds() const {
   return answerArray("VisitedIds", remoteCall("VisitedIds", {}));
@@ -2748,8 +2748,8 @@ Array QWizard::visitedIds() const {
 Array QWizard::pageIds() const {
   return answerArray("PageIds", remoteCall("PageIds", {}));
 }
-void QWizard::setStartId(int a0) const {
-  remoteCall("SetStartId", {Value(static_cast<std::int64_t>(a0))});
+void QWizard::setStartId(int id) const {
+  remoteCall("SetStartId", {Value(static_cast<std::int64_t>(id))});
 }
 int QWizard::startId() const {
   return static_cast<int>(answerInteger("StartId", remoteCall("StartId", {})));
@@ -2766,71 +2766,71 @@ bool QWizard::validateCurrentPage() const {
 int QWizard::nextId() const {
   return static_cast<int>(answerInteger("NextId", remoteCall("NextId", {})));
 }
-void QWizard::setField(std::string_view a0, const Value& a1) const {
-  remoteCall("SetField", {Value(a0), Value(a1)});
+void QWizard::setField(std::string_view name, const Value& value) const {
+  remoteCall("SetField", {Value(name), Value(value)});
 }
-Value QWizard::field(std::string_view a0) const {
-  return remoteCall("Field", {Value(a0)});
+Value QWizard::field(std::string_view name) const {
+  return remoteCall("Field", {Value(name)});
 }
-void QWizard::setWizardStyle(Enum a0) const {
-  remoteCall("SetWizardStyle", {Value(a0)});
+void QWizard::setWizardStyle(Enum style) const {
+  remoteCall("SetWizardStyle", {Value(style)});
 }
 std::int64_t QWizard::wizardStyle() const {
   return answerInteger("WizardStyle", remoteCall("WizardStyle", {}));
 }
-void QWizard::setOption(Enum a0, bool a1) const {
-  remoteCall("SetOption", {Value(a0), Value(a1)});
+void QWizard::setOption(Enum option, bool on) const {
+  remoteCall("SetOption", {Value(option), Value(on)});
 }
-bool QWizard::testOption(Enum a0) const {
-  return answerBool("TestOption", remoteCall("TestOption", {Value(a0)}));
+bool QWizard::testOption(Enum option) const {
+  return answerBool("TestOption", remoteCall("TestOption", {Value(option)}));
 }
-void QWizard::setOptions(Enum a0) const {
-  remoteCall("SetOptions", {Value(a0)});
+void QWizard::setOptions(Enum options) const {
+  remoteCall("SetOptions", {Value(options)});
 }
 std::int64_t QWizard::options() const {
   return answerInteger("Options", remoteCall("Options", {}));
 }
-void QWizard::setButtonText(Enum a0, std::string_view a1) const {
-  remoteCall("SetButtonText", {Value(a0), Value(a1)});
+void QWizard::setButtonText(Enum which, std::string_view text) const {
+  remoteCall("SetButtonText", {Value(which), Value(text)});
 }
-std::string QWizard::buttonText(Enum a0) const {
-  return answerText("ButtonText", remoteCall("ButtonText", {Value(a0)}));
+std::string QWizard::buttonText(Enum which) const {
+  return answerText("ButtonText", remoteCall("ButtonText", {Value(which)}));
 }
-void QWizard::setButtonLayout(const Array& a0) const {
-  remoteCall("SetButtonLayout", {Value(a0)});
+void QWizard::setButtonLayout(const Array& layout) const {
+  remoteCall("SetButtonLayout", {Value(layout)});
 }
-void QWizard::setButton(Enum a0, const QAbstractButton* a1) const {
-  remoteCall("SetButton", {Value(a0), objectArgument(a1)});
+void QWizard::setButton(Enum which, const QAbstractButton* button) const {
+  remoteCall("SetButton", {Value(which), objectArgument(button)});
 }
-QAbstractButton QWizard::button(Enum a0) const {
-  return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(a0)}), qt::QAbstractButton::kindIndex));
+QAbstractButton QWizard::button(Enum which) const {
+  return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(which)}), qt::QAbstractButton::kindIndex));
 }
-void QWizard::setTitleFormat(Enum a0) const {
-  remoteCall("SetTitleFormat", {Value(a0)});
+void QWizard::setTitleFormat(Enum format) const {
+  remoteCall("SetTitleFormat", {Value(format)});
 }
 std::int64_t QWizard::titleFormat() const {
   return answerInteger("TitleFormat", remoteCall("TitleFormat", {}));
 }
-void QWizard::setSubTitleFormat(Enum a0) const {
-  remoteCall("SetSubTitleFormat", {Value(a0)});
+void QWizard::setSubTitleFormat(Enum format) const {
+  remoteCall("SetSubTitleFormat", {Value(format)});
 }
 std::int64_t QWizard::subTitleFormat() const {
   return answerInteger("SubTitleFormat", remoteCall("SubTitleFormat", {}));
 }
-void QWizard::setPixmap(Enum a0, const QPixmap& a1) const {
-  remoteCall("SetPixmap", {Value(a0), valueArgument(a1)});
+void QWizard::setPixmap(Enum which, const QPixmap& pixmap) const {
+  remoteCall("SetPixmap", {Value(which), valueArgument(pixmap)});
 }
-QPixmap QWizard::pixmap(Enum a0) const {
-  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {Value(a0)}), qt::QPixmap::kindIndex));
+QPixmap QWizard::pixmap(Enum which) const {
+  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {Value(which)}), qt::QPixmap::kindIndex));
 }
-void QWizard::setSideWidget(const QWidget* a0) const {
-  remoteCall("SetSideWidget", {objectArgument(a0)});
+void QWizard::setSideWidget(const QWidget* widget) const {
+  remoteCall("SetSideWidget", {objectArgument(widget)});
 }
 QWidget QWizard::sideWidget() const {
   return QWidget(answerObject("SideWidget", remoteCall("SideWidget", {}), qt::QWidget::kindIndex));
 }
-void QWizard::setVisible(bool a0) const {
-  remoteCall("SetVisible", {Value(a0)});
+void QWizard::setVisible(bool visible) const {
+  remoteCall("SetVisible", {Value(visible)});
 }
 QSize QWizard::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -2865,44 +2865,44 @@ void QWizard::restart() const {
   remoteCall("Restart", {});
 }
 
-QWizardPage QWizardPage::create(const QWidget* a0) {
-  return QWizardPage(answerObject("widgets.NewQWizardPage", callStatic("widgets.NewQWizardPage", {objectArgument(a0)}), qt::QWizardPage::kindIndex));
+QWizardPage QWizardPage::create(const QWidget* parent) {
+  return QWizardPage(answerObject("widgets.NewQWizardPage", callStatic("widgets.NewQWizardPage", {objectArgument(parent)}), qt::QWizardPage::kindIndex));
 }
-void QWizardPage::setTitle(std::string_view a0) const {
-  remoteCall("SetTitle", {Value(a0)});
+void QWizardPage::setTitle(std::string_view title) const {
+  remoteCall("SetTitle", {Value(title)});
 }
 std::string QWizardPage::title() const {
   return answerText("Title", remoteCall("Title", {}));
 }
-void QWizardPage::setSubTitle(std::string_view a0) const {
-  remoteCall("SetSubTitle", {Value(a0)});
+void QWizardPage::setSubTitle(std::string_view subTitle) const {
+  remoteCall("SetSubTitle", {Value(subTitle)});
 }
 std::string QWizardPage::subTitle() const {
   return answerText("SubTitle", remoteCall("SubTitle", {}));
 }
-void QWizardPage::setPixmap(Enum a0, const QPixmap& a1) const {
-  remoteCall("SetPixmap", {Value(a0), valueArgument(a1)});
+void QWizardPage::setPixmap(Enum which, const QPixmap& pixmap) const {
+  remoteCall("SetPixmap", {Value(which), valueArgument(pixmap)});
 }
-QPixmap QWizardPage::pixmap(Enum a0) const {
-  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {Value(a0)}), qt::QPixmap::kindIndex));
+QPixmap QWizardPage::pixmap(Enum which) const {
+  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {Value(which)}), qt::QPixmap::kindIndex));
 }
-void QWizardPage::setFinalPage(bool a0) const {
-  remoteCall("SetFinalPage", {Value(a0)});
+void QWizardPage::setFinalPage(bool finalPage) const {
+  remoteCall("SetFinalPage", {Value(finalPage)});
 }
 bool QWizardPage::isFinalPage() const {
   return answerBool("IsFinalPage", remoteCall("IsFinalPage", {}));
 }
-void QWizardPage::setCommitPage(bool a0) const {
-  remoteCall("SetCommitPage", {Value(a0)});
+void QWizardPage::setCommitPage(bool commitPage) const {
+  remoteCall("SetCommitPage", {Value(commitPage)});
 }
 bool QWizardPage::isCommitPage() const {
   return answerBool("IsCommitPage", remoteCall("IsCommitPage", {}));
 }
-void QWizardPage::setButtonText(Enum a0, std::string_view a1) const {
-  remoteCall("SetButtonText", {Value(a0), Value(a1)});
+void QWizardPage::setButtonText(Enum which, std::string_view text) const {
+  remoteCall("SetButtonText", {Value(which), Value(text)});
 }
-std::string QWizardPage::buttonText(Enum a0) const {
-  return answerText("ButtonText", remoteCall("ButtonText", {Value(a0)}));
+std::string QWizardPage::buttonText(Enum which) const {
+  return answerText("ButtonText", remoteCall("ButtonText", {Value(which)}));
 }
 void QWizardPage::initializePage() const {
   remoteCall("InitializePage", {});

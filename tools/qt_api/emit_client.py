@@ -16,8 +16,33 @@ INT_CPP = {"short", "unsigned short", "int", "unsigned int", "long", "unsigned l
            "long long", "unsigned long long", "signed char", "unsigned char"}
 
 
+CPP_KEYWORDS = {
+    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case",
+    "catch", "char", "class", "compl", "concept", "const", "consteval", "constexpr", "constinit",
+    "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
+    "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float",
+    "for", "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept",
+    "not", "not_eq", "nullptr", "operator", "or", "or_eq", "private", "protected", "public",
+    "register", "reinterpret_cast", "requires", "return", "short", "signed", "sizeof", "static",
+    "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local", "throw",
+    "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual", "void",
+    "volatile", "wchar_t", "while", "xor", "xor_eq", "Value", "Array", "Bytes", "Enum", "handler",
+}
+
+
 class NotInClient(Exception):
     pass
+
+
+def parameter_names(m):
+    """Qt's parameter names where the header has usable ones, else a0, a1..."""
+    names = []
+    for i, p in enumerate(m.params):
+        name = p.name
+        usable = (name and name.isidentifier() and name not in CPP_KEYWORDS and not name.startswith("Q")
+                  and not (name[0] == "a" and name[1:].isdigit()) and name not in names)
+        names.append(name if usable else f"a{i}")
+    return names
 
 
 def covered(classes):
@@ -204,8 +229,9 @@ def client_members(info, wrappers):
             continue
         seen.add(collide)
         names.add(cname)
-        plist = ", ".join(f"{t} a{i}" for i, t in enumerate(params))
-        argv = ", ".join(argument_expr(p.kind, f"a{i}") for i, p in enumerate(m.params))
+        pnames = parameter_names(m)
+        plist = ", ".join(f"{t} {n}" for t, n in zip(params, pnames))
+        argv = ", ".join(argument_expr(p.kind, n) for p, n in zip(m.params, pnames))
         if m.role in ("constructor", "static"):
             call = f'callStatic("{m.wire}", {{{argv}}})'
             qual = "static "

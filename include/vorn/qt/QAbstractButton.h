@@ -20,12 +20,12 @@ class QAbstractButton : public QWidget {
   explicit QAbstractButton(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractButton(const Proxy<qt::QAbstractButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractButton> typedProxy() const { return Proxy<qt::QAbstractButton>::wrap(remoteProxy()); }
-  void setText(std::string_view a0) const;
+  void setText(std::string_view text) const;
   std::string text() const;
-  void setIcon(const QIcon& a0) const;
+  void setIcon(const QIcon& icon) const;
   QIcon icon() const;
   QSize iconSize() const;
-  void setShortcut(const QKeySequence& a0) const;
+  void setShortcut(const QKeySequence& key) const;
   QKeySequence shortcut() const;
   void setCheckable(bool a0) const;
   bool isCheckable() const;
@@ -41,8 +41,8 @@ class QAbstractButton : public QWidget {
   void setAutoExclusive(bool a0) const;
   bool autoExclusive() const;
   QButtonGroup group() const;
-  void setIconSize(const QSize& a0) const;
-  void animateClick(int a0) const;
+  void setIconSize(const QSize& size) const;
+  void animateClick(int msec) const;
   void click() const;
   void toggle() const;
   void setChecked(bool a0) const;

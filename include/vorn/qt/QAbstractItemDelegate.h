@@ -21,12 +21,12 @@ class QAbstractItemDelegate : public QObject {
   explicit QAbstractItemDelegate(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractItemDelegate(const Proxy<qt::QAbstractItemDelegate>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractItemDelegate> typedProxy() const { return Proxy<qt::QAbstractItemDelegate>::wrap(remoteProxy()); }
-  QSize sizeHint(const QStyleOptionViewItem& a0, const QModelIndex& a1) const;
-  QWidget createEditor(const QWidget* a0, const QStyleOptionViewItem& a1, const QModelIndex& a2) const;
-  void destroyEditor(const QWidget* a0, const QModelIndex& a1) const;
-  void setEditorData(const QWidget* a0, const QModelIndex& a1) const;
-  void setModelData(const QWidget* a0, const QAbstractItemModel* a1, const QModelIndex& a2) const;
-  void updateEditorGeometry(const QWidget* a0, const QStyleOptionViewItem& a1, const QModelIndex& a2) const;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  QWidget createEditor(const QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  void destroyEditor(const QWidget* editor, const QModelIndex& index) const;
+  void setEditorData(const QWidget* editor, const QModelIndex& index) const;
+  void setModelData(const QWidget* editor, const QAbstractItemModel* model, const QModelIndex& index) const;
+  void updateEditorGeometry(const QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const;
   Array paintingRoles() const;
   void connectCommitData(std::function<void(Proxy<qt::QWidget>)> handler) const;
   void disconnectCommitData() const;

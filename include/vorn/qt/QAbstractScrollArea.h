@@ -19,27 +19,27 @@ class QAbstractScrollArea : public QFrame {
   explicit QAbstractScrollArea(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractScrollArea(const Proxy<qt::QAbstractScrollArea>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractScrollArea> typedProxy() const { return Proxy<qt::QAbstractScrollArea>::wrap(remoteProxy()); }
-  static QAbstractScrollArea create(const QWidget* a0);
+  static QAbstractScrollArea create(const QWidget* parent);
   std::int64_t verticalScrollBarPolicy() const;
   void setVerticalScrollBarPolicy(Enum a0) const;
   QScrollBar verticalScrollBar() const;
-  void setVerticalScrollBar(const QScrollBar* a0) const;
+  void setVerticalScrollBar(const QScrollBar* scrollbar) const;
   std::int64_t horizontalScrollBarPolicy() const;
   void setHorizontalScrollBarPolicy(Enum a0) const;
   QScrollBar horizontalScrollBar() const;
-  void setHorizontalScrollBar(const QScrollBar* a0) const;
+  void setHorizontalScrollBar(const QScrollBar* scrollbar) const;
   QWidget cornerWidget() const;
-  void setCornerWidget(const QWidget* a0) const;
-  void addScrollBarWidget(const QWidget* a0, Enum a1) const;
-  Array scrollBarWidgets(Enum a0) const;
+  void setCornerWidget(const QWidget* widget) const;
+  void addScrollBarWidget(const QWidget* widget, Enum alignment) const;
+  Array scrollBarWidgets(Enum alignment) const;
   QWidget viewport() const;
-  void setViewport(const QWidget* a0) const;
+  void setViewport(const QWidget* widget) const;
   QSize maximumViewportSize() const;
   QSize minimumSizeHint() const;
   QSize sizeHint() const;
-  void setupViewport(const QWidget* a0) const;
+  void setupViewport(const QWidget* viewport) const;
   std::int64_t sizeAdjustPolicy() const;
-  void setSizeAdjustPolicy(Enum a0) const;
+  void setSizeAdjustPolicy(Enum policy) const;
  protected:
   QAbstractScrollArea() = default;
 };

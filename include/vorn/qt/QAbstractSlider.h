@@ -16,7 +16,7 @@ class QAbstractSlider : public QWidget {
   explicit QAbstractSlider(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractSlider(const Proxy<qt::QAbstractSlider>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractSlider> typedProxy() const { return Proxy<qt::QAbstractSlider>::wrap(remoteProxy()); }
-  static QAbstractSlider create(const QWidget* a0);
+  static QAbstractSlider create(const QWidget* parent);
   std::int64_t orientation() const;
   void setMinimum(int a0) const;
   int minimum() const;
@@ -26,7 +26,7 @@ class QAbstractSlider : public QWidget {
   int singleStep() const;
   void setPageStep(int a0) const;
   int pageStep() const;
-  void setTracking(bool a0) const;
+  void setTracking(bool enable) const;
   bool hasTracking() const;
   void setSliderDown(bool a0) const;
   bool isSliderDown() const;
@@ -37,10 +37,10 @@ class QAbstractSlider : public QWidget {
   void setInvertedControls(bool a0) const;
   bool invertedControls() const;
   int value() const;
-  void triggerAction(Enum a0) const;
+  void triggerAction(Enum action) const;
   void setValue(int a0) const;
   void setOrientation(Enum a0) const;
-  void setRange(int a0, int a1) const;
+  void setRange(int min, int max) const;
   void connectValueChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectValueChanged() const;
   void connectSliderPressed(std::function<void()> handler) const;

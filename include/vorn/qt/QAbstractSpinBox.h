@@ -17,34 +17,34 @@ class QAbstractSpinBox : public QWidget {
   explicit QAbstractSpinBox(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractSpinBox(const Proxy<qt::QAbstractSpinBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractSpinBox> typedProxy() const { return Proxy<qt::QAbstractSpinBox>::wrap(remoteProxy()); }
-  static QAbstractSpinBox create(const QWidget* a0);
+  static QAbstractSpinBox create(const QWidget* parent);
   std::int64_t buttonSymbols() const;
-  void setButtonSymbols(Enum a0) const;
-  void setCorrectionMode(Enum a0) const;
+  void setButtonSymbols(Enum bs) const;
+  void setCorrectionMode(Enum cm) const;
   std::int64_t correctionMode() const;
   bool hasAcceptableInput() const;
   std::string text() const;
   std::string specialValueText() const;
-  void setSpecialValueText(std::string_view a0) const;
+  void setSpecialValueText(std::string_view txt) const;
   bool wrapping() const;
-  void setWrapping(bool a0) const;
-  void setReadOnly(bool a0) const;
+  void setWrapping(bool w) const;
+  void setReadOnly(bool r) const;
   bool isReadOnly() const;
-  void setKeyboardTracking(bool a0) const;
+  void setKeyboardTracking(bool kt) const;
   bool keyboardTracking() const;
-  void setAlignment(Enum a0) const;
+  void setAlignment(Enum flag) const;
   std::int64_t alignment() const;
   void setFrame(bool a0) const;
   bool hasFrame() const;
-  void setAccelerated(bool a0) const;
+  void setAccelerated(bool on) const;
   bool isAccelerated() const;
-  void setGroupSeparatorShown(bool a0) const;
+  void setGroupSeparatorShown(bool shown) const;
   bool isGroupSeparatorShown() const;
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   void interpretText() const;
   Value inputMethodQuery(Enum a0) const;
-  void stepBy(int a0) const;
+  void stepBy(int steps) const;
   void stepUp() const;
   void stepDown() const;
   void selectAll() const;

@@ -23,18 +23,18 @@ class QAbstractTextDocumentLayout : public QObject {
   explicit QAbstractTextDocumentLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractTextDocumentLayout(const Proxy<qt::QAbstractTextDocumentLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractTextDocumentLayout> typedProxy() const { return Proxy<qt::QAbstractTextDocumentLayout>::wrap(remoteProxy()); }
-  int hitTest(const QPointF& a0, Enum a1) const;
-  std::string anchorAt(const QPointF& a0) const;
-  std::string imageAt(const QPointF& a0) const;
-  QTextFormat formatAt(const QPointF& a0) const;
-  QTextBlock blockWithMarkerAt(const QPointF& a0) const;
+  int hitTest(const QPointF& point, Enum accuracy) const;
+  std::string anchorAt(const QPointF& pos) const;
+  std::string imageAt(const QPointF& pos) const;
+  QTextFormat formatAt(const QPointF& pos) const;
+  QTextBlock blockWithMarkerAt(const QPointF& pos) const;
   int pageCount() const;
   QSizeF documentSize() const;
-  QRectF frameBoundingRect(const QTextFrame* a0) const;
-  QRectF blockBoundingRect(const QTextBlock& a0) const;
+  QRectF frameBoundingRect(const QTextFrame* frame) const;
+  QRectF blockBoundingRect(const QTextBlock& block) const;
   QTextDocument document() const;
-  void registerHandler(int a0, const QObject* a1) const;
-  void unregisterHandler(int a0, const QObject* a1) const;
+  void registerHandler(int objectType, const QObject* component) const;
+  void unregisterHandler(int objectType, const QObject* component) const;
   void connectUpdate(std::function<void(Proxy<qt::QRectF>)> handler) const;
   void disconnectUpdate() const;
   void connectUpdateBlock(std::function<void(Proxy<qt::QTextBlock>)> handler) const;

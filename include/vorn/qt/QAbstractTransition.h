@@ -20,11 +20,11 @@ class QAbstractTransition : public QObject {
   Proxy<qt::QAbstractTransition> typedProxy() const { return Proxy<qt::QAbstractTransition>::wrap(remoteProxy()); }
   QState sourceState() const;
   QAbstractState targetState() const;
-  void setTargetState(const QAbstractState* a0) const;
+  void setTargetState(const QAbstractState* target) const;
   Array targetStates() const;
-  void setTargetStates(const Array& a0) const;
+  void setTargetStates(const Array& targets) const;
   std::int64_t transitionType() const;
-  void setTransitionType(Enum a0) const;
+  void setTransitionType(Enum type) const;
   Array animations() const;
   void connectTriggered(std::function<void()> handler) const;
   void disconnectTriggered() const;

@@ -18,11 +18,11 @@ class QActionGroup : public QObject {
   explicit QActionGroup(const ObjectProxy& object) : RemoteObject(object) {}
   QActionGroup(const Proxy<qt::QActionGroup>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QActionGroup> typedProxy() const { return Proxy<qt::QActionGroup>::wrap(remoteProxy()); }
-  static QActionGroup create(const QObject* a0);
-  QAction addAction(const QAction* a0) const;
-  QAction addAction(std::string_view a0) const;
-  QAction addAction(const QIcon& a0, std::string_view a1) const;
-  void removeAction(const QAction* a0) const;
+  static QActionGroup create(const QObject* parent);
+  QAction addAction(const QAction* a) const;
+  QAction addAction(std::string_view text) const;
+  QAction addAction(const QIcon& icon, std::string_view text) const;
+  void removeAction(const QAction* a) const;
   Array actions() const;
   QAction checkedAction() const;
   bool isExclusive() const;
@@ -30,10 +30,10 @@ class QActionGroup : public QObject {
   bool isVisible() const;
   std::int64_t exclusionPolicy() const;
   void setEnabled(bool a0) const;
-  void setDisabled(bool a0) const;
+  void setDisabled(bool b) const;
   void setVisible(bool a0) const;
   void setExclusive(bool a0) const;
-  void setExclusionPolicy(Enum a0) const;
+  void setExclusionPolicy(Enum policy) const;
   void connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectTriggered() const;
   void connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const;

@@ -21,11 +21,11 @@ class QBitmap : public QPixmap {
   Proxy<qt::QBitmap> typedProxy() const { return Proxy<qt::QBitmap>::wrap(remoteProxy()); }
   static QBitmap create();
   static QBitmap create(const QPixmap& a0);
-  static QBitmap create(int a0, int a1);
+  static QBitmap create(int w, int h);
   static QBitmap create(const QSize& a0);
   void clear() const;
-  static QBitmap fromImage(const QImage& a0, Enum a1);
-  QBitmap transformed(const QTransform& a0) const;
+  static QBitmap fromImage(const QImage& image, Enum flags);
+  QBitmap transformed(const QTransform& matrix) const;
   /// "DestroyQBitmap": the host drops the value object.
   void destroy() const;
  protected:

@@ -19,21 +19,21 @@ class QBoxLayout : public QLayout {
   explicit QBoxLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QBoxLayout(const Proxy<qt::QBoxLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QBoxLayout> typedProxy() const { return Proxy<qt::QBoxLayout>::wrap(remoteProxy()); }
-  static QBoxLayout create(Enum a0, const QWidget* a1);
+  static QBoxLayout create(Enum a0, const QWidget* parent);
   std::int64_t direction() const;
   void setDirection(Enum a0) const;
-  void addSpacing(int a0) const;
-  void addStretch(int a0) const;
+  void addSpacing(int size) const;
+  void addStretch(int stretch) const;
   void addStrut(int a0) const;
-  void insertSpacing(int a0, int a1) const;
-  void insertStretch(int a0, int a1) const;
-  void insertWidget(int a0, const QWidget* a1, int a2, Enum a3) const;
+  void insertSpacing(int index, int size) const;
+  void insertStretch(int index, int stretch) const;
+  void insertWidget(int index, const QWidget* widget, int stretch, Enum alignment) const;
   int spacing() const;
-  void setSpacing(int a0) const;
-  bool setStretchFactor(const QWidget* a0, int a1) const;
-  bool setStretchFactor(const QLayout* a0, int a1) const;
-  void setStretch(int a0, int a1) const;
-  int stretch(int a0) const;
+  void setSpacing(int spacing) const;
+  bool setStretchFactor(const QWidget* w, int stretch) const;
+  bool setStretchFactor(const QLayout* l, int stretch) const;
+  void setStretch(int index, int stretch) const;
+  int stretch(int index) const;
   QSize sizeHint() const;
   QSize minimumSize() const;
   QSize maximumSize() const;

@@ -20,24 +20,24 @@ class QBrush : public virtual RemoteObject {
   QBrush(const Proxy<qt::QBrush>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QBrush> typedProxy() const { return Proxy<qt::QBrush>::wrap(remoteProxy()); }
   static QBrush create();
-  static QBrush create(Enum a0);
-  static QBrush create(const QColor& a0, Enum a1);
-  static QBrush create(Enum a0, Enum a1);
-  static QBrush create(const QColor& a0, const QPixmap& a1);
-  static QBrush create(Enum a0, const QPixmap& a1);
-  static QBrush create(const QPixmap& a0);
-  static QBrush create(const QImage& a0);
+  static QBrush create(Enum bs);
+  static QBrush create(const QColor& color, Enum bs);
+  static QBrush create(Enum color, Enum bs);
+  static QBrush create(const QColor& color, const QPixmap& pixmap);
+  static QBrush create(Enum color, const QPixmap& pixmap);
+  static QBrush create(const QPixmap& pixmap);
+  static QBrush create(const QImage& image);
   std::int64_t style() const;
   void setStyle(Enum a0) const;
   QTransform transform() const;
   void setTransform(const QTransform& a0) const;
   QPixmap texture() const;
-  void setTexture(const QPixmap& a0) const;
+  void setTexture(const QPixmap& pixmap) const;
   QImage textureImage() const;
-  void setTextureImage(const QImage& a0) const;
+  void setTextureImage(const QImage& image) const;
   QColor color() const;
-  void setColor(const QColor& a0) const;
-  void setColor(Enum a0) const;
+  void setColor(const QColor& color) const;
+  void setColor(Enum color) const;
   bool isOpaque() const;
   bool isDetached() const;
   /// "DestroyQBrush": the host drops the value object.

@@ -17,16 +17,16 @@ class QButtonGroup : public QObject {
   explicit QButtonGroup(const ObjectProxy& object) : RemoteObject(object) {}
   QButtonGroup(const Proxy<qt::QButtonGroup>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QButtonGroup> typedProxy() const { return Proxy<qt::QButtonGroup>::wrap(remoteProxy()); }
-  static QButtonGroup create(const QObject* a0);
+  static QButtonGroup create(const QObject* parent);
   void setExclusive(bool a0) const;
   bool exclusive() const;
-  void addButton(const QAbstractButton* a0, int a1) const;
+  void addButton(const QAbstractButton* a0, int id) const;
   void removeButton(const QAbstractButton* a0) const;
   Array buttons() const;
   QAbstractButton checkedButton() const;
-  QAbstractButton button(int a0) const;
-  void setId(const QAbstractButton* a0, int a1) const;
-  int id(const QAbstractButton* a0) const;
+  QAbstractButton button(int id) const;
+  void setId(const QAbstractButton* button, int id) const;
+  int id(const QAbstractButton* button) const;
   int checkedId() const;
   void connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const;
   void disconnectButtonClicked() const;

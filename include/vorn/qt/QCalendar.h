@@ -18,13 +18,13 @@ class QCalendar : public virtual RemoteObject {
   QCalendar(const Proxy<qt::QCalendar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCalendar> typedProxy() const { return Proxy<qt::QCalendar>::wrap(remoteProxy()); }
   static QCalendar create();
-  static QCalendar create(Enum a0);
+  static QCalendar create(Enum system);
   bool isValid() const;
-  int daysInMonth(int a0, int a1) const;
-  int daysInYear(int a0) const;
-  int monthsInYear(int a0) const;
-  bool isDateValid(int a0, int a1, int a2) const;
-  bool isLeapYear(int a0) const;
+  int daysInMonth(int month, int year) const;
+  int daysInYear(int year) const;
+  int monthsInYear(int year) const;
+  bool isDateValid(int year, int month, int day) const;
+  bool isLeapYear(int year) const;
   bool isGregorian() const;
   bool isLunar() const;
   bool isLuniSolar() const;
@@ -35,12 +35,12 @@ class QCalendar : public virtual RemoteObject {
   int minimumDaysInMonth() const;
   int maximumMonthsInYear() const;
   std::string name() const;
-  QDate dateFromParts(int a0, int a1, int a2) const;
-  int dayOfWeek(const QDate& a0) const;
-  std::string monthName(const QLocale& a0, int a1, int a2, Enum a3) const;
-  std::string standaloneMonthName(const QLocale& a0, int a1, int a2, Enum a3) const;
-  std::string weekDayName(const QLocale& a0, int a1, Enum a2) const;
-  std::string standaloneWeekDayName(const QLocale& a0, int a1, Enum a2) const;
+  QDate dateFromParts(int year, int month, int day) const;
+  int dayOfWeek(const QDate& date) const;
+  std::string monthName(const QLocale& locale, int month, int year, Enum format) const;
+  std::string standaloneMonthName(const QLocale& locale, int month, int year, Enum format) const;
+  std::string weekDayName(const QLocale& locale, int day, Enum format) const;
+  std::string standaloneWeekDayName(const QLocale& locale, int day, Enum format) const;
   static std::vector<std::string> availableCalendars();
   /// "DestroyQCalendar": the host drops the value object.
   void destroy() const;

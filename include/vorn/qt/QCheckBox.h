@@ -18,14 +18,14 @@ class QCheckBox : public QAbstractButton {
   explicit QCheckBox(const ObjectProxy& object) : RemoteObject(object) {}
   QCheckBox(const Proxy<qt::QCheckBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCheckBox> typedProxy() const { return Proxy<qt::QCheckBox>::wrap(remoteProxy()); }
-  static QCheckBox create(const QWidget* a0);
-  static QCheckBox create(std::string_view a0, const QWidget* a1);
+  static QCheckBox create(const QWidget* parent);
+  static QCheckBox create(std::string_view text, const QWidget* parent);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
-  void setTristate(bool a0) const;
+  void setTristate(bool y) const;
   bool isTristate() const;
   std::int64_t checkState() const;
-  void setCheckState(Enum a0) const;
+  void setCheckState(Enum state) const;
   void connectStateChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectStateChanged() const;
  protected:

@@ -18,22 +18,22 @@ class QColorDialog : public QDialog {
   explicit QColorDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QColorDialog(const Proxy<qt::QColorDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QColorDialog> typedProxy() const { return Proxy<qt::QColorDialog>::wrap(remoteProxy()); }
-  static QColorDialog create(const QWidget* a0);
-  static QColorDialog create(const QColor& a0, const QWidget* a1);
-  void setCurrentColor(const QColor& a0) const;
+  static QColorDialog create(const QWidget* parent);
+  static QColorDialog create(const QColor& initial, const QWidget* parent);
+  void setCurrentColor(const QColor& color) const;
   QColor currentColor() const;
   QColor selectedColor() const;
-  void setOption(Enum a0, bool a1) const;
-  bool testOption(Enum a0) const;
-  void setOptions(Enum a0) const;
+  void setOption(Enum option, bool on) const;
+  bool testOption(Enum option) const;
+  void setOptions(Enum options) const;
   std::int64_t options() const;
-  void setVisible(bool a0) const;
-  static QColor getColor(const QColor& a0, const QWidget* a1, std::string_view a2, Enum a3);
+  void setVisible(bool visible) const;
+  static QColor getColor(const QColor& initial, const QWidget* parent, std::string_view title, Enum options);
   static int customCount();
-  static QColor customColor(int a0);
-  static void setCustomColor(int a0, const QColor& a1);
-  static QColor standardColor(int a0);
-  static void setStandardColor(int a0, const QColor& a1);
+  static QColor customColor(int index);
+  static void setCustomColor(int index, const QColor& color);
+  static QColor standardColor(int index);
+  static void setStandardColor(int index, const QColor& color);
   void connectCurrentColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const;
   void disconnectCurrentColorChanged() const;
   void connectColorSelected(std::function<void(Proxy<qt::QColor>)> handler) const;

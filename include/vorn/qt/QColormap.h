@@ -18,12 +18,12 @@ class QColormap : public virtual RemoteObject {
   Proxy<qt::QColormap> typedProxy() const { return Proxy<qt::QColormap>::wrap(remoteProxy()); }
   static void initialize();
   static void cleanup();
-  static QColormap instance(int a0);
+  static QColormap instance(int screen);
   std::int64_t mode() const;
   int depth() const;
   int size() const;
-  unsigned int pixel(const QColor& a0) const;
-  QColor colorAt(unsigned int a0) const;
+  unsigned int pixel(const QColor& color) const;
+  QColor colorAt(unsigned int pixel) const;
   Array colormap() const;
   /// "DestroyQColormap": the host drops the value object.
   void destroy() const;

@@ -25,20 +25,20 @@ class QColumnView : public QAbstractItemView {
   Proxy<qt::QColumnView> typedProxy() const { return Proxy<qt::QColumnView>::wrap(remoteProxy()); }
   void connectUpdatePreviewWidget(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectUpdatePreviewWidget() const;
-  static QColumnView create(const QWidget* a0);
-  QModelIndex indexAt(const QPoint& a0) const;
-  void scrollTo(const QModelIndex& a0, Enum a1) const;
+  static QColumnView create(const QWidget* parent);
+  QModelIndex indexAt(const QPoint& point) const;
+  void scrollTo(const QModelIndex& index, Enum hint) const;
   QSize sizeHint() const;
-  QRect visualRect(const QModelIndex& a0) const;
-  void setModel(const QAbstractItemModel* a0) const;
-  void setSelectionModel(const QItemSelectionModel* a0) const;
-  void setRootIndex(const QModelIndex& a0) const;
+  QRect visualRect(const QModelIndex& index) const;
+  void setModel(const QAbstractItemModel* model) const;
+  void setSelectionModel(const QItemSelectionModel* selectionModel) const;
+  void setRootIndex(const QModelIndex& index) const;
   void selectAll() const;
-  void setResizeGripsVisible(bool a0) const;
+  void setResizeGripsVisible(bool visible) const;
   bool resizeGripsVisible() const;
   QWidget previewWidget() const;
-  void setPreviewWidget(const QWidget* a0) const;
-  void setColumnWidths(const Array& a0) const;
+  void setPreviewWidget(const QWidget* widget) const;
+  void setColumnWidths(const Array& list) const;
   Array columnWidths() const;
  protected:
   QColumnView() = default;

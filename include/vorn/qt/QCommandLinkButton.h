@@ -17,11 +17,11 @@ class QCommandLinkButton : public QPushButton {
   explicit QCommandLinkButton(const ObjectProxy& object) : RemoteObject(object) {}
   QCommandLinkButton(const Proxy<qt::QCommandLinkButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCommandLinkButton> typedProxy() const { return Proxy<qt::QCommandLinkButton>::wrap(remoteProxy()); }
-  static QCommandLinkButton create(const QWidget* a0);
-  static QCommandLinkButton create(std::string_view a0, const QWidget* a1);
-  static QCommandLinkButton create(std::string_view a0, std::string_view a1, const QWidget* a2);
+  static QCommandLinkButton create(const QWidget* parent);
+  static QCommandLinkButton create(std::string_view text, const QWidget* parent);
+  static QCommandLinkButton create(std::string_view text, std::string_view description, const QWidget* parent);
   std::string description() const;
-  void setDescription(std::string_view a0) const;
+  void setDescription(std::string_view description) const;
   void heightForWidth() const = delete;  // hidden by QCommandLinkButton::heightForWidth
   void minimumSizeHint() const = delete;  // hidden by QCommandLinkButton::minimumSizeHint
   void sizeHint() const = delete;  // hidden by QCommandLinkButton::sizeHint

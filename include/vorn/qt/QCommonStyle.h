@@ -19,10 +19,10 @@ class QCommonStyle : public QStyle {
   QCommonStyle(const Proxy<qt::QCommonStyle>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCommonStyle> typedProxy() const { return Proxy<qt::QCommonStyle>::wrap(remoteProxy()); }
   static QCommonStyle create();
-  void polish(const QApplication* a0) const;
-  void polish(const QWidget* a0) const;
-  void unpolish(const QWidget* a0) const;
-  void unpolish(const QApplication* a0) const;
+  void polish(const QApplication* app) const;
+  void polish(const QWidget* widget) const;
+  void unpolish(const QWidget* widget) const;
+  void unpolish(const QApplication* application) const;
  protected:
   QCommonStyle() = default;
 };

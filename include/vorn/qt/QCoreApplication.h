@@ -17,24 +17,24 @@ class QCoreApplication : public QObject {
   QCoreApplication(const Proxy<qt::QCoreApplication>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCoreApplication> typedProxy() const { return Proxy<qt::QCoreApplication>::wrap(remoteProxy()); }
   static std::vector<std::string> arguments();
-  static void setAttribute(Enum a0, bool a1);
-  static bool testAttribute(Enum a0);
-  static void setOrganizationDomain(std::string_view a0);
+  static void setAttribute(Enum attribute, bool on);
+  static bool testAttribute(Enum attribute);
+  static void setOrganizationDomain(std::string_view orgDomain);
   static std::string organizationDomain();
-  static void setOrganizationName(std::string_view a0);
+  static void setOrganizationName(std::string_view orgName);
   static std::string organizationName();
-  static void setApplicationName(std::string_view a0);
+  static void setApplicationName(std::string_view application);
   static std::string applicationName();
-  static void setApplicationVersion(std::string_view a0);
+  static void setApplicationVersion(std::string_view version);
   static std::string applicationVersion();
   static bool isSetuidAllowed();
   static QCoreApplication instance();
-  static void removePostedEvents(const QObject* a0, int a1);
+  static void removePostedEvents(const QObject* receiver, int eventType);
   static bool startingUp();
   static bool closingDown();
   static long long applicationPid();
   static bool isQuitLockEnabled();
-  static void setQuitLockEnabled(bool a0);
+  static void setQuitLockEnabled(bool enabled);
   void connectAboutToQuit(std::function<void()> handler) const;
   void disconnectAboutToQuit() const;
   void connectOrganizationNameChanged(std::function<void()> handler) const;

@@ -20,17 +20,17 @@ class QCursor : public virtual RemoteObject {
   QCursor(const Proxy<qt::QCursor>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCursor> typedProxy() const { return Proxy<qt::QCursor>::wrap(remoteProxy()); }
   static QCursor create();
-  static QCursor create(Enum a0);
-  static QCursor create(const QBitmap& a0, const QBitmap& a1, int a2, int a3);
-  static QCursor create(const QPixmap& a0, int a1, int a2);
+  static QCursor create(Enum shape);
+  static QCursor create(const QBitmap& bitmap, const QBitmap& mask, int hotX, int hotY);
+  static QCursor create(const QPixmap& pixmap, int hotX, int hotY);
   std::int64_t shape() const;
-  void setShape(Enum a0) const;
+  void setShape(Enum newShape) const;
   QBitmap bitmap(Enum a0) const;
   QBitmap mask(Enum a0) const;
   QPixmap pixmap() const;
   QPoint hotSpot() const;
   static QPoint pos();
-  static QPoint pos(const QScreen* a0);
+  static QPoint pos(const QScreen* screen);
   /// "DestroyQCursor": the host drops the value object.
   void destroy() const;
  protected:

@@ -20,23 +20,23 @@ class QDataWidgetMapper : public QObject {
   explicit QDataWidgetMapper(const ObjectProxy& object) : RemoteObject(object) {}
   QDataWidgetMapper(const Proxy<qt::QDataWidgetMapper>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDataWidgetMapper> typedProxy() const { return Proxy<qt::QDataWidgetMapper>::wrap(remoteProxy()); }
-  static QDataWidgetMapper create(const QObject* a0);
-  void setModel(const QAbstractItemModel* a0) const;
+  static QDataWidgetMapper create(const QObject* parent);
+  void setModel(const QAbstractItemModel* model) const;
   QAbstractItemModel model() const;
-  void setItemDelegate(const QAbstractItemDelegate* a0) const;
+  void setItemDelegate(const QAbstractItemDelegate* delegate) const;
   QAbstractItemDelegate itemDelegate() const;
-  void setRootIndex(const QModelIndex& a0) const;
+  void setRootIndex(const QModelIndex& index) const;
   QModelIndex rootIndex() const;
-  void setOrientation(Enum a0) const;
+  void setOrientation(Enum aOrientation) const;
   std::int64_t orientation() const;
-  void setSubmitPolicy(Enum a0) const;
+  void setSubmitPolicy(Enum policy) const;
   std::int64_t submitPolicy() const;
-  void addMapping(const QWidget* a0, int a1) const;
-  void addMapping(const QWidget* a0, int a1, const Bytes& a2) const;
-  void removeMapping(const QWidget* a0) const;
-  int mappedSection(const QWidget* a0) const;
-  Bytes mappedPropertyName(const QWidget* a0) const;
-  QWidget mappedWidgetAt(int a0) const;
+  void addMapping(const QWidget* widget, int section) const;
+  void addMapping(const QWidget* widget, int section, const Bytes& propertyName) const;
+  void removeMapping(const QWidget* widget) const;
+  int mappedSection(const QWidget* widget) const;
+  Bytes mappedPropertyName(const QWidget* widget) const;
+  QWidget mappedWidgetAt(int section) const;
   void clearMapping() const;
   int currentIndex() const;
   void revert() const;
@@ -45,8 +45,8 @@ class QDataWidgetMapper : public QObject {
   void toLast() const;
   void toNext() const;
   void toPrevious() const;
-  void setCurrentIndex(int a0) const;
-  void setCurrentModelIndex(const QModelIndex& a0) const;
+  void setCurrentIndex(int index) const;
+  void setCurrentModelIndex(const QModelIndex& index) const;
   void connectCurrentIndexChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentIndexChanged() const;
  protected:

@@ -18,9 +18,9 @@ class QDesktopWidget : public QWidget {
   QDesktopWidget(const Proxy<qt::QDesktopWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDesktopWidget> typedProxy() const { return Proxy<qt::QDesktopWidget>::wrap(remoteProxy()); }
   static QDesktopWidget create();
-  int screenNumber(const QWidget* a0) const;
-  QRect screenGeometry(const QWidget* a0) const;
-  QRect availableGeometry(const QWidget* a0) const;
+  int screenNumber(const QWidget* widget) const;
+  QRect screenGeometry(const QWidget* widget) const;
+  QRect availableGeometry(const QWidget* widget) const;
   void screen() const = delete;  // hidden by QDesktopWidget::screen
  protected:
   QDesktopWidget() = default;

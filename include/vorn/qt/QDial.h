@@ -18,16 +18,16 @@ class QDial : public QAbstractSlider {
   explicit QDial(const ObjectProxy& object) : RemoteObject(object) {}
   QDial(const Proxy<qt::QDial>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDial> typedProxy() const { return Proxy<qt::QDial>::wrap(remoteProxy()); }
-  static QDial create(const QWidget* a0);
+  static QDial create(const QWidget* parent);
   bool wrapping() const;
   int notchSize() const;
-  void setNotchTarget(double a0) const;
+  void setNotchTarget(double target) const;
   double notchTarget() const;
   bool notchesVisible() const;
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
-  void setNotchesVisible(bool a0) const;
-  void setWrapping(bool a0) const;
+  void setNotchesVisible(bool visible) const;
+  void setWrapping(bool on) const;
  protected:
   QDial() = default;
 };

@@ -17,15 +17,15 @@ class QDialog : public QWidget {
   explicit QDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QDialog(const Proxy<qt::QDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDialog> typedProxy() const { return Proxy<qt::QDialog>::wrap(remoteProxy()); }
-  static QDialog create(const QWidget* a0, Enum a1);
+  static QDialog create(const QWidget* parent, Enum f);
   int result() const;
-  void setVisible(bool a0) const;
+  void setVisible(bool visible) const;
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   void setSizeGripEnabled(bool a0) const;
   bool isSizeGripEnabled() const;
-  void setModal(bool a0) const;
-  void setResult(int a0) const;
+  void setModal(bool modal) const;
+  void setResult(int r) const;
   void connectFinished(std::function<void(std::int64_t)> handler) const;
   void disconnectFinished() const;
   void connectAccepted(std::function<void()> handler) const;

@@ -18,23 +18,23 @@ class QDialogButtonBox : public QWidget {
   explicit QDialogButtonBox(const ObjectProxy& object) : RemoteObject(object) {}
   QDialogButtonBox(const Proxy<qt::QDialogButtonBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDialogButtonBox> typedProxy() const { return Proxy<qt::QDialogButtonBox>::wrap(remoteProxy()); }
-  static QDialogButtonBox create(const QWidget* a0);
-  static QDialogButtonBox create(Enum a0, const QWidget* a1);
-  static QDialogButtonBox create(Enum a0, Enum a1, const QWidget* a2);
-  void setOrientation(Enum a0) const;
+  static QDialogButtonBox create(const QWidget* parent);
+  static QDialogButtonBox create(Enum orientation, const QWidget* parent);
+  static QDialogButtonBox create(Enum buttons, Enum orientation, const QWidget* parent);
+  void setOrientation(Enum orientation) const;
   std::int64_t orientation() const;
-  void addButton(const QAbstractButton* a0, Enum a1) const;
-  QPushButton addButton(std::string_view a0, Enum a1) const;
-  QPushButton addButton(Enum a0) const;
-  void removeButton(const QAbstractButton* a0) const;
+  void addButton(const QAbstractButton* button, Enum role) const;
+  QPushButton addButton(std::string_view text, Enum role) const;
+  QPushButton addButton(Enum button) const;
+  void removeButton(const QAbstractButton* button) const;
   void clear() const;
   Array buttons() const;
-  std::int64_t buttonRole(const QAbstractButton* a0) const;
-  void setStandardButtons(Enum a0) const;
+  std::int64_t buttonRole(const QAbstractButton* button) const;
+  void setStandardButtons(Enum buttons) const;
   std::int64_t standardButtons() const;
-  std::int64_t standardButton(const QAbstractButton* a0) const;
-  QPushButton button(Enum a0) const;
-  void setCenterButtons(bool a0) const;
+  std::int64_t standardButton(const QAbstractButton* button) const;
+  QPushButton button(Enum which) const;
+  void setCenterButtons(bool center) const;
   bool centerButtons() const;
   void connectClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const;
   void disconnectClicked() const;

@@ -17,19 +17,19 @@ class QDockWidget : public QWidget {
   explicit QDockWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QDockWidget(const Proxy<qt::QDockWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDockWidget> typedProxy() const { return Proxy<qt::QDockWidget>::wrap(remoteProxy()); }
-  static QDockWidget create(std::string_view a0, const QWidget* a1, Enum a2);
-  static QDockWidget create(const QWidget* a0, Enum a1);
+  static QDockWidget create(std::string_view title, const QWidget* parent, Enum flags);
+  static QDockWidget create(const QWidget* parent, Enum flags);
   QWidget widget() const;
-  void setWidget(const QWidget* a0) const;
-  void setFeatures(Enum a0) const;
+  void setWidget(const QWidget* widget) const;
+  void setFeatures(Enum features) const;
   std::int64_t features() const;
-  void setFloating(bool a0) const;
+  void setFloating(bool floating) const;
   bool isFloating() const;
-  void setAllowedAreas(Enum a0) const;
+  void setAllowedAreas(Enum areas) const;
   std::int64_t allowedAreas() const;
-  void setTitleBarWidget(const QWidget* a0) const;
+  void setTitleBarWidget(const QWidget* widget) const;
   QWidget titleBarWidget() const;
-  bool isAreaAllowed(Enum a0) const;
+  bool isAreaAllowed(Enum area) const;
   QAction toggleViewAction() const;
   void connectFeaturesChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectFeaturesChanged() const;

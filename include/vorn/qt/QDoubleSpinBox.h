@@ -17,27 +17,27 @@ class QDoubleSpinBox : public QAbstractSpinBox {
   explicit QDoubleSpinBox(const ObjectProxy& object) : RemoteObject(object) {}
   QDoubleSpinBox(const Proxy<qt::QDoubleSpinBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDoubleSpinBox> typedProxy() const { return Proxy<qt::QDoubleSpinBox>::wrap(remoteProxy()); }
-  static QDoubleSpinBox create(const QWidget* a0);
+  static QDoubleSpinBox create(const QWidget* parent);
   double value() const;
   std::string prefix() const;
-  void setPrefix(std::string_view a0) const;
+  void setPrefix(std::string_view prefix) const;
   std::string suffix() const;
-  void setSuffix(std::string_view a0) const;
+  void setSuffix(std::string_view suffix) const;
   std::string cleanText() const;
   double singleStep() const;
-  void setSingleStep(double a0) const;
+  void setSingleStep(double val) const;
   double minimum() const;
-  void setMinimum(double a0) const;
+  void setMinimum(double min) const;
   double maximum() const;
-  void setMaximum(double a0) const;
-  void setRange(double a0, double a1) const;
+  void setMaximum(double max) const;
+  void setRange(double min, double max) const;
   std::int64_t stepType() const;
-  void setStepType(Enum a0) const;
+  void setStepType(Enum stepType) const;
   int decimals() const;
-  void setDecimals(int a0) const;
-  double valueFromText(std::string_view a0) const;
-  std::string textFromValue(double a0) const;
-  void setValue(double a0) const;
+  void setDecimals(int prec) const;
+  double valueFromText(std::string_view text) const;
+  std::string textFromValue(double val) const;
+  void setValue(double val) const;
   void connectValueChanged(std::function<void(double)> handler) const;
   void disconnectValueChanged() const;
   void connectTextChanged(std::function<void(std::string)> handler) const;

@@ -15,14 +15,14 @@ class QEvent : public virtual RemoteObject {
   explicit QEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QEvent(const Proxy<qt::QEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QEvent> typedProxy() const { return Proxy<qt::QEvent>::wrap(remoteProxy()); }
-  static QEvent create(Enum a0);
+  static QEvent create(Enum type);
   std::int64_t type() const;
   bool spontaneous() const;
-  void setAccepted(bool a0) const;
+  void setAccepted(bool accepted) const;
   bool isAccepted() const;
   void accept() const;
   void ignore() const;
-  static int registerEventType(int a0);
+  static int registerEventType(int hint);
   /// "DestroyQEvent": the host drops the value object.
   void destroy() const;
  protected:

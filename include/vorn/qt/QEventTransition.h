@@ -18,12 +18,12 @@ class QEventTransition : public QAbstractTransition {
   explicit QEventTransition(const ObjectProxy& object) : RemoteObject(object) {}
   QEventTransition(const Proxy<qt::QEventTransition>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QEventTransition> typedProxy() const { return Proxy<qt::QEventTransition>::wrap(remoteProxy()); }
-  static QEventTransition create(const QState* a0);
-  static QEventTransition create(const QObject* a0, Enum a1, const QState* a2);
+  static QEventTransition create(const QState* sourceState);
+  static QEventTransition create(const QObject* object, Enum type, const QState* sourceState);
   QObject eventSource() const;
-  void setEventSource(const QObject* a0) const;
+  void setEventSource(const QObject* object) const;
   std::int64_t eventType() const;
-  void setEventType(Enum a0) const;
+  void setEventType(Enum type) const;
  protected:
   QEventTransition() = default;
 };

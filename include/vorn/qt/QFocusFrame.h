@@ -16,8 +16,8 @@ class QFocusFrame : public QWidget {
   explicit QFocusFrame(const ObjectProxy& object) : RemoteObject(object) {}
   QFocusFrame(const Proxy<qt::QFocusFrame>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFocusFrame> typedProxy() const { return Proxy<qt::QFocusFrame>::wrap(remoteProxy()); }
-  static QFocusFrame create(const QWidget* a0);
-  void setWidget(const QWidget* a0) const;
+  static QFocusFrame create(const QWidget* parent);
+  void setWidget(const QWidget* widget) const;
   QWidget widget() const;
  protected:
   QFocusFrame() = default;

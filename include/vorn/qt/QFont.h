@@ -16,7 +16,7 @@ class QFont : public virtual RemoteObject {
   QFont(const Proxy<qt::QFont>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFont> typedProxy() const { return Proxy<qt::QFont>::wrap(remoteProxy()); }
   static QFont create();
-  static QFont create(std::string_view a0, int a1, int a2, bool a3);
+  static QFont create(std::string_view family, int pointSize, int weight, bool italic);
   std::string family() const;
   void setFamily(std::string_view a0) const;
   std::vector<std::string> families() const;
@@ -33,10 +33,10 @@ class QFont : public virtual RemoteObject {
   void setWeight(int a0) const;
   bool bold() const;
   void setBold(bool a0) const;
-  void setStyle(Enum a0) const;
+  void setStyle(Enum style) const;
   std::int64_t style() const;
   bool italic() const;
-  void setItalic(bool a0) const;
+  void setItalic(bool b) const;
   bool underline() const;
   void setUnderline(bool a0) const;
   bool overline() const;
@@ -50,17 +50,17 @@ class QFont : public virtual RemoteObject {
   std::int64_t styleHint() const;
   std::int64_t styleStrategy() const;
   void setStyleHint(Enum a0, Enum a1) const;
-  void setStyleStrategy(Enum a0) const;
+  void setStyleStrategy(Enum s) const;
   int stretch() const;
   void setStretch(int a0) const;
   double letterSpacing() const;
   std::int64_t letterSpacingType() const;
-  void setLetterSpacing(Enum a0, double a1) const;
+  void setLetterSpacing(Enum type, double spacing) const;
   double wordSpacing() const;
-  void setWordSpacing(double a0) const;
+  void setWordSpacing(double spacing) const;
   void setCapitalization(Enum a0) const;
   std::int64_t capitalization() const;
-  void setHintingPreference(Enum a0) const;
+  void setHintingPreference(Enum hintingPreference) const;
   std::int64_t hintingPreference() const;
   bool rawMode() const;
   void setRawMode(bool a0) const;
@@ -81,7 +81,7 @@ class QFont : public virtual RemoteObject {
   std::string defaultFamily() const;
   QFont resolve(const QFont& a0) const;
   unsigned int resolve() const;
-  void resolve(unsigned int a0) const;
+  void resolve(unsigned int mask) const;
   /// "DestroyQFont": the host drops the value object.
   void destroy() const;
  protected:

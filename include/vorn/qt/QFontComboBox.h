@@ -19,14 +19,14 @@ class QFontComboBox : public QComboBox {
   explicit QFontComboBox(const ObjectProxy& object) : RemoteObject(object) {}
   QFontComboBox(const Proxy<qt::QFontComboBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFontComboBox> typedProxy() const { return Proxy<qt::QFontComboBox>::wrap(remoteProxy()); }
-  static QFontComboBox create(const QWidget* a0);
+  static QFontComboBox create(const QWidget* parent);
   void setWritingSystem(Enum a0) const;
   std::int64_t writingSystem() const;
-  void setFontFilters(Enum a0) const;
+  void setFontFilters(Enum filters) const;
   std::int64_t fontFilters() const;
   QFont currentFont() const;
   QSize sizeHint() const;
-  void setCurrentFont(const QFont& a0) const;
+  void setCurrentFont(const QFont& f) const;
   void connectCurrentFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const;
   void disconnectCurrentFontChanged() const;
  protected:

@@ -18,16 +18,16 @@ class QFontDialog : public QDialog {
   explicit QFontDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QFontDialog(const Proxy<qt::QFontDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFontDialog> typedProxy() const { return Proxy<qt::QFontDialog>::wrap(remoteProxy()); }
-  static QFontDialog create(const QWidget* a0);
-  static QFontDialog create(const QFont& a0, const QWidget* a1);
-  void setCurrentFont(const QFont& a0) const;
+  static QFontDialog create(const QWidget* parent);
+  static QFontDialog create(const QFont& initial, const QWidget* parent);
+  void setCurrentFont(const QFont& font) const;
   QFont currentFont() const;
   QFont selectedFont() const;
-  void setOption(Enum a0, bool a1) const;
-  bool testOption(Enum a0) const;
-  void setOptions(Enum a0) const;
+  void setOption(Enum option, bool on) const;
+  bool testOption(Enum option) const;
+  void setOptions(Enum options) const;
   std::int64_t options() const;
-  void setVisible(bool a0) const;
+  void setVisible(bool visible) const;
   void connectCurrentFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const;
   void disconnectCurrentFontChanged() const;
   void connectFontSelected(std::function<void(Proxy<qt::QFont>)> handler) const;

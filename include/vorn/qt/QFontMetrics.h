@@ -29,11 +29,11 @@ class QFontMetrics : public virtual RemoteObject {
   int maxWidth() const;
   int xHeight() const;
   int averageCharWidth() const;
-  bool inFontUcs4(unsigned int a0) const;
-  int horizontalAdvance(std::string_view a0, int a1) const;
-  QRect boundingRect(std::string_view a0) const;
-  QRect tightBoundingRect(std::string_view a0) const;
-  std::string elidedText(std::string_view a0, Enum a1, int a2, int a3) const;
+  bool inFontUcs4(unsigned int ucs4) const;
+  int horizontalAdvance(std::string_view a0, int len) const;
+  QRect boundingRect(std::string_view text) const;
+  QRect tightBoundingRect(std::string_view text) const;
+  std::string elidedText(std::string_view text, Enum mode, int width, int flags) const;
   int underlinePos() const;
   int overlinePos() const;
   int strikeOutPos() const;

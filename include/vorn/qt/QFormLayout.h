@@ -19,33 +19,33 @@ class QFormLayout : public QLayout {
   explicit QFormLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QFormLayout(const Proxy<qt::QFormLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFormLayout> typedProxy() const { return Proxy<qt::QFormLayout>::wrap(remoteProxy()); }
-  static QFormLayout create(const QWidget* a0);
-  void setFieldGrowthPolicy(Enum a0) const;
+  static QFormLayout create(const QWidget* parent);
+  void setFieldGrowthPolicy(Enum policy) const;
   std::int64_t fieldGrowthPolicy() const;
-  void setRowWrapPolicy(Enum a0) const;
+  void setRowWrapPolicy(Enum policy) const;
   std::int64_t rowWrapPolicy() const;
-  void setLabelAlignment(Enum a0) const;
+  void setLabelAlignment(Enum alignment) const;
   std::int64_t labelAlignment() const;
-  void setFormAlignment(Enum a0) const;
+  void setFormAlignment(Enum alignment) const;
   std::int64_t formAlignment() const;
-  void setHorizontalSpacing(int a0) const;
+  void setHorizontalSpacing(int spacing) const;
   int horizontalSpacing() const;
-  void setVerticalSpacing(int a0) const;
+  void setVerticalSpacing(int spacing) const;
   int verticalSpacing() const;
   int spacing() const;
   void setSpacing(int a0) const;
-  void removeRow(int a0) const;
-  void removeRow(const QWidget* a0) const;
-  void removeRow(const QLayout* a0) const;
-  void setWidget(int a0, Enum a1, const QWidget* a2) const;
-  QWidget labelForField(const QWidget* a0) const;
-  QWidget labelForField(const QLayout* a0) const;
-  void setGeometry(const QRect& a0) const;
+  void removeRow(int row) const;
+  void removeRow(const QWidget* widget) const;
+  void removeRow(const QLayout* layout) const;
+  void setWidget(int row, Enum role, const QWidget* widget) const;
+  QWidget labelForField(const QWidget* field) const;
+  QWidget labelForField(const QLayout* field) const;
+  void setGeometry(const QRect& rect) const;
   QSize minimumSize() const;
   QSize sizeHint() const;
   void invalidate() const;
   bool hasHeightForWidth() const;
-  int heightForWidth(int a0) const;
+  int heightForWidth(int width) const;
   std::int64_t expandingDirections() const;
   int count() const;
   int rowCount() const;

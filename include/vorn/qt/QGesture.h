@@ -17,14 +17,14 @@ class QGesture : public QObject {
   explicit QGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QGesture(const Proxy<qt::QGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGesture> typedProxy() const { return Proxy<qt::QGesture>::wrap(remoteProxy()); }
-  static QGesture create(const QObject* a0);
+  static QGesture create(const QObject* parent);
   std::int64_t gestureType() const;
   std::int64_t state() const;
   QPointF hotSpot() const;
-  void setHotSpot(const QPointF& a0) const;
+  void setHotSpot(const QPointF& value) const;
   bool hasHotSpot() const;
   void unsetHotSpot() const;
-  void setGestureCancelPolicy(Enum a0) const;
+  void setGestureCancelPolicy(Enum policy) const;
   std::int64_t gestureCancelPolicy() const;
  protected:
   QGesture() = default;

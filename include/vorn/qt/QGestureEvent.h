@@ -19,9 +19,9 @@ class QGestureEvent : public QEvent {
   explicit QGestureEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGestureEvent(const Proxy<qt::QGestureEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGestureEvent> typedProxy() const { return Proxy<qt::QGestureEvent>::wrap(remoteProxy()); }
-  static QGestureEvent create(const Array& a0);
+  static QGestureEvent create(const Array& gestures);
   Array gestures() const;
-  QGesture gesture(Enum a0) const;
+  QGesture gesture(Enum type) const;
   Array activeGestures() const;
   Array canceledGestures() const;
   void setAccepted(const QGesture* a0, bool a1) const;
@@ -32,9 +32,9 @@ class QGestureEvent : public QEvent {
   void accept(Enum a0) const;
   void ignore(Enum a0) const;
   bool isAccepted(Enum a0) const;
-  void setWidget(const QWidget* a0) const;
+  void setWidget(const QWidget* widget) const;
   QWidget widget() const;
-  QPointF mapToGraphicsScene(const QPointF& a0) const;
+  QPointF mapToGraphicsScene(const QPointF& gesturePoint) const;
   /// "DestroyQGestureEvent": the host drops the value object.
   void destroy() const;
  protected:

@@ -15,7 +15,7 @@ class QGestureRecognizer : public virtual RemoteObject {
   explicit QGestureRecognizer(const ObjectProxy& object) : RemoteObject(object) {}
   QGestureRecognizer(const Proxy<qt::QGestureRecognizer>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGestureRecognizer> typedProxy() const { return Proxy<qt::QGestureRecognizer>::wrap(remoteProxy()); }
-  static void unregisterRecognizer(Enum a0);
+  static void unregisterRecognizer(Enum type);
  protected:
   QGestureRecognizer() = default;
 };

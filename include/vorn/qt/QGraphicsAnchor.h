@@ -16,10 +16,10 @@ class QGraphicsAnchor : public QObject {
   explicit QGraphicsAnchor(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsAnchor(const Proxy<qt::QGraphicsAnchor>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsAnchor> typedProxy() const { return Proxy<qt::QGraphicsAnchor>::wrap(remoteProxy()); }
-  void setSpacing(double a0) const;
+  void setSpacing(double spacing) const;
   void unsetSpacing() const;
   double spacing() const;
-  void setSizePolicy(Enum a0) const;
+  void setSizePolicy(Enum policy) const;
   std::int64_t sizePolicy() const;
  protected:
   QGraphicsAnchor() = default;

@@ -18,12 +18,12 @@ class QGraphicsBlurEffect : public QGraphicsEffect {
   explicit QGraphicsBlurEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsBlurEffect(const Proxy<qt::QGraphicsBlurEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsBlurEffect> typedProxy() const { return Proxy<qt::QGraphicsBlurEffect>::wrap(remoteProxy()); }
-  static QGraphicsBlurEffect create(const QObject* a0);
-  QRectF boundingRectFor(const QRectF& a0) const;
+  static QGraphicsBlurEffect create(const QObject* parent);
+  QRectF boundingRectFor(const QRectF& rect) const;
   double blurRadius() const;
   std::int64_t blurHints() const;
-  void setBlurRadius(double a0) const;
-  void setBlurHints(Enum a0) const;
+  void setBlurRadius(double blurRadius) const;
+  void setBlurHints(Enum hints) const;
   void connectBlurRadiusChanged(std::function<void(double)> handler) const;
   void disconnectBlurRadiusChanged() const;
   void connectBlurHintsChanged(std::function<void(std::int64_t)> handler) const;

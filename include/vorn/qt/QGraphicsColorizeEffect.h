@@ -18,11 +18,11 @@ class QGraphicsColorizeEffect : public QGraphicsEffect {
   explicit QGraphicsColorizeEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsColorizeEffect(const Proxy<qt::QGraphicsColorizeEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsColorizeEffect> typedProxy() const { return Proxy<qt::QGraphicsColorizeEffect>::wrap(remoteProxy()); }
-  static QGraphicsColorizeEffect create(const QObject* a0);
+  static QGraphicsColorizeEffect create(const QObject* parent);
   QColor color() const;
   double strength() const;
-  void setColor(const QColor& a0) const;
-  void setStrength(double a0) const;
+  void setColor(const QColor& c) const;
+  void setStrength(double strength) const;
   void connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const;
   void disconnectColorChanged() const;
   void connectStrengthChanged(std::function<void(double)> handler) const;

@@ -20,20 +20,20 @@ class QGraphicsDropShadowEffect : public QGraphicsEffect {
   explicit QGraphicsDropShadowEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsDropShadowEffect(const Proxy<qt::QGraphicsDropShadowEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsDropShadowEffect> typedProxy() const { return Proxy<qt::QGraphicsDropShadowEffect>::wrap(remoteProxy()); }
-  static QGraphicsDropShadowEffect create(const QObject* a0);
-  QRectF boundingRectFor(const QRectF& a0) const;
+  static QGraphicsDropShadowEffect create(const QObject* parent);
+  QRectF boundingRectFor(const QRectF& rect) const;
   QPointF offset() const;
   double xOffset() const;
   double yOffset() const;
   double blurRadius() const;
   QColor color() const;
-  void setOffset(const QPointF& a0) const;
-  void setOffset(double a0, double a1) const;
-  void setOffset(double a0) const;
-  void setXOffset(double a0) const;
-  void setYOffset(double a0) const;
-  void setBlurRadius(double a0) const;
-  void setColor(const QColor& a0) const;
+  void setOffset(const QPointF& ofs) const;
+  void setOffset(double dx, double dy) const;
+  void setOffset(double d) const;
+  void setXOffset(double dx) const;
+  void setYOffset(double dy) const;
+  void setBlurRadius(double blurRadius) const;
+  void setColor(const QColor& color) const;
   void connectOffsetChanged(std::function<void(Proxy<qt::QPointF>)> handler) const;
   void disconnectOffsetChanged() const;
   void connectBlurRadiusChanged(std::function<void(double)> handler) const;

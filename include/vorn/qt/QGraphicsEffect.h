@@ -17,10 +17,10 @@ class QGraphicsEffect : public QObject {
   explicit QGraphicsEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsEffect(const Proxy<qt::QGraphicsEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsEffect> typedProxy() const { return Proxy<qt::QGraphicsEffect>::wrap(remoteProxy()); }
-  QRectF boundingRectFor(const QRectF& a0) const;
+  QRectF boundingRectFor(const QRectF& sourceRect) const;
   QRectF boundingRect() const;
   bool isEnabled() const;
-  void setEnabled(bool a0) const;
+  void setEnabled(bool enable) const;
   void update() const;
   void connectEnabledChanged(std::function<void(bool)> handler) const;
   void disconnectEnabledChanged() const;

@@ -19,25 +19,25 @@ class QGraphicsItemAnimation : public QObject {
   explicit QGraphicsItemAnimation(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsItemAnimation(const Proxy<qt::QGraphicsItemAnimation>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsItemAnimation> typedProxy() const { return Proxy<qt::QGraphicsItemAnimation>::wrap(remoteProxy()); }
-  static QGraphicsItemAnimation create(const QObject* a0);
+  static QGraphicsItemAnimation create(const QObject* parent);
   QTimeLine timeLine() const;
-  void setTimeLine(const QTimeLine* a0) const;
-  QPointF posAt(double a0) const;
-  void setPosAt(double a0, const QPointF& a1) const;
-  QTransform transformAt(double a0) const;
-  double rotationAt(double a0) const;
-  void setRotationAt(double a0, double a1) const;
-  double xTranslationAt(double a0) const;
-  double yTranslationAt(double a0) const;
-  void setTranslationAt(double a0, double a1, double a2) const;
-  double verticalScaleAt(double a0) const;
-  double horizontalScaleAt(double a0) const;
-  void setScaleAt(double a0, double a1, double a2) const;
-  double verticalShearAt(double a0) const;
-  double horizontalShearAt(double a0) const;
-  void setShearAt(double a0, double a1, double a2) const;
+  void setTimeLine(const QTimeLine* timeLine) const;
+  QPointF posAt(double step) const;
+  void setPosAt(double step, const QPointF& pos) const;
+  QTransform transformAt(double step) const;
+  double rotationAt(double step) const;
+  void setRotationAt(double step, double angle) const;
+  double xTranslationAt(double step) const;
+  double yTranslationAt(double step) const;
+  void setTranslationAt(double step, double dx, double dy) const;
+  double verticalScaleAt(double step) const;
+  double horizontalScaleAt(double step) const;
+  void setScaleAt(double step, double sx, double sy) const;
+  double verticalShearAt(double step) const;
+  double horizontalShearAt(double step) const;
+  void setShearAt(double step, double sh, double sv) const;
   void clear() const;
-  void setStep(double a0) const;
+  void setStep(double x) const;
  protected:
   QGraphicsItemAnimation() = default;
 };

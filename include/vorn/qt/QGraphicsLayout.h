@@ -16,7 +16,7 @@ class QGraphicsLayout : public QGraphicsLayoutItem {
   explicit QGraphicsLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsLayout(const Proxy<qt::QGraphicsLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLayout> typedProxy() const { return Proxy<qt::QGraphicsLayout>::wrap(remoteProxy()); }
-  static void setInstantInvalidatePropagation(bool a0);
+  static void setInstantInvalidatePropagation(bool enable);
   static bool instantInvalidatePropagation();
  protected:
   QGraphicsLayout() = default;

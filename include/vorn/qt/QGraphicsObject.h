@@ -17,8 +17,8 @@ class QGraphicsObject : public QObject, public QGraphicsItem {
   explicit QGraphicsObject(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsObject(const Proxy<qt::QGraphicsObject>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsObject> typedProxy() const { return Proxy<qt::QGraphicsObject>::wrap(remoteProxy()); }
-  void grabGesture(Enum a0, Enum a1) const;
-  void ungrabGesture(Enum a0) const;
+  void grabGesture(Enum type, Enum flags) const;
+  void ungrabGesture(Enum type) const;
   void connectParentChanged(std::function<void()> handler) const;
   void disconnectParentChanged() const;
   void connectOpacityChanged(std::function<void()> handler) const;

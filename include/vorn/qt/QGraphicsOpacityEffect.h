@@ -18,11 +18,11 @@ class QGraphicsOpacityEffect : public QGraphicsEffect {
   explicit QGraphicsOpacityEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsOpacityEffect(const Proxy<qt::QGraphicsOpacityEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsOpacityEffect> typedProxy() const { return Proxy<qt::QGraphicsOpacityEffect>::wrap(remoteProxy()); }
-  static QGraphicsOpacityEffect create(const QObject* a0);
+  static QGraphicsOpacityEffect create(const QObject* parent);
   double opacity() const;
   QBrush opacityMask() const;
-  void setOpacity(double a0) const;
-  void setOpacityMask(const QBrush& a0) const;
+  void setOpacity(double opacity) const;
+  void setOpacityMask(const QBrush& mask) const;
   void connectOpacityChanged(std::function<void(double)> handler) const;
   void disconnectOpacityChanged() const;
   void connectOpacityMaskChanged(std::function<void(Proxy<qt::QBrush>)> handler) const;

@@ -18,12 +18,12 @@ class QGraphicsProxyWidget : public QGraphicsWidget {
   explicit QGraphicsProxyWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsProxyWidget(const Proxy<qt::QGraphicsProxyWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsProxyWidget> typedProxy() const { return Proxy<qt::QGraphicsProxyWidget>::wrap(remoteProxy()); }
-  void setWidget(const QWidget* a0) const;
+  void setWidget(const QWidget* widget) const;
   QWidget widget() const;
-  QRectF subWidgetRect(const QWidget* a0) const;
-  void setGeometry(const QRectF& a0) const;
+  QRectF subWidgetRect(const QWidget* widget) const;
+  void setGeometry(const QRectF& rect) const;
   int type() const;
-  QGraphicsProxyWidget createProxyForChildWidget(const QWidget* a0) const;
+  QGraphicsProxyWidget createProxyForChildWidget(const QWidget* child) const;
  protected:
   QGraphicsProxyWidget() = default;
 };

@@ -18,14 +18,14 @@ class QGraphicsRotation : public QGraphicsTransform {
   explicit QGraphicsRotation(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsRotation(const Proxy<qt::QGraphicsRotation>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsRotation> typedProxy() const { return Proxy<qt::QGraphicsRotation>::wrap(remoteProxy()); }
-  static QGraphicsRotation create(const QObject* a0);
+  static QGraphicsRotation create(const QObject* parent);
   QVector3D origin() const;
-  void setOrigin(const QVector3D& a0) const;
+  void setOrigin(const QVector3D& point) const;
   double angle() const;
   void setAngle(double a0) const;
   QVector3D axis() const;
-  void setAxis(const QVector3D& a0) const;
-  void setAxis(Enum a0) const;
+  void setAxis(const QVector3D& axis) const;
+  void setAxis(Enum axis) const;
   void connectOriginChanged(std::function<void()> handler) const;
   void disconnectOriginChanged() const;
   void connectAngleChanged(std::function<void()> handler) const;

@@ -18,9 +18,9 @@ class QGraphicsScale : public QGraphicsTransform {
   explicit QGraphicsScale(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsScale(const Proxy<qt::QGraphicsScale>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsScale> typedProxy() const { return Proxy<qt::QGraphicsScale>::wrap(remoteProxy()); }
-  static QGraphicsScale create(const QObject* a0);
+  static QGraphicsScale create(const QObject* parent);
   QVector3D origin() const;
-  void setOrigin(const QVector3D& a0) const;
+  void setOrigin(const QVector3D& point) const;
   double xScale() const;
   void setXScale(double a0) const;
   double yScale() const;

@@ -19,41 +19,41 @@ class QGridLayout : public QLayout {
   explicit QGridLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QGridLayout(const Proxy<qt::QGridLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGridLayout> typedProxy() const { return Proxy<qt::QGridLayout>::wrap(remoteProxy()); }
-  static QGridLayout create(const QWidget* a0);
+  static QGridLayout create(const QWidget* parent);
   static QGridLayout create();
   QSize sizeHint() const;
   QSize minimumSize() const;
   QSize maximumSize() const;
-  void setHorizontalSpacing(int a0) const;
+  void setHorizontalSpacing(int spacing) const;
   int horizontalSpacing() const;
-  void setVerticalSpacing(int a0) const;
+  void setVerticalSpacing(int spacing) const;
   int verticalSpacing() const;
-  void setSpacing(int a0) const;
+  void setSpacing(int spacing) const;
   int spacing() const;
-  void setRowStretch(int a0, int a1) const;
-  void setColumnStretch(int a0, int a1) const;
-  int rowStretch(int a0) const;
-  int columnStretch(int a0) const;
-  void setRowMinimumHeight(int a0, int a1) const;
-  void setColumnMinimumWidth(int a0, int a1) const;
-  int rowMinimumHeight(int a0) const;
-  int columnMinimumWidth(int a0) const;
+  void setRowStretch(int row, int stretch) const;
+  void setColumnStretch(int column, int stretch) const;
+  int rowStretch(int row) const;
+  int columnStretch(int column) const;
+  void setRowMinimumHeight(int row, int minSize) const;
+  void setColumnMinimumWidth(int column, int minSize) const;
+  int rowMinimumHeight(int row) const;
+  int columnMinimumWidth(int column) const;
   int columnCount() const;
   int rowCount() const;
-  QRect cellRect(int a0, int a1) const;
+  QRect cellRect(int row, int column) const;
   bool hasHeightForWidth() const;
   int heightForWidth(int a0) const;
   int minimumHeightForWidth(int a0) const;
   std::int64_t expandingDirections() const;
   void invalidate() const;
-  void addWidget(const QWidget* a0) const;
-  void addWidget(const QWidget* a0, int a1, int a2, Enum a3) const;
-  void addWidget(const QWidget* a0, int a1, int a2, int a3, int a4, Enum a5) const;
+  void addWidget(const QWidget* w) const;
+  void addWidget(const QWidget* a0, int row, int column, Enum a3) const;
+  void addWidget(const QWidget* a0, int row, int column, int rowSpan, int columnSpan, Enum a5) const;
   void setOriginCorner(Enum a0) const;
   std::int64_t originCorner() const;
   int count() const;
   void setGeometry(const QRect& a0) const;
-  void setDefaultPositioning(int a0, Enum a1) const;
+  void setDefaultPositioning(int n, Enum orient) const;
  protected:
   QGridLayout() = default;
 };

@@ -17,19 +17,19 @@ class QGroupBox : public QWidget {
   explicit QGroupBox(const ObjectProxy& object) : RemoteObject(object) {}
   QGroupBox(const Proxy<qt::QGroupBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGroupBox> typedProxy() const { return Proxy<qt::QGroupBox>::wrap(remoteProxy()); }
-  static QGroupBox create(const QWidget* a0);
-  static QGroupBox create(std::string_view a0, const QWidget* a1);
+  static QGroupBox create(const QWidget* parent);
+  static QGroupBox create(std::string_view title, const QWidget* parent);
   std::string title() const;
-  void setTitle(std::string_view a0) const;
+  void setTitle(std::string_view title) const;
   std::int64_t alignment() const;
-  void setAlignment(int a0) const;
+  void setAlignment(int alignment) const;
   QSize minimumSizeHint() const;
   bool isFlat() const;
-  void setFlat(bool a0) const;
+  void setFlat(bool flat) const;
   bool isCheckable() const;
-  void setCheckable(bool a0) const;
+  void setCheckable(bool checkable) const;
   bool isChecked() const;
-  void setChecked(bool a0) const;
+  void setChecked(bool checked) const;
   void connectClicked(std::function<void(bool)> handler) const;
   void disconnectClicked() const;
   void connectToggled(std::function<void(bool)> handler) const;

@@ -26,14 +26,14 @@ class QGuiApplication : public QCoreApplication {
   explicit QGuiApplication(const ObjectProxy& object) : RemoteObject(object) {}
   QGuiApplication(const Proxy<qt::QGuiApplication>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGuiApplication> typedProxy() const { return Proxy<qt::QGuiApplication>::wrap(remoteProxy()); }
-  static void setApplicationDisplayName(std::string_view a0);
+  static void setApplicationDisplayName(std::string_view name);
   static std::string applicationDisplayName();
-  static void setDesktopFileName(std::string_view a0);
+  static void setDesktopFileName(std::string_view name);
   static std::string desktopFileName();
   static Array allWindows();
   static Array topLevelWindows();
-  static QWindow topLevelAt(const QPoint& a0);
-  static void setWindowIcon(const QIcon& a0);
+  static QWindow topLevelAt(const QPoint& pos);
+  static void setWindowIcon(const QIcon& icon);
   static QIcon windowIcon();
   static std::string platformName();
   static QWindow modalWindow();
@@ -41,7 +41,7 @@ class QGuiApplication : public QCoreApplication {
   static QObject focusObject();
   static QScreen primaryScreen();
   static Array screens();
-  static QScreen screenAt(const QPoint& a0);
+  static QScreen screenAt(const QPoint& point);
   double devicePixelRatio() const;
   static void setOverrideCursor(const QCursor& a0);
   static void changeOverrideCursor(const QCursor& a0);
@@ -49,22 +49,22 @@ class QGuiApplication : public QCoreApplication {
   static QFont font();
   static void setFont(const QFont& a0);
   static QPalette palette();
-  static void setPalette(const QPalette& a0);
+  static void setPalette(const QPalette& pal);
   static std::int64_t keyboardModifiers();
   static std::int64_t queryKeyboardModifiers();
   static std::int64_t mouseButtons();
-  static void setLayoutDirection(Enum a0);
+  static void setLayoutDirection(Enum direction);
   static std::int64_t layoutDirection();
   static bool isRightToLeft();
   static bool isLeftToRight();
   static QStyleHints styleHints();
-  static void setDesktopSettingsAware(bool a0);
+  static void setDesktopSettingsAware(bool on);
   static bool desktopSettingsAware();
   static QInputMethod inputMethod();
-  static void setQuitOnLastWindowClosed(bool a0);
+  static void setQuitOnLastWindowClosed(bool quit);
   static bool quitOnLastWindowClosed();
   static std::int64_t applicationState();
-  static void setHighDpiScaleFactorRoundingPolicy(Enum a0);
+  static void setHighDpiScaleFactorRoundingPolicy(Enum policy);
   static std::int64_t highDpiScaleFactorRoundingPolicy();
   bool isSessionRestored() const;
   std::string sessionId() const;

@@ -18,7 +18,7 @@ class QHBoxLayout : public QBoxLayout {
   QHBoxLayout(const Proxy<qt::QHBoxLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QHBoxLayout> typedProxy() const { return Proxy<qt::QHBoxLayout>::wrap(remoteProxy()); }
   static QHBoxLayout create();
-  static QHBoxLayout create(const QWidget* a0);
+  static QHBoxLayout create(const QWidget* parent);
  protected:
   QHBoxLayout() = default;
 };

@@ -19,35 +19,35 @@ class QIcon : public virtual RemoteObject {
   QIcon(const Proxy<qt::QIcon>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QIcon> typedProxy() const { return Proxy<qt::QIcon>::wrap(remoteProxy()); }
   static QIcon create();
-  static QIcon create(const QPixmap& a0);
-  static QIcon create(std::string_view a0);
-  QPixmap pixmap(const QSize& a0, Enum a1, Enum a2) const;
-  QPixmap pixmap(int a0, int a1, Enum a2, Enum a3) const;
-  QPixmap pixmap(int a0, Enum a1, Enum a2) const;
-  QPixmap pixmap(const QWindow* a0, const QSize& a1, Enum a2, Enum a3) const;
-  QSize actualSize(const QSize& a0, Enum a1, Enum a2) const;
-  QSize actualSize(const QWindow* a0, const QSize& a1, Enum a2, Enum a3) const;
+  static QIcon create(const QPixmap& pixmap);
+  static QIcon create(std::string_view fileName);
+  QPixmap pixmap(const QSize& size, Enum mode, Enum state) const;
+  QPixmap pixmap(int w, int h, Enum mode, Enum state) const;
+  QPixmap pixmap(int extent, Enum mode, Enum state) const;
+  QPixmap pixmap(const QWindow* window, const QSize& size, Enum mode, Enum state) const;
+  QSize actualSize(const QSize& size, Enum mode, Enum state) const;
+  QSize actualSize(const QWindow* window, const QSize& size, Enum mode, Enum state) const;
   std::string name() const;
   bool isNull() const;
   bool isDetached() const;
   void detach() const;
   long long cacheKey() const;
-  void addPixmap(const QPixmap& a0, Enum a1, Enum a2) const;
-  void addFile(std::string_view a0, const QSize& a1, Enum a2, Enum a3) const;
-  Array availableSizes(Enum a0, Enum a1) const;
-  void setIsMask(bool a0) const;
+  void addPixmap(const QPixmap& pixmap, Enum mode, Enum state) const;
+  void addFile(std::string_view fileName, const QSize& size, Enum mode, Enum state) const;
+  Array availableSizes(Enum mode, Enum state) const;
+  void setIsMask(bool isMask) const;
   bool isMask() const;
-  static QIcon fromTheme(std::string_view a0);
-  static QIcon fromTheme(std::string_view a0, const QIcon& a1);
-  static bool hasThemeIcon(std::string_view a0);
+  static QIcon fromTheme(std::string_view name);
+  static QIcon fromTheme(std::string_view name, const QIcon& fallback);
+  static bool hasThemeIcon(std::string_view name);
   static std::vector<std::string> themeSearchPaths();
-  static void setThemeSearchPaths(const std::vector<std::string>& a0);
+  static void setThemeSearchPaths(const std::vector<std::string>& searchpath);
   static std::vector<std::string> fallbackSearchPaths();
-  static void setFallbackSearchPaths(const std::vector<std::string>& a0);
+  static void setFallbackSearchPaths(const std::vector<std::string>& paths);
   static std::string themeName();
-  static void setThemeName(std::string_view a0);
+  static void setThemeName(std::string_view path);
   static std::string fallbackThemeName();
-  static void setFallbackThemeName(std::string_view a0);
+  static void setFallbackThemeName(std::string_view name);
   /// "DestroyQIcon": the host drops the value object.
   void destroy() const;
  protected:

@@ -20,25 +20,25 @@ class QInputMethod : public QObject {
   QInputMethod(const Proxy<qt::QInputMethod>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QInputMethod> typedProxy() const { return Proxy<qt::QInputMethod>::wrap(remoteProxy()); }
   QTransform inputItemTransform() const;
-  void setInputItemTransform(const QTransform& a0) const;
+  void setInputItemTransform(const QTransform& transform) const;
   QRectF inputItemRectangle() const;
-  void setInputItemRectangle(const QRectF& a0) const;
+  void setInputItemRectangle(const QRectF& rect) const;
   QRectF cursorRectangle() const;
   QRectF anchorRectangle() const;
   QRectF keyboardRectangle() const;
   QRectF inputItemClipRectangle() const;
   bool isVisible() const;
-  void setVisible(bool a0) const;
+  void setVisible(bool visible) const;
   bool isAnimating() const;
   QLocale locale() const;
   std::int64_t inputDirection() const;
-  static Value queryFocusObject(Enum a0, const Value& a1);
+  static Value queryFocusObject(Enum query, const Value& argument);
   void show() const;
   void hide() const;
-  void update(Enum a0) const;
+  void update(Enum queries) const;
   void reset() const;
   void commit() const;
-  void invokeAction(Enum a0, int a1) const;
+  void invokeAction(Enum a, int cursorPosition) const;
   void connectCursorRectangleChanged(std::function<void()> handler) const;
   void disconnectCursorRectangleChanged() const;
   void connectAnchorRectangleChanged(std::function<void()> handler) const;

@@ -22,14 +22,14 @@ class QItemDelegate : public QAbstractItemDelegate {
   explicit QItemDelegate(const ObjectProxy& object) : RemoteObject(object) {}
   QItemDelegate(const Proxy<qt::QItemDelegate>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QItemDelegate> typedProxy() const { return Proxy<qt::QItemDelegate>::wrap(remoteProxy()); }
-  static QItemDelegate create(const QObject* a0);
+  static QItemDelegate create(const QObject* parent);
   bool hasClipping() const;
-  void setClipping(bool a0) const;
-  QSize sizeHint(const QStyleOptionViewItem& a0, const QModelIndex& a1) const;
-  QWidget createEditor(const QWidget* a0, const QStyleOptionViewItem& a1, const QModelIndex& a2) const;
-  void setEditorData(const QWidget* a0, const QModelIndex& a1) const;
-  void setModelData(const QWidget* a0, const QAbstractItemModel* a1, const QModelIndex& a2) const;
-  void updateEditorGeometry(const QWidget* a0, const QStyleOptionViewItem& a1, const QModelIndex& a2) const;
+  void setClipping(bool clip) const;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  QWidget createEditor(const QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  void setEditorData(const QWidget* editor, const QModelIndex& index) const;
+  void setModelData(const QWidget* editor, const QAbstractItemModel* model, const QModelIndex& index) const;
+  void updateEditorGeometry(const QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const;
  protected:
   QItemDelegate() = default;
 };

@@ -18,22 +18,22 @@ class QItemSelectionModel : public QObject {
   explicit QItemSelectionModel(const ObjectProxy& object) : RemoteObject(object) {}
   QItemSelectionModel(const Proxy<qt::QItemSelectionModel>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QItemSelectionModel> typedProxy() const { return Proxy<qt::QItemSelectionModel>::wrap(remoteProxy()); }
-  static QItemSelectionModel create(const QAbstractItemModel* a0);
-  static QItemSelectionModel create(const QAbstractItemModel* a0, const QObject* a1);
+  static QItemSelectionModel create(const QAbstractItemModel* model);
+  static QItemSelectionModel create(const QAbstractItemModel* model, const QObject* parent);
   QModelIndex currentIndex() const;
-  bool isSelected(const QModelIndex& a0) const;
-  bool isRowSelected(int a0, const QModelIndex& a1) const;
-  bool isColumnSelected(int a0, const QModelIndex& a1) const;
-  bool rowIntersectsSelection(int a0, const QModelIndex& a1) const;
-  bool columnIntersectsSelection(int a0, const QModelIndex& a1) const;
+  bool isSelected(const QModelIndex& index) const;
+  bool isRowSelected(int row, const QModelIndex& parent) const;
+  bool isColumnSelected(int column, const QModelIndex& parent) const;
+  bool rowIntersectsSelection(int row, const QModelIndex& parent) const;
+  bool columnIntersectsSelection(int column, const QModelIndex& parent) const;
   bool hasSelection() const;
   Array selectedIndexes() const;
-  Array selectedRows(int a0) const;
-  Array selectedColumns(int a0) const;
+  Array selectedRows(int column) const;
+  Array selectedColumns(int row) const;
   QAbstractItemModel model() const;
-  void setModel(const QAbstractItemModel* a0) const;
-  void setCurrentIndex(const QModelIndex& a0, Enum a1) const;
-  void select(const QModelIndex& a0, Enum a1) const;
+  void setModel(const QAbstractItemModel* model) const;
+  void setCurrentIndex(const QModelIndex& index, Enum command) const;
+  void select(const QModelIndex& index, Enum command) const;
   void clear() const;
   void reset() const;
   void clearSelection() const;

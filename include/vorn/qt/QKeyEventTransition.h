@@ -18,12 +18,12 @@ class QKeyEventTransition : public QEventTransition {
   explicit QKeyEventTransition(const ObjectProxy& object) : RemoteObject(object) {}
   QKeyEventTransition(const Proxy<qt::QKeyEventTransition>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QKeyEventTransition> typedProxy() const { return Proxy<qt::QKeyEventTransition>::wrap(remoteProxy()); }
-  static QKeyEventTransition create(const QState* a0);
-  static QKeyEventTransition create(const QObject* a0, Enum a1, int a2, const QState* a3);
+  static QKeyEventTransition create(const QState* sourceState);
+  static QKeyEventTransition create(const QObject* object, Enum type, int key, const QState* sourceState);
   int key() const;
-  void setKey(int a0) const;
+  void setKey(int key) const;
   std::int64_t modifierMask() const;
-  void setModifierMask(Enum a0) const;
+  void setModifierMask(Enum modifiers) const;
  protected:
   QKeyEventTransition() = default;
 };

@@ -16,18 +16,18 @@ class QKeySequence : public virtual RemoteObject {
   QKeySequence(const Proxy<qt::QKeySequence>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QKeySequence> typedProxy() const { return Proxy<qt::QKeySequence>::wrap(remoteProxy()); }
   static QKeySequence create();
-  static QKeySequence create(std::string_view a0, Enum a1);
-  static QKeySequence create(int a0, int a1, int a2, int a3);
-  static QKeySequence create(Enum a0);
+  static QKeySequence create(std::string_view key, Enum format);
+  static QKeySequence create(int k1, int k2, int k3, int k4);
+  static QKeySequence create(Enum key);
   int count() const;
   bool isEmpty() const;
-  std::string toString(Enum a0) const;
-  static QKeySequence fromString(std::string_view a0, Enum a1);
-  static Array listFromString(std::string_view a0, Enum a1);
-  static std::string listToString(const Array& a0, Enum a1);
-  std::int64_t matches(const QKeySequence& a0) const;
-  static QKeySequence mnemonic(std::string_view a0);
-  static Array keyBindings(Enum a0);
+  std::string toString(Enum format) const;
+  static QKeySequence fromString(std::string_view str, Enum format);
+  static Array listFromString(std::string_view str, Enum format);
+  static std::string listToString(const Array& list, Enum format);
+  std::int64_t matches(const QKeySequence& seq) const;
+  static QKeySequence mnemonic(std::string_view text);
+  static Array keyBindings(Enum key);
   bool isDetached() const;
   /// "DestroyQKeySequence": the host drops the value object.
   void destroy() const;

@@ -17,10 +17,10 @@ class QKeySequenceEdit : public QWidget {
   explicit QKeySequenceEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QKeySequenceEdit(const Proxy<qt::QKeySequenceEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QKeySequenceEdit> typedProxy() const { return Proxy<qt::QKeySequenceEdit>::wrap(remoteProxy()); }
-  static QKeySequenceEdit create(const QWidget* a0);
-  static QKeySequenceEdit create(const QKeySequence& a0, const QWidget* a1);
+  static QKeySequenceEdit create(const QWidget* parent);
+  static QKeySequenceEdit create(const QKeySequence& keySequence, const QWidget* parent);
   QKeySequence keySequence() const;
-  void setKeySequence(const QKeySequence& a0) const;
+  void setKeySequence(const QKeySequence& keySequence) const;
   void clear() const;
   void connectEditingFinished(std::function<void()> handler) const;
   void disconnectEditingFinished() const;

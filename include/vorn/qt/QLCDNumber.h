@@ -18,13 +18,13 @@ class QLCDNumber : public QFrame {
   explicit QLCDNumber(const ObjectProxy& object) : RemoteObject(object) {}
   QLCDNumber(const Proxy<qt::QLCDNumber>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLCDNumber> typedProxy() const { return Proxy<qt::QLCDNumber>::wrap(remoteProxy()); }
-  static QLCDNumber create(const QWidget* a0);
-  static QLCDNumber create(unsigned int a0, const QWidget* a1);
+  static QLCDNumber create(const QWidget* parent);
+  static QLCDNumber create(unsigned int numDigits, const QWidget* parent);
   bool smallDecimalPoint() const;
   int digitCount() const;
-  void setDigitCount(int a0) const;
-  bool checkOverflow(double a0) const;
-  bool checkOverflow(int a0) const;
+  void setDigitCount(int nDigits) const;
+  bool checkOverflow(double num) const;
+  bool checkOverflow(int num) const;
   std::int64_t mode() const;
   void setMode(Enum a0) const;
   std::int64_t segmentStyle() const;
@@ -32,9 +32,9 @@ class QLCDNumber : public QFrame {
   double value() const;
   int intValue() const;
   QSize sizeHint() const;
-  void display(std::string_view a0) const;
-  void display(int a0) const;
-  void display(double a0) const;
+  void display(std::string_view str) const;
+  void display(int num) const;
+  void display(double num) const;
   void setHexMode() const;
   void setDecMode() const;
   void setOctMode() const;

@@ -19,15 +19,15 @@ class QLabel : public QFrame {
   explicit QLabel(const ObjectProxy& object) : RemoteObject(object) {}
   QLabel(const Proxy<qt::QLabel>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLabel> typedProxy() const { return Proxy<qt::QLabel>::wrap(remoteProxy()); }
-  static QLabel create(const QWidget* a0, Enum a1);
-  static QLabel create(std::string_view a0, const QWidget* a1, Enum a2);
+  static QLabel create(const QWidget* parent, Enum f);
+  static QLabel create(std::string_view text, const QWidget* parent, Enum f);
   std::string text() const;
   QPixmap pixmap(Enum a0) const;
   std::int64_t textFormat() const;
   void setTextFormat(Enum a0) const;
   std::int64_t alignment() const;
   void setAlignment(Enum a0) const;
-  void setWordWrap(bool a0) const;
+  void setWordWrap(bool on) const;
   bool wordWrap() const;
   int indent() const;
   void setIndent(int a0) const;
@@ -41,8 +41,8 @@ class QLabel : public QFrame {
   QWidget buddy() const;
   int heightForWidth(int a0) const;
   bool openExternalLinks() const;
-  void setOpenExternalLinks(bool a0) const;
-  void setTextInteractionFlags(Enum a0) const;
+  void setOpenExternalLinks(bool open) const;
+  void setTextInteractionFlags(Enum flags) const;
   std::int64_t textInteractionFlags() const;
   void setSelection(int a0, int a1) const;
   bool hasSelectedText() const;

@@ -24,8 +24,8 @@ class QLineEdit : public QWidget {
   explicit QLineEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QLineEdit(const Proxy<qt::QLineEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLineEdit> typedProxy() const { return Proxy<qt::QLineEdit>::wrap(remoteProxy()); }
-  static QLineEdit create(const QWidget* a0);
-  static QLineEdit create(std::string_view a0, const QWidget* a1);
+  static QLineEdit create(const QWidget* parent);
+  static QLineEdit create(std::string_view a0, const QWidget* parent);
   std::string text() const;
   std::string displayText() const;
   std::string placeholderText() const;
@@ -34,7 +34,7 @@ class QLineEdit : public QWidget {
   void setMaxLength(int a0) const;
   void setFrame(bool a0) const;
   bool hasFrame() const;
-  void setClearButtonEnabled(bool a0) const;
+  void setClearButtonEnabled(bool enable) const;
   bool isClearButtonEnabled() const;
   std::int64_t echoMode() const;
   void setEchoMode(Enum a0) const;
@@ -42,23 +42,23 @@ class QLineEdit : public QWidget {
   void setReadOnly(bool a0) const;
   void setValidator(const QValidator* a0) const;
   QValidator validator() const;
-  void setCompleter(const QCompleter* a0) const;
+  void setCompleter(const QCompleter* completer) const;
   QCompleter completer() const;
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   int cursorPosition() const;
   void setCursorPosition(int a0) const;
-  int cursorPositionAt(const QPoint& a0) const;
-  void setAlignment(Enum a0) const;
+  int cursorPositionAt(const QPoint& pos) const;
+  void setAlignment(Enum flag) const;
   std::int64_t alignment() const;
-  void cursorForward(bool a0, int a1) const;
-  void cursorBackward(bool a0, int a1) const;
-  void cursorWordForward(bool a0) const;
-  void cursorWordBackward(bool a0) const;
+  void cursorForward(bool mark, int steps) const;
+  void cursorBackward(bool mark, int steps) const;
+  void cursorWordForward(bool mark) const;
+  void cursorWordBackward(bool mark) const;
   void backspace() const;
   void del() const;
-  void home(bool a0) const;
-  void end(bool a0) const;
+  void home(bool mark) const;
+  void end(bool mark) const;
   bool isModified() const;
   void setModified(bool a0) const;
   void setSelection(int a0, int a1) const;
@@ -69,18 +69,18 @@ class QLineEdit : public QWidget {
   int selectionLength() const;
   bool isUndoAvailable() const;
   bool isRedoAvailable() const;
-  void setDragEnabled(bool a0) const;
+  void setDragEnabled(bool b) const;
   bool dragEnabled() const;
-  void setCursorMoveStyle(Enum a0) const;
+  void setCursorMoveStyle(Enum style) const;
   std::int64_t cursorMoveStyle() const;
   std::string inputMask() const;
-  void setInputMask(std::string_view a0) const;
+  void setInputMask(std::string_view inputMask) const;
   bool hasAcceptableInput() const;
-  void setTextMargins(int a0, int a1, int a2, int a3) const;
-  void setTextMargins(const QMargins& a0) const;
+  void setTextMargins(int left, int top, int right, int bottom) const;
+  void setTextMargins(const QMargins& margins) const;
   QMargins textMargins() const;
-  void addAction(const QAction* a0, Enum a1) const;
-  QAction addAction(const QIcon& a0, Enum a1) const;
+  void addAction(const QAction* action, Enum position) const;
+  QAction addAction(const QIcon& icon, Enum position) const;
   void setText(std::string_view a0) const;
   void clear() const;
   void selectAll() const;
@@ -107,7 +107,7 @@ class QLineEdit : public QWidget {
   void connectInputRejected(std::function<void()> handler) const;
   void disconnectInputRejected() const;
   Value inputMethodQuery(Enum a0) const;
-  Value inputMethodQuery(Enum a0, const Value& a1) const;
+  Value inputMethodQuery(Enum property, const Value& argument) const;
  protected:
   QLineEdit() = default;
 };

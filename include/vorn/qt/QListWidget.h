@@ -18,18 +18,18 @@ class QListWidget : public QListView {
   explicit QListWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QListWidget(const Proxy<qt::QListWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QListWidget> typedProxy() const { return Proxy<qt::QListWidget>::wrap(remoteProxy()); }
-  static QListWidget create(const QWidget* a0);
-  void setSelectionModel(const QItemSelectionModel* a0) const;
-  void insertItem(int a0, std::string_view a1) const;
-  void insertItems(int a0, const std::vector<std::string>& a1) const;
-  void addItem(std::string_view a0) const;
-  void addItems(const std::vector<std::string>& a0) const;
+  static QListWidget create(const QWidget* parent);
+  void setSelectionModel(const QItemSelectionModel* selectionModel) const;
+  void insertItem(int row, std::string_view label) const;
+  void insertItems(int row, const std::vector<std::string>& labels) const;
+  void addItem(std::string_view label) const;
+  void addItems(const std::vector<std::string>& labels) const;
   int count() const;
   int currentRow() const;
-  void setCurrentRow(int a0) const;
-  void setCurrentRow(int a0, Enum a1) const;
-  void sortItems(Enum a0) const;
-  void setSortingEnabled(bool a0) const;
+  void setCurrentRow(int row) const;
+  void setCurrentRow(int row, Enum command) const;
+  void sortItems(Enum order) const;
+  void setSortingEnabled(bool enable) const;
   bool isSortingEnabled() const;
   void clear() const;
   void connectCurrentTextChanged(std::function<void(std::string)> handler) const;

@@ -16,16 +16,16 @@ class QMargins : public virtual RemoteObject {
   QMargins(const Proxy<qt::QMargins>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMargins> typedProxy() const { return Proxy<qt::QMargins>::wrap(remoteProxy()); }
   static QMargins create();
-  static QMargins create(int a0, int a1, int a2, int a3);
+  static QMargins create(int left, int top, int right, int bottom);
   bool isNull() const;
   int left() const;
   int top() const;
   int right() const;
   int bottom() const;
-  void setLeft(int a0) const;
-  void setTop(int a0) const;
-  void setRight(int a0) const;
-  void setBottom(int a0) const;
+  void setLeft(int left) const;
+  void setTop(int top) const;
+  void setRight(int right) const;
+  void setBottom(int bottom) const;
   /// "DestroyQMargins": the host drops the value object.
   void destroy() const;
  protected:

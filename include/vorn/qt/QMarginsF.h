@@ -17,17 +17,17 @@ class QMarginsF : public virtual RemoteObject {
   QMarginsF(const Proxy<qt::QMarginsF>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMarginsF> typedProxy() const { return Proxy<qt::QMarginsF>::wrap(remoteProxy()); }
   static QMarginsF create();
-  static QMarginsF create(double a0, double a1, double a2, double a3);
-  static QMarginsF create(const QMargins& a0);
+  static QMarginsF create(double left, double top, double right, double bottom);
+  static QMarginsF create(const QMargins& margins);
   bool isNull() const;
   double left() const;
   double top() const;
   double right() const;
   double bottom() const;
-  void setLeft(double a0) const;
-  void setTop(double a0) const;
-  void setRight(double a0) const;
-  void setBottom(double a0) const;
+  void setLeft(double left) const;
+  void setTop(double top) const;
+  void setRight(double right) const;
+  void setBottom(double bottom) const;
   QMargins toMargins() const;
   /// "DestroyQMarginsF": the host drops the value object.
   void destroy() const;

@@ -19,21 +19,21 @@ class QMdiSubWindow : public QWidget {
   explicit QMdiSubWindow(const ObjectProxy& object) : RemoteObject(object) {}
   QMdiSubWindow(const Proxy<qt::QMdiSubWindow>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMdiSubWindow> typedProxy() const { return Proxy<qt::QMdiSubWindow>::wrap(remoteProxy()); }
-  static QMdiSubWindow create(const QWidget* a0, Enum a1);
+  static QMdiSubWindow create(const QWidget* parent, Enum flags);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
-  void setWidget(const QWidget* a0) const;
+  void setWidget(const QWidget* widget) const;
   QWidget widget() const;
   QWidget maximizedButtonsWidget() const;
   QWidget maximizedSystemMenuIconWidget() const;
   bool isShaded() const;
-  void setOption(Enum a0, bool a1) const;
+  void setOption(Enum option, bool on) const;
   bool testOption(Enum a0) const;
-  void setKeyboardSingleStep(int a0) const;
+  void setKeyboardSingleStep(int step) const;
   int keyboardSingleStep() const;
-  void setKeyboardPageStep(int a0) const;
+  void setKeyboardPageStep(int step) const;
   int keyboardPageStep() const;
-  void setSystemMenu(const QMenu* a0) const;
+  void setSystemMenu(const QMenu* systemMenu) const;
   QMenu systemMenu() const;
   QMdiArea mdiArea() const;
   void connectWindowStateChanged(std::function<void(std::int64_t, std::int64_t)> handler) const;

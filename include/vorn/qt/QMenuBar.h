@@ -22,17 +22,17 @@ class QMenuBar : public QWidget {
   explicit QMenuBar(const ObjectProxy& object) : RemoteObject(object) {}
   QMenuBar(const Proxy<qt::QMenuBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMenuBar> typedProxy() const { return Proxy<qt::QMenuBar>::wrap(remoteProxy()); }
-  static QMenuBar create(const QWidget* a0);
-  QAction addAction(std::string_view a0) const;
-  QAction addMenu(const QMenu* a0) const;
-  QMenu addMenu(std::string_view a0) const;
-  QMenu addMenu(const QIcon& a0, std::string_view a1) const;
+  static QMenuBar create(const QWidget* parent);
+  QAction addAction(std::string_view text) const;
+  QAction addMenu(const QMenu* menu) const;
+  QMenu addMenu(std::string_view title) const;
+  QMenu addMenu(const QIcon& icon, std::string_view title) const;
   QAction addSeparator() const;
-  QAction insertSeparator(const QAction* a0) const;
-  QAction insertMenu(const QAction* a0, const QMenu* a1) const;
+  QAction insertSeparator(const QAction* before) const;
+  QAction insertMenu(const QAction* before, const QMenu* menu) const;
   void clear() const;
   QAction activeAction() const;
-  void setActiveAction(const QAction* a0) const;
+  void setActiveAction(const QAction* action) const;
   void setDefaultUp(bool a0) const;
   bool isDefaultUp() const;
   QSize sizeHint() const;
@@ -40,11 +40,11 @@ class QMenuBar : public QWidget {
   int heightForWidth(int a0) const;
   QRect actionGeometry(const QAction* a0) const;
   QAction actionAt(const QPoint& a0) const;
-  void setCornerWidget(const QWidget* a0, Enum a1) const;
-  QWidget cornerWidget(Enum a0) const;
+  void setCornerWidget(const QWidget* w, Enum corner) const;
+  QWidget cornerWidget(Enum corner) const;
   bool isNativeMenuBar() const;
-  void setNativeMenuBar(bool a0) const;
-  void setVisible(bool a0) const;
+  void setNativeMenuBar(bool nativeMenuBar) const;
+  void setVisible(bool visible) const;
   void connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectTriggered() const;
   void connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const;

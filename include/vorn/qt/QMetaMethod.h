@@ -20,7 +20,7 @@ class QMetaMethod : public virtual RemoteObject {
   Bytes name() const;
   int returnType() const;
   int parameterCount() const;
-  int parameterType(int a0) const;
+  int parameterType(int index) const;
   std::int64_t access() const;
   std::int64_t methodType() const;
   int attributes() const;

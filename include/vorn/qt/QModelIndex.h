@@ -21,10 +21,10 @@ class QModelIndex : public virtual RemoteObject {
   int column() const;
   unsigned long long internalId() const;
   QModelIndex parent() const;
-  QModelIndex sibling(int a0, int a1) const;
-  QModelIndex siblingAtColumn(int a0) const;
-  QModelIndex siblingAtRow(int a0) const;
-  Value data(int a0) const;
+  QModelIndex sibling(int row, int column) const;
+  QModelIndex siblingAtColumn(int column) const;
+  QModelIndex siblingAtRow(int row) const;
+  Value data(int role) const;
   std::int64_t flags() const;
   QAbstractItemModel model() const;
   bool isValid() const;

@@ -19,14 +19,14 @@ class QMouseEventTransition : public QEventTransition {
   explicit QMouseEventTransition(const ObjectProxy& object) : RemoteObject(object) {}
   QMouseEventTransition(const Proxy<qt::QMouseEventTransition>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMouseEventTransition> typedProxy() const { return Proxy<qt::QMouseEventTransition>::wrap(remoteProxy()); }
-  static QMouseEventTransition create(const QState* a0);
-  static QMouseEventTransition create(const QObject* a0, Enum a1, Enum a2, const QState* a3);
+  static QMouseEventTransition create(const QState* sourceState);
+  static QMouseEventTransition create(const QObject* object, Enum type, Enum button, const QState* sourceState);
   std::int64_t button() const;
-  void setButton(Enum a0) const;
+  void setButton(Enum button) const;
   std::int64_t modifierMask() const;
-  void setModifierMask(Enum a0) const;
+  void setModifierMask(Enum modifiers) const;
   QPainterPath hitTestPath() const;
-  void setHitTestPath(const QPainterPath& a0) const;
+  void setHitTestPath(const QPainterPath& path) const;
  protected:
   QMouseEventTransition() = default;
 };

@@ -16,19 +16,19 @@ class QObject : public virtual RemoteObject {
   explicit QObject(const ObjectProxy& object) : RemoteObject(object) {}
   QObject(const Proxy<qt::QObject>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QObject> typedProxy() const { return Proxy<qt::QObject>::wrap(remoteProxy()); }
-  static QObject create(const QObject* a0);
+  static QObject create(const QObject* parent);
   std::string objectName() const;
-  void setObjectName(std::string_view a0) const;
+  void setObjectName(std::string_view name) const;
   bool isWidgetType() const;
   bool isWindowType() const;
   bool signalsBlocked() const;
-  bool blockSignals(bool a0) const;
-  int startTimer(int a0, Enum a1) const;
-  void killTimer(int a0) const;
+  bool blockSignals(bool b) const;
+  int startTimer(int interval, Enum timerType) const;
+  void killTimer(int id) const;
   Array children() const;
-  void installEventFilter(const QObject* a0) const;
-  void removeEventFilter(const QObject* a0) const;
-  static bool disconnect(const QObject* a0, const QMetaMethod& a1, const QObject* a2, const QMetaMethod& a3);
+  void installEventFilter(const QObject* filterObj) const;
+  void removeEventFilter(const QObject* obj) const;
+  static bool disconnect(const QObject* sender, const QMetaMethod& signal, const QObject* receiver, const QMetaMethod& member);
   void connectDestroyed(std::function<void(Proxy<qt::QObject>)> handler) const;
   void disconnectDestroyed() const;
   void connectObjectNameChanged(std::function<void(std::string)> handler) const;

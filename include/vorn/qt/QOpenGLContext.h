@@ -18,11 +18,11 @@ class QOpenGLContext : public QObject {
   explicit QOpenGLContext(const ObjectProxy& object) : RemoteObject(object) {}
   QOpenGLContext(const Proxy<qt::QOpenGLContext>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QOpenGLContext> typedProxy() const { return Proxy<qt::QOpenGLContext>::wrap(remoteProxy()); }
-  static QOpenGLContext create(const QObject* a0);
-  void setFormat(const QSurfaceFormat& a0) const;
-  void setShareContext(const QOpenGLContext* a0) const;
-  void setScreen(const QScreen* a0) const;
-  void setNativeHandle(const Value& a0) const;
+  static QOpenGLContext create(const QObject* parent);
+  void setFormat(const QSurfaceFormat& format) const;
+  void setShareContext(const QOpenGLContext* shareContext) const;
+  void setScreen(const QScreen* screen) const;
+  void setNativeHandle(const Value& handle) const;
   bool create() const;
   bool isValid() const;
   QSurfaceFormat format() const;
@@ -32,8 +32,8 @@ class QOpenGLContext : public QObject {
   unsigned int defaultFramebufferObject() const;
   void doneCurrent() const;
   static QOpenGLContext currentContext();
-  static bool areSharing(const QOpenGLContext* a0, const QOpenGLContext* a1);
-  bool hasExtension(const Bytes& a0) const;
+  static bool areSharing(const QOpenGLContext* first, const QOpenGLContext* second);
+  bool hasExtension(const Bytes& extension) const;
   static std::int64_t openGLModuleType();
   bool isOpenGLES() const;
   static bool supportsThreadedOpenGL();

@@ -19,13 +19,13 @@ class QOpenGLWidget : public QWidget {
   explicit QOpenGLWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QOpenGLWidget(const Proxy<qt::QOpenGLWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QOpenGLWidget> typedProxy() const { return Proxy<qt::QOpenGLWidget>::wrap(remoteProxy()); }
-  static QOpenGLWidget create(const QWidget* a0, Enum a1);
-  void setUpdateBehavior(Enum a0) const;
+  static QOpenGLWidget create(const QWidget* parent, Enum f);
+  void setUpdateBehavior(Enum updateBehavior) const;
   std::int64_t updateBehavior() const;
-  void setFormat(const QSurfaceFormat& a0) const;
+  void setFormat(const QSurfaceFormat& format) const;
   QSurfaceFormat format() const;
   unsigned int textureFormat() const;
-  void setTextureFormat(unsigned int a0) const;
+  void setTextureFormat(unsigned int texFormat) const;
   bool isValid() const;
   void makeCurrent() const;
   void doneCurrent() const;

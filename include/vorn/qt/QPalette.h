@@ -18,24 +18,24 @@ class QPalette : public virtual RemoteObject {
   QPalette(const Proxy<qt::QPalette>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPalette> typedProxy() const { return Proxy<qt::QPalette>::wrap(remoteProxy()); }
   static QPalette create();
-  static QPalette create(const QColor& a0);
-  static QPalette create(Enum a0);
-  static QPalette create(const QColor& a0, const QColor& a1);
-  static QPalette create(const QBrush& a0, const QBrush& a1, const QBrush& a2, const QBrush& a3, const QBrush& a4, const QBrush& a5, const QBrush& a6, const QBrush& a7, const QBrush& a8);
-  static QPalette create(const QColor& a0, const QColor& a1, const QColor& a2, const QColor& a3, const QColor& a4, const QColor& a5, const QColor& a6);
+  static QPalette create(const QColor& button);
+  static QPalette create(Enum button);
+  static QPalette create(const QColor& button, const QColor& window);
+  static QPalette create(const QBrush& windowText, const QBrush& button, const QBrush& light, const QBrush& dark, const QBrush& mid, const QBrush& text, const QBrush& bright_text, const QBrush& base, const QBrush& window);
+  static QPalette create(const QColor& windowText, const QColor& window, const QColor& light, const QColor& dark, const QColor& mid, const QColor& text, const QColor& base);
   std::int64_t currentColorGroup() const;
-  void setCurrentColorGroup(Enum a0) const;
-  QColor color(Enum a0, Enum a1) const;
-  QBrush brush(Enum a0, Enum a1) const;
-  void setColor(Enum a0, Enum a1, const QColor& a2) const;
-  void setColor(Enum a0, const QColor& a1) const;
-  void setBrush(Enum a0, const QBrush& a1) const;
-  bool isBrushSet(Enum a0, Enum a1) const;
-  void setBrush(Enum a0, Enum a1, const QBrush& a2) const;
-  void setColorGroup(Enum a0, const QBrush& a1, const QBrush& a2, const QBrush& a3, const QBrush& a4, const QBrush& a5, const QBrush& a6, const QBrush& a7, const QBrush& a8, const QBrush& a9) const;
-  bool isEqual(Enum a0, Enum a1) const;
-  QColor color(Enum a0) const;
-  QBrush brush(Enum a0) const;
+  void setCurrentColorGroup(Enum cg) const;
+  QColor color(Enum cg, Enum cr) const;
+  QBrush brush(Enum cg, Enum cr) const;
+  void setColor(Enum cg, Enum cr, const QColor& color) const;
+  void setColor(Enum cr, const QColor& color) const;
+  void setBrush(Enum cr, const QBrush& brush) const;
+  bool isBrushSet(Enum cg, Enum cr) const;
+  void setBrush(Enum cg, Enum cr, const QBrush& brush) const;
+  void setColorGroup(Enum cr, const QBrush& windowText, const QBrush& button, const QBrush& light, const QBrush& dark, const QBrush& mid, const QBrush& text, const QBrush& bright_text, const QBrush& base, const QBrush& window) const;
+  bool isEqual(Enum cr1, Enum cr2) const;
+  QColor color(Enum cr) const;
+  QBrush brush(Enum cr) const;
   QBrush windowText() const;
   QBrush button() const;
   QBrush light() const;
@@ -56,11 +56,11 @@ class QPalette : public virtual RemoteObject {
   QBrush link() const;
   QBrush linkVisited() const;
   QBrush placeholderText() const;
-  bool isCopyOf(const QPalette& a0) const;
+  bool isCopyOf(const QPalette& p) const;
   long long cacheKey() const;
   QPalette resolve(const QPalette& a0) const;
   unsigned int resolve() const;
-  void resolve(unsigned int a0) const;
+  void resolve(unsigned int mask) const;
   /// "DestroyQPalette": the host drops the value object.
   void destroy() const;
  protected:

@@ -18,14 +18,14 @@ class QPanGesture : public QGesture {
   explicit QPanGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QPanGesture(const Proxy<qt::QPanGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPanGesture> typedProxy() const { return Proxy<qt::QPanGesture>::wrap(remoteProxy()); }
-  static QPanGesture create(const QObject* a0);
+  static QPanGesture create(const QObject* parent);
   QPointF lastOffset() const;
   QPointF offset() const;
   QPointF delta() const;
   double acceleration() const;
-  void setLastOffset(const QPointF& a0) const;
-  void setOffset(const QPointF& a0) const;
-  void setAcceleration(double a0) const;
+  void setLastOffset(const QPointF& value) const;
+  void setOffset(const QPointF& value) const;
+  void setAcceleration(double value) const;
  protected:
   QPanGesture() = default;
 };

@@ -18,29 +18,29 @@ class QPinchGesture : public QGesture {
   explicit QPinchGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QPinchGesture(const Proxy<qt::QPinchGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPinchGesture> typedProxy() const { return Proxy<qt::QPinchGesture>::wrap(remoteProxy()); }
-  static QPinchGesture create(const QObject* a0);
+  static QPinchGesture create(const QObject* parent);
   std::int64_t totalChangeFlags() const;
-  void setTotalChangeFlags(Enum a0) const;
+  void setTotalChangeFlags(Enum value) const;
   std::int64_t changeFlags() const;
-  void setChangeFlags(Enum a0) const;
+  void setChangeFlags(Enum value) const;
   QPointF startCenterPoint() const;
   QPointF lastCenterPoint() const;
   QPointF centerPoint() const;
-  void setStartCenterPoint(const QPointF& a0) const;
-  void setLastCenterPoint(const QPointF& a0) const;
-  void setCenterPoint(const QPointF& a0) const;
+  void setStartCenterPoint(const QPointF& value) const;
+  void setLastCenterPoint(const QPointF& value) const;
+  void setCenterPoint(const QPointF& value) const;
   double totalScaleFactor() const;
   double lastScaleFactor() const;
   double scaleFactor() const;
-  void setTotalScaleFactor(double a0) const;
-  void setLastScaleFactor(double a0) const;
-  void setScaleFactor(double a0) const;
+  void setTotalScaleFactor(double value) const;
+  void setLastScaleFactor(double value) const;
+  void setScaleFactor(double value) const;
   double totalRotationAngle() const;
   double lastRotationAngle() const;
   double rotationAngle() const;
-  void setTotalRotationAngle(double a0) const;
-  void setLastRotationAngle(double a0) const;
-  void setRotationAngle(double a0) const;
+  void setTotalRotationAngle(double value) const;
+  void setLastRotationAngle(double value) const;
+  void setRotationAngle(double value) const;
  protected:
   QPinchGesture() = default;
 };

@@ -22,14 +22,14 @@ class QPlainTextDocumentLayout : public QAbstractTextDocumentLayout {
   explicit QPlainTextDocumentLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QPlainTextDocumentLayout(const Proxy<qt::QPlainTextDocumentLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPlainTextDocumentLayout> typedProxy() const { return Proxy<qt::QPlainTextDocumentLayout>::wrap(remoteProxy()); }
-  static QPlainTextDocumentLayout create(const QTextDocument* a0);
+  static QPlainTextDocumentLayout create(const QTextDocument* document);
   int hitTest(const QPointF& a0, Enum a1) const;
   int pageCount() const;
   QSizeF documentSize() const;
   QRectF frameBoundingRect(const QTextFrame* a0) const;
-  QRectF blockBoundingRect(const QTextBlock& a0) const;
-  void ensureBlockLayout(const QTextBlock& a0) const;
-  void setCursorWidth(int a0) const;
+  QRectF blockBoundingRect(const QTextBlock& block) const;
+  void ensureBlockLayout(const QTextBlock& block) const;
+  void setCursorWidth(int width) const;
   int cursorWidth() const;
   void requestUpdate() const;
  protected:

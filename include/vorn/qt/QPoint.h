@@ -16,17 +16,17 @@ class QPoint : public virtual RemoteObject {
   QPoint(const Proxy<qt::QPoint>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPoint> typedProxy() const { return Proxy<qt::QPoint>::wrap(remoteProxy()); }
   static QPoint create();
-  static QPoint create(int a0, int a1);
+  static QPoint create(int xpos, int ypos);
   bool isNull() const;
   int x() const;
   int y() const;
-  void setX(int a0) const;
-  void setY(int a0) const;
+  void setX(int x) const;
+  void setY(int y) const;
   int manhattanLength() const;
   QPoint transposed() const;
   int rx() const;
   int ry() const;
-  static int dotProduct(const QPoint& a0, const QPoint& a1);
+  static int dotProduct(const QPoint& p1, const QPoint& p2);
   /// "DestroyQPoint": the host drops the value object.
   void destroy() const;
  protected:

@@ -17,18 +17,18 @@ class QPointF : public virtual RemoteObject {
   QPointF(const Proxy<qt::QPointF>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPointF> typedProxy() const { return Proxy<qt::QPointF>::wrap(remoteProxy()); }
   static QPointF create();
-  static QPointF create(const QPoint& a0);
-  static QPointF create(double a0, double a1);
+  static QPointF create(const QPoint& p);
+  static QPointF create(double xpos, double ypos);
   double manhattanLength() const;
   bool isNull() const;
   double x() const;
   double y() const;
-  void setX(double a0) const;
-  void setY(double a0) const;
+  void setX(double x) const;
+  void setY(double y) const;
   QPointF transposed() const;
   double rx() const;
   double ry() const;
-  static double dotProduct(const QPointF& a0, const QPointF& a1);
+  static double dotProduct(const QPointF& p1, const QPointF& p2);
   QPoint toPoint() const;
   /// "DestroyQPointF": the host drops the value object.
   void destroy() const;

@@ -18,23 +18,23 @@ class QPolygon : public virtual RemoteObject {
   QPolygon(const Proxy<qt::QPolygon>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPolygon> typedProxy() const { return Proxy<qt::QPolygon>::wrap(remoteProxy()); }
   static QPolygon create();
-  static QPolygon create(int a0);
-  static QPolygon create(const Array& a0);
-  static QPolygon create(const QRect& a0, bool a1);
-  void translate(int a0, int a1) const;
-  void translate(const QPoint& a0) const;
-  QPolygon translated(int a0, int a1) const;
-  QPolygon translated(const QPoint& a0) const;
+  static QPolygon create(int size);
+  static QPolygon create(const Array& v);
+  static QPolygon create(const QRect& r, bool closed);
+  void translate(int dx, int dy) const;
+  void translate(const QPoint& offset) const;
+  QPolygon translated(int dx, int dy) const;
+  QPolygon translated(const QPoint& offset) const;
   QRect boundingRect() const;
-  QPoint point(int a0) const;
-  void setPoint(int a0, int a1, int a2) const;
-  void setPoint(int a0, const QPoint& a1) const;
-  void putPoints(int a0, int a1, const QPolygon& a2, int a3) const;
-  bool containsPoint(const QPoint& a0, Enum a1) const;
-  QPolygon united(const QPolygon& a0) const;
-  QPolygon intersected(const QPolygon& a0) const;
-  QPolygon subtracted(const QPolygon& a0) const;
-  bool intersects(const QPolygon& a0) const;
+  QPoint point(int i) const;
+  void setPoint(int index, int x, int y) const;
+  void setPoint(int index, const QPoint& p) const;
+  void putPoints(int index, int nPoints, const QPolygon& from, int fromIndex) const;
+  bool containsPoint(const QPoint& pt, Enum fillRule) const;
+  QPolygon united(const QPolygon& r) const;
+  QPolygon intersected(const QPolygon& r) const;
+  QPolygon subtracted(const QPolygon& r) const;
+  bool intersects(const QPolygon& r) const;
   /// "DestroyQPolygon": the host drops the value object.
   void destroy() const;
  protected:

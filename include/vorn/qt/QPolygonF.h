@@ -19,22 +19,22 @@ class QPolygonF : public virtual RemoteObject {
   QPolygonF(const Proxy<qt::QPolygonF>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPolygonF> typedProxy() const { return Proxy<qt::QPolygonF>::wrap(remoteProxy()); }
   static QPolygonF create();
-  static QPolygonF create(int a0);
-  static QPolygonF create(const Array& a0);
-  static QPolygonF create(const QRectF& a0);
-  static QPolygonF create(const QPolygon& a0);
-  void translate(double a0, double a1) const;
-  void translate(const QPointF& a0) const;
-  QPolygonF translated(double a0, double a1) const;
-  QPolygonF translated(const QPointF& a0) const;
+  static QPolygonF create(int size);
+  static QPolygonF create(const Array& v);
+  static QPolygonF create(const QRectF& r);
+  static QPolygonF create(const QPolygon& a);
+  void translate(double dx, double dy) const;
+  void translate(const QPointF& offset) const;
+  QPolygonF translated(double dx, double dy) const;
+  QPolygonF translated(const QPointF& offset) const;
   QPolygon toPolygon() const;
   bool isClosed() const;
   QRectF boundingRect() const;
-  bool containsPoint(const QPointF& a0, Enum a1) const;
-  QPolygonF united(const QPolygonF& a0) const;
-  QPolygonF intersected(const QPolygonF& a0) const;
-  QPolygonF subtracted(const QPolygonF& a0) const;
-  bool intersects(const QPolygonF& a0) const;
+  bool containsPoint(const QPointF& pt, Enum fillRule) const;
+  QPolygonF united(const QPolygonF& r) const;
+  QPolygonF intersected(const QPolygonF& r) const;
+  QPolygonF subtracted(const QPolygonF& r) const;
+  bool intersects(const QPolygonF& r) const;
   /// "DestroyQPolygonF": the host drops the value object.
   void destroy() const;
  protected:

@@ -17,30 +17,30 @@ class QProgressBar : public QWidget {
   explicit QProgressBar(const ObjectProxy& object) : RemoteObject(object) {}
   QProgressBar(const Proxy<qt::QProgressBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QProgressBar> typedProxy() const { return Proxy<qt::QProgressBar>::wrap(remoteProxy()); }
-  static QProgressBar create(const QWidget* a0);
+  static QProgressBar create(const QWidget* parent);
   int minimum() const;
   int maximum() const;
   int value() const;
   std::string text() const;
-  void setTextVisible(bool a0) const;
+  void setTextVisible(bool visible) const;
   bool isTextVisible() const;
   std::int64_t alignment() const;
-  void setAlignment(Enum a0) const;
+  void setAlignment(Enum alignment) const;
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   std::int64_t orientation() const;
-  void setInvertedAppearance(bool a0) const;
+  void setInvertedAppearance(bool invert) const;
   bool invertedAppearance() const;
-  void setTextDirection(Enum a0) const;
+  void setTextDirection(Enum textDirection) const;
   std::int64_t textDirection() const;
-  void setFormat(std::string_view a0) const;
+  void setFormat(std::string_view format) const;
   void resetFormat() const;
   std::string format() const;
   void reset() const;
-  void setRange(int a0, int a1) const;
-  void setMinimum(int a0) const;
-  void setMaximum(int a0) const;
-  void setValue(int a0) const;
+  void setRange(int minimum, int maximum) const;
+  void setMinimum(int minimum) const;
+  void setMaximum(int maximum) const;
+  void setValue(int value) const;
   void setOrientation(Enum a0) const;
   void connectValueChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectValueChanged() const;

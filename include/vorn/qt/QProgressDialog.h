@@ -21,11 +21,11 @@ class QProgressDialog : public QDialog {
   explicit QProgressDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QProgressDialog(const Proxy<qt::QProgressDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QProgressDialog> typedProxy() const { return Proxy<qt::QProgressDialog>::wrap(remoteProxy()); }
-  static QProgressDialog create(const QWidget* a0, Enum a1);
-  static QProgressDialog create(std::string_view a0, std::string_view a1, int a2, int a3, const QWidget* a4, Enum a5);
-  void setLabel(const QLabel* a0) const;
-  void setCancelButton(const QPushButton* a0) const;
-  void setBar(const QProgressBar* a0) const;
+  static QProgressDialog create(const QWidget* parent, Enum flags);
+  static QProgressDialog create(std::string_view labelText, std::string_view cancelButtonText, int minimum, int maximum, const QWidget* parent, Enum flags);
+  void setLabel(const QLabel* label) const;
+  void setCancelButton(const QPushButton* button) const;
+  void setBar(const QProgressBar* bar) const;
   bool wasCanceled() const;
   int minimum() const;
   int maximum() const;
@@ -33,19 +33,19 @@ class QProgressDialog : public QDialog {
   QSize sizeHint() const;
   std::string labelText() const;
   int minimumDuration() const;
-  void setAutoReset(bool a0) const;
+  void setAutoReset(bool reset) const;
   bool autoReset() const;
-  void setAutoClose(bool a0) const;
+  void setAutoClose(bool close) const;
   bool autoClose() const;
   void cancel() const;
   void reset() const;
-  void setMaximum(int a0) const;
-  void setMinimum(int a0) const;
-  void setRange(int a0, int a1) const;
-  void setValue(int a0) const;
-  void setLabelText(std::string_view a0) const;
-  void setCancelButtonText(std::string_view a0) const;
-  void setMinimumDuration(int a0) const;
+  void setMaximum(int maximum) const;
+  void setMinimum(int minimum) const;
+  void setRange(int minimum, int maximum) const;
+  void setValue(int progress) const;
+  void setLabelText(std::string_view text) const;
+  void setCancelButtonText(std::string_view text) const;
+  void setMinimumDuration(int ms) const;
   void connectCanceled(std::function<void()> handler) const;
   void disconnectCanceled() const;
   void open() const = delete;  // hidden by QProgressDialog::open

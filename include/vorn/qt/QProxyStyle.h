@@ -24,14 +24,14 @@ class QProxyStyle : public QCommonStyle {
   QProxyStyle(const Proxy<qt::QProxyStyle>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QProxyStyle> typedProxy() const { return Proxy<qt::QProxyStyle>::wrap(remoteProxy()); }
   QStyle baseStyle() const;
-  void setBaseStyle(const QStyle* a0) const;
-  QRect itemTextRect(const QFontMetrics& a0, const QRect& a1, int a2, bool a3, std::string_view a4) const;
-  QRect itemPixmapRect(const QRect& a0, int a1, const QPixmap& a2) const;
+  void setBaseStyle(const QStyle* style) const;
+  QRect itemTextRect(const QFontMetrics& fm, const QRect& r, int flags, bool enabled, std::string_view text) const;
+  QRect itemPixmapRect(const QRect& r, int flags, const QPixmap& pixmap) const;
   QPalette standardPalette() const;
-  void polish(const QWidget* a0) const;
-  void polish(const QApplication* a0) const;
-  void unpolish(const QWidget* a0) const;
-  void unpolish(const QApplication* a0) const;
+  void polish(const QWidget* widget) const;
+  void polish(const QApplication* app) const;
+  void unpolish(const QWidget* widget) const;
+  void unpolish(const QApplication* app) const;
  protected:
   QProxyStyle() = default;
 };

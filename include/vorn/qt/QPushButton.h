@@ -20,16 +20,16 @@ class QPushButton : public QAbstractButton {
   explicit QPushButton(const ObjectProxy& object) : RemoteObject(object) {}
   QPushButton(const Proxy<qt::QPushButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPushButton> typedProxy() const { return Proxy<qt::QPushButton>::wrap(remoteProxy()); }
-  static QPushButton create(const QWidget* a0);
-  static QPushButton create(std::string_view a0, const QWidget* a1);
-  static QPushButton create(const QIcon& a0, std::string_view a1, const QWidget* a2);
+  static QPushButton create(const QWidget* parent);
+  static QPushButton create(std::string_view text, const QWidget* parent);
+  static QPushButton create(const QIcon& icon, std::string_view text, const QWidget* parent);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   bool autoDefault() const;
   void setAutoDefault(bool a0) const;
   bool isDefault() const;
   void setDefault(bool a0) const;
-  void setMenu(const QMenu* a0) const;
+  void setMenu(const QMenu* menu) const;
   QMenu menu() const;
   void setFlat(bool a0) const;
   bool isFlat() const;

@@ -18,8 +18,8 @@ class QRadioButton : public QAbstractButton {
   explicit QRadioButton(const ObjectProxy& object) : RemoteObject(object) {}
   QRadioButton(const Proxy<qt::QRadioButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QRadioButton> typedProxy() const { return Proxy<qt::QRadioButton>::wrap(remoteProxy()); }
-  static QRadioButton create(const QWidget* a0);
-  static QRadioButton create(std::string_view a0, const QWidget* a1);
+  static QRadioButton create(const QWidget* parent);
+  static QRadioButton create(std::string_view text, const QWidget* parent);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
  protected:

@@ -16,27 +16,27 @@ class QRegExp : public virtual RemoteObject {
   QRegExp(const Proxy<qt::QRegExp>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QRegExp> typedProxy() const { return Proxy<qt::QRegExp>::wrap(remoteProxy()); }
   static QRegExp create();
-  static QRegExp create(std::string_view a0, Enum a1, Enum a2);
+  static QRegExp create(std::string_view pattern, Enum cs, Enum syntax);
   bool isEmpty() const;
   bool isValid() const;
   std::string pattern() const;
-  void setPattern(std::string_view a0) const;
+  void setPattern(std::string_view pattern) const;
   std::int64_t caseSensitivity() const;
-  void setCaseSensitivity(Enum a0) const;
+  void setCaseSensitivity(Enum cs) const;
   std::int64_t patternSyntax() const;
-  void setPatternSyntax(Enum a0) const;
+  void setPatternSyntax(Enum syntax) const;
   bool isMinimal() const;
-  void setMinimal(bool a0) const;
-  bool exactMatch(std::string_view a0) const;
-  int indexIn(std::string_view a0, int a1, Enum a2) const;
-  int lastIndexIn(std::string_view a0, int a1, Enum a2) const;
+  void setMinimal(bool minimal) const;
+  bool exactMatch(std::string_view str) const;
+  int indexIn(std::string_view str, int offset, Enum caretMode) const;
+  int lastIndexIn(std::string_view str, int offset, Enum caretMode) const;
   int matchedLength() const;
   int captureCount() const;
   std::vector<std::string> capturedTexts() const;
-  std::string cap(int a0) const;
-  int pos(int a0) const;
+  std::string cap(int nth) const;
+  int pos(int nth) const;
   std::string errorString() const;
-  static std::string escape(std::string_view a0);
+  static std::string escape(std::string_view str);
   /// "DestroyQRegExp": the host drops the value object.
   void destroy() const;
  protected:

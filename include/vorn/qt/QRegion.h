@@ -20,26 +20,26 @@ class QRegion : public virtual RemoteObject {
   QRegion(const Proxy<qt::QRegion>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QRegion> typedProxy() const { return Proxy<qt::QRegion>::wrap(remoteProxy()); }
   static QRegion create();
-  static QRegion create(int a0, int a1, int a2, int a3, Enum a4);
-  static QRegion create(const QRect& a0, Enum a1);
-  static QRegion create(const QPolygon& a0, Enum a1);
-  static QRegion create(const QBitmap& a0);
+  static QRegion create(int x, int y, int w, int h, Enum t);
+  static QRegion create(const QRect& r, Enum t);
+  static QRegion create(const QPolygon& pa, Enum fillRule);
+  static QRegion create(const QBitmap& bitmap);
   bool isEmpty() const;
   bool isNull() const;
-  bool contains(const QPoint& a0) const;
-  bool contains(const QRect& a0) const;
-  void translate(int a0, int a1) const;
-  void translate(const QPoint& a0) const;
-  QRegion translated(int a0, int a1) const;
-  QRegion translated(const QPoint& a0) const;
-  QRegion united(const QRegion& a0) const;
-  QRegion united(const QRect& a0) const;
-  QRegion intersected(const QRegion& a0) const;
-  QRegion intersected(const QRect& a0) const;
-  QRegion subtracted(const QRegion& a0) const;
-  QRegion xored(const QRegion& a0) const;
-  bool intersects(const QRegion& a0) const;
-  bool intersects(const QRect& a0) const;
+  bool contains(const QPoint& p) const;
+  bool contains(const QRect& r) const;
+  void translate(int dx, int dy) const;
+  void translate(const QPoint& p) const;
+  QRegion translated(int dx, int dy) const;
+  QRegion translated(const QPoint& p) const;
+  QRegion united(const QRegion& r) const;
+  QRegion united(const QRect& r) const;
+  QRegion intersected(const QRegion& r) const;
+  QRegion intersected(const QRect& r) const;
+  QRegion subtracted(const QRegion& r) const;
+  QRegion xored(const QRegion& r) const;
+  bool intersects(const QRegion& r) const;
+  bool intersects(const QRect& r) const;
   QRect boundingRect() const;
   int rectCount() const;
   /// "DestroyQRegion": the host drops the value object.

@@ -16,20 +16,20 @@ class QRegularExpression : public virtual RemoteObject {
   QRegularExpression(const Proxy<qt::QRegularExpression>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QRegularExpression> typedProxy() const { return Proxy<qt::QRegularExpression>::wrap(remoteProxy()); }
   std::int64_t patternOptions() const;
-  void setPatternOptions(Enum a0) const;
+  void setPatternOptions(Enum options) const;
   static QRegularExpression create();
-  static QRegularExpression create(std::string_view a0, Enum a1);
+  static QRegularExpression create(std::string_view pattern, Enum options);
   std::string pattern() const;
-  void setPattern(std::string_view a0) const;
+  void setPattern(std::string_view pattern) const;
   bool isValid() const;
   int patternErrorOffset() const;
   std::string errorString() const;
   int captureCount() const;
   std::vector<std::string> namedCaptureGroups() const;
   void optimize() const;
-  static std::string escape(std::string_view a0);
-  static std::string wildcardToRegularExpression(std::string_view a0);
-  static std::string anchoredPattern(std::string_view a0);
+  static std::string escape(std::string_view str);
+  static std::string wildcardToRegularExpression(std::string_view str);
+  static std::string anchoredPattern(std::string_view expression);
   /// "DestroyQRegularExpression": the host drops the value object.
   void destroy() const;
  protected:

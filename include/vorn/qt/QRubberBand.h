@@ -21,12 +21,12 @@ class QRubberBand : public QWidget {
   Proxy<qt::QRubberBand> typedProxy() const { return Proxy<qt::QRubberBand>::wrap(remoteProxy()); }
   static QRubberBand create(Enum a0, const QWidget* a1);
   std::int64_t shape() const;
-  void setGeometry(const QRect& a0) const;
-  void setGeometry(int a0, int a1, int a2, int a3) const;
-  void move(int a0, int a1) const;
-  void move(const QPoint& a0) const;
-  void resize(int a0, int a1) const;
-  void resize(const QSize& a0) const;
+  void setGeometry(const QRect& r) const;
+  void setGeometry(int x, int y, int w, int h) const;
+  void move(int x, int y) const;
+  void move(const QPoint& p) const;
+  void resize(int w, int h) const;
+  void resize(const QSize& s) const;
  protected:
   QRubberBand() = default;
 };

@@ -18,18 +18,18 @@ class QScrollArea : public QAbstractScrollArea {
   explicit QScrollArea(const ObjectProxy& object) : RemoteObject(object) {}
   QScrollArea(const Proxy<qt::QScrollArea>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QScrollArea> typedProxy() const { return Proxy<qt::QScrollArea>::wrap(remoteProxy()); }
-  static QScrollArea create(const QWidget* a0);
+  static QScrollArea create(const QWidget* parent);
   QWidget widget() const;
-  void setWidget(const QWidget* a0) const;
+  void setWidget(const QWidget* widget) const;
   QWidget takeWidget() const;
   bool widgetResizable() const;
-  void setWidgetResizable(bool a0) const;
+  void setWidgetResizable(bool resizable) const;
   QSize sizeHint() const;
-  bool focusNextPrevChild(bool a0) const;
+  bool focusNextPrevChild(bool next) const;
   std::int64_t alignment() const;
   void setAlignment(Enum a0) const;
-  void ensureVisible(int a0, int a1, int a2, int a3) const;
-  void ensureWidgetVisible(const QWidget* a0, int a1, int a2) const;
+  void ensureVisible(int x, int y, int xmargin, int ymargin) const;
+  void ensureWidgetVisible(const QWidget* childWidget, int xmargin, int ymargin) const;
  protected:
   QScrollArea() = default;
 };

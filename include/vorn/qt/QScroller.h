@@ -19,29 +19,29 @@ class QScroller : public QObject {
   explicit QScroller(const ObjectProxy& object) : RemoteObject(object) {}
   QScroller(const Proxy<qt::QScroller>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QScroller> typedProxy() const { return Proxy<qt::QScroller>::wrap(remoteProxy()); }
-  static bool hasScroller(const QObject* a0);
-  static QScroller scroller(const QObject* a0);
-  static std::int64_t grabGesture(const QObject* a0, Enum a1);
-  static std::int64_t grabbedGesture(const QObject* a0);
-  static void ungrabGesture(const QObject* a0);
+  static bool hasScroller(const QObject* target);
+  static QScroller scroller(const QObject* target);
+  static std::int64_t grabGesture(const QObject* target, Enum gestureType);
+  static std::int64_t grabbedGesture(const QObject* target);
+  static void ungrabGesture(const QObject* target);
   static Array activeScrollers();
   QObject target() const;
   std::int64_t state() const;
-  bool handleInput(Enum a0, const QPointF& a1, long long a2) const;
+  bool handleInput(Enum input, const QPointF& position, long long timestamp) const;
   void stop() const;
   QPointF velocity() const;
   QPointF finalPosition() const;
   QPointF pixelPerMeter() const;
   QScrollerProperties scrollerProperties() const;
-  void setSnapPositionsX(const Array& a0) const;
-  void setSnapPositionsX(double a0, double a1) const;
-  void setSnapPositionsY(const Array& a0) const;
-  void setSnapPositionsY(double a0, double a1) const;
-  void setScrollerProperties(const QScrollerProperties& a0) const;
-  void scrollTo(const QPointF& a0) const;
-  void scrollTo(const QPointF& a0, int a1) const;
-  void ensureVisible(const QRectF& a0, double a1, double a2) const;
-  void ensureVisible(const QRectF& a0, double a1, double a2, int a3) const;
+  void setSnapPositionsX(const Array& positions) const;
+  void setSnapPositionsX(double first, double interval) const;
+  void setSnapPositionsY(const Array& positions) const;
+  void setSnapPositionsY(double first, double interval) const;
+  void setScrollerProperties(const QScrollerProperties& prop) const;
+  void scrollTo(const QPointF& pos) const;
+  void scrollTo(const QPointF& pos, int scrollTime) const;
+  void ensureVisible(const QRectF& rect, double xmargin, double ymargin) const;
+  void ensureVisible(const QRectF& rect, double xmargin, double ymargin, int scrollTime) const;
   void resendPrepareEvent() const;
   void connectStateChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectStateChanged() const;

@@ -16,10 +16,10 @@ class QScrollerProperties : public virtual RemoteObject {
   QScrollerProperties(const Proxy<qt::QScrollerProperties>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QScrollerProperties> typedProxy() const { return Proxy<qt::QScrollerProperties>::wrap(remoteProxy()); }
   static QScrollerProperties create();
-  static void setDefaultScrollerProperties(const QScrollerProperties& a0);
+  static void setDefaultScrollerProperties(const QScrollerProperties& sp);
   static void unsetDefaultScrollerProperties();
-  Value scrollMetric(Enum a0) const;
-  void setScrollMetric(Enum a0, const Value& a1) const;
+  Value scrollMetric(Enum metric) const;
+  void setScrollMetric(Enum metric, const Value& value) const;
   /// "DestroyQScrollerProperties": the host drops the value object.
   void destroy() const;
  protected:

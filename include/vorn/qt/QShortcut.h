@@ -18,16 +18,16 @@ class QShortcut : public QObject {
   explicit QShortcut(const ObjectProxy& object) : RemoteObject(object) {}
   QShortcut(const Proxy<qt::QShortcut>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QShortcut> typedProxy() const { return Proxy<qt::QShortcut>::wrap(remoteProxy()); }
-  static QShortcut create(const QWidget* a0);
-  void setKey(const QKeySequence& a0) const;
+  static QShortcut create(const QWidget* parent);
+  void setKey(const QKeySequence& key) const;
   QKeySequence key() const;
-  void setEnabled(bool a0) const;
+  void setEnabled(bool enable) const;
   bool isEnabled() const;
-  void setContext(Enum a0) const;
+  void setContext(Enum context) const;
   std::int64_t context() const;
-  void setWhatsThis(std::string_view a0) const;
+  void setWhatsThis(std::string_view text) const;
   std::string whatsThis() const;
-  void setAutoRepeat(bool a0) const;
+  void setAutoRepeat(bool on) const;
   bool autoRepeat() const;
   int id() const;
   QWidget parentWidget() const;

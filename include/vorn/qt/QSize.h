@@ -17,24 +17,24 @@ class QSize : public virtual RemoteObject {
   QSize(const Proxy<qt::QSize>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSize> typedProxy() const { return Proxy<qt::QSize>::wrap(remoteProxy()); }
   static QSize create();
-  static QSize create(int a0, int a1);
+  static QSize create(int w, int h);
   bool isNull() const;
   bool isEmpty() const;
   bool isValid() const;
   int width() const;
   int height() const;
-  void setWidth(int a0) const;
-  void setHeight(int a0) const;
+  void setWidth(int w) const;
+  void setHeight(int h) const;
   void transpose() const;
   QSize transposed() const;
-  void scale(int a0, int a1, Enum a2) const;
-  void scale(const QSize& a0, Enum a1) const;
-  QSize scaled(int a0, int a1, Enum a2) const;
-  QSize scaled(const QSize& a0, Enum a1) const;
+  void scale(int w, int h, Enum mode) const;
+  void scale(const QSize& s, Enum mode) const;
+  QSize scaled(int w, int h, Enum mode) const;
+  QSize scaled(const QSize& s, Enum mode) const;
   QSize expandedTo(const QSize& a0) const;
   QSize boundedTo(const QSize& a0) const;
-  QSize grownBy(const QMargins& a0) const;
-  QSize shrunkBy(const QMargins& a0) const;
+  QSize grownBy(const QMargins& m) const;
+  QSize shrunkBy(const QMargins& m) const;
   int rwidth() const;
   int rheight() const;
   /// "DestroyQSize": the host drops the value object.

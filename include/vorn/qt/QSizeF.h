@@ -18,25 +18,25 @@ class QSizeF : public virtual RemoteObject {
   QSizeF(const Proxy<qt::QSizeF>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSizeF> typedProxy() const { return Proxy<qt::QSizeF>::wrap(remoteProxy()); }
   static QSizeF create();
-  static QSizeF create(const QSize& a0);
-  static QSizeF create(double a0, double a1);
+  static QSizeF create(const QSize& sz);
+  static QSizeF create(double w, double h);
   bool isNull() const;
   bool isEmpty() const;
   bool isValid() const;
   double width() const;
   double height() const;
-  void setWidth(double a0) const;
-  void setHeight(double a0) const;
+  void setWidth(double w) const;
+  void setHeight(double h) const;
   void transpose() const;
   QSizeF transposed() const;
-  void scale(double a0, double a1, Enum a2) const;
-  void scale(const QSizeF& a0, Enum a1) const;
-  QSizeF scaled(double a0, double a1, Enum a2) const;
-  QSizeF scaled(const QSizeF& a0, Enum a1) const;
+  void scale(double w, double h, Enum mode) const;
+  void scale(const QSizeF& s, Enum mode) const;
+  QSizeF scaled(double w, double h, Enum mode) const;
+  QSizeF scaled(const QSizeF& s, Enum mode) const;
   QSizeF expandedTo(const QSizeF& a0) const;
   QSizeF boundedTo(const QSizeF& a0) const;
-  QSizeF grownBy(const QMarginsF& a0) const;
-  QSizeF shrunkBy(const QMarginsF& a0) const;
+  QSizeF grownBy(const QMarginsF& m) const;
+  QSizeF shrunkBy(const QMarginsF& m) const;
   double rwidth() const;
   double rheight() const;
   QSize toSize() const;

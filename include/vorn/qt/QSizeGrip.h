@@ -17,7 +17,7 @@ class QSizeGrip : public QWidget {
   explicit QSizeGrip(const ObjectProxy& object) : RemoteObject(object) {}
   QSizeGrip(const Proxy<qt::QSizeGrip>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSizeGrip> typedProxy() const { return Proxy<qt::QSizeGrip>::wrap(remoteProxy()); }
-  static QSizeGrip create(const QWidget* a0);
+  static QSizeGrip create(const QWidget* parent);
   QSize sizeHint() const;
   void setVisible(bool a0) const;
  protected:

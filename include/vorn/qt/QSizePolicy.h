@@ -16,24 +16,24 @@ class QSizePolicy : public virtual RemoteObject {
   QSizePolicy(const Proxy<qt::QSizePolicy>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSizePolicy> typedProxy() const { return Proxy<qt::QSizePolicy>::wrap(remoteProxy()); }
   static QSizePolicy create();
-  static QSizePolicy create(Enum a0, Enum a1, Enum a2);
+  static QSizePolicy create(Enum horizontal, Enum vertical, Enum type);
   std::int64_t horizontalPolicy() const;
   std::int64_t verticalPolicy() const;
   std::int64_t controlType() const;
-  void setHorizontalPolicy(Enum a0) const;
-  void setVerticalPolicy(Enum a0) const;
-  void setControlType(Enum a0) const;
+  void setHorizontalPolicy(Enum d) const;
+  void setVerticalPolicy(Enum d) const;
+  void setControlType(Enum type) const;
   std::int64_t expandingDirections() const;
-  void setHeightForWidth(bool a0) const;
+  void setHeightForWidth(bool b) const;
   bool hasHeightForWidth() const;
-  void setWidthForHeight(bool a0) const;
+  void setWidthForHeight(bool b) const;
   bool hasWidthForHeight() const;
   int horizontalStretch() const;
   int verticalStretch() const;
-  void setHorizontalStretch(int a0) const;
-  void setVerticalStretch(int a0) const;
+  void setHorizontalStretch(int stretchFactor) const;
+  void setVerticalStretch(int stretchFactor) const;
   bool retainSizeWhenHidden() const;
-  void setRetainSizeWhenHidden(bool a0) const;
+  void setRetainSizeWhenHidden(bool retainSize) const;
   void transpose() const;
   QSizePolicy transposed() const;
   /// "DestroyQSizePolicy": the host drops the value object.

@@ -18,13 +18,13 @@ class QSlider : public QAbstractSlider {
   explicit QSlider(const ObjectProxy& object) : RemoteObject(object) {}
   QSlider(const Proxy<qt::QSlider>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSlider> typedProxy() const { return Proxy<qt::QSlider>::wrap(remoteProxy()); }
-  static QSlider create(const QWidget* a0);
-  static QSlider create(Enum a0, const QWidget* a1);
+  static QSlider create(const QWidget* parent);
+  static QSlider create(Enum orientation, const QWidget* parent);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
-  void setTickPosition(Enum a0) const;
+  void setTickPosition(Enum position) const;
   std::int64_t tickPosition() const;
-  void setTickInterval(int a0) const;
+  void setTickInterval(int ti) const;
   int tickInterval() const;
  protected:
   QSlider() = default;

@@ -17,25 +17,25 @@ class QSpinBox : public QAbstractSpinBox {
   explicit QSpinBox(const ObjectProxy& object) : RemoteObject(object) {}
   QSpinBox(const Proxy<qt::QSpinBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSpinBox> typedProxy() const { return Proxy<qt::QSpinBox>::wrap(remoteProxy()); }
-  static QSpinBox create(const QWidget* a0);
+  static QSpinBox create(const QWidget* parent);
   int value() const;
   std::string prefix() const;
-  void setPrefix(std::string_view a0) const;
+  void setPrefix(std::string_view prefix) const;
   std::string suffix() const;
-  void setSuffix(std::string_view a0) const;
+  void setSuffix(std::string_view suffix) const;
   std::string cleanText() const;
   int singleStep() const;
-  void setSingleStep(int a0) const;
+  void setSingleStep(int val) const;
   int minimum() const;
-  void setMinimum(int a0) const;
+  void setMinimum(int min) const;
   int maximum() const;
-  void setMaximum(int a0) const;
-  void setRange(int a0, int a1) const;
+  void setMaximum(int max) const;
+  void setRange(int min, int max) const;
   std::int64_t stepType() const;
-  void setStepType(Enum a0) const;
+  void setStepType(Enum stepType) const;
   int displayIntegerBase() const;
-  void setDisplayIntegerBase(int a0) const;
-  void setValue(int a0) const;
+  void setDisplayIntegerBase(int base) const;
+  void setValue(int val) const;
   void connectValueChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectValueChanged() const;
   void connectTextChanged(std::function<void(std::string)> handler) const;

@@ -19,14 +19,14 @@ class QSplashScreen : public QWidget {
   explicit QSplashScreen(const ObjectProxy& object) : RemoteObject(object) {}
   QSplashScreen(const Proxy<qt::QSplashScreen>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSplashScreen> typedProxy() const { return Proxy<qt::QSplashScreen>::wrap(remoteProxy()); }
-  static QSplashScreen create(const QPixmap& a0, Enum a1);
-  static QSplashScreen create(const QScreen* a0, const QPixmap& a1, Enum a2);
-  void setPixmap(const QPixmap& a0) const;
+  static QSplashScreen create(const QPixmap& pixmap, Enum f);
+  static QSplashScreen create(const QScreen* screen, const QPixmap& pixmap, Enum f);
+  void setPixmap(const QPixmap& pixmap) const;
   QPixmap pixmap() const;
-  void finish(const QWidget* a0) const;
+  void finish(const QWidget* w) const;
   void repaint() const;
   std::string message() const;
-  void showMessage(std::string_view a0, int a1, const QColor& a2) const;
+  void showMessage(std::string_view message, int alignment, const QColor& color) const;
   void clearMessage() const;
   void connectMessageChanged(std::function<void(std::string)> handler) const;
   void disconnectMessageChanged() const;

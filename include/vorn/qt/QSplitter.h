@@ -19,33 +19,33 @@ class QSplitter : public QFrame {
   explicit QSplitter(const ObjectProxy& object) : RemoteObject(object) {}
   QSplitter(const Proxy<qt::QSplitter>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSplitter> typedProxy() const { return Proxy<qt::QSplitter>::wrap(remoteProxy()); }
-  static QSplitter create(const QWidget* a0);
-  static QSplitter create(Enum a0, const QWidget* a1);
-  void addWidget(const QWidget* a0) const;
-  void insertWidget(int a0, const QWidget* a1) const;
-  QWidget replaceWidget(int a0, const QWidget* a1) const;
+  static QSplitter create(const QWidget* parent);
+  static QSplitter create(Enum a0, const QWidget* parent);
+  void addWidget(const QWidget* widget) const;
+  void insertWidget(int index, const QWidget* widget) const;
+  QWidget replaceWidget(int index, const QWidget* widget) const;
   void setOrientation(Enum a0) const;
   std::int64_t orientation() const;
   void setChildrenCollapsible(bool a0) const;
   bool childrenCollapsible() const;
-  void setCollapsible(int a0, bool a1) const;
-  bool isCollapsible(int a0) const;
-  void setOpaqueResize(bool a0) const;
+  void setCollapsible(int index, bool a1) const;
+  bool isCollapsible(int index) const;
+  void setOpaqueResize(bool opaque) const;
   bool opaqueResize() const;
   void refresh() const;
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   Array sizes() const;
-  void setSizes(const Array& a0) const;
+  void setSizes(const Array& list) const;
   Bytes saveState() const;
-  bool restoreState(const Bytes& a0) const;
+  bool restoreState(const Bytes& state) const;
   int handleWidth() const;
   void setHandleWidth(int a0) const;
-  int indexOf(const QWidget* a0) const;
-  QWidget widget(int a0) const;
+  int indexOf(const QWidget* w) const;
+  QWidget widget(int index) const;
   int count() const;
-  QSplitterHandle handle(int a0) const;
-  void setStretchFactor(int a0, int a1) const;
+  QSplitterHandle handle(int index) const;
+  void setStretchFactor(int index, int stretch) const;
   void connectSplitterMoved(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectSplitterMoved() const;
  protected:

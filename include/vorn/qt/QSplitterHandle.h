@@ -18,8 +18,8 @@ class QSplitterHandle : public QWidget {
   explicit QSplitterHandle(const ObjectProxy& object) : RemoteObject(object) {}
   QSplitterHandle(const Proxy<qt::QSplitterHandle>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSplitterHandle> typedProxy() const { return Proxy<qt::QSplitterHandle>::wrap(remoteProxy()); }
-  static QSplitterHandle create(Enum a0, const QSplitter* a1);
-  void setOrientation(Enum a0) const;
+  static QSplitterHandle create(Enum o, const QSplitter* parent);
+  void setOrientation(Enum o) const;
   std::int64_t orientation() const;
   bool opaqueResize() const;
   QSplitter splitter() const;

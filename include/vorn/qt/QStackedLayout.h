@@ -20,27 +20,27 @@ class QStackedLayout : public QLayout {
   QStackedLayout(const Proxy<qt::QStackedLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStackedLayout> typedProxy() const { return Proxy<qt::QStackedLayout>::wrap(remoteProxy()); }
   static QStackedLayout create();
-  static QStackedLayout create(const QWidget* a0);
-  static QStackedLayout create(const QLayout* a0);
-  int addWidget(const QWidget* a0) const;
-  int insertWidget(int a0, const QWidget* a1) const;
+  static QStackedLayout create(const QWidget* parent);
+  static QStackedLayout create(const QLayout* parentLayout);
+  int addWidget(const QWidget* w) const;
+  int insertWidget(int index, const QWidget* w) const;
   QWidget currentWidget() const;
   int currentIndex() const;
   QWidget widget(int a0) const;
   int count() const;
   std::int64_t stackingMode() const;
-  void setStackingMode(Enum a0) const;
+  void setStackingMode(Enum stackingMode) const;
   QSize sizeHint() const;
   QSize minimumSize() const;
-  void setGeometry(const QRect& a0) const;
+  void setGeometry(const QRect& rect) const;
   bool hasHeightForWidth() const;
-  int heightForWidth(int a0) const;
+  int heightForWidth(int width) const;
   void connectWidgetRemoved(std::function<void(std::int64_t)> handler) const;
   void disconnectWidgetRemoved() const;
   void connectCurrentChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentChanged() const;
-  void setCurrentIndex(int a0) const;
-  void setCurrentWidget(const QWidget* a0) const;
+  void setCurrentIndex(int index) const;
+  void setCurrentWidget(const QWidget* w) const;
  protected:
   QStackedLayout() = default;
 };

@@ -17,17 +17,17 @@ class QStackedWidget : public QFrame {
   explicit QStackedWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QStackedWidget(const Proxy<qt::QStackedWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStackedWidget> typedProxy() const { return Proxy<qt::QStackedWidget>::wrap(remoteProxy()); }
-  static QStackedWidget create(const QWidget* a0);
-  int addWidget(const QWidget* a0) const;
-  int insertWidget(int a0, const QWidget* a1) const;
-  void removeWidget(const QWidget* a0) const;
+  static QStackedWidget create(const QWidget* parent);
+  int addWidget(const QWidget* w) const;
+  int insertWidget(int index, const QWidget* w) const;
+  void removeWidget(const QWidget* w) const;
   QWidget currentWidget() const;
   int currentIndex() const;
   int indexOf(const QWidget* a0) const;
   QWidget widget(int a0) const;
   int count() const;
-  void setCurrentIndex(int a0) const;
-  void setCurrentWidget(const QWidget* a0) const;
+  void setCurrentIndex(int index) const;
+  void setCurrentWidget(const QWidget* w) const;
   void connectCurrentChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentChanged() const;
   void connectWidgetRemoved(std::function<void(std::int64_t)> handler) const;

@@ -17,18 +17,18 @@ class QState : public QAbstractState {
   explicit QState(const ObjectProxy& object) : RemoteObject(object) {}
   QState(const Proxy<qt::QState>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QState> typedProxy() const { return Proxy<qt::QState>::wrap(remoteProxy()); }
-  static QState create(const QState* a0);
-  static QState create(Enum a0, const QState* a1);
+  static QState create(const QState* parent);
+  static QState create(Enum childMode, const QState* parent);
   QAbstractState errorState() const;
-  void setErrorState(const QAbstractState* a0) const;
-  void addTransition(const QAbstractTransition* a0) const;
-  QAbstractTransition addTransition(const QAbstractState* a0) const;
-  void removeTransition(const QAbstractTransition* a0) const;
+  void setErrorState(const QAbstractState* state) const;
+  void addTransition(const QAbstractTransition* transition) const;
+  QAbstractTransition addTransition(const QAbstractState* target) const;
+  void removeTransition(const QAbstractTransition* transition) const;
   Array transitions() const;
   QAbstractState initialState() const;
-  void setInitialState(const QAbstractState* a0) const;
+  void setInitialState(const QAbstractState* state) const;
   std::int64_t childMode() const;
-  void setChildMode(Enum a0) const;
+  void setChildMode(Enum mode) const;
   void connectFinished(std::function<void()> handler) const;
   void disconnectFinished() const;
   void connectPropertiesAssigned(std::function<void()> handler) const;

@@ -24,19 +24,19 @@ class QStyle : public QObject {
   explicit QStyle(const ObjectProxy& object) : RemoteObject(object) {}
   QStyle(const Proxy<qt::QStyle>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyle> typedProxy() const { return Proxy<qt::QStyle>::wrap(remoteProxy()); }
-  void polish(const QWidget* a0) const;
-  void unpolish(const QWidget* a0) const;
-  void polish(const QApplication* a0) const;
-  void unpolish(const QApplication* a0) const;
-  QRect itemTextRect(const QFontMetrics& a0, const QRect& a1, int a2, bool a3, std::string_view a4) const;
-  QRect itemPixmapRect(const QRect& a0, int a1, const QPixmap& a2) const;
+  void polish(const QWidget* widget) const;
+  void unpolish(const QWidget* widget) const;
+  void polish(const QApplication* application) const;
+  void unpolish(const QApplication* application) const;
+  QRect itemTextRect(const QFontMetrics& fm, const QRect& r, int flags, bool enabled, std::string_view text) const;
+  QRect itemPixmapRect(const QRect& r, int flags, const QPixmap& pixmap) const;
   QPalette standardPalette() const;
-  static QRect visualRect(Enum a0, const QRect& a1, const QRect& a2);
-  static QPoint visualPos(Enum a0, const QRect& a1, const QPoint& a2);
-  static int sliderPositionFromValue(int a0, int a1, int a2, int a3, bool a4);
-  static int sliderValueFromPosition(int a0, int a1, int a2, int a3, bool a4);
-  static std::int64_t visualAlignment(Enum a0, Enum a1);
-  static QRect alignedRect(Enum a0, Enum a1, const QSize& a2, const QRect& a3);
+  static QRect visualRect(Enum direction, const QRect& boundingRect, const QRect& logicalRect);
+  static QPoint visualPos(Enum direction, const QRect& boundingRect, const QPoint& logicalPos);
+  static int sliderPositionFromValue(int min, int max, int val, int space, bool upsideDown);
+  static int sliderValueFromPosition(int min, int max, int pos, int space, bool upsideDown);
+  static std::int64_t visualAlignment(Enum direction, Enum alignment);
+  static QRect alignedRect(Enum direction, Enum alignment, const QSize& size, const QRect& rectangle);
   QStyle proxy() const;
  protected:
   QStyle() = default;

@@ -16,9 +16,9 @@ class QStyleOption : public virtual RemoteObject {
   explicit QStyleOption(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOption(const Proxy<qt::QStyleOption>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOption> typedProxy() const { return Proxy<qt::QStyleOption>::wrap(remoteProxy()); }
-  static QStyleOption create(int a0, int a1);
-  void init(const QWidget* a0) const;
-  void initFrom(const QWidget* a0) const;
+  static QStyleOption create(int version, int type);
+  void init(const QWidget* w) const;
+  void initFrom(const QWidget* w) const;
   /// "DestroyQStyleOption": the host drops the value object.
   void destroy() const;
  protected:

@@ -18,7 +18,7 @@ class QStyleOptionGraphicsItem : public QStyleOption {
   QStyleOptionGraphicsItem(const Proxy<qt::QStyleOptionGraphicsItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionGraphicsItem> typedProxy() const { return Proxy<qt::QStyleOptionGraphicsItem>::wrap(remoteProxy()); }
   static QStyleOptionGraphicsItem create();
-  static double levelOfDetailFromTransform(const QTransform& a0);
+  static double levelOfDetailFromTransform(const QTransform& worldTransform);
   /// "DestroyQStyleOptionGraphicsItem": the host drops the value object.
   void destroy() const;
  protected:

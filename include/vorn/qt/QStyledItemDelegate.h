@@ -23,13 +23,13 @@ class QStyledItemDelegate : public QAbstractItemDelegate {
   explicit QStyledItemDelegate(const ObjectProxy& object) : RemoteObject(object) {}
   QStyledItemDelegate(const Proxy<qt::QStyledItemDelegate>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyledItemDelegate> typedProxy() const { return Proxy<qt::QStyledItemDelegate>::wrap(remoteProxy()); }
-  static QStyledItemDelegate create(const QObject* a0);
-  QSize sizeHint(const QStyleOptionViewItem& a0, const QModelIndex& a1) const;
-  QWidget createEditor(const QWidget* a0, const QStyleOptionViewItem& a1, const QModelIndex& a2) const;
-  void setEditorData(const QWidget* a0, const QModelIndex& a1) const;
-  void setModelData(const QWidget* a0, const QAbstractItemModel* a1, const QModelIndex& a2) const;
-  void updateEditorGeometry(const QWidget* a0, const QStyleOptionViewItem& a1, const QModelIndex& a2) const;
-  std::string displayText(const Value& a0, const QLocale& a1) const;
+  static QStyledItemDelegate create(const QObject* parent);
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  QWidget createEditor(const QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  void setEditorData(const QWidget* editor, const QModelIndex& index) const;
+  void setModelData(const QWidget* editor, const QAbstractItemModel* model, const QModelIndex& index) const;
+  void updateEditorGeometry(const QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  std::string displayText(const Value& value, const QLocale& locale) const;
  protected:
   QStyledItemDelegate() = default;
 };

@@ -17,11 +17,11 @@ class QSwipeGesture : public QGesture {
   explicit QSwipeGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QSwipeGesture(const Proxy<qt::QSwipeGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSwipeGesture> typedProxy() const { return Proxy<qt::QSwipeGesture>::wrap(remoteProxy()); }
-  static QSwipeGesture create(const QObject* a0);
+  static QSwipeGesture create(const QObject* parent);
   std::int64_t horizontalDirection() const;
   std::int64_t verticalDirection() const;
   double swipeAngle() const;
-  void setSwipeAngle(double a0) const;
+  void setSwipeAngle(double value) const;
  protected:
   QSwipeGesture() = default;
 };

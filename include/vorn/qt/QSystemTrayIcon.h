@@ -19,23 +19,23 @@ class QSystemTrayIcon : public QObject {
   explicit QSystemTrayIcon(const ObjectProxy& object) : RemoteObject(object) {}
   QSystemTrayIcon(const Proxy<qt::QSystemTrayIcon>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSystemTrayIcon> typedProxy() const { return Proxy<qt::QSystemTrayIcon>::wrap(remoteProxy()); }
-  static QSystemTrayIcon create(const QObject* a0);
-  static QSystemTrayIcon create(const QIcon& a0, const QObject* a1);
-  void setContextMenu(const QMenu* a0) const;
+  static QSystemTrayIcon create(const QObject* parent);
+  static QSystemTrayIcon create(const QIcon& icon, const QObject* parent);
+  void setContextMenu(const QMenu* menu) const;
   QMenu contextMenu() const;
   QIcon icon() const;
-  void setIcon(const QIcon& a0) const;
+  void setIcon(const QIcon& icon) const;
   std::string toolTip() const;
-  void setToolTip(std::string_view a0) const;
+  void setToolTip(std::string_view tip) const;
   static bool isSystemTrayAvailable();
   static bool supportsMessages();
   QRect geometry() const;
   bool isVisible() const;
-  void setVisible(bool a0) const;
+  void setVisible(bool visible) const;
   void show() const;
   void hide() const;
-  void showMessage(std::string_view a0, std::string_view a1, const QIcon& a2, int a3) const;
-  void showMessage(std::string_view a0, std::string_view a1, Enum a2, int a3) const;
+  void showMessage(std::string_view title, std::string_view msg, const QIcon& icon, int msecs) const;
+  void showMessage(std::string_view title, std::string_view msg, Enum icon, int msecs) const;
   void connectActivated(std::function<void(std::int64_t)> handler) const;
   void disconnectActivated() const;
   void connectMessageClicked(std::function<void()> handler) const;

@@ -20,40 +20,40 @@ class QTableWidgetItem : public virtual RemoteObject {
   explicit QTableWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
   QTableWidgetItem(const Proxy<qt::QTableWidgetItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTableWidgetItem> typedProxy() const { return Proxy<qt::QTableWidgetItem>::wrap(remoteProxy()); }
-  static QTableWidgetItem create(int a0);
-  static QTableWidgetItem create(std::string_view a0, int a1);
-  static QTableWidgetItem create(const QIcon& a0, std::string_view a1, int a2);
+  static QTableWidgetItem create(int type);
+  static QTableWidgetItem create(std::string_view text, int type);
+  static QTableWidgetItem create(const QIcon& icon, std::string_view text, int type);
   QTableWidget tableWidget() const;
   int row() const;
   int column() const;
-  void setSelected(bool a0) const;
+  void setSelected(bool select) const;
   bool isSelected() const;
   std::int64_t flags() const;
-  void setFlags(Enum a0) const;
+  void setFlags(Enum flags) const;
   std::string text() const;
-  void setText(std::string_view a0) const;
+  void setText(std::string_view text) const;
   QIcon icon() const;
-  void setIcon(const QIcon& a0) const;
+  void setIcon(const QIcon& icon) const;
   std::string statusTip() const;
-  void setStatusTip(std::string_view a0) const;
+  void setStatusTip(std::string_view statusTip) const;
   std::string toolTip() const;
-  void setToolTip(std::string_view a0) const;
+  void setToolTip(std::string_view toolTip) const;
   std::string whatsThis() const;
-  void setWhatsThis(std::string_view a0) const;
+  void setWhatsThis(std::string_view whatsThis) const;
   QFont font() const;
-  void setFont(const QFont& a0) const;
+  void setFont(const QFont& font) const;
   int textAlignment() const;
-  void setTextAlignment(int a0) const;
+  void setTextAlignment(int alignment) const;
   QBrush background() const;
-  void setBackground(const QBrush& a0) const;
+  void setBackground(const QBrush& brush) const;
   QBrush foreground() const;
-  void setForeground(const QBrush& a0) const;
+  void setForeground(const QBrush& brush) const;
   std::int64_t checkState() const;
-  void setCheckState(Enum a0) const;
+  void setCheckState(Enum state) const;
   QSize sizeHint() const;
-  void setSizeHint(const QSize& a0) const;
-  Value data(int a0) const;
-  void setData(int a0, const Value& a1) const;
+  void setSizeHint(const QSize& size) const;
+  Value data(int role) const;
+  void setData(int role, const Value& value) const;
   int type() const;
   /// "DestroyQTableWidgetItem": the host drops the value object.
   void destroy() const;

@@ -16,7 +16,7 @@ class QTableWidgetSelectionRange : public virtual RemoteObject {
   QTableWidgetSelectionRange(const Proxy<qt::QTableWidgetSelectionRange>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTableWidgetSelectionRange> typedProxy() const { return Proxy<qt::QTableWidgetSelectionRange>::wrap(remoteProxy()); }
   static QTableWidgetSelectionRange create();
-  static QTableWidgetSelectionRange create(int a0, int a1, int a2, int a3);
+  static QTableWidgetSelectionRange create(int top, int left, int bottom, int right);
   int topRow() const;
   int bottomRow() const;
   int leftColumn() const;

@@ -18,10 +18,10 @@ class QTapAndHoldGesture : public QGesture {
   explicit QTapAndHoldGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QTapAndHoldGesture(const Proxy<qt::QTapAndHoldGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTapAndHoldGesture> typedProxy() const { return Proxy<qt::QTapAndHoldGesture>::wrap(remoteProxy()); }
-  static QTapAndHoldGesture create(const QObject* a0);
+  static QTapAndHoldGesture create(const QObject* parent);
   QPointF position() const;
-  void setPosition(const QPointF& a0) const;
-  static void setTimeout(int a0);
+  void setPosition(const QPointF& pos) const;
+  static void setTimeout(int msecs);
   static int timeout();
  protected:
   QTapAndHoldGesture() = default;

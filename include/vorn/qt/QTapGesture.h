@@ -18,9 +18,9 @@ class QTapGesture : public QGesture {
   explicit QTapGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QTapGesture(const Proxy<qt::QTapGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTapGesture> typedProxy() const { return Proxy<qt::QTapGesture>::wrap(remoteProxy()); }
-  static QTapGesture create(const QObject* a0);
+  static QTapGesture create(const QObject* parent);
   QPointF position() const;
-  void setPosition(const QPointF& a0) const;
+  void setPosition(const QPointF& pos) const;
  protected:
   QTapGesture() = default;
 };

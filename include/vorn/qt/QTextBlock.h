@@ -21,7 +21,7 @@ class QTextBlock : public virtual RemoteObject {
   bool isValid() const;
   int position() const;
   int length() const;
-  bool contains(int a0) const;
+  bool contains(int position) const;
   void clearLayout() const;
   int blockFormatIndex() const;
   QTextCharFormat charFormat() const;
@@ -30,14 +30,14 @@ class QTextBlock : public virtual RemoteObject {
   std::string text() const;
   QTextDocument document() const;
   int userState() const;
-  void setUserState(int a0) const;
+  void setUserState(int state) const;
   int revision() const;
-  void setRevision(int a0) const;
+  void setRevision(int rev) const;
   bool isVisible() const;
-  void setVisible(bool a0) const;
+  void setVisible(bool visible) const;
   int blockNumber() const;
   int firstLineNumber() const;
-  void setLineCount(int a0) const;
+  void setLineCount(int count) const;
   int lineCount() const;
   QTextBlock next() const;
   QTextBlock previous() const;

@@ -18,7 +18,7 @@ class QTextFrame : public QTextObject {
   explicit QTextFrame(const ObjectProxy& object) : RemoteObject(object) {}
   QTextFrame(const Proxy<qt::QTextFrame>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTextFrame> typedProxy() const { return Proxy<qt::QTextFrame>::wrap(remoteProxy()); }
-  static QTextFrame create(const QTextDocument* a0);
+  static QTextFrame create(const QTextDocument* doc);
   QTextCursor firstCursorPosition() const;
   QTextCursor lastCursorPosition() const;
   int firstPosition() const;

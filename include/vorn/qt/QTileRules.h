@@ -15,8 +15,8 @@ class QTileRules : public virtual RemoteObject {
   explicit QTileRules(const ObjectProxy& object) : RemoteObject(object) {}
   QTileRules(const Proxy<qt::QTileRules>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTileRules> typedProxy() const { return Proxy<qt::QTileRules>::wrap(remoteProxy()); }
-  static QTileRules create(Enum a0, Enum a1);
-  static QTileRules create(Enum a0);
+  static QTileRules create(Enum horizontalRule, Enum verticalRule);
+  static QTileRules create(Enum rule);
   /// "DestroyQTileRules": the host drops the value object.
   void destroy() const;
  protected:

@@ -16,26 +16,26 @@ class QTime : public virtual RemoteObject {
   QTime(const Proxy<qt::QTime>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTime> typedProxy() const { return Proxy<qt::QTime>::wrap(remoteProxy()); }
   static QTime create();
-  static QTime create(int a0, int a1, int a2, int a3);
+  static QTime create(int h, int m, int s, int ms);
   bool isNull() const;
   bool isValid() const;
   int hour() const;
   int minute() const;
   int second() const;
   int msec() const;
-  std::string toString(Enum a0) const;
-  std::string toString(std::string_view a0) const;
-  bool setHMS(int a0, int a1, int a2, int a3) const;
-  QTime addSecs(int a0) const;
+  std::string toString(Enum f) const;
+  std::string toString(std::string_view format) const;
+  bool setHMS(int h, int m, int s, int ms) const;
+  QTime addSecs(int secs) const;
   int secsTo(const QTime& a0) const;
-  QTime addMSecs(int a0) const;
+  QTime addMSecs(int ms) const;
   int msecsTo(const QTime& a0) const;
-  static QTime fromMSecsSinceStartOfDay(int a0);
+  static QTime fromMSecsSinceStartOfDay(int msecs);
   int msecsSinceStartOfDay() const;
   static QTime currentTime();
-  static QTime fromString(std::string_view a0, Enum a1);
-  static QTime fromString(std::string_view a0, std::string_view a1);
-  static bool isValid(int a0, int a1, int a2, int a3);
+  static QTime fromString(std::string_view s, Enum f);
+  static QTime fromString(std::string_view s, std::string_view format);
+  static bool isValid(int h, int m, int s, int ms);
   /// "DestroyQTime": the host drops the value object.
   void destroy() const;
  protected:

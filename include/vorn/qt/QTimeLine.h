@@ -16,31 +16,31 @@ class QTimeLine : public QObject {
   explicit QTimeLine(const ObjectProxy& object) : RemoteObject(object) {}
   QTimeLine(const Proxy<qt::QTimeLine>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTimeLine> typedProxy() const { return Proxy<qt::QTimeLine>::wrap(remoteProxy()); }
-  static QTimeLine create(int a0, const QObject* a1);
+  static QTimeLine create(int duration, const QObject* parent);
   std::int64_t state() const;
   int loopCount() const;
-  void setLoopCount(int a0) const;
+  void setLoopCount(int count) const;
   std::int64_t direction() const;
-  void setDirection(Enum a0) const;
+  void setDirection(Enum direction) const;
   int duration() const;
-  void setDuration(int a0) const;
+  void setDuration(int duration) const;
   int startFrame() const;
-  void setStartFrame(int a0) const;
+  void setStartFrame(int frame) const;
   int endFrame() const;
-  void setEndFrame(int a0) const;
-  void setFrameRange(int a0, int a1) const;
+  void setEndFrame(int frame) const;
+  void setFrameRange(int startFrame, int endFrame) const;
   int updateInterval() const;
-  void setUpdateInterval(int a0) const;
+  void setUpdateInterval(int interval) const;
   int currentTime() const;
   int currentFrame() const;
   double currentValue() const;
-  int frameForTime(int a0) const;
-  double valueForTime(int a0) const;
+  int frameForTime(int msec) const;
+  double valueForTime(int msec) const;
   void start() const;
   void resume() const;
   void stop() const;
-  void setPaused(bool a0) const;
-  void setCurrentTime(int a0) const;
+  void setPaused(bool paused) const;
+  void setCurrentTime(int msec) const;
   void toggleDirection() const;
   void connectValueChanged(std::function<void(double)> handler) const;
   void disconnectValueChanged() const;

@@ -16,17 +16,17 @@ class QTimer : public QObject {
   explicit QTimer(const ObjectProxy& object) : RemoteObject(object) {}
   QTimer(const Proxy<qt::QTimer>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTimer> typedProxy() const { return Proxy<qt::QTimer>::wrap(remoteProxy()); }
-  static QTimer create(const QObject* a0);
+  static QTimer create(const QObject* parent);
   bool isActive() const;
   int timerId() const;
-  void setInterval(int a0) const;
+  void setInterval(int msec) const;
   int interval() const;
   int remainingTime() const;
-  void setTimerType(Enum a0) const;
+  void setTimerType(Enum atype) const;
   std::int64_t timerType() const;
-  void setSingleShot(bool a0) const;
+  void setSingleShot(bool singleShot) const;
   bool isSingleShot() const;
-  void start(int a0) const;
+  void start(int msec) const;
   void start() const;
   void stop() const;
   void connectTimeout(std::function<void()> handler) const;

@@ -18,27 +18,27 @@ class QToolBox : public QFrame {
   explicit QToolBox(const ObjectProxy& object) : RemoteObject(object) {}
   QToolBox(const Proxy<qt::QToolBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QToolBox> typedProxy() const { return Proxy<qt::QToolBox>::wrap(remoteProxy()); }
-  static QToolBox create(const QWidget* a0, Enum a1);
-  int addItem(const QWidget* a0, std::string_view a1) const;
-  int addItem(const QWidget* a0, const QIcon& a1, std::string_view a2) const;
-  int insertItem(int a0, const QWidget* a1, std::string_view a2) const;
-  int insertItem(int a0, const QWidget* a1, const QIcon& a2, std::string_view a3) const;
-  void removeItem(int a0) const;
-  void setItemEnabled(int a0, bool a1) const;
-  bool isItemEnabled(int a0) const;
-  void setItemText(int a0, std::string_view a1) const;
-  std::string itemText(int a0) const;
-  void setItemIcon(int a0, const QIcon& a1) const;
-  QIcon itemIcon(int a0) const;
-  void setItemToolTip(int a0, std::string_view a1) const;
-  std::string itemToolTip(int a0) const;
+  static QToolBox create(const QWidget* parent, Enum f);
+  int addItem(const QWidget* widget, std::string_view text) const;
+  int addItem(const QWidget* widget, const QIcon& icon, std::string_view text) const;
+  int insertItem(int index, const QWidget* widget, std::string_view text) const;
+  int insertItem(int index, const QWidget* widget, const QIcon& icon, std::string_view text) const;
+  void removeItem(int index) const;
+  void setItemEnabled(int index, bool enabled) const;
+  bool isItemEnabled(int index) const;
+  void setItemText(int index, std::string_view text) const;
+  std::string itemText(int index) const;
+  void setItemIcon(int index, const QIcon& icon) const;
+  QIcon itemIcon(int index) const;
+  void setItemToolTip(int index, std::string_view toolTip) const;
+  std::string itemToolTip(int index) const;
   int currentIndex() const;
   QWidget currentWidget() const;
-  QWidget widget(int a0) const;
-  int indexOf(const QWidget* a0) const;
+  QWidget widget(int index) const;
+  int indexOf(const QWidget* widget) const;
   int count() const;
-  void setCurrentIndex(int a0) const;
-  void setCurrentWidget(const QWidget* a0) const;
+  void setCurrentIndex(int index) const;
+  void setCurrentWidget(const QWidget* widget) const;
   void connectCurrentChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentChanged() const;
  protected:

@@ -20,21 +20,21 @@ class QToolButton : public QAbstractButton {
   explicit QToolButton(const ObjectProxy& object) : RemoteObject(object) {}
   QToolButton(const Proxy<qt::QToolButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QToolButton> typedProxy() const { return Proxy<qt::QToolButton>::wrap(remoteProxy()); }
-  static QToolButton create(const QWidget* a0);
+  static QToolButton create(const QWidget* parent);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   std::int64_t toolButtonStyle() const;
   std::int64_t arrowType() const;
-  void setArrowType(Enum a0) const;
-  void setMenu(const QMenu* a0) const;
+  void setArrowType(Enum type) const;
+  void setMenu(const QMenu* menu) const;
   QMenu menu() const;
-  void setPopupMode(Enum a0) const;
+  void setPopupMode(Enum mode) const;
   std::int64_t popupMode() const;
   QAction defaultAction() const;
-  void setAutoRaise(bool a0) const;
+  void setAutoRaise(bool enable) const;
   bool autoRaise() const;
   void showMenu() const;
-  void setToolButtonStyle(Enum a0) const;
+  void setToolButtonStyle(Enum style) const;
   void setDefaultAction(const QAction* a0) const;
   void connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectTriggered() const;

@@ -20,9 +20,9 @@ class QToolTip : public virtual RemoteObject {
   explicit QToolTip(const ObjectProxy& object) : RemoteObject(object) {}
   QToolTip(const Proxy<qt::QToolTip>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QToolTip> typedProxy() const { return Proxy<qt::QToolTip>::wrap(remoteProxy()); }
-  static void showText(const QPoint& a0, std::string_view a1, const QWidget* a2);
-  static void showText(const QPoint& a0, std::string_view a1, const QWidget* a2, const QRect& a3);
-  static void showText(const QPoint& a0, std::string_view a1, const QWidget* a2, const QRect& a3, int a4);
+  static void showText(const QPoint& pos, std::string_view text, const QWidget* w);
+  static void showText(const QPoint& pos, std::string_view text, const QWidget* w, const QRect& rect);
+  static void showText(const QPoint& pos, std::string_view text, const QWidget* w, const QRect& rect, int msecShowTime);
   static void hideText();
   static bool isVisible();
   static std::string text();

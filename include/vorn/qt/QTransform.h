@@ -25,8 +25,8 @@ class QTransform : public virtual RemoteObject {
   Proxy<qt::QTransform> typedProxy() const { return Proxy<qt::QTransform>::wrap(remoteProxy()); }
   static QTransform create(Enum a0);
   static QTransform create();
-  static QTransform create(double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8);
-  static QTransform create(double a0, double a1, double a2, double a3, double a4, double a5);
+  static QTransform create(double h11, double h12, double h13, double h21, double h22, double h23, double h31, double h32, double h33);
+  static QTransform create(double h11, double h12, double h21, double h22, double dx, double dy);
   bool isAffine() const;
   bool isIdentity() const;
   bool isInvertible() const;
@@ -46,26 +46,26 @@ class QTransform : public virtual RemoteObject {
   double m33() const;
   double dx() const;
   double dy() const;
-  void setMatrix(double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8) const;
+  void setMatrix(double m11, double m12, double m13, double m21, double m22, double m23, double m31, double m32, double m33) const;
   QTransform adjoint() const;
   QTransform transposed() const;
-  QTransform translate(double a0, double a1) const;
-  QTransform scale(double a0, double a1) const;
-  QTransform shear(double a0, double a1) const;
-  QTransform rotate(double a0, Enum a1) const;
-  QTransform rotateRadians(double a0, Enum a1) const;
+  QTransform translate(double dx, double dy) const;
+  QTransform scale(double sx, double sy) const;
+  QTransform shear(double sh, double sv) const;
+  QTransform rotate(double a, Enum axis) const;
+  QTransform rotateRadians(double a, Enum axis) const;
   void reset() const;
-  QPoint map(const QPoint& a0) const;
-  QPointF map(const QPointF& a0) const;
-  QPolygonF map(const QPolygonF& a0) const;
-  QPolygon map(const QPolygon& a0) const;
-  QRegion map(const QRegion& a0) const;
-  QPainterPath map(const QPainterPath& a0) const;
-  QPolygon mapToPolygon(const QRect& a0) const;
+  QPoint map(const QPoint& p) const;
+  QPointF map(const QPointF& p) const;
+  QPolygonF map(const QPolygonF& a) const;
+  QPolygon map(const QPolygon& a) const;
+  QRegion map(const QRegion& r) const;
+  QPainterPath map(const QPainterPath& p) const;
+  QPolygon mapToPolygon(const QRect& r) const;
   QRect mapRect(const QRect& a0) const;
   QRectF mapRect(const QRectF& a0) const;
-  static QTransform fromTranslate(double a0, double a1);
-  static QTransform fromScale(double a0, double a1);
+  static QTransform fromTranslate(double dx, double dy);
+  static QTransform fromScale(double dx, double dy);
   /// "DestroyQTransform": the host drops the value object.
   void destroy() const;
  protected:

@@ -18,16 +18,16 @@ class QTreeWidget : public QTreeView {
   explicit QTreeWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QTreeWidget(const Proxy<qt::QTreeWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTreeWidget> typedProxy() const { return Proxy<qt::QTreeWidget>::wrap(remoteProxy()); }
-  static QTreeWidget create(const QWidget* a0);
+  static QTreeWidget create(const QWidget* parent);
   int columnCount() const;
-  void setColumnCount(int a0) const;
+  void setColumnCount(int columns) const;
   int topLevelItemCount() const;
-  void setHeaderLabels(const std::vector<std::string>& a0) const;
-  void setHeaderLabel(std::string_view a0) const;
+  void setHeaderLabels(const std::vector<std::string>& labels) const;
+  void setHeaderLabel(std::string_view label) const;
   int currentColumn() const;
   int sortColumn() const;
-  void sortItems(int a0, Enum a1) const;
-  void setSelectionModel(const QItemSelectionModel* a0) const;
+  void sortItems(int column, Enum order) const;
+  void setSelectionModel(const QItemSelectionModel* selectionModel) const;
   void clear() const;
   void connectItemSelectionChanged(std::function<void()> handler) const;
   void disconnectItemSelectionChanged() const;

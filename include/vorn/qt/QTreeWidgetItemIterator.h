@@ -16,7 +16,7 @@ class QTreeWidgetItemIterator : public virtual RemoteObject {
   explicit QTreeWidgetItemIterator(const ObjectProxy& object) : RemoteObject(object) {}
   QTreeWidgetItemIterator(const Proxy<qt::QTreeWidgetItemIterator>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTreeWidgetItemIterator> typedProxy() const { return Proxy<qt::QTreeWidgetItemIterator>::wrap(remoteProxy()); }
-  static QTreeWidgetItemIterator create(const QTreeWidget* a0, Enum a1);
+  static QTreeWidgetItemIterator create(const QTreeWidget* widget, Enum flags);
   /// "DestroyQTreeWidgetItemIterator": the host drops the value object.
   void destroy() const;
  protected:

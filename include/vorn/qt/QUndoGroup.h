@@ -18,13 +18,13 @@ class QUndoGroup : public QObject {
   explicit QUndoGroup(const ObjectProxy& object) : RemoteObject(object) {}
   QUndoGroup(const Proxy<qt::QUndoGroup>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QUndoGroup> typedProxy() const { return Proxy<qt::QUndoGroup>::wrap(remoteProxy()); }
-  static QUndoGroup create(const QObject* a0);
-  void addStack(const QUndoStack* a0) const;
-  void removeStack(const QUndoStack* a0) const;
+  static QUndoGroup create(const QObject* parent);
+  void addStack(const QUndoStack* stack) const;
+  void removeStack(const QUndoStack* stack) const;
   Array stacks() const;
   QUndoStack activeStack() const;
-  QAction createUndoAction(const QObject* a0, std::string_view a1) const;
-  QAction createRedoAction(const QObject* a0, std::string_view a1) const;
+  QAction createUndoAction(const QObject* parent, std::string_view prefix) const;
+  QAction createRedoAction(const QObject* parent, std::string_view prefix) const;
   bool canUndo() const;
   bool canRedo() const;
   std::string undoText() const;
@@ -32,7 +32,7 @@ class QUndoGroup : public QObject {
   bool isClean() const;
   void undo() const;
   void redo() const;
-  void setActiveStack(const QUndoStack* a0) const;
+  void setActiveStack(const QUndoStack* stack) const;
   void connectActiveStackChanged(std::function<void(Proxy<qt::QUndoStack>)> handler) const;
   void disconnectActiveStackChanged() const;
   void connectIndexChanged(std::function<void(std::int64_t)> handler) const;

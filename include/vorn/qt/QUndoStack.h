@@ -17,7 +17,7 @@ class QUndoStack : public QObject {
   explicit QUndoStack(const ObjectProxy& object) : RemoteObject(object) {}
   QUndoStack(const Proxy<qt::QUndoStack>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QUndoStack> typedProxy() const { return Proxy<qt::QUndoStack>::wrap(remoteProxy()); }
-  static QUndoStack create(const QObject* a0);
+  static QUndoStack create(const QObject* parent);
   void clear() const;
   bool canUndo() const;
   bool canRedo() const;
@@ -25,22 +25,22 @@ class QUndoStack : public QObject {
   std::string redoText() const;
   int count() const;
   int index() const;
-  std::string text(int a0) const;
-  QAction createUndoAction(const QObject* a0, std::string_view a1) const;
-  QAction createRedoAction(const QObject* a0, std::string_view a1) const;
+  std::string text(int idx) const;
+  QAction createUndoAction(const QObject* parent, std::string_view prefix) const;
+  QAction createRedoAction(const QObject* parent, std::string_view prefix) const;
   bool isActive() const;
   bool isClean() const;
   int cleanIndex() const;
-  void beginMacro(std::string_view a0) const;
+  void beginMacro(std::string_view text) const;
   void endMacro() const;
-  void setUndoLimit(int a0) const;
+  void setUndoLimit(int limit) const;
   int undoLimit() const;
   void setClean() const;
   void resetClean() const;
-  void setIndex(int a0) const;
+  void setIndex(int idx) const;
   void undo() const;
   void redo() const;
-  void setActive(bool a0) const;
+  void setActive(bool active) const;
   void connectIndexChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectIndexChanged() const;
   void connectCleanChanged(std::function<void(bool)> handler) const;

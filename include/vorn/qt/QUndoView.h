@@ -20,17 +20,17 @@ class QUndoView : public QListView {
   explicit QUndoView(const ObjectProxy& object) : RemoteObject(object) {}
   QUndoView(const Proxy<qt::QUndoView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QUndoView> typedProxy() const { return Proxy<qt::QUndoView>::wrap(remoteProxy()); }
-  static QUndoView create(const QWidget* a0);
-  static QUndoView create(const QUndoStack* a0, const QWidget* a1);
-  static QUndoView create(const QUndoGroup* a0, const QWidget* a1);
+  static QUndoView create(const QWidget* parent);
+  static QUndoView create(const QUndoStack* stack, const QWidget* parent);
+  static QUndoView create(const QUndoGroup* group, const QWidget* parent);
   QUndoStack stack() const;
   QUndoGroup group() const;
-  void setEmptyLabel(std::string_view a0) const;
+  void setEmptyLabel(std::string_view label) const;
   std::string emptyLabel() const;
-  void setCleanIcon(const QIcon& a0) const;
+  void setCleanIcon(const QIcon& icon) const;
   QIcon cleanIcon() const;
-  void setStack(const QUndoStack* a0) const;
-  void setGroup(const QUndoGroup* a0) const;
+  void setStack(const QUndoStack* stack) const;
+  void setGroup(const QUndoGroup* group) const;
  protected:
   QUndoView() = default;
 };

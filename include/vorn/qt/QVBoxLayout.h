@@ -18,7 +18,7 @@ class QVBoxLayout : public QBoxLayout {
   QVBoxLayout(const Proxy<qt::QVBoxLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QVBoxLayout> typedProxy() const { return Proxy<qt::QVBoxLayout>::wrap(remoteProxy()); }
   static QVBoxLayout create();
-  static QVBoxLayout create(const QWidget* a0);
+  static QVBoxLayout create(const QWidget* parent);
  protected:
   QVBoxLayout() = default;
 };

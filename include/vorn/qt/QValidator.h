@@ -17,7 +17,7 @@ class QValidator : public QObject {
   explicit QValidator(const ObjectProxy& object) : RemoteObject(object) {}
   QValidator(const Proxy<qt::QValidator>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QValidator> typedProxy() const { return Proxy<qt::QValidator>::wrap(remoteProxy()); }
-  void setLocale(const QLocale& a0) const;
+  void setLocale(const QLocale& locale) const;
   QLocale locale() const;
   void connectChanged(std::function<void()> handler) const;
   void disconnectChanged() const;

@@ -22,9 +22,9 @@ class QWhatsThis : public virtual RemoteObject {
   static void enterWhatsThisMode();
   static bool inWhatsThisMode();
   static void leaveWhatsThisMode();
-  static void showText(const QPoint& a0, std::string_view a1, const QWidget* a2);
+  static void showText(const QPoint& pos, std::string_view text, const QWidget* w);
   static void hideText();
-  static QAction createAction(const QObject* a0);
+  static QAction createAction(const QObject* parent);
   /// "DestroyQWhatsThis": the host drops the value object.
   void destroy() const;
  protected:

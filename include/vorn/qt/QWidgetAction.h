@@ -18,11 +18,11 @@ class QWidgetAction : public QAction {
   explicit QWidgetAction(const ObjectProxy& object) : RemoteObject(object) {}
   QWidgetAction(const Proxy<qt::QWidgetAction>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWidgetAction> typedProxy() const { return Proxy<qt::QWidgetAction>::wrap(remoteProxy()); }
-  static QWidgetAction create(const QObject* a0);
-  void setDefaultWidget(const QWidget* a0) const;
+  static QWidgetAction create(const QObject* parent);
+  void setDefaultWidget(const QWidget* w) const;
   QWidget defaultWidget() const;
-  QWidget requestWidget(const QWidget* a0) const;
-  void releaseWidget(const QWidget* a0) const;
+  QWidget requestWidget(const QWidget* parent) const;
+  void releaseWidget(const QWidget* widget) const;
  protected:
   QWidgetAction() = default;
 };

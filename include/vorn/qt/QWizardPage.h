@@ -17,19 +17,19 @@ class QWizardPage : public QWidget {
   explicit QWizardPage(const ObjectProxy& object) : RemoteObject(object) {}
   QWizardPage(const Proxy<qt::QWizardPage>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWizardPage> typedProxy() const { return Proxy<qt::QWizardPage>::wrap(remoteProxy()); }
-  static QWizardPage create(const QWidget* a0);
-  void setTitle(std::string_view a0) const;
+  static QWizardPage create(const QWidget* parent);
+  void setTitle(std::string_view title) const;
   std::string title() const;
-  void setSubTitle(std::string_view a0) const;
+  void setSubTitle(std::string_view subTitle) const;
   std::string subTitle() const;
-  void setPixmap(Enum a0, const QPixmap& a1) const;
-  QPixmap pixmap(Enum a0) const;
-  void setFinalPage(bool a0) const;
+  void setPixmap(Enum which, const QPixmap& pixmap) const;
+  QPixmap pixmap(Enum which) const;
+  void setFinalPage(bool finalPage) const;
   bool isFinalPage() const;
-  void setCommitPage(bool a0) const;
+  void setCommitPage(bool commitPage) const;
   bool isCommitPage() const;
-  void setButtonText(Enum a0, std::string_view a1) const;
-  std::string buttonText(Enum a0) const;
+  void setButtonText(Enum which, std::string_view text) const;
+  std::string buttonText(Enum which) const;
   void initializePage() const;
   void cleanupPage() const;
   bool validatePage() const;
