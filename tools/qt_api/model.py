@@ -110,7 +110,7 @@ def collect_classes(unit, qt_include, registry):
     return classes
 
 
-def _derives_from(info, root, classes, seen=None):
+def _derives_from(info, root, classes):
     if info.name == root:
         return True
     return any(_derives_from(classes[b], root, classes) for b in info.bases if b in classes)
