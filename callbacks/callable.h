@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "protocol/value.h"
+#include "vorn/value.h"
 
 namespace vorn {
 

@@ -16,7 +16,7 @@
 
 #include "callbacks/callable.h"
 #include "vorn/proxy.h"
-#include "protocol/value.h"
+#include "vorn/value.h"
 
 namespace vorn {
 namespace callable_detail {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "callbacks/callable.h"
-#include "protocol/value.h"
+#include "vorn/value.h"
 
 namespace vorn {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "callbacks/callable.h"
-#include "protocol/value.h"
+#include "vorn/value.h"
 
 namespace vorn {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "protocol/value.h"
+#include "vorn/value.h"
 
 namespace vorn {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "protocol/value.h"
+#include "vorn/value.h"
 
 namespace vorn {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "protocol/value.h"
+#include "vorn/value.h"
 
 namespace vorn {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "callbacks/callable.h"
-#include "protocol/value.h"
+#include "vorn/value.h"
 
 namespace vorn {
 

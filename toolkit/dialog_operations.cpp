@@ -2,12 +2,14 @@
 
 #include "transport/call_host.h"
 #include "toolkit/toolkit_call.h"
+#include "vorn/qt/QDialog.h"
+#include "vorn/qt/QWidget.h"
 
 namespace vorn {
 
 Proxy<qt::QDialog> newQDialog(Proxy<qt::QWidget> parent, std::int64_t flags) {
-  constexpr std::string_view operation = "widgets.NewQDialog";
-  return expectObject<qt::QDialog>(operation, callHost(staticCall(operation, {parent, Enum{flags}})));
+  const QWidget parentWidget(parent.object());
+  return expectExactObject<qt::QDialog>("widgets.NewQDialog", QDialog::create(&parentWidget, Enum{flags}));
 }
 
 std::int64_t exec(Proxy<qt::QDialog> dialog) {
@@ -15,6 +17,6 @@ std::int64_t exec(Proxy<qt::QDialog> dialog) {
   return expectNumber(method, callHost(methodCall(dialog.object(), method, {})));
 }
 
-void accept(Proxy<qt::QDialog> dialog) { callHost(methodCall(dialog.object(), "Accept", {})); }
+void accept(Proxy<qt::QDialog> dialog) { QDialog(dialog.object()).accept(); }
 
 }  // namespace vorn

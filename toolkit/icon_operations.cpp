@@ -2,12 +2,12 @@
 
 #include "transport/call_host.h"
 #include "toolkit/toolkit_call.h"
+#include "vorn/qt/QIcon.h"
 
 namespace vorn {
 
 Proxy<qt::QIcon> newQIcon(std::string_view fileName) {
-  constexpr std::string_view operation = "gui.NewQIcon5";
-  return expectObject<qt::QIcon>(operation, callHost(staticCall(operation, {fileName})));
+  return expectExactObject<qt::QIcon>("gui.NewQIcon5", QIcon::create(fileName));
 }
 
 Proxy<qt::QPixmap> pixmap(Proxy<qt::QIcon> icon, std::int64_t width, std::int64_t height,

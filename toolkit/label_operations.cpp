@@ -2,29 +2,32 @@
 
 #include "transport/call_host.h"
 #include "toolkit/toolkit_call.h"
+#include "vorn/qt/QLabel.h"
+#include "vorn/qt/QPixmap.h"
+#include "vorn/qt/QWidget.h"
 
 namespace vorn {
 
 Proxy<qt::QLabel> newQLabel(Proxy<qt::QWidget> parent, std::int64_t flags) {
-  constexpr std::string_view operation = "widgets.NewQLabel";
-  return expectObject<qt::QLabel>(operation, callHost(staticCall(operation, {parent, Enum{flags}})));
+  const QWidget parentWidget(parent.object());
+  return expectExactObject<qt::QLabel>("widgets.NewQLabel", QLabel::create(&parentWidget, Enum{flags}));
 }
 
 Proxy<qt::QLabel> newQLabel(std::string_view text, Proxy<qt::QWidget> parent, std::int64_t flags) {
-  constexpr std::string_view operation = "widgets.NewQLabel2";
-  return expectObject<qt::QLabel>(operation, callHost(staticCall(operation, {text, parent, Enum{flags}})));
+  const QWidget parentWidget(parent.object());
+  return expectExactObject<qt::QLabel>("widgets.NewQLabel2", QLabel::create(text, &parentWidget, Enum{flags}));
 }
 
 void setText(Proxy<qt::QLabel> label, std::string_view text) {
-  callHost(methodCall(label.object(), "SetText", {text}));
+  QLabel(label.object()).setText(text);
 }
 
 void setAlignment(Proxy<qt::QLabel> label, std::int64_t alignment) {
-  callHost(methodCall(label.object(), "SetAlignment", {Enum{alignment}}));
+  QLabel(label.object()).setAlignment(Enum{alignment});
 }
 
 void setPixmap(Proxy<qt::QLabel> label, Proxy<qt::QPixmap> pixmap) {
-  callHost(methodCall(label.object(), "SetPixmap", {pixmap}));
+  QLabel(label.object()).setPixmap(QPixmap(pixmap.object()));
 }
 
 void setWordWrap(Proxy<qt::QLabel> label, bool on) {

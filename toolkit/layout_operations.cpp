@@ -2,17 +2,17 @@
 
 #include "transport/call_host.h"
 #include "toolkit/toolkit_call.h"
+#include "vorn/qt/QHBoxLayout.h"
+#include "vorn/qt/QVBoxLayout.h"
 
 namespace vorn {
 
 Proxy<qt::QVBoxLayout> newQVBoxLayout() {
-  constexpr std::string_view operation = "widgets.NewQVBoxLayout";
-  return expectObject<qt::QVBoxLayout>(operation, callHost(staticCall(operation, {})));
+  return expectExactObject<qt::QVBoxLayout>("widgets.NewQVBoxLayout", QVBoxLayout::create());
 }
 
 Proxy<qt::QHBoxLayout> newQHBoxLayout() {
-  constexpr std::string_view operation = "widgets.NewQHBoxLayout";
-  return expectObject<qt::QHBoxLayout>(operation, callHost(staticCall(operation, {})));
+  return expectExactObject<qt::QHBoxLayout>("widgets.NewQHBoxLayout", QHBoxLayout::create());
 }
 
 void addWidget(Proxy<qt::QBoxLayout> layout, Proxy<qt::QWidget> widget, std::int64_t stretch,

@@ -10,7 +10,7 @@
 
 #include "vorn/error.h"
 #include "vorn/proxy.h"
-#include "protocol/value.h"
+#include "vorn/value.h"
 #include "protocol/wire.h"
 #include "transport/call_host.h"
 
@@ -40,6 +40,14 @@ Proxy<K> expectObject(std::string_view operation, const Value& answer) {
   if (auto proxy = objectResult<K>(answer)) return *proxy;
   abandonForAnswer(operation, answer,
                    "an object of class \"" + std::string(K::wireName) + "\"");
+}
+
+/// Answer rule "object of class K" applied to what a generated operation
+/// (include/vorn/qt/) gave back: that accepts derived classes and null, the
+/// demo's operations want exactly K.
+template <class K, class Wrapper>
+Proxy<K> expectExactObject(std::string_view operation, const Wrapper& answer) {
+  return expectObject<K>(operation, answer.isNullObject() ? Value() : Value(answer.remoteProxy()));
 }
 
 /// Answer rule "number": the number truncated toward zero to a signed 64-bit

@@ -2,21 +2,23 @@
 
 #include "transport/call_host.h"
 #include "toolkit/toolkit_call.h"
+#include "vorn/qt/QPushButton.h"
+#include "vorn/qt/QWidget.h"
 
 namespace vorn {
 
 Proxy<qt::QWidget> newQWidget(Proxy<qt::QWidget> parent, std::int64_t flags) {
-  constexpr std::string_view operation = "widgets.NewQWidget";
-  return expectObject<qt::QWidget>(operation, callHost(staticCall(operation, {parent, Enum{flags}})));
+  const QWidget parentWidget(parent.object());
+  return expectExactObject<qt::QWidget>("widgets.NewQWidget", QWidget::create(&parentWidget, Enum{flags}));
 }
 
 Proxy<qt::QPushButton> newQPushButton(std::string_view text, Proxy<qt::QWidget> parent) {
-  constexpr std::string_view operation = "widgets.NewQPushButton2";
-  return expectObject<qt::QPushButton>(operation, callHost(staticCall(operation, {text, parent})));
+  const QWidget parentWidget(parent.object());
+  return expectExactObject<qt::QPushButton>("widgets.NewQPushButton2", QPushButton::create(text, &parentWidget));
 }
 
 void setWindowTitle(Proxy<qt::QWidget> widget, std::string_view title) {
-  callHost(methodCall(widget.object(), "SetWindowTitle", {title}));
+  QWidget(widget.object()).setWindowTitle(title);
 }
 
 void setMinimumSize(Proxy<qt::QWidget> widget, std::int64_t width, std::int64_t height) {
@@ -40,10 +42,10 @@ void setLayout(Proxy<qt::QWidget> widget, Proxy<qt::QLayout> layout) {
 }
 
 void setStyleSheet(Proxy<qt::QWidget> widget, std::string_view styleSheet) {
-  callHost(methodCall(widget.object(), "SetStyleSheet", {styleSheet}));
+  QWidget(widget.object()).setStyleSheet(styleSheet);
 }
 
-void show(Proxy<qt::QWidget> widget) { callHost(methodCall(widget.object(), "Show", {})); }
+void show(Proxy<qt::QWidget> widget) { QWidget(widget.object()).show(); }
 
 void setMinimumWidth(Proxy<qt::QWidget> widget, std::int64_t width) {
   callHost(methodCall(widget.object(), "SetMinimumWidth", {width}));

@@ -2,12 +2,17 @@
 
 #include "transport/call_host.h"
 #include "toolkit/toolkit_call.h"
+#include "vorn/qt/QMainWindow.h"
+#include "vorn/qt/QMenu.h"
+#include "vorn/qt/QMenuBar.h"
+#include "vorn/qt/QAction.h"
+#include "vorn/qt/QWidget.h"
 
 namespace vorn {
 
 Proxy<qt::QMainWindow> newQMainWindow(Proxy<qt::QWidget> parent, std::int64_t flags) {
-  constexpr std::string_view operation = "widgets.NewQMainWindow";
-  return expectObject<qt::QMainWindow>(operation, callHost(staticCall(operation, {parent, Enum{flags}})));
+  const QWidget parentWidget(parent.object());
+  return expectExactObject<qt::QMainWindow>("widgets.NewQMainWindow", QMainWindow::create(&parentWidget, Enum{flags}));
 }
 
 void setCentralWidget(Proxy<qt::QMainWindow> window, Proxy<qt::QWidget> widget) {
@@ -15,18 +20,15 @@ void setCentralWidget(Proxy<qt::QMainWindow> window, Proxy<qt::QWidget> widget) 
 }
 
 Proxy<qt::QMenuBar> menuBar(Proxy<qt::QMainWindow> window) {
-  constexpr std::string_view method = "MenuBar";
-  return expectObject<qt::QMenuBar>(method, callHost(methodCall(window.object(), method, {})));
+  return expectExactObject<qt::QMenuBar>("MenuBar", QMainWindow(window.object()).menuBar());
 }
 
 Proxy<qt::QMenu> addMenu(Proxy<qt::QMenuBar> bar, std::string_view title) {
-  constexpr std::string_view method = "AddMenu2";
-  return expectObject<qt::QMenu>(method, callHost(methodCall(bar.object(), method, {title})));
+  return expectExactObject<qt::QMenu>("AddMenu2", QMenuBar(bar.object()).addMenu(title));
 }
 
 Proxy<qt::QAction> addAction(Proxy<qt::QMenu> menu, std::string_view text) {
-  constexpr std::string_view method = "AddAction";
-  return expectObject<qt::QAction>(method, callHost(methodCall(menu.object(), method, {text})));
+  return expectExactObject<qt::QAction>("AddAction", QMenu(menu.object()).addAction(text));
 }
 
 }  // namespace vorn

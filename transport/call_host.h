@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "protocol/value.h"
+#include "vorn/value.h"
 
 namespace vorn {
 

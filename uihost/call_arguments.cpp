@@ -99,7 +99,7 @@ QObject* objectArg(const nlohmann::json& value, const ObjectTable& table,
 
 QPixmap pixmapArg(const nlohmann::json& value, const ObjectTable& table, std::string_view what) {
   const HostObject& entry = entryOfReference(value, table, what);
-  const QPixmap* pixmap = std::get_if<QPixmap>(&entry.value);
+  const QPixmap* pixmap = entry.valueAs<QPixmap>();
   if (pixmap == nullptr || value[protocol::kClassNameKey] != "gui.QPixmap") refuse(what, "expected a QPixmap");
   return *pixmap;
 }

@@ -3,6 +3,7 @@
 #include "protocol/json_reader.h"
 #include "uihost/call_message.h"
 #include "uihost/json_nesting.h"
+#include "uihost/generated_dispatch.h"
 #include "uihost/generic_operation.h"
 #include "uihost/host_log.h"
 #include "uihost/table_operations.h"
@@ -26,6 +27,7 @@ json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& def
   };
 
   if (message.kind == CallMessage::Kind::Static) {
+    if (auto answer = runGeneratedStatic(message, table_, signalConnections_)) return *answer;
     if (auto answer = runStaticOperation(message, context)) return settle(*answer);
     throw CallRefused("unknown operation");
   }
@@ -36,6 +38,7 @@ json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& def
   if (entry == nullptr) throw CallRefused("unknown handle");
   if (entry->isValue()) {
     if (message.className != entry->wireClass) throw CallRefused("the object is a " + entry->wireClass);
+    if (auto answer = runGeneratedValueMethod(message, *entry, table_, signalConnections_)) return *answer;
     if (auto answer = runValueMethod(message, *entry, context)) return settle(*answer);
     throw CallRefused("unknown method");
   }
@@ -47,6 +50,10 @@ json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& def
                       ", not a " + std::string(qtClass));
   }
   if (isRestrictedClass(receiver->metaObject())) throw CallRefused("the object is not available");
+  if (isStructuredPropertyCall(message, asClass)) {
+    if (auto answer = runGenericOperation(message, receiver, asClass, table_)) return *answer;
+  }
+  if (auto answer = runGeneratedMethod(message, receiver, table_, signalConnections_)) return *answer;
   if (auto answer = runTableMethod(message, receiver, asClass, context)) return settle(*answer);
   if (auto answer = runGenericOperation(message, receiver, asClass, table_)) return *answer;
   throw CallRefused("unknown method");

@@ -24,15 +24,22 @@ std::optional<std::uint64_t> ObjectTable::add(QObject* object, std::string wireC
 }
 
 std::optional<std::uint64_t> ObjectTable::addValue(QIcon icon) {
-  return addValueEntry(std::move(icon), "gui.QIcon");
+  return addValue(std::make_shared<HostValueOf<QIcon>>(std::move(icon)), "gui.QIcon");
 }
 
 std::optional<std::uint64_t> ObjectTable::addValue(QPixmap pixmap) {
-  return addValueEntry(std::move(pixmap), "gui.QPixmap");
+  return addValue(std::make_shared<HostValueOf<QPixmap>>(std::move(pixmap)), "gui.QPixmap");
 }
 
-std::optional<std::uint64_t> ObjectTable::addValueEntry(
-    std::variant<std::monostate, QIcon, QPixmap> value, std::string wireClass) {
+bool ObjectTable::removeValue(std::uint64_t handle) {
+  auto it = entries_.find(handle);
+  if (it == entries_.end() || !it->second.isValue()) return false;
+  entries_.erase(it);
+  return true;
+}
+
+std::optional<std::uint64_t> ObjectTable::addValue(std::shared_ptr<HostValue> value,
+                                                   std::string wireClass) {
   auto handle = nextHandle();
   if (!handle) return std::nullopt;
   HostObject entry;

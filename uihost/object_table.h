@@ -17,7 +17,9 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <variant>
+#include <memory>
+
+#include "uihost/host_value.h"
 
 namespace vorn::uihost {
 
@@ -25,9 +27,15 @@ namespace vorn::uihost {
 /// wire class name under which it was first answered.
 struct HostObject {
   QPointer<QObject> object;
-  std::variant<std::monostate, QIcon, QPixmap> value;
+  std::shared_ptr<HostValue> value;
   std::string wireClass;
-  bool isValue() const { return value.index() != 0; }
+  bool isValue() const { return value != nullptr; }
+  /// The value object as a T when it is one (its exact class), else nullptr.
+  template <class T>
+  T* valueAs() const {
+    auto* held = dynamic_cast<HostValueOf<T>*>(value.get());
+    return held ? &held->value() : nullptr;
+  }
 };
 
 class ObjectTable {
@@ -40,14 +48,16 @@ class ObjectTable {
   /// A new handle for a value object; nullopt when exhausted.
   std::optional<std::uint64_t> addValue(QIcon icon);
   std::optional<std::uint64_t> addValue(QPixmap pixmap);
+  /// A new handle for any value object under `wireClass`.
+  std::optional<std::uint64_t> addValue(std::shared_ptr<HostValue> value, std::string wireClass);
+  /// Drops the value object of `handle`; false when the handle names none.
+  bool removeValue(std::uint64_t handle);
 
   /// The entry of `handle`, or nullptr when there is none.
   const HostObject* find(std::uint64_t handle) const;
 
  private:
   std::optional<std::uint64_t> nextHandle();
-  std::optional<std::uint64_t> addValueEntry(std::variant<std::monostate, QIcon, QPixmap> value,
-                                             std::string wireClass);
   std::uint64_t lastHandle_ = 0;
   std::map<std::uint64_t, HostObject> entries_;
   std::unordered_map<const QObject*, std::uint64_t> handleOf_;

@@ -391,7 +391,7 @@ std::optional<OperationAnswer> runTableMethod(const CallMessage& message, QObjec
 
 std::optional<OperationAnswer> runValueMethod(const CallMessage& message, const HostObject& receiver,
                                               OperationContext& context) {
-  if (const QIcon* icon = std::get_if<QIcon>(&receiver.value)) {
+  if (const QIcon* icon = receiver.valueAs<QIcon>()) {
     if (message.operation == "Pixmap2") {
       expectArgCount(message.args, 4);
       const int w = static_cast<int>(integerArg(message.args[0], "width", 0, kMaxPixmapSide));
@@ -407,7 +407,7 @@ std::optional<OperationAnswer> runValueMethod(const CallMessage& message, const 
       return OperationAnswer{json(icon->isNull())};
     }
   }
-  if (const QPixmap* pixmap = std::get_if<QPixmap>(&receiver.value)) {
+  if (const QPixmap* pixmap = receiver.valueAs<QPixmap>()) {
     const std::string& name = message.operation;
     if (name != "IsNull" && name != "Width" && name != "Height") return std::nullopt;
     expectArgCount(message.args, 0);

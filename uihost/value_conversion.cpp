@@ -136,7 +136,7 @@ QVariant variantFromJson(const nlohmann::json& value, int typeId, const ObjectTa
       }
       const auto handle = handleFromJson(value[protocol::kPointerKey]);
       const HostObject* entry = handle ? table.find(*handle) : nullptr;
-      const QIcon* icon = entry ? std::get_if<QIcon>(&entry->value) : nullptr;
+      const QIcon* icon = entry ? entry->valueAs<QIcon>() : nullptr;
       if (icon == nullptr) throw CallRefused(what + ": expected a QIcon");
       return QVariant(*icon);
     }

@@ -11,7 +11,7 @@
 
 #include "protocol/json_reader.h"
 #include "protocol/json_writer.h"
-#include "protocol/value.h"
+#include "vorn/value.h"
 #include "protocol/wire.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "protocol/json_writer.h"
 #include "vorn/proxy_classes.h"
 #include "callbacks/run_callback.h"
-#include "protocol/value.h"
+#include "vorn/value.h"
 #include "protocol/wire.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "vorn/proxy.h"
 #include "vorn/proxy_classes.h"
 #include "protocol/proxy_registry.h"
-#include "protocol/value.h"
+#include "vorn/value.h"
 
 namespace vorn {
 namespace {

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "protocol/json_writer.h"
-#include "protocol/value.h"
+#include "vorn/value.h"
 #include "protocol/wire.h"
 
 namespace vorn {

@@ -65,11 +65,22 @@ TEST_F(GenericPathTest, CallsSlotsAndInvokableMethodsByName) {
   EXPECT_EQ(call(methodCall(label, "widgets.QWidget", "Text")), nullptr);
   EXPECT_EQ(call(methodCall(label, "widgets.QWidget", "ToolTip")), "");
 
-  // The host destroys nothing on request.
+  // "DeleteLater" releases a QObject: served without an error line, and its
+  // handle is refused from then on. The application is never released.
   const auto before = host->settledErrorLineCount();
   EXPECT_EQ(call(methodCall(label, L, "DeleteLater")), nullptr);
-  EXPECT_EQ(host->settledErrorLinesFrom(before).size(), 1u);
-  EXPECT_EQ(call(methodCall(label, L, "Text")), "") << "still there";
+  EXPECT_EQ(host->settledErrorLinesFrom(before).size(), 0u);
+  const auto released = host->settledErrorLineCount();
+  EXPECT_EQ(call(methodCall(label, L, "Text")), nullptr) << "released";
+  const auto lines = host->settledErrorLinesFrom(released);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("no longer exists"), std::string::npos) << lines[0];
+  const auto app = objectOf(call(staticCall("core.QCoreApplication_Instance")), "core.QCoreApplication");
+  const auto beforeApp = host->settledErrorLineCount();
+  EXPECT_EQ(call(methodCall(app, "core.QCoreApplication", "DeleteLater")), nullptr);
+  EXPECT_EQ(host->settledErrorLinesFrom(beforeApp).size(), 1u);
+  EXPECT_EQ(call(methodCall(app, "core.QCoreApplication", "ApplicationName")).is_string(), true)
+      << "the application lives on";
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+// What the generated typed API (include/vorn/qt/Q*.h, from
+// tools/generate_qt_api.py) is built on: the base of every class wrapper,
+// and the conversions of arguments and answers. Any thread; each operation
+// sends one message with callHost and waits for its answer (nested
+// callbacks are served meanwhile). An answer that breaks the operation's
+// rule prints why and throws OperationAbandoned (remote/toolkit_call.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vorn/proxy.h"
+#include "vorn/value.h"
+
+namespace vorn {
+
+/// A host object seen through one of the generated class wrappers: its
+/// proxy (handle and the wire class name it was made as). Copying sends
+/// nothing; so does dropping it.
+class RemoteObject {
+ public:
+  // Qt's own member names (isNull, handle, ...) stay free for the wrappers.
+  bool isNullObject() const { return object_.isNull(); }
+  std::uint64_t remoteHandle() const { return object_.handle(); }
+  std::string_view remoteClassName() const { return object_.className(); }
+  const ObjectProxy& remoteProxy() const { return object_; }
+
+ protected:
+  RemoteObject() = default;
+  explicit RemoteObject(const ObjectProxy& object) : object_(object) {}
+  /// The method form on this object; the answer decoded.
+  Value remoteCall(std::string_view method, Array arguments) const;
+  /// A Connect message with the marker, registering `callable` first.
+  void remoteConnect(std::string_view operation, struct Callable callable) const;
+
+ private:
+  ObjectProxy object_;
+};
+
+/// Runs a signal handler; an operation inside it that gave up
+/// (OperationAbandoned, already reported) ends only that run.
+void runHandler(const std::function<void()>& handler);
+
+/// The static form of a constructor or static function; the answer decoded.
+Value callStatic(std::string_view operation, Array arguments);
+
+// ---- arguments ------------------------------------------------------------
+
+/// An object argument: its proxy, or null for nullptr or a null wrapper.
+Value objectArgument(const RemoteObject* object);
+/// A value-object argument (QSize, QIcon, ...): its proxy.
+Value valueArgument(const RemoteObject& value);
+
+// ---- answers ----------------------------------------------------------------
+// Each checks the decoded answer against the operation's rule.
+
+bool answerBool(std::string_view operation, const Value& answer);
+std::int64_t answerInteger(std::string_view operation, const Value& answer);
+double answerNumber(std::string_view operation, const Value& answer);
+std::string answerText(std::string_view operation, const Value& answer);
+/// A Base64 text, decoded.
+Bytes answerBytes(std::string_view operation, const Value& answer);
+std::vector<std::string> answerTexts(std::string_view operation, const Value& answer);
+/// An array of anything (lists), or any value (QVariant), as decoded.
+Array answerArray(std::string_view operation, const Value& answer);
+/// An object of the kind at `kindIndex` or of a kind derived from it; null
+/// (a null proxy) only when the host answered null.
+ObjectProxy answerObject(std::string_view operation, const Value& answer, std::uint16_t kindIndex);
+
+}  // namespace vorn

@@ -1,0 +1,132 @@
+// The generated typed API (include/vorn/qt/) in-process against a fake host:
+// the messages its wrappers send (the overload suffix only on the wire, the
+// receiver's own class, the argument kinds), its answer rules (declared
+// class or derived, numbers, texts, arrays) and its signal handlers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "toolkit/toolkit_call.h"
+#include "support/console_capture.h"
+#include "support/fake_host.h"
+#include "vorn/qt/QComboBox.h"
+#include "vorn/qt/QLabel.h"
+#include "vorn/qt/QLineEdit.h"
+#include "vorn/qt/QPushButton.h"
+#include "vorn/qt/QSize.h"
+#include "vorn/qt/QSpinBox.h"
+#include "vorn/qt/QCoreApplication.h"
+#include "callbacks/run_callback.h"
+
+namespace vorn {
+namespace {
+
+using test::ConsoleCapture;
+using test::FakeHost;
+
+class GeneratedApi : public ::testing::Test {
+ protected:
+  void SetUp() override { host_.pointClientHere(); }
+  std::vector<std::string> bodies() const {
+    std::vector<std::string> result;
+    for (const auto& request : host_.requestsTo("/syncCallIntoLocal")) result.push_back(request.body);
+    return result;
+  }
+  FakeHost host_;
+  ConsoleCapture console_;
+};
+
+TEST_F(GeneratedApi, WrappersSendTheWireNamesWithTheReceiversOwnClass) {
+  const QPushButton button(makeProxy<qt::QPushButton>(7).object());
+  const QLabel label(makeProxy<qt::QLabel>(8).object());
+  const QSize size(makeProxy<qt::QSize>(9).object());
+  const QWidget* none = nullptr;
+  struct Case {
+    std::function<void()> call;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {[&] { button.setText("go"); }, R"(["",7,"widgets.QPushButton","SetText","go"])"},  // QAbstractButton's
+      {[&] { label.setNum(2); }, R"(["",8,"widgets.QLabel","SetNum",2])"},
+      {[&] { label.setNum(2.5); }, R"(["",8,"widgets.QLabel","SetNum2",2.5])"},
+      {[&] { label.setAlignment(Enum{132}); }, R"(["",8,"widgets.QLabel","SetAlignment",132])"},
+      {[&] { label.setBuddy(&button); },
+       R"(["",8,"widgets.QLabel","SetBuddy",{"___className":"widgets.QPushButton","___pointer":7}])"},
+      {[&] { label.setBuddy(none); }, R"(["",8,"widgets.QLabel","SetBuddy",null])"},
+      {[&] { label.setMinimumSize(size); },
+       R"(["",8,"widgets.QLabel","SetMinimumSize",{"___className":"core.QSize","___pointer":9}])"},
+      {[&] { label.setMinimumSize(3, 4); }, R"(["",8,"widgets.QLabel","SetMinimumSize2",3,4])"},
+      {[&] { QLabel::create("t", none, Enum{0}); }, R"(["","","widgets.NewQLabel2","","t",null,0])"},
+      {[&] { QCoreApplication::setApplicationName("x"); },
+       R"(["","","core.QCoreApplication_SetApplicationName","","x"])"},
+      {[&] { size.destroy(); }, R"(["",9,"core.QSize","DestroyQSize"])"},
+      {[&] { button.disconnectClicked(); }, R"(["",7,"widgets.QPushButton","DisconnectClicked"])"},
+  };
+  for (const Case& c : cases) {
+    host_.queueAnswers({"null"});
+    const std::size_t before = bodies().size();
+    try {
+      c.call();
+    } catch (const OperationAbandoned&) {
+    }
+    const auto sent = bodies();
+    ASSERT_EQ(sent.size(), before + 1) << c.body;
+    EXPECT_EQ(sent.back(), c.body);
+  }
+}
+
+TEST_F(GeneratedApi, AnswersMustHaveTheDeclaredKind) {
+  const QLineEdit edit(makeProxy<qt::QLineEdit>(5).object());
+  const QSpinBox spin(makeProxy<qt::QSpinBox>(6).object());
+  const QComboBox combo(makeProxy<qt::QComboBox>(4).object());
+  host_.queueAnswers({R"("typed")", "41.9", R"({"___className":"widgets.QPushButton","___pointer":12})", "null"});
+  EXPECT_EQ(edit.text(), "typed");
+  EXPECT_EQ(spin.value(), 41);
+  // An object of a class derived from the declared one keeps its own class.
+  const QWidget parent = edit.parentWidget();
+  EXPECT_EQ(parent.remoteClassName(), "widgets.QPushButton");
+  EXPECT_EQ(parent.remoteHandle(), 12u);
+  EXPECT_TRUE(edit.parentWidget().isNullObject()) << "null stands for no object";
+
+  // Broken answers: one line each, and the operation gives up.
+  host_.queueAnswers({"5", R"("x")", R"({"___className":"core.QObject","___pointer":3})", "true"});
+  EXPECT_THROW(edit.text(), OperationAbandoned);
+  EXPECT_THROW(spin.value(), OperationAbandoned);
+  EXPECT_THROW(edit.parentWidget(), OperationAbandoned);  // a base class is not a QWidget
+  EXPECT_THROW(combo.count(), OperationAbandoned);
+  const auto lines = console_.err();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2], R"(uihost answered "ParentWidget" with {"___className":"core.QObject","___pointer":3}, )"
+                      R"(expected an object of class "widgets.QWidget")");
+}
+
+TEST_F(GeneratedApi, SignalHandlersGetArgumentsOfTheSignalsKinds) {
+  const QLineEdit edit(makeProxy<qt::QLineEdit>(21).object());
+  const QSpinBox spin(makeProxy<qt::QSpinBox>(22).object());
+  host_.queueAnswers({"null", "null", "null"});
+  std::string text;
+  std::int64_t value = 0;
+  int returns = 0;
+  edit.connectTextChanged([&](std::string t) { text = t; });
+  spin.connectValueChanged([&](std::int64_t v) { value = v; });
+  spin.connectEditingFinished([&] { ++returns; });
+  const auto sent = bodies();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0], R"(["",21,"widgets.QLineEdit","ConnectTextChanged","___REMOTE_CALLBACK___"])");
+  EXPECT_EQ(sent[1], R"(["",22,"widgets.QSpinBox","ConnectValueChanged","___REMOTE_CALLBACK___"])");
+
+  EXPECT_EQ(runCallback(R"([21,"ConnectTextChanged","hello"])"), "");
+  EXPECT_EQ(text, "hello");
+  EXPECT_EQ(runCallback(R"([22,"ConnectValueChanged",17])"), "");
+  EXPECT_EQ(value, 17);
+  EXPECT_EQ(runCallback(R"([22,"ConnectEditingFinished"])"), "");
+  EXPECT_EQ(returns, 1);
+  // A kind the signal does not have is not passed on.
+  runCallback(R"([22,"ConnectValueChanged","17"])");
+  EXPECT_EQ(value, 17);
+}
+
+}  // namespace
+}  // namespace vorn

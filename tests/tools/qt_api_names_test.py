@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""The generator's model against Qt's headers: the wire names of the demo
+program's operations, overload suffixes, C++ hiding through the bases,
+signals and their kinds, and the skip reasons."""
+
+import os
+import sys
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+
+import generate_qt_api  # noqa: E402
+from qt_api import headers  # noqa: E402
+
+CLASSES = generate_qt_api.build_model(headers.DEFAULT_QT_INCLUDE)
+
+
+def member(qt_class, wire):
+    found = [m for m in CLASSES[qt_class].members if m.wire == wire]
+    return found[0] if found else None
+
+
+def visible(qt_class, wire):
+    return dict(CLASSES[qt_class].visible).get(wire)
+
+
+# (operation sent, class that declares it, C++ name, parameter kinds, result kind)
+STATIC_OPERATIONS = [
+    ("core.QCoreApplication_Instance", "QCoreApplication", "instance", [], "object"),
+    ("widgets.NewQMainWindow", "QMainWindow", "QMainWindow", ["object", "flags"], "object"),
+    ("widgets.NewQWidget", "QWidget", "QWidget", ["object", "flags"], "object"),
+    ("widgets.NewQVBoxLayout", "QVBoxLayout", "QVBoxLayout", [], "object"),
+    ("widgets.NewQHBoxLayout", "QHBoxLayout", "QHBoxLayout", [], "object"),
+    ("widgets.NewQLabel", "QLabel", "QLabel", ["object", "flags"], "object"),
+    ("widgets.NewQLabel2", "QLabel", "QLabel", ["string", "object", "flags"], "object"),
+    ("widgets.NewQPushButton2", "QPushButton", "QPushButton", ["string", "object"], "object"),
+    ("widgets.NewQDialog", "QDialog", "QDialog", ["object", "flags"], "object"),
+    ("gui.NewQIcon5", "QIcon", "QIcon", ["string"], "value"),
+]
+
+# (receiver class, method sent, declaring class, C++ name, parameter kinds)
+METHOD_OPERATIONS = [
+    ("QMainWindow", "SetWindowTitle", "QWidget", "setWindowTitle", ["string"]),
+    ("QMainWindow", "SetMinimumSize2", "QWidget", "setMinimumSize", ["int", "int"]),
+    ("QDialog", "SetFixedSize2", "QWidget", "setFixedSize", ["int", "int"]),
+    ("QWidget", "SetFixedWidth", "QWidget", "setFixedWidth", ["int"]),
+    ("QWidget", "SetFixedHeight", "QWidget", "setFixedHeight", ["int"]),
+    ("QWidget", "SetLayout", "QWidget", "setLayout", None),
+    ("QPushButton", "SetStyleSheet", "QWidget", "setStyleSheet", ["string"]),
+    ("QMainWindow", "Show", "QWidget", "show", []),
+    ("QMainWindow", "SetCentralWidget", "QMainWindow", "setCentralWidget", None),
+    ("QMainWindow", "MenuBar", "QMainWindow", "menuBar", []),
+    ("QMenuBar", "AddMenu2", "QMenuBar", "addMenu", ["string"]),
+    ("QMenu", "AddAction", "QMenu", "addAction", ["string"]),
+    ("QVBoxLayout", "AddWidget", "QBoxLayout", "addWidget", None),
+    ("QVBoxLayout", "AddLayout", "QBoxLayout", "addLayout", None),
+    ("QLabel", "SetText", "QLabel", "setText", ["string"]),
+    ("QLabel", "SetAlignment", "QLabel", "setAlignment", ["flags"]),
+    ("QLabel", "SetPixmap", "QLabel", "setPixmap", ["value"]),
+    ("QIcon", "Pixmap2", "QIcon", "pixmap", ["int", "int", "enum", "enum"]),
+    ("QDialog", "Exec", "QDialog", "exec", None),
+    ("QDialog", "Accept", "QDialog", "accept", []),
+    ("QAction", "ConnectTriggered", "QAction", "triggered", ["bool"]),
+    ("QPushButton", "ConnectClicked", "QAbstractButton", "clicked", ["bool"]),
+]
+
+
+class DemoOperationNames(unittest.TestCase):
+    def test_static_operations_have_the_demo_names(self):
+        for wire, qt_class, cpp, params, result in STATIC_OPERATIONS:
+            with self.subTest(wire):
+                m = member(qt_class, wire)
+                self.assertIsNotNone(m, wire)
+                self.assertEqual(m.cpp_name, cpp)
+                self.assertEqual(m.skip, "")
+                self.assertEqual([p.kind.tag for p in m.params], params)
+                self.assertEqual(m.result.tag, result)
+
+    def test_method_operations_resolve_through_the_bases(self):
+        for receiver, wire, declaring, cpp, params in METHOD_OPERATIONS:
+            with self.subTest(f"{receiver}.{wire}"):
+                m = visible(receiver, wire) or member(declaring, wire)
+                self.assertIsNotNone(m, wire)
+                self.assertEqual(m.qt_class, declaring)
+                self.assertEqual(m.cpp_name, cpp)
+                if params is not None:  # None: served by a hand-checked operation
+                    self.assertEqual(m.skip, "")
+                    self.assertEqual([p.kind.tag for p in m.params], params)
+                    self.assertIs(visible(receiver, wire), m)
+
+
+class GeneralRules(unittest.TestCase):
+    def test_overload_suffix_counts_every_public_declaration_in_header_order(self):
+        names = [m.wire for m in CLASSES["QIcon"].members if m.role == "constructor"]
+        self.assertEqual(names[:6], ["gui.NewQIcon", "gui.NewQIcon2", "gui.NewQIcon3",
+                                     "gui.NewQIcon4", "gui.NewQIcon5", "gui.NewQIcon6"])
+        self.assertEqual(member("QIcon", "gui.NewQIcon3").skip, "copy or move constructor")
+
+    def test_a_redeclared_name_hides_the_base_overloads(self):
+        # QWidget::addAction(QAction*) is "AddAction" of QWidget; QMenu's own
+        # addAction(QString) takes the name on a menu.
+        self.assertEqual(visible("QMenu", "AddAction").qt_class, "QMenu")
+        self.assertEqual(visible("QWidget", "AddAction").params[0].kind.tag, "object")
+        # QLabel::setText hides QWidget's nothing; QAbstractButton::setText is
+        # the push button's own through its base.
+        self.assertEqual(visible("QPushButton", "SetText").qt_class, "QAbstractButton")
+
+    def test_multiple_inheritance_reaches_every_registered_base(self):
+        self.assertEqual(CLASSES["QWidget"].bases, ["QObject", "QPaintDevice"])
+        self.assertEqual(visible("QVBoxLayout", "SetObjectName").qt_class, "QObject")
+
+    def test_signals_connect_and_disconnect_with_their_argument_kinds(self):
+        cases = [
+            ("QLineEdit", "ConnectTextChanged", ["string"]),
+            ("QSpinBox", "ConnectValueChanged", ["int"]),
+            ("QSpinBox", "ConnectTextChanged", ["string"]),
+            ("QComboBox", "ConnectCurrentIndexChanged", ["int"]),
+            ("QAbstractSlider", "ConnectActionTriggered", ["int"]),
+            ("QTabWidget", "ConnectCurrentChanged", ["int"]),
+            ("QAction", "ConnectHovered", []),
+        ]
+        for qt_class, wire, kinds in cases:
+            with self.subTest(wire):
+                m = visible(qt_class, wire)
+                self.assertIsNotNone(m, wire)
+                self.assertEqual(m.role, "signal")
+                self.assertEqual([p.kind.tag for p in m.params], kinds)
+                self.assertIs(visible(qt_class, "Dis" + wire[0].lower() + wire[1:]), m)
+
+    def test_private_signals_drop_their_tag_parameter(self):
+        m = member("QTimer", "ConnectTimeout")
+        self.assertEqual(m.skip, "")
+        self.assertEqual(m.params, [])
+
+    def test_value_classes_get_destroy(self):
+        for qt_class in ("QSize", "QIcon", "QFont", "QColor", "QKeySequence"):
+            with self.subTest(qt_class):
+                self.assertTrue(CLASSES[qt_class].is_value)
+                self.assertIsNotNone(member(qt_class, "Destroy" + qt_class))
+        self.assertIsNone(visible("QBitmap", "DestroyQPixmap"))
+
+    def test_skip_reasons(self):
+        cases = [
+            ("QLabel", "Movie", "restricted class QMovie"),
+            ("QFileDialog", "widgets.QFileDialog_GetOpenFileName", "restricted class"),
+            ("QIcon", "Paint", "pointer to an object whose lifetime the host cannot follow"),
+            ("QListWidget", "AddItem", ""),
+            ("QListWidget", "AddItem2", "pointer to an object whose lifetime the host cannot follow"),
+            ("QObject", "ConnectDestroyed", ""),
+            ("QCoreApplication", "core.QCoreApplication_Quit", "ends the host"),
+            ("QPixmap", "Save", "writes a file"),
+            ("QSpinBox", "ConnectValueChanged2", "deprecated"),
+        ]
+        for qt_class, wire, reason in cases:
+            with self.subTest(wire):
+                m = member(qt_class, wire)
+                self.assertIsNotNone(m, wire)
+                self.assertEqual(m.skip, reason)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,138 @@
+#include "vorn/qt/remote_object.h"
+
+#include <utility>
+
+#include "transport/call_host.h"
+#include "callbacks/callable.h"
+#include "callbacks/callback_registry.h"
+#include "toolkit/connect_call.h"
+#include "toolkit/toolkit_call.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr std::string_view kCallbackMarker = "___REMOTE_CALLBACK___";
+
+/// The value of one Base64 digit, or -1.
+int base64Digit(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+std::optional<Bytes> fromBase64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  Bytes bytes;
+  bytes.reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    int digits[4];
+    int padding = 0;
+    for (int j = 0; j < 4; ++j) {
+      const char c = text[i + j];
+      if (c == '=' && i + 4 == text.size() && j >= 2) {
+        digits[j] = 0;
+        ++padding;
+        continue;
+      }
+      if (padding > 0 || (digits[j] = base64Digit(c)) < 0) return std::nullopt;
+    }
+    const std::uint32_t n = (digits[0] << 18) | (digits[1] << 12) | (digits[2] << 6) | digits[3];
+    bytes.push_back(static_cast<std::uint8_t>(n >> 16));
+    if (padding < 2) bytes.push_back(static_cast<std::uint8_t>(n >> 8));
+    if (padding < 1) bytes.push_back(static_cast<std::uint8_t>(n));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+Value RemoteObject::remoteCall(std::string_view method, Array arguments) const {
+  return callHost(methodCall(object_, method, std::move(arguments)));
+}
+
+void RemoteObject::remoteConnect(std::string_view operation, Callable callable) const {
+  callHostAndRegister(methodCall(object_, operation, {kCallbackMarker}), std::move(callable));
+}
+
+void runHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const OperationAbandoned&) {
+    // Already reported by the operation that gave up.
+  }
+}
+
+Value callStatic(std::string_view operation, Array arguments) {
+  return callHost(staticCall(operation, std::move(arguments)));
+}
+
+Value objectArgument(const RemoteObject* object) {
+  if (object == nullptr || object->isNullObject()) return Value();
+  return Value(object->remoteProxy());
+}
+
+Value valueArgument(const RemoteObject& value) {
+  if (value.isNullObject()) return Value();
+  return Value(value.remoteProxy());
+}
+
+bool answerBool(std::string_view operation, const Value& answer) {
+  if (const bool* b = answer.as<bool>()) return *b;
+  abandonForAnswer(operation, answer, "true or false");
+}
+
+std::int64_t answerInteger(std::string_view operation, const Value& answer) {
+  return expectNumber(operation, answer);
+}
+
+double answerNumber(std::string_view operation, const Value& answer) {
+  if (const double* d = answer.as<double>()) return *d;
+  abandonForAnswer(operation, answer, "a number");
+}
+
+std::string answerText(std::string_view operation, const Value& answer) {
+  if (const std::string* s = answer.as<std::string>()) return *s;
+  abandonForAnswer(operation, answer, "a text");
+}
+
+Bytes answerBytes(std::string_view operation, const Value& answer) {
+  if (const std::string* s = answer.as<std::string>()) {
+    if (auto bytes = fromBase64(*s)) return *bytes;
+  }
+  abandonForAnswer(operation, answer, "a Base64 text");
+}
+
+std::vector<std::string> answerTexts(std::string_view operation, const Value& answer) {
+  if (const Array* array = answer.as<Array>()) {
+    std::vector<std::string> texts;
+    for (const Value& element : *array) {
+      const std::string* s = element.as<std::string>();
+      if (s == nullptr) abandonForAnswer(operation, answer, "an array of texts");
+      texts.push_back(*s);
+    }
+    return texts;
+  }
+  abandonForAnswer(operation, answer, "an array of texts");
+}
+
+Array answerArray(std::string_view operation, const Value& answer) {
+  if (const Array* array = answer.as<Array>()) return *array;
+  abandonForAnswer(operation, answer, "an array");
+}
+
+ObjectProxy answerObject(std::string_view operation, const Value& answer, std::uint16_t kindIndex) {
+  const ProxyKind& expected = proxyKindAt(kindIndex);
+  if (answer.isNothing()) return ObjectProxy();
+  if (const ObjectProxy* object = answer.as<ObjectProxy>();
+      object != nullptr && !object->isNull() && object->kind()->isA(expected)) {
+    return *object;
+  }
+  abandonForAnswer(operation, answer,
+                   "an object of class \"" + std::string(expected.wireName) + "\"");
+}
+
+}  // namespace vorn

@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Generates the toolkit's served API from the installed Qt 5 headers.
+
+Reads <QtWidgets/QtWidgets> with libclang (Debian's python3-clang-14), builds
+the model of tools/qt_api/model.py over the classes of the proxy registry
+(protocol/proxy_registry_data.cpp), and writes
+
+  uihost/generated/      the host's dispatch: functions and tables
+  include/vorn/qt/Q*.h   the program's typed API, one header per class
+  toolkit/generated/     its definitions
+  docs/generated_coverage.md  what is served and what is skipped, and why
+  tests/fuzz/uihost_call.dict the operation names, for the host fuzzer
+
+Usage: tools/generate_qt_api.py [--qt-include DIR] [--out-dir DIR]
+The output depends only on the headers and the registry: a rerun gives the
+same bytes; only files whose text changed are rewritten.
+"""
+
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from qt_api import emit_client, emit_coverage, emit_fuzz_dictionary, emit_host, headers, model  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def write_if_changed(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as fh:
+            if fh.read() == text:
+                return False
+    with open(path, "w", encoding="utf-8") as fh:
+        fh.write(text)
+    return True
+
+
+def build_model(qt_include):
+    unit = headers.parse(qt_include)
+    return model.build(unit, qt_include, os.path.join(ROOT, "protocol", "proxy_registry_data.cpp"))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--qt-include", default=headers.DEFAULT_QT_INCLUDE)
+    parser.add_argument("--out-dir", default=ROOT)
+    options = parser.parse_args()
+    started = time.monotonic()
+    classes = build_model(options.qt_include)
+    files = {}
+    files.update(emit_host.emit(classes))
+    files.update(emit_client.emit(classes))
+    files.update(emit_coverage.emit(classes))
+    files.update(emit_fuzz_dictionary.emit(classes))
+    changed = [p for p, text in sorted(files.items())
+               if write_if_changed(os.path.join(options.out_dir, p), text)]
+    size = sum(len(t) for p, t in files.items() if p.startswith("uihost/"))
+    print(f"generated {len(files)} files ({size} bytes of host code), {len(changed)} changed, "
+          f"in {time.monotonic() - started:.1f} s")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,339 @@
+"""Writes the program's typed API: one header per class under
+include/vorn/qt/ (a wrapper class per Qt class, deriving from the wrappers of
+its bases, with Qt's member names overloaded by C++ types) and the
+definitions in a few pieces under toolkit/generated/.
+
+The overload suffix stays on the wire: `label.setNum(2.5)` sends "SetNum2".
+A name that the Qt class redeclares hides the base's, as in C++; where none
+of the redeclared members is served, a deleted declaration does the hiding.
+"""
+
+from .emit_host import BANNER, is_served
+
+GROUPS = 8
+
+INT_CPP = {"short", "unsigned short", "int", "unsigned int", "long", "unsigned long",
+           "long long", "unsigned long long", "signed char", "unsigned char"}
+
+
+CPP_KEYWORDS = {
+    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case",
+    "catch", "char", "class", "compl", "concept", "const", "consteval", "constexpr", "constinit",
+    "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
+    "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float",
+    "for", "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept",
+    "not", "not_eq", "nullptr", "operator", "or", "or_eq", "private", "protected", "public",
+    "register", "reinterpret_cast", "requires", "return", "short", "signed", "sizeof", "static",
+    "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local", "throw",
+    "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual", "void",
+    "volatile", "wchar_t", "while", "xor", "xor_eq", "Value", "Array", "Bytes", "Enum", "handler",
+}
+
+
+class NotInClient(Exception):
+    pass
+
+
+def parameter_names(m):
+    """Qt's parameter names where the header has usable ones, else a0, a1..."""
+    names = []
+    for i, p in enumerate(m.params):
+        name = p.name
+        usable = (name and name.isidentifier() and name not in CPP_KEYWORDS and not name.startswith("Q")
+                  and not (name[0] == "a" and name[1:].isdigit()) and name not in names)
+        names.append(name if usable else f"a{i}")
+    return names
+
+
+def covered(classes):
+    return {c.name: c for c in classes.values() if c.selected and not c.restricted}
+
+
+def param_type(kind, wrappers):
+    t = kind.tag
+    if t == "bool":
+        return "bool"
+    if t == "int":
+        return kind.cpp
+    if t == "float":
+        return kind.cpp
+    if t in ("enum", "flags"):
+        return "Enum"
+    if t == "string":
+        return "std::string_view"
+    if t == "bytes":
+        return "const Bytes&"
+    if t == "stringlist":
+        return "const std::vector<std::string>&"
+    if t == "variant":
+        return "const Value&"
+    if t == "list":
+        return "const Array&"
+    if t in ("object", "value"):
+        if kind.qt_class not in wrappers:
+            raise NotInClient(kind.qt_class)
+        return f"const {kind.qt_class}*" if t == "object" else f"const {kind.qt_class}&"
+    raise NotInClient(t)
+
+
+def argument_expr(kind, name):
+    t = kind.tag
+    if t == "int":
+        cast = "std::uint64_t" if kind.cpp.startswith("unsigned") else "std::int64_t"
+        return f"Value(static_cast<{cast}>({name}))"
+    if t == "float":
+        return f"Value(static_cast<double>({name}))"
+    if t == "object":
+        return f"objectArgument({name})"
+    if t == "value":
+        return f"valueArgument({name})"
+    return f"Value({name})"
+
+
+def result_type(kind, wrappers):
+    t = kind.tag
+    if t == "void":
+        return "void"
+    if t == "bool":
+        return "bool"
+    if t == "int":
+        return kind.cpp
+    if t == "float":
+        return "double"
+    if t in ("enum", "flags"):
+        return "std::int64_t"
+    if t == "string":
+        return "std::string"
+    if t == "bytes":
+        return "Bytes"
+    if t == "stringlist":
+        return "std::vector<std::string>"
+    if t == "variant":
+        return "Value"
+    if t == "list":
+        return "Array"
+    if t in ("object", "value"):
+        if kind.qt_class not in wrappers:
+            raise NotInClient(kind.qt_class)
+        return kind.qt_class
+    raise NotInClient(t)
+
+
+def answer_expr(kind, op, call):
+    t = kind.tag
+    if t == "void":
+        return None
+    if t == "bool":
+        return f'answerBool("{op}", {call})'
+    if t == "int":
+        return f'static_cast<{kind.cpp}>(answerInteger("{op}", {call}))'
+    if t == "float":
+        return f'answerNumber("{op}", {call})'
+    if t in ("enum", "flags"):
+        return f'answerInteger("{op}", {call})'
+    if t == "string":
+        return f'answerText("{op}", {call})'
+    if t == "bytes":
+        return f'answerBytes("{op}", {call})'
+    if t == "stringlist":
+        return f'answerTexts("{op}", {call})'
+    if t == "variant":
+        return call
+    if t == "list":
+        return f'answerArray("{op}", {call})'
+    return f'{kind.qt_class}(answerObject("{op}", {call}, qt::{kind.qt_class}::kindIndex))'
+
+
+def handler_type(kind):
+    t = kind.tag
+    if t == "bool":
+        return "bool"
+    if t in ("int", "enum", "flags"):
+        return "std::int64_t"
+    if t == "float":
+        return "double"
+    if t in ("string", "bytes"):
+        return "std::string"
+    if t in ("object", "value"):
+        return f"Proxy<qt::{kind.qt_class}>"
+    return "Value"
+
+
+def mentioned(m):
+    """The wrapper classes a member's C++ signature names (list elements
+    travel as plain arrays and need none)."""
+    if m.role == "signal":
+        return
+    kinds = [p.kind for p in m.params] + ([m.result] if m.result else [])
+    for k in kinds:
+        if k.tag in ("object", "value"):
+            yield k.qt_class
+
+
+class ClientMember:
+    """One member's declaration and definition lines, and the wrapper
+    classes its signature names."""
+
+    def __init__(self, decl, definition, uses):
+        self.decl = decl
+        self.definition = definition
+        self.uses = uses
+
+
+def client_members(info, wrappers):
+    """(declarations, definitions, classes used, names declared) of one class."""
+    out = []
+    seen = set()
+    names = set()
+    for m in info.members:
+        if not is_served(m) or m.role == "destroy":
+            continue
+        try:
+            params = [param_type(p.kind, wrappers) for p in m.params] if m.role != "signal" else []
+            if m.role == "signal":
+                handler = ", ".join(handler_type(p.kind) for p in m.params)
+                rtype = "void"
+            elif m.role == "constructor":
+                rtype = info.name
+            else:
+                rtype = result_type(m.result, wrappers)
+        except NotInClient:
+            continue
+        cname = {"constructor": "create"}.get(m.role, m.cpp_name)
+        if m.role == "signal":
+            cap = m.cpp_name[:1].upper() + m.cpp_name[1:]
+            sig_key = ("connect" + cap, handler)
+            if sig_key in seen:
+                continue
+            seen.add(sig_key)
+            disconnect_key = ("disconnect" + cap, "")
+            d_name = "disconnect" + cap + ("" if disconnect_key not in seen else m.wire[len("Connect" + cap):])
+            seen.add(disconnect_key)
+            args = ", ".join(f"{t} a{i}" for i, t in enumerate(handler.split(", ")) if handler)
+            pass_args = ", ".join(f"a{i}" for i in range(len(m.params)))
+            decl = [f"  void connect{cap}(std::function<void({handler})> handler) const;",
+                    f"  void {d_name}() const;"]
+            definition = [
+                f"void {info.name}::connect{cap}(std::function<void({handler})> handler) const {{",
+                f'  remoteConnect("{m.wire}", makeCallable([h = std::move(handler)]({args}) {{ runHandler([&] {{ h({pass_args}); }}); }}));',
+                "}",
+                f"void {info.name}::{d_name}() const {{ remoteCall(\"Dis{m.wire[0].lower()}{m.wire[1:]}\", {{}}); }}",
+            ]
+            names.update({"connect" + cap, d_name})
+            out.append(ClientMember(decl, definition, set(mentioned(m))))
+            continue
+        # Two Qt overloads with the same C++ parameter types here (an enum
+        # and an int both become numbers) keep only the first.
+        collide = (cname, tuple(params))
+        if collide in seen:
+            continue
+        seen.add(collide)
+        names.add(cname)
+        pnames = parameter_names(m)
+        plist = ", ".join(f"{t} {n}" for t, n in zip(params, pnames))
+        argv = ", ".join(argument_expr(p.kind, n) for p, n in zip(m.params, pnames))
+        if m.role in ("constructor", "static"):
+            call = f'callStatic("{m.wire}", {{{argv}}})'
+            qual = "static "
+            const = ""
+        else:
+            call = f'remoteCall("{m.wire}", {{{argv}}})'
+            qual = ""
+            const = " const"
+        if m.role == "constructor":
+            body = f'  return {info.name}(answerObject("{m.wire}", {call}, qt::{info.name}::kindIndex));'
+        else:
+            expr = answer_expr(m.result, m.wire, call)
+            body = f"  {call};" if expr is None else f"  return {expr};"
+        decl = [f"  {qual}{rtype} {cname}({plist}){const};"]
+        definition = [f"{rtype} {info.name}::{cname}({plist}){const} {{", body, "}"]
+        out.append(ClientMember(decl, definition, set(mentioned(m))))
+    if info.is_value:
+        out.append(ClientMember(["  /// \"Destroy" + info.name + "\": the host drops the value object.",
+                                 "  void destroy() const;"],
+                                [f'void {info.name}::destroy() const {{ remoteCall("Destroy{info.name}", {{}}); }}'],
+                                set()))
+        names.add("destroy")
+    return out, names
+
+
+def header(info, members, names, wrappers):
+    uses = set()
+    for m in members:
+        uses |= m.uses
+    uses.discard(info.name)
+    bases = [b for b in info.bases if b in wrappers]
+    lines = [BANNER, f"// {info.wire}: the typed operations of Qt's {info.name}.", "#pragma once", "",
+             '#include "vorn/proxy_classes.h"', '#include "vorn/qt/remote_object.h"']
+    lines += [f'#include "vorn/qt/{b}.h"' for b in bases]
+    lines += ["", "namespace vorn {", ""]
+    for u in sorted(uses - set(bases)):
+        lines.append(f"class {u};")
+    inherit = ", ".join(f"public {b}" for b in bases) if bases else "public virtual RemoteObject"
+    lines += ["", f"class {info.name} : {inherit} {{", " public:",
+              f"  using Kind = qt::{info.name};",
+              f"  explicit {info.name}(const ObjectProxy& object) : RemoteObject(object) {{}}",
+              f"  {info.name}(const Proxy<qt::{info.name}>& proxy) : RemoteObject(proxy.object()) {{}}",
+              f"  Proxy<qt::{info.name}> typedProxy() const {{ return Proxy<qt::{info.name}>::wrap(remoteProxy()); }}"]
+    for m in members:
+        lines += m.decl
+    # Qt's redeclarations hide the bases' members of the name, served or not.
+    hidden = sorted(n for n in info.declared_names
+                    if n not in names and not n.startswith("operator") and not n.startswith("~")
+                    and n != info.name and any(n in _client_names(wrappers, b) for b in bases))
+    for n in hidden:
+        lines.append(f"  void {n}() const = delete;  // hidden by {info.name}::{n}")
+    lines += [" protected:", f"  {info.name}() = default;", "};", "", "}  // namespace vorn", ""]
+    return "\n".join(lines)
+
+
+_NAMES = {}
+
+
+def _client_names(wrappers, name):
+    """Every member name the wrapper of `name` offers, its bases' included."""
+    if name not in _NAMES:
+        own = _OWN.get(name, set())
+        result = set(own)
+        for b in wrappers[name].bases:
+            if b in wrappers:
+                result |= _client_names(wrappers, b)
+        _NAMES[name] = result
+    return _NAMES[name]
+
+
+_OWN = {}
+
+
+def emit(classes):
+    wrappers = covered(classes)
+    _NAMES.clear()
+    _OWN.clear()
+    per_class = {}
+    for name in sorted(wrappers):
+        members, names = client_members(wrappers[name], wrappers)
+        per_class[name] = (members, names)
+        _OWN[name] = names
+    files = {}
+    for name in sorted(wrappers):
+        members, names = per_class[name]
+        files[f"include/vorn/qt/{name}.h"] = header(wrappers[name], members, names, wrappers)
+    names = sorted(wrappers)
+    size = (len(names) + GROUPS - 1) // GROUPS
+    for g in range(GROUPS):
+        group = names[g * size:(g + 1) * size]
+        includes = set(group)
+        for name in group:
+            for m in per_class[name][0]:
+                includes |= m.uses
+        lines = [BANNER, f"// The typed API's definitions, piece {g + 1} of {GROUPS}.",
+                 '#include "callbacks/callable.h"']
+        lines += [f'#include "vorn/qt/{n}.h"' for n in sorted(includes)]
+        lines += ["", "namespace vorn {", ""]
+        for name in group:
+            for m in per_class[name][0]:
+                lines += m.definition
+            lines.append("")
+        lines += ["}  // namespace vorn", ""]
+        files[f"toolkit/generated/api_{g + 1}.cpp"] = "\n".join(lines)
+    return files

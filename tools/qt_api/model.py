@@ -1,0 +1,360 @@
+"""The model of the Qt classes the toolkit serves: their wire names, bases,
+members with wire names, parameter and result kinds, and skip reasons.
+
+Wire names of members: constructors "module.NewQClass", static functions
+"module.QClass_Name", methods "Name", signals "ConnectName" and
+"DisconnectName", each followed by the overload suffix: the position of the
+declaration among the public declarations of that name in that class, in
+header order, the first without a number. Value classes also get
+"DestroyQClass".
+"""
+
+import re
+from dataclasses import dataclass, field
+from typing import List, Optional
+
+from .headers import cindex, module_of_file
+from .kinds import Kind, KindReader, Unsupported
+from . import policy
+
+CK = cindex.CursorKind
+ACCESS = cindex.AccessSpecifier
+
+
+@dataclass
+class Param:
+    name: str
+    kind: Kind
+
+
+@dataclass
+class Member:
+    qt_class: str
+    cpp_name: str
+    role: str          # constructor, method, static, signal
+    wire: str          # the operation's wire name
+    params: List[Param] = field(default_factory=list)
+    result: Optional[Kind] = None
+    const: bool = False
+    signature: str = ""  # the declaration's type as clang spells it, for reports
+    skip: str = ""       # why it is not generated; empty when it is
+    signal_types: List[str] = field(default_factory=list)  # a signal's full parameter types
+    overloaded: bool = False  # the class declares more than one function of this name
+    index: int = 0       # position in the class's header order
+
+
+@dataclass
+class ClassInfo:
+    name: str
+    module: str
+    wire: str
+    header: str
+    cursor: object = None
+    bases: List[str] = field(default_factory=list)  # registered direct bases, in order
+    is_qobject: bool = False
+    is_value: bool = False
+    is_abstract: bool = False
+    restricted: bool = False
+    members: List[Member] = field(default_factory=list)
+    declared_names: set = field(default_factory=set)  # every member function name, any access
+    using_names: set = field(default_factory=set)     # names brought in by using-declarations
+    visible: list = field(default_factory=list)       # (wire, Member) by C++ lookup, sorted
+    selected: bool = False  # covered by the toolkit
+
+
+def capitalized(name):
+    return name[:1].upper() + name[1:]
+
+
+def read_registry(registry_path):
+    """{Qt class name: wire name} from the committed proxy registry table."""
+    names = {}
+    with open(registry_path, encoding="utf-8") as fh:
+        for module, cls in re.findall(r'\{"(core|gui|widgets)\.(\w+)",', fh.read()):
+            names.setdefault(cls, f"{module}.{cls}")
+    return names
+
+
+def _is_deleted(cursor):
+    tokens = [t.spelling for t in cursor.get_tokens()]
+    return any(a == "=" and b == "delete" for a, b in zip(tokens, tokens[1:]))
+
+
+def collect_classes(unit, qt_include, registry):
+    """Every top-level, non-template class defined in a Qt module header whose
+    name the registry knows, keyed by name."""
+    classes = {}
+    for cursor in unit.cursor.get_children():
+        if cursor.kind not in (CK.CLASS_DECL, CK.STRUCT_DECL) or not cursor.is_definition():
+            continue
+        name = cursor.spelling
+        if name not in registry or name in classes:
+            continue
+        module = module_of_file(cursor.location.file.name if cursor.location.file else None, qt_include)
+        if module is None:
+            continue
+        header = cursor.location.file.name.split("/qt5/", 1)[-1]
+        classes[name] = ClassInfo(name, module, registry[name], header, cursor)
+    for info in classes.values():
+        for child in info.cursor.get_children():
+            if child.kind == CK.CXX_BASE_SPECIFIER and child.access_specifier == ACCESS.PUBLIC:
+                base = child.type.get_canonical().get_declaration().spelling
+                if base in classes and base not in info.bases:
+                    info.bases.append(base)
+    for info in classes.values():
+        info.is_qobject = _derives_from(info, "QObject", classes)
+        info.restricted = any(_derives_from(info, r, classes) for r in policy.RESTRICTED_CLASSES)
+        info.is_abstract = info.cursor.is_abstract_record()
+    for info in classes.values():
+        info.is_value = _is_value_class(info, classes)
+    return classes
+
+
+def _derives_from(info, root, classes):
+    if info.name == root:
+        return True
+    return any(_derives_from(classes[b], root, classes) for b in info.bases if b in classes)
+
+
+def _is_value_class(info, classes):
+    """Copyable, concrete, not a QObject, publicly destructible."""
+    if info.is_qobject or info.is_abstract:
+        return False
+    for child in info.cursor.get_children():
+        if child.kind == CK.CONSTRUCTOR and child.is_copy_constructor():
+            if child.access_specifier != ACCESS.PUBLIC or _is_deleted(child):
+                return False
+        if child.kind == CK.DESTRUCTOR and child.access_specifier != ACCESS.PUBLIC:
+            return False
+    for child in info.cursor.get_children():  # every base, registered or not, must copy too
+        if child.kind == CK.CXX_BASE_SPECIFIER:
+            base = child.type.get_canonical().get_declaration()
+            if base.spelling in classes and not _is_value_class(classes[base.spelling], classes):
+                if not classes[base.spelling].is_abstract:
+                    return False
+    return True
+
+
+def _section_kind(access_cursor):
+    for a in access_cursor.get_children():
+        if a.kind == CK.ANNOTATE_ATTR and a.spelling in ("qt_signal", "qt_slot"):
+            return a.spelling
+    return ""
+
+
+def _is_private_signal_tag(t):
+    return t.get_canonical().spelling.endswith("::QPrivateSignal")
+
+
+def _count_public(info, name):
+    return sum(1 for c in info.cursor.get_children()
+               if c.spelling == name and c.access_specifier == ACCESS.PUBLIC
+               and c.kind in (CK.CXX_METHOD, CK.FUNCTION_TEMPLATE))
+
+
+def _has_null_default(arg_cursor):
+    tokens = [t.spelling for t in arg_cursor.get_tokens()]
+    if "=" not in tokens:
+        return False
+    default = tokens[tokens.index("=") + 1:]
+    return default in (["nullptr"], ["0"], ["Q_NULLPTR"], ["NULL"])
+
+
+def collect_members(info, reader):
+    """Fills info.members (public constructors, methods, statics, signals, in
+    header order, generated or with a skip reason) and the name sets."""
+    section = ""
+    counts = {}
+    index = 0
+    for child in info.cursor.get_children():
+        if child.kind == CK.CXX_ACCESS_SPEC_DECL:
+            section = _section_kind(child)
+            continue
+        if child.kind == CK.USING_DECLARATION:
+            info.using_names.add(child.spelling)
+            continue
+        if child.kind not in (CK.CONSTRUCTOR, CK.CXX_METHOD, CK.FUNCTION_TEMPLATE, CK.CONVERSION_FUNCTION):
+            continue
+        info.declared_names.add(child.spelling)
+        if child.access_specifier != ACCESS.PUBLIC:
+            continue
+        name = child.spelling
+        position = counts.get(name, 0) + 1
+        counts[name] = position
+        suffix = "" if position == 1 else str(position)
+        index += 1
+        member = _member(info, child, name, suffix, section, reader)
+        member.index = index
+        info.members.append(member)
+    for m in info.members:
+        m.overloaded = counts.get(m.cpp_name, 0) > 1
+    if info.is_value and not info.restricted:
+        info.members.append(Member(info.name, "~" + info.name, "destroy",
+                                   "Destroy" + info.name, result=Kind("void", "void"),
+                                   index=index + 1))
+
+
+def _member(info, cursor, name, suffix, section, reader):
+    is_ctor = cursor.kind == CK.CONSTRUCTOR
+    is_static = cursor.kind in (CK.CXX_METHOD, CK.FUNCTION_TEMPLATE) and cursor.is_static_method()
+    if is_ctor:
+        role, wire = "constructor", f"{info.module}.New{info.name}{suffix}"
+    elif is_static:
+        role, wire = "static", f"{info.module}.{info.name}_{capitalized(name)}{suffix}"
+    elif section == "qt_signal":
+        role, wire = "signal", f"Connect{capitalized(name)}{suffix}"
+    else:
+        role, wire = "method", f"{capitalized(name)}{suffix}"
+    member = Member(info.name, name, role, wire, signature=cursor.type.spelling,
+                    const=cursor.kind == CK.CXX_METHOD and cursor.is_const_method())
+    member.skip = _skip_reason(info, cursor, member, reader)
+    return member
+
+
+META_OBJECT_PLUMBING = {"metaObject", "qt_metacast", "qt_metacall", "tr", "trUtf8",
+                        "qt_static_metacall", "qt_check_for_QGADGET_macro"}
+
+
+def _skip_reason(info, cursor, member, reader):
+    if member.cpp_name in META_OBJECT_PLUMBING:
+        return "meta-object plumbing (Q_OBJECT)"
+    if cursor.kind == CK.FUNCTION_TEMPLATE:
+        return "template"
+    if member.cpp_name.startswith("operator") or cursor.kind == CK.CONVERSION_FUNCTION:
+        return "operator"
+    if info.restricted:
+        return "restricted class"
+    if cursor.availability == cindex.AvailabilityKind.DEPRECATED:
+        return "deprecated"
+    if cursor.kind == CK.CXX_METHOD and cursor.is_pure_virtual_method():
+        if not info.is_qobject:
+            return "pure virtual"
+    if _is_deleted(cursor):
+        return "deleted"
+    reason = policy.member_refusal(info.name, member.cpp_name, member.role)
+    if reason:
+        return reason
+    if member.role == "constructor":
+        if info.is_abstract:
+            return "abstract class"
+        if not info.is_qobject and not info.is_value:
+            return "constructs an object whose lifetime the host cannot follow"
+        if cursor.is_copy_constructor() or cursor.is_move_constructor():
+            return "copy or move constructor"
+    if member.role in ("method", "signal") and not info.is_qobject and not info.is_value:
+        return "receiver without lifetime tracking"
+    if member.role == "signal" and not info.is_qobject:
+        return "signal of a non-QObject"
+    args = list(cursor.get_arguments())
+    if member.role == "signal":
+        member.signal_types = [a.type.get_canonical().spelling for a in args]
+    if member.role == "signal" and args and _is_private_signal_tag(args[-1].type):
+        if cursor.spelling in info.declared_names and _count_public(info, cursor.spelling) > 1:
+            return "private signal with overloads"
+        args = args[:-1]
+    arg_types = [a.type for a in args]
+    if cursor.kind == CK.FUNCTION_TEMPLATE:
+        return "template"
+    if cursor.type.kind == cindex.TypeKind.FUNCTIONPROTO and cursor.type.is_function_variadic():
+        return "variadic"
+    try:
+        for a, t in zip(args, arg_types):
+            if member.role == "signal":
+                kind = reader.result(t)  # signal arguments travel like results
+                if kind.tag == "void":
+                    raise Unsupported("void parameter")
+            else:
+                kind = reader.parameter(t, _has_null_default(a))
+            member.params.append(Param(a.spelling or f"a{len(member.params)}", kind))
+        if member.role == "constructor":
+            member.result = Kind("object" if info.is_qobject else "value", info.name,
+                                 info.wire, info.name)
+        elif member.role == "signal":
+            member.result = Kind("void", "void")
+        else:
+            member.result = reader.result(cursor.result_type)
+    except Unsupported as unsupported:
+        member.params = []
+        return str(unsupported)
+    return ""
+
+
+def resolve_visible(classes):
+    """Each class's visible members by C++ name lookup: its own first; a base
+    member only when the class declares no function of that name (a
+    using-declaration lets the base's through) and no nearer member has its
+    wire name. Sorted by wire name in byte order."""
+    done = {}
+
+    def visible(name):
+        if name in done:
+            return done[name]
+        info = classes[name]
+        table = {}
+        for m in info.members:
+            if m.role != "constructor" and m.role != "static":
+                table.setdefault(m.wire, m)
+        for base in info.bases:
+            for wire, m in visible(base):
+                hidden = m.cpp_name in info.declared_names and m.cpp_name not in info.using_names
+                if m.role == "destroy":
+                    continue  # Destroy names the class itself
+                if hidden or wire in table:
+                    continue
+                table[wire] = m
+        result = sorted(table.items(), key=lambda kv: kv[0].encode())
+        done[name] = result
+        return result
+
+    for name in classes:
+        classes[name].visible = visible(name)
+    for info in classes.values():
+        # Disconnect mirrors every visible Connect.
+        extra = []
+        for wire, m in info.visible:
+            if m.role == "signal":
+                extra.append(("Dis" + wire[:1].lower() + wire[1:], m))
+        merged = dict(info.visible)
+        for wire, m in extra:
+            merged.setdefault(wire, m)
+        info.visible = sorted(merged.items(), key=lambda kv: kv[0].encode())
+
+
+def _mentioned(member):
+    kinds = [p.kind for p in member.params] + ([member.result] if member.result else [])
+    for k in kinds:
+        while k is not None:
+            if k.tag in ("object", "value"):
+                yield k.qt_class
+            k = k.element
+
+
+def select_classes(classes):
+    """Every QtWidgets class, every class their served members take or
+    return, the extra classes, and the bases of all of them."""
+    wanted = {c.name for c in classes.values() if c.module == "widgets"}
+    wanted.update(n for n in policy.EXTRA_CLASSES if n in classes)
+    for name in list(wanted):
+        for m in classes[name].members:
+            if not m.skip:
+                wanted.update(_mentioned(m))
+    pending = list(wanted)
+    while pending:
+        info = classes[pending.pop()]
+        for base in info.bases:
+            if base not in wanted:
+                wanted.add(base)
+                pending.append(base)
+    for name in wanted:
+        classes[name].selected = True
+
+
+def build(unit, qt_include, registry_path):
+    registry = read_registry(registry_path)
+    classes = collect_classes(unit, qt_include, registry)
+    reader = KindReader(classes)
+    for info in classes.values():
+        collect_members(info, reader)
+    select_classes(classes)
+    resolve_visible(classes)
+    return classes
