@@ -114,12 +114,13 @@ std::shared_ptr<TodoWindow> TodoWindow::build() {
   return self;
 }
 
-void TodoWindow::addItem(std::string_view text) {
+ItemKey TodoWindow::addItem(std::string_view text) {
   auto item = QCheckBox::create(text, &widgets_.itemsPanel);
   addWidget(widgets_.itemsLayout.typedProxy(), item.typedProxy(), kNoStretch, kAlignNone.value);
   widgets_.itemButtons.addButton(&item, kNoId);
   list_.add(item.remoteHandle());
   syncView();
+  return item.remoteHandle();
 }
 
 void TodoWindow::addFromInput() {
@@ -127,7 +128,7 @@ void TodoWindow::addFromInput() {
   const std::string_view name = trimmed(text);
   if (name.empty()) return;
   widgets_.input.clear();
-  addItem(name);
+  (void)addItem(name);
 }
 
 void TodoWindow::askToClearDone() {

@@ -46,8 +46,9 @@ class TodoWindow : public std::enable_shared_from_this<TodoWindow> {
   /// breaks its operation's rule. Main thread, after startApplication.
   static std::shared_ptr<TodoWindow> build();
 
-  /// Adds an open item named `text` at the end of the list.
-  void addItem(std::string_view text);
+  /// Adds an open item named `text` at the end of the list; gives its key
+  /// (its check box's handle).
+  ItemKey addItem(std::string_view text);
   /// Adds the line edit's text, trimmed, and empties the line edit; blank
   /// text adds nothing.
   void addFromInput();
