@@ -24,9 +24,29 @@ Filter filterAt(std::int64_t index) {
   }
 }
 
-void TodoList::add(ItemKey key) {
+TodoList::TodoList(BlockKey firstBlock, std::size_t blockSize)
+    : blockSize_(blockSize), blocks_{{firstBlock, 0}} {}
+
+std::optional<BlockKey> TodoList::reserve() {
   std::lock_guard lock(mutex_);
-  items_.push_back({key, false, true});
+  Block& last = blocks_.back();
+  if (last.items >= blockSize_ && !creatingBlock_) {
+    creatingBlock_ = true;
+    return std::nullopt;
+  }
+  ++last.items;
+  return last.key;
+}
+
+void TodoList::add(ItemKey key, BlockKey block) {
+  std::lock_guard lock(mutex_);
+  const bool known = std::any_of(blocks_.begin(), blocks_.end(),
+                                 [block](const Block& b) { return b.key == block; });
+  if (!known) {
+    blocks_.push_back({block, 1});
+    creatingBlock_ = false;
+  }
+  items_.push_back({key, block, false, true});
   changed_ = true;
 }
 
@@ -44,15 +64,27 @@ void TodoList::setFilter(Filter filter) {
   changed_ = true;
 }
 
-std::vector<ItemKey> TodoList::takeDone() {
+Removal TodoList::takeDone() {
   std::lock_guard lock(mutex_);
-  std::vector<ItemKey> taken;
+  Removal removal;
   for (const Item& item : items_) {
-    if (item.done) taken.push_back(item.key);
+    if (!item.done) continue;
+    removal.items.push_back(item.key);
+    auto block = std::find_if(blocks_.begin(), blocks_.end(),
+                              [&item](const Block& b) { return b.key == item.block; });
+    if (block != blocks_.end()) --block->items;
   }
   std::erase_if(items_, [](const Item& item) { return item.done; });
-  if (!taken.empty()) changed_ = true;
-  return taken;
+  for (auto block = blocks_.begin(); block + 1 < blocks_.end();) {
+    if (block->items == 0) {
+      removal.blocks.push_back(block->key);
+      block = blocks_.erase(block);
+    } else {
+      ++block;
+    }
+  }
+  if (!removal.items.empty()) changed_ = true;
+  return removal;
 }
 
 Counts TodoList::counts() const {

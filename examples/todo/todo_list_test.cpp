@@ -34,11 +34,19 @@ struct FakeView {
   }
 };
 
+constexpr BlockKey kFirstBlock = 1000;
+
+/// Adds `key` as the window does, creating block `key + 100000` when asked.
+void addItem(TodoList& list, ItemKey key) {
+  const auto place = list.reserve();
+  list.add(key, place ? *place : key + 100000);
+}
+
 TEST(TodoList, FiltersHideAndShowByDoneState) {
-  TodoList list;
+  TodoList list(kFirstBlock);
   FakeView view;
   for (ItemKey key : {1, 2, 3}) {
-    list.add(key);
+    addItem(list, key);
     view.visible[key] = true;  // a new check box is visible
   }
   list.setDone(2, true);
@@ -61,8 +69,8 @@ TEST(TodoList, FiltersHideAndShowByDoneState) {
 }
 
 TEST(TodoList, UnchangedStateGivesNoChanges) {
-  TodoList list;
-  list.add(7);
+  TodoList list(kFirstBlock);
+  addItem(list, 7);
   ASSERT_TRUE(list.beginSync());
   auto first = list.nextChanges();
   ASSERT_TRUE(first.has_value());
@@ -79,24 +87,56 @@ TEST(TodoList, UnchangedStateGivesNoChanges) {
 }
 
 TEST(TodoList, TakeDoneRemovesOnlyDoneItemsInOrder) {
-  TodoList list;
-  for (ItemKey key = 1; key <= 6; ++key) list.add(key);
+  TodoList list(kFirstBlock);
+  for (ItemKey key = 1; key <= 6; ++key) addItem(list, key);
   for (ItemKey key : {5, 2, 4}) list.setDone(key, true);
-  EXPECT_EQ(list.takeDone(), (std::vector<ItemKey>{2, 4, 5}));
+  EXPECT_EQ(list.takeDone().items, (std::vector<ItemKey>{2, 4, 5}));
   EXPECT_EQ(list.counts(), (Counts{3, 0}));
   list.setDone(2, true);  // removed: ignored
   EXPECT_EQ(list.counts(), (Counts{3, 0}));
-  EXPECT_TRUE(list.takeDone().empty());
+  EXPECT_TRUE(list.takeDone().items.empty());
+}
+
+TEST(TodoList, BlocksFillInTurnAndEmptyOnesAreReleasedButTheLast) {
+  constexpr std::size_t kSize = 3;
+  TodoList list(kFirstBlock, kSize);
+  std::vector<std::optional<BlockKey>> places;
+  for (ItemKey key = 1; key <= 7; ++key) {
+    places.push_back(list.reserve());
+    list.add(key, places.back() ? *places.back() : 500 + key);
+  }
+  // Three into the first block, then a new block (created for item 4, so
+  // named 504) for 4 to 6, then one for item 7.
+  EXPECT_EQ(places, (std::vector<std::optional<BlockKey>>{
+                        kFirstBlock, kFirstBlock, kFirstBlock, std::nullopt, 504, 504,
+                        std::nullopt}));
+  for (ItemKey key : {1, 2, 4, 5, 6, 7}) list.setDone(key, true);
+  const Removal removal = list.takeDone();
+  EXPECT_EQ(removal.items, (std::vector<ItemKey>{1, 2, 4, 5, 6, 7}));
+  EXPECT_EQ(removal.blocks, (std::vector<BlockKey>{504}));  // the first keeps item 3; 507 is last
+  EXPECT_EQ(list.reserve(), BlockKey{507});
+}
+
+TEST(TodoList, ItemsOverfillTheLastBlockWhileANewOneIsMade) {
+  TodoList list(kFirstBlock, 1);
+  addItem(list, 1);
+  EXPECT_EQ(list.reserve(), std::nullopt);        // this thread makes block 900
+  EXPECT_EQ(list.reserve(), BlockKey{kFirstBlock});  // another fills the old one meanwhile
+  list.add(2, kFirstBlock);
+  list.add(3, 900);
+  list.setDone(1, true);
+  list.setDone(2, true);
+  EXPECT_EQ(list.takeDone().blocks, (std::vector<BlockKey>{kFirstBlock}));
 }
 
 TEST(TodoList, ChangesDuringATurnReachTheSyncingThread) {
-  TodoList list;
+  TodoList list(kFirstBlock);
   FakeView view;
-  list.add(1);
+  addItem(list, 1);
   ASSERT_TRUE(list.beginSync());
   view.apply(*list.nextChanges());
   // Another handler changes the list while this turn sends its updates.
-  list.add(2);
+  addItem(list, 2);
   list.setDone(1, true);
   EXPECT_FALSE(list.beginSync());
   while (auto changes = list.nextChanges()) view.apply(*changes);
@@ -105,7 +145,7 @@ TEST(TodoList, ChangesDuringATurnReachTheSyncingThread) {
 }
 
 TEST(TodoList, ConcurrentHandlersLeaveTheViewMatchingTheList) {
-  TodoList list;
+  TodoList list(kFirstBlock);
   FakeView view;  // touched only by the thread whose turn it is
   std::mutex viewMutex;  // only to let the test read `view` (turns never overlap)
   constexpr int kThreads = 6;
@@ -115,7 +155,7 @@ TEST(TodoList, ConcurrentHandlersLeaveTheViewMatchingTheList) {
     handlers.emplace_back([&, t] {
       for (int i = 0; i < kItemsEach; ++i) {
         const ItemKey key = static_cast<ItemKey>(t * kItemsEach + i + 1);
-        list.add(key);
+        addItem(list, key);
         list.setDone(key, i % 3 == 0);
         if (i % 50 == 0) list.setFilter(i % 100 == 0 ? Filter::open : Filter::all);
         if (!list.beginSync()) continue;

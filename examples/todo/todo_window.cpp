@@ -33,6 +33,16 @@ constexpr std::string_view kClearDoneKeys = "Ctrl+Shift+D";
 std::string pointsText(int points) { return std::to_string(points) + " pt"; }
 
 QCheckBox itemCheckBox(ItemKey key) { return QCheckBox(makeProxy<qt::QCheckBox>(key)); }
+QVBoxLayout blockLayout(BlockKey key) { return QVBoxLayout(makeProxy<qt::QVBoxLayout>(key)); }
+
+/// A new, empty block at the end of `column`; gives its layout's handle.
+BlockKey addBlock(const QVBoxLayout& column) {
+  auto block = QWidget::create(nullptr, kWindowFlagsNone);
+  auto layout = QVBoxLayout::create(&block);
+  layout.setContentsMargins(0, 0, 0, 0);
+  addWidget(column.typedProxy(), block.typedProxy(), kNoStretch, kAlignNone.value);
+  return layout.remoteHandle();
+}
 
 }  // namespace
 
@@ -92,9 +102,11 @@ std::shared_ptr<TodoWindow> TodoWindow::build() {
   clearDone.setShortcuts(Array{Value(keys.remoteProxy())});
   keys.destroy();
 
-  auto self = std::make_shared<TodoWindow>(TodoWidgets{window, input, addButton, itemsPanel,
-                                                       itemsLayout, itemButtons, textSizeLabel,
-                                                       statusLabel, clearDone});
+  const BlockKey firstBlock = addBlock(itemsLayout);
+  auto self = std::make_shared<TodoWindow>(
+      TodoWidgets{window, input, addButton, itemsPanel, itemsLayout, itemButtons, textSizeLabel,
+                  statusLabel, clearDone},
+      firstBlock);
   input.connectTextChanged(
       [addButton](std::string text) { addButton.setEnabled(!trimmed(text).empty()); });
   input.connectReturnPressed([self] { self->addFromInput(); });
@@ -115,10 +127,13 @@ std::shared_ptr<TodoWindow> TodoWindow::build() {
 }
 
 ItemKey TodoWindow::addItem(std::string_view text) {
-  auto item = QCheckBox::create(text, &widgets_.itemsPanel);
-  addWidget(widgets_.itemsLayout.typedProxy(), item.typedProxy(), kNoStretch, kAlignNone.value);
+  const auto place = list_.reserve();
+  const BlockKey block = place ? *place : addBlock(widgets_.itemsLayout);
+  // No parent: AddWidget makes the block its parent and shows it.
+  auto item = QCheckBox::create(text, nullptr);
+  addWidget(blockLayout(block).typedProxy(), item.typedProxy(), kNoStretch, kAlignNone.value);
   widgets_.itemButtons.addButton(&item, kNoId);
-  list_.add(item.remoteHandle());
+  list_.add(item.remoteHandle(), block);
   syncView();
   return item.remoteHandle();
 }
@@ -147,7 +162,9 @@ void TodoWindow::askToClearDone() {
 }
 
 void TodoWindow::removeDone() {
-  for (const ItemKey key : list_.takeDone()) itemCheckBox(key).deleteLater();
+  const Removal removal = list_.takeDone();
+  for (const ItemKey key : removal.items) itemCheckBox(key).deleteLater();
+  for (const BlockKey key : removal.blocks) blockLayout(key).parentWidget().deleteLater();
   syncView();
 }
 

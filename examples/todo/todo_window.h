@@ -22,7 +22,7 @@ struct TodoWidgets {
   QLineEdit input;
   QPushButton addButton;
   QWidget itemsPanel;        // Holds the items; its font is the list's text size
-  QVBoxLayout itemsLayout;   // One check box per item, in the order added
+  QVBoxLayout itemsLayout;   // The blocks of check boxes (todo_list.h), in order
   QButtonGroup itemButtons;  // Every item's check box, for one toggle signal
   QLabel textSizeLabel;
   QLabel statusLabel;
@@ -55,7 +55,8 @@ class TodoWindow : public std::enable_shared_from_this<TodoWindow> {
   /// Asks "Remove N done items?" in a modal message box; Yes removes them.
   /// Does nothing when no item is done.
   void askToClearDone();
-  /// Removes the done items and releases their check boxes (DeleteLater).
+  /// Removes the done items and releases their check boxes, and the blocks
+  /// left empty (DeleteLater).
   void removeDone();
   void setFilter(Filter filter);
   /// Sets the items' font size and the label beside the slider.
@@ -63,7 +64,8 @@ class TodoWindow : public std::enable_shared_from_this<TodoWindow> {
   /// The item list; for measuring programs.
   const TodoList& list() const { return list_; }
 
-  explicit TodoWindow(TodoWidgets widgets) : widgets_(std::move(widgets)) {}
+  TodoWindow(TodoWidgets widgets, BlockKey firstBlock)
+      : widgets_(std::move(widgets)), list_(firstBlock) {}
 
  private:
   /// Sends the window what changed in the list (see TodoList::beginSync).
