@@ -3,8 +3,8 @@
 // boxes, so that the toggle handler runs as for a click), removes them as
 // "Clear done" > Yes does (DeleteLater of every check box) and prints the
 // host's resident set (VmRSS of /proc/<pid>/status) before, after adding and
-// after removing. Items released, the host should not grow from round to
-// round.
+// after removing, and the program's own after removing. Items released,
+// neither should grow from round to round.
 //
 // Usage: todo_host_memory [ROUNDS [ITEMS]]   (defaults 4 and 10000), run
 // where it finds uihost (e.g. in build/bin), with DISPLAY or
@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "todo_host_memory: no uihost child process found\n");
     return 1;
   }
-  std::printf("round  items  RSS KiB: before  after adding  after removing"
-              "  seconds: adding  ticking  removing\n");
+  std::printf("round  items  host RSS KiB: before  after adding  after removing"
+              "  program RSS KiB  seconds: adding  ticking  removing\n");
   for (int round = 1; round <= rounds; ++round) {
     const auto start = std::chrono::steady_clock::now();
     auto lap = [last = start]() mutable {
@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
     const double removing = lap();
     settle();
     const long removed = residentKiB(*host);
-    std::printf("%5d  %5d  %15ld  %12ld  %14ld  %15.1f  %7.1f  %8.1f\n", round, items, before,
-                added, removed, adding, ticking, removing);
+    std::printf("%5d  %5d  %20ld  %12ld  %14ld  %15ld  %15.1f  %7.1f  %8.1f\n", round, items,
+                before, added, removed, residentKiB(getpid()), adding, ticking, removing);
     std::fflush(stdout);
   }
   vorn::QApplication::closeAllWindows();  // the host ends with its last window
