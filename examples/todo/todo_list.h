@@ -59,7 +59,9 @@ class TodoList {
   /// Takes a place for one new item: the block to create its check box in,
   /// or nothing when the caller is to create a new block for it (which then
   /// becomes the last block). While one thread creates a block, others fill
-  /// the last one beyond its size. Each reserve is followed by one add.
+  /// the last one beyond its size. Each reserve is followed by one add; should
+  /// the new block's add never come (its creation failed), later items all
+  /// fill the last block.
   std::optional<BlockKey> reserve();
   /// Adds an open item that the window shows (a new check box is visible)
   /// into the place that reserve gave, or into the new block `block`.
