@@ -1,0 +1,203 @@
+#include "todo_window.h"
+
+#include <string>
+
+#include "qt_values.h"
+#include "vorn/vorn.h"
+#include "todo_texts.h"
+#include "vorn/qt/QCheckBox.h"
+#include "vorn/qt/QComboBox.h"
+#include "vorn/qt/QFont.h"
+#include "vorn/qt/QHBoxLayout.h"
+#include "vorn/qt/QKeySequence.h"
+#include "vorn/qt/QMenu.h"
+#include "vorn/qt/QMenuBar.h"
+#include "vorn/qt/QMessageBox.h"
+#include "vorn/qt/QScrollArea.h"
+#include "vorn/qt/QSlider.h"
+#include "vorn/qt/QStatusBar.h"
+
+namespace vorn::todo {
+namespace {
+
+using namespace qt_values;
+
+constexpr int kNoStretch = 0;
+constexpr int kStretch = 1;
+constexpr int kNoId = -1;  // QButtonGroup: give the button an id of its own
+constexpr int kSmallestText = 8;
+constexpr int kLargestText = 24;
+constexpr int kFirstTextSize = 11;
+constexpr std::string_view kClearDoneKeys = "Ctrl+Shift+D";
+
+std::string pointsText(int points) { return std::to_string(points) + " pt"; }
+
+QCheckBox itemCheckBox(ItemKey key) { return QCheckBox(makeProxy<qt::QCheckBox>(key)); }
+QVBoxLayout blockLayout(BlockKey key) { return QVBoxLayout(makeProxy<qt::QVBoxLayout>(key)); }
+
+/// A new, empty block at the end of `column`; gives its layout's handle.
+BlockKey addBlock(const QVBoxLayout& column) {
+  auto block = QWidget::create(nullptr, kWindowFlagsNone);
+  auto layout = QVBoxLayout::create(&block);
+  layout.setContentsMargins(0, 0, 0, 0);
+  addWidget(column.typedProxy(), block.typedProxy(), kNoStretch, kAlignNone.value);
+  return layout.remoteHandle();
+}
+
+}  // namespace
+
+std::shared_ptr<TodoWindow> TodoWindow::build() {
+  auto window = QMainWindow::create(nullptr, kWindowFlagsNone);
+  window.resize(480, 520);
+  auto central = QWidget::create(nullptr, kWindowFlagsNone);
+  setCentralWidget(window.typedProxy(), central.typedProxy());
+  auto column = QVBoxLayout::create(&central);
+
+  auto inputRow = QHBoxLayout::create();
+  addLayout(column.typedProxy(), inputRow.typedProxy(), kNoStretch);
+  auto input = QLineEdit::create(nullptr);
+  input.setPlaceholderText("What needs doing?");
+  addWidget(inputRow.typedProxy(), input.typedProxy(), kStretch, kAlignNone.value);
+  auto addButton = QPushButton::create("Add", nullptr);
+  addButton.setEnabled(false);
+  addWidget(inputRow.typedProxy(), addButton.typedProxy(), kNoStretch, kAlignNone.value);
+
+  auto optionsRow = QHBoxLayout::create();
+  addLayout(column.typedProxy(), optionsRow.typedProxy(), kNoStretch);
+  auto filter = QComboBox::create(nullptr);
+  filter.addItems({"All", "Open", "Done"});
+  addWidget(optionsRow.typedProxy(), filter.typedProxy(), kNoStretch, kAlignNone.value);
+  optionsRow.addStretch(kStretch);
+  auto textSize = QSlider::create(kHorizontal, nullptr);
+  textSize.setRange(kSmallestText, kLargestText);
+  textSize.setValue(kFirstTextSize);
+  addWidget(optionsRow.typedProxy(), textSize.typedProxy(), kNoStretch, kAlignNone.value);
+  auto textSizeLabel = QLabel::create(pointsText(kFirstTextSize), nullptr, kWindowFlagsNone);
+  addWidget(optionsRow.typedProxy(), textSizeLabel.typedProxy(), kNoStretch, kAlignNone.value);
+
+  // The items stack at the top of the scroll area: their panel sits above a
+  // stretch inside a page that the scroll area sizes.
+  auto scroll = QScrollArea::create(nullptr);
+  scroll.setWidgetResizable(true);
+  addWidget(column.typedProxy(), scroll.typedProxy(), kStretch, kAlignNone.value);
+  auto page = QWidget::create(nullptr, kWindowFlagsNone);
+  auto pageLayout = QVBoxLayout::create(&page);
+  auto itemsPanel = QWidget::create(nullptr, kWindowFlagsNone);
+  auto itemsLayout = QVBoxLayout::create(&itemsPanel);
+  addWidget(pageLayout.typedProxy(), itemsPanel.typedProxy(), kNoStretch, kAlignNone.value);
+  pageLayout.addStretch(kStretch);
+  scroll.setWidget(&page);
+
+  auto itemButtons = QButtonGroup::create(&window);
+  itemButtons.setExclusive(false);
+
+  auto statusLabel = QLabel::create("", nullptr, kWindowFlagsNone);
+  window.statusBar().addWidget(&statusLabel, kStretch);
+
+  auto tasks = window.menuBar().addMenu("&Tasks");
+  auto clearDone = tasks.addAction("Clear &done");
+  auto keys = QKeySequence::create(kClearDoneKeys, kPortableText);
+  // SetShortcut is the meta-object property, which wants a text; the list
+  // form takes the key sequence itself.
+  clearDone.setShortcuts(Array{Value(keys.remoteProxy())});
+  keys.destroy();
+
+  const BlockKey firstBlock = addBlock(itemsLayout);
+  auto self = std::make_shared<TodoWindow>(
+      TodoWidgets{window, input, addButton, itemsPanel, itemsLayout, itemButtons, textSizeLabel,
+                  statusLabel, clearDone},
+      firstBlock);
+  input.connectTextChanged(
+      [addButton](std::string text) { addButton.setEnabled(!trimmed(text).empty()); });
+  input.connectReturnPressed([self] { self->addFromInput(); });
+  addButton.connectClicked([self](bool /*checked*/) { self->addFromInput(); });
+  filter.connectCurrentIndexChanged([self](std::int64_t index) { self->setFilter(filterAt(index)); });
+  textSize.connectValueChanged(
+      [self](std::int64_t points) { self->setTextSize(static_cast<int>(points)); });
+  itemButtons.connectButtonToggled([self](Proxy<qt::QAbstractButton> item, bool checked) {
+    self->list_.setDone(item.handle(), checked);
+    self->syncView();
+  });
+  clearDone.connectTriggered([self](bool /*checked*/) { self->askToClearDone(); });
+
+  self->setTextSize(kFirstTextSize);
+  self->syncView();
+  window.show();
+  return self;
+}
+
+ItemKey TodoWindow::addItem(std::string_view text) {
+  const auto place = list_.reserve();
+  const BlockKey block = place ? *place : addBlock(widgets_.itemsLayout);
+  // No parent: AddWidget makes the block its parent and shows it.
+  auto item = QCheckBox::create(text, nullptr);
+  addWidget(blockLayout(block).typedProxy(), item.typedProxy(), kNoStretch, kAlignNone.value);
+  widgets_.itemButtons.addButton(&item, kNoId);
+  list_.add(item.remoteHandle(), block);
+  syncView();
+  return item.remoteHandle();
+}
+
+void TodoWindow::addFromInput() {
+  const std::string text = widgets_.input.text();
+  const std::string_view name = trimmed(text);
+  if (name.empty()) return;
+  widgets_.input.clear();
+  (void)addItem(name);
+}
+
+void TodoWindow::askToClearDone() {
+  const std::size_t done = list_.counts().done;
+  if (done == 0) return;
+  auto box = QMessageBox::create(kQuestionIcon, "Clear done", clearQuestion(done), kYesOrNo,
+                                 &widgets_.window, kWindowFlagsNone);
+  box.setDefaultButton(kYesButton);
+  box.setWindowModality(kApplicationModal);
+  auto self = shared_from_this();
+  box.connectFinished([self, box](std::int64_t answer) {
+    if (answer == kYes) self->removeDone();
+    box.deleteLater();
+  });
+  box.show();
+}
+
+void TodoWindow::removeDone() {
+  const Removal removal = list_.takeDone();
+  for (const ItemKey key : removal.items) itemCheckBox(key).deleteLater();
+  for (const BlockKey key : removal.blocks) blockLayout(key).parentWidget().deleteLater();
+  syncView();
+}
+
+void TodoWindow::setFilter(Filter filter) {
+  list_.setFilter(filter);
+  syncView();
+}
+
+void TodoWindow::setTextSize(int points) {
+  auto font = QFont::create();
+  font.setPointSize(points);
+  widgets_.itemsPanel.setFont(font);
+  font.destroy();
+  widgets_.textSizeLabel.setText(pointsText(points));
+}
+
+void TodoWindow::syncView() {
+  if (!list_.beginSync()) return;
+  try {
+    while (auto changes = list_.nextChanges()) show(*changes);
+  } catch (...) {
+    list_.abandonSync();
+    throw;
+  }
+}
+
+void TodoWindow::show(const ViewChanges& changes) const {
+  for (const auto& [key, visible] : changes.visibility) itemCheckBox(key).setVisible(visible);
+  if (const auto& counts = changes.counts) {
+    widgets_.window.setWindowTitle(windowTitle(*counts));
+    widgets_.statusLabel.setText(statusText(*counts));
+    widgets_.clearDoneAction.setEnabled(counts->done > 0);
+  }
+}
+
+}  // namespace vorn::todo

@@ -1,0 +1,272 @@
+#!/usr/bin/env python3
+"""End-to-end test of the to-do example (vorn-todo) as a user: the real
+program and the real host on an X server of their own (Xvfb), driven by mouse
+and keyboard through xdotool.
+
+Types two items and adds them with Return, a third with the Add button, ticks
+one, filters by "Open", moves the text size slider, answers "Clear done"
+(Ctrl+Shift+D) first No and then Yes, and closes the window. After each step
+it reads the widgets back from the host: the window title, the status bar,
+the items' texts, check and visibility states, their font size. Saves
+screenshots of the window and of the confirmation box. Every wait is bounded.
+
+Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or import).
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from user_session import HOST_WRAPPER, WAIT, Failure, Session, wait_for, wait_for_port_free  # noqa: E402
+
+PROGRAM = "vorn-todo"
+
+
+class TodoSession(Session):
+    token = None  # the host's launch token
+
+    # ---- the host ------------------------------------------------------
+    def call(self, message):
+        """One call message to the host, with its launch token."""
+        if self.token is None:
+            self.token = self.host_token()
+        headers = {"Content-Type": "text"}
+        if self.token:
+            headers["Authorization"] = f"Bearer {self.token}"
+        request = urllib.request.Request("http://127.0.0.1:8000/syncCallIntoLocal",
+                                         data=json.dumps(message).encode(), method="POST",
+                                         headers=headers)
+        with urllib.request.urlopen(request, timeout=WAIT) as reply:
+            return json.loads(reply.read() or b"null")
+
+    def host_token(self):
+        """The launch token that the wrapper in uihost's place handed on (the
+        host itself takes it out of its environment)."""
+        token_file = os.path.join(self.work, "host-token")
+        return wait_for("the host's launch token",
+                        lambda: open(token_file).read() if os.path.exists(token_file) else None)
+
+    def read(self, widget, method):
+        handle, cls = widget
+        return self.call(["", handle, cls, method])
+
+    def created(self, operation, first_arg=None):
+        """The (handle, class) that the one answer to `operation` named."""
+        found = self.trace.answered_handles(operation, first_arg)
+        if len(found) != 1:
+            raise Failure(f"expected one {operation} {first_arg!r} in the trace, found {found}")
+        return found[0]
+
+    def screen_position(self, widget, left=False):
+        """The centre of a widget on the screen (without a window manager the
+        root window's coordinates), through the host's mapToGlobal; with
+        `left`, the centre of its leftmost square instead (a check box's box)."""
+        width, height = self.read(widget, "Size")
+        x = height // 2 if left else width // 2
+        point = self.call(["", "", "core.NewQPoint2", "", x, height // 2])
+        mapped = self.call(["", widget[0], widget[1], "MapToGlobal", point])
+        x = self.call(["", mapped["___pointer"], mapped["___className"], "X"])
+        y = self.call(["", mapped["___pointer"], mapped["___className"], "Y"])
+        for value in (point, mapped):
+            self.call(["", value["___pointer"], value["___className"], "DestroyQPoint"])
+        return x, y
+
+    def click(self, widget, left=False):
+        x, y = self.screen_position(widget, left)
+        self.xdotool("mousemove", x, y)
+        self.xdotool("click", 1)
+
+    # ---- the program ---------------------------------------------------
+    def start_program(self):
+        for name in (PROGRAM, "uihost"):
+            source = os.path.join(self.bin_dir, name)
+            if not os.access(source, os.X_OK):
+                raise Failure(f"{source} is missing; build it first")
+        shutil.copy2(os.path.join(self.bin_dir, PROGRAM), self.work)
+        shutil.copy2(os.path.join(self.bin_dir, "uihost"), os.path.join(self.work, "uihost-real"))
+        wrapper = os.path.join(self.work, "uihost")
+        with open(wrapper, "w") as fh:
+            fh.write(HOST_WRAPPER)
+        os.chmod(wrapper, 0o755)
+        env = self.env()
+        env["UIHOST_TRACE"] = self.trace.path
+        self.out = open(os.path.join(self.work, "stdout.txt"), "w")
+        self.err = open(os.path.join(self.work, "stderr.txt"), "w")
+        self.program = subprocess.Popen([f"./{PROGRAM}"], cwd=self.work, env=env,
+                                        stdout=self.out, stderr=self.err)
+
+    def item(self, text):
+        return self.created("widgets.NewQCheckBox2", text)
+
+    def expect(self, what, read, want):
+        """Waits until read() gives `want`; fails naming `what` and the last value."""
+        last = [None]
+
+        def matches():
+            last[0] = read()
+            return last[0] == want
+        try:
+            wait_for(what, matches)
+        except Failure:
+            raise Failure(f"{what}: expected {want!r}, the host answered {last[0]!r}") from None
+
+    def expect_counts(self, open_count, done_count):
+        self.expect("the window title", lambda: self.read(self.window, "WindowTitle"),
+                    f"To-do ({open_count} open)")
+        self.expect("the status bar", lambda: self.read(self.status, "Text"),
+                    f"{open_count} open, {done_count} done")
+
+    def add_by_typing(self, text, press):
+        self.click(self.input)
+        self.xdotool("type", "--delay", 15, text)
+        self.expect("the line edit", lambda: self.read(self.input, "Text"), text)
+        if press == "Return":
+            self.xdotool("key", "Return")
+        else:
+            self.expect("the Add button enabled", lambda: self.read(self.add, "IsEnabled"), True)
+            self.click(self.add)
+        wait_for(f'the item "{text}"',
+                 lambda: self.trace.answered_handles("widgets.NewQCheckBox2", text))
+        self.expect("the emptied line edit", lambda: self.read(self.input, "Text"), "")
+
+    def choose_filter(self, index):
+        self.click(self.filter)
+        time.sleep(0.3)  # the popup opens
+        current = self.read(self.filter, "CurrentIndex")
+        key = "Down" if index > current else "Up"
+        for _ in range(abs(index - current)):
+            self.xdotool("key", key)
+        self.xdotool("key", "Return")
+        self.expect("the filter", lambda: self.read(self.filter, "CurrentIndex"), index)
+
+    def answer_clear_done(self, key):
+        self.click(self.input)  # the shortcut works from the line edit too
+        self.xdotool("key", "ctrl+shift+d")
+        box = self.find_window("Clear done")
+        time.sleep(0.3)  # let it paint
+        self.screenshot(box, "todo-clear-done.png")
+        self.xdotool("key", key)
+        wait_for("the confirmation to close", lambda: not self.visible_windows("Clear done"))
+
+    # ---- the scenario --------------------------------------------------
+    def run(self):
+        wait_for_port_free()
+        self.start_xvfb()
+        self.start_program()
+        main = self.find_window(r"To-do \(0 open\)")
+        wait_for("the start-up calls", lambda: self.trace.method_calls("Show"))
+        self.window = self.created("widgets.NewQMainWindow")
+        self.input = self.created("widgets.NewQLineEdit")
+        self.add = self.created("widgets.NewQPushButton2", "Add")
+        self.filter = self.created("widgets.NewQComboBox")
+        self.slider = self.created("widgets.NewQSlider2")
+        self.size_label = self.created("widgets.NewQLabel2", "11 pt")
+        self.status = self.created("widgets.NewQLabel2", "")
+        if self.read(self.input, "PlaceholderText") != "What needs doing?":
+            raise Failure("the line edit has no placeholder")
+        if self.read(self.add, "IsEnabled") is not False:
+            raise Failure("Add is enabled with nothing typed")
+        self.expect_counts(0, 0)
+
+        self.add_by_typing("buy milk", press="Return")
+        self.expect_counts(1, 0)
+        self.add_by_typing("write report", press="Return")
+        self.add_by_typing("call the plumber", press="Add")
+        self.expect_counts(3, 0)
+        names = ["buy milk", "write report", "call the plumber"]
+        for name in names:
+            if self.read(self.item(name), "Text") != name:
+                raise Failure(f'the item "{name}" shows another text')
+
+        self.click(self.item("buy milk"), left=True)
+        self.expect('"buy milk" ticked', lambda: self.read(self.item("buy milk"), "IsChecked"), True)
+        self.expect_counts(2, 1)
+
+        self.choose_filter(1)  # Open
+        self.expect('"buy milk" hidden by the filter',
+                    lambda: self.read(self.item("buy milk"), "IsVisible"), False)
+        for name in names[1:]:
+            if self.read(self.item(name), "IsVisible") is not True:
+                raise Failure(f'the open item "{name}" is hidden under "Open"')
+        self.choose_filter(0)  # All
+        self.expect('"buy milk" shown again', lambda: self.read(self.item("buy milk"), "IsVisible"),
+                    True)
+
+        before = self.read(self.slider, "Value")
+        self.click(self.slider)  # right of the handle: one page up
+        for _ in range(3):
+            self.xdotool("key", "Left")
+        size = wait_for("the slider to move",
+                        lambda: (v := self.read(self.slider, "Value")) != before and v)
+        time.sleep(0.3)  # the last steps' handlers
+        size = self.read(self.slider, "Value")
+        self.expect("the size label", lambda: self.read(self.size_label, "Text"), f"{size} pt")
+        font = self.read(self.item("write report"), "Font")
+        points = self.call(["", font["___pointer"], font["___className"], "PointSize"])
+        self.call(["", font["___pointer"], font["___className"], "DestroyQFont"])
+        if points != size:
+            raise Failure(f"the items' font is {points} pt, the slider says {size}")
+
+        self.screenshot(main, "todo.png")
+
+        self.answer_clear_done("Escape")  # No: nothing removed
+        self.expect_counts(2, 1)
+        if self.read(self.item("buy milk"), "Text") != "buy milk":
+            raise Failure('"No" removed "buy milk"')
+        self.answer_clear_done("Return")  # the default button, Yes
+        self.expect_counts(2, 0)
+        milk = self.item("buy milk")
+        wait_for('"buy milk" to be released',
+                 lambda: any(c[1] == milk[0] for c in self.trace.method_calls("DeleteLater"))
+                 and self.read(milk, "Text") is None)
+        for name in names[1:]:
+            if self.read(self.item(name), "IsChecked") is not False:
+                raise Failure(f'the open item "{name}" changed')
+
+        hosts = self.host_pids()
+        if len(hosts) != 1:
+            raise Failure(f"expected one running host, found {hosts}")
+        self.close_window(main)
+        status = wait_for("the program to end", lambda: self.program.poll() is not None or None,
+                          step=0.1) and self.program.returncode
+        if status != 0:
+            raise Failure(f"the program ended with status {status}")
+        wait_for("the host to end", lambda: not self.host_pids())
+        print("passed: items added by Return and Add, ticked, filtered, resized, "
+              "cleared after No and Yes; both processes ended, status 0")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bin-dir", required=True, help=f"directory of {PROGRAM} and uihost")
+    parser.add_argument("--shots", required=True, help="directory for the screenshots")
+    args = parser.parse_args()
+    for tool in ("Xvfb", "xdotool", "import"):
+        if shutil.which(tool) is None:
+            print(f"skipped: {tool} is not installed")
+            return 77
+    session = TodoSession(os.path.abspath(args.bin_dir), os.path.abspath(args.shots))
+    failed = False
+    try:
+        session.run()
+    except (Failure, subprocess.SubprocessError, OSError, ValueError, KeyError,
+            TypeError) as problem:
+        failed = True
+        print(f"FAILED: {problem}", file=sys.stderr)
+        for name in ("stdout.txt", "stderr.txt"):
+            path = os.path.join(session.work, name)
+            if os.path.exists(path):
+                with open(path, errors="replace") as f:
+                    print(f"--- program {name}:\n{f.read()[-4000:]}", file=sys.stderr)
+    finally:
+        session.cleanup(keep=failed)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
