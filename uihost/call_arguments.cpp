@@ -26,7 +26,10 @@ const HostObject& entryOfReference(const nlohmann::json& value, const ObjectTabl
   const auto handle = handleFromJson(value[protocol::kPointerKey]);
   if (!handle) refuse(what, "not a valid handle");
   const HostObject* entry = table.find(*handle);
-  if (entry == nullptr) refuse(what, "unknown handle " + std::to_string(*handle));
+  if (entry == nullptr) {
+    refuse(what, (table.wasIssued(*handle) ? "the object no longer exists: handle " : "unknown handle ") +
+                     std::to_string(*handle));
+  }
   return *entry;
 }
 

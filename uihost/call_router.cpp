@@ -35,7 +35,9 @@ json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& def
   const std::string_view qtClass = qtClassOfWire(message.className);
   if (qtClass.empty()) throw CallRefused("unknown class " + message.className);
   const HostObject* entry = table_.find(message.handle);
-  if (entry == nullptr) throw CallRefused("unknown handle");
+  if (entry == nullptr) {
+    throw CallRefused(table_.wasIssued(message.handle) ? "the object no longer exists" : "unknown handle");
+  }
   if (entry->isValue()) {
     if (message.className != entry->wireClass) throw CallRefused("the object is a " + entry->wireClass);
     if (auto answer = runGeneratedValueMethod(message, *entry, table_, signalConnections_)) return *answer;
@@ -60,6 +62,14 @@ json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& def
 }
 
 void CallRouter::serve(const std::string& body, ReplyChannelPtr channel) {
+  // Between calls no entry is held (nested calls run inside an outer one), so
+  // the entries of objects Qt deleted meanwhile can go.
+  if (servingDepth_ == 0) table_.forgetReleased();
+  ++servingDepth_;
+  struct DepthGuard {
+    int& depth;
+    ~DepthGuard() { --depth; }
+  } depthGuard{servingDepth_};
   ServedCall call{std::move(channel)};
   bool bodyIsJson = false;
   std::string answer = "null";

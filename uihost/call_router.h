@@ -35,6 +35,7 @@ class CallRouter {
   CallbackDelivery delivery_;
   SignalConnections signalConnections_;
   DialogRuns dialogs_;
+  int servingDepth_ = 0;  ///< serve calls under way: more than one inside nested event loops
 };
 
 }  // namespace vorn::uihost

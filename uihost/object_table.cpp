@@ -17,9 +17,14 @@ std::optional<std::uint64_t> ObjectTable::add(QObject* object, std::string wireC
   entries_.emplace(*handle, std::move(entry));
   handleOf_.emplace(object, *handle);
   // When Qt deletes the object, forget its address so that a later object at
-  // the same address gets a handle of its own.
+  // the same address gets a handle of its own, and its entry once no call
+  // holds it.
   QObject::connect(object, &QObject::destroyed, object,
-                   [this, object] { handleOf_.erase(object); }, Qt::DirectConnection);
+                   [this, object, handle = *handle] {
+                     handleOf_.erase(object);
+                     released_.push_back(handle);
+                   },
+                   Qt::DirectConnection);
   return handle;
 }
 
@@ -47,6 +52,11 @@ std::optional<std::uint64_t> ObjectTable::addValue(std::shared_ptr<HostValue> va
   entry.wireClass = std::move(wireClass);
   entries_.emplace(*handle, std::move(entry));
   return handle;
+}
+
+void ObjectTable::forgetReleased() {
+  for (const std::uint64_t handle : released_) entries_.erase(handle);
+  released_.clear();
 }
 
 const HostObject* ObjectTable::find(std::uint64_t handle) const {

@@ -2,9 +2,11 @@
 //
 // Handles count up from 1, are never reused and stay at most 2^53 so that
 // they survive a JSON number on the program's side. The same QObject always
-// gets the same handle while it lives. Nothing here destroys an object: an
-// entry whose QObject Qt itself deleted stays, empty, so its handle is
-// refused rather than pointing at a newcomer at the same address.
+// gets the same handle while it lives. Nothing here destroys an object. An
+// entry whose QObject Qt deleted stays, empty, until forgetReleased drops it
+// (between calls, when no caller holds an entry); its handle is refused from
+// then on too (wasIssued), never given to a newcomer at the same address. So
+// objects released with DeleteLater cost the table nothing.
 // GUI thread only.
 #pragma once
 
@@ -17,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 #include <memory>
 
 #include "uihost/host_value.h"
@@ -55,12 +58,20 @@ class ObjectTable {
 
   /// The entry of `handle`, or nullptr when there is none.
   const HostObject* find(std::uint64_t handle) const;
+  /// True when `handle` was given out once (whether or not it still has an
+  /// entry): a refused handle then names an object that no longer exists.
+  bool wasIssued(std::uint64_t handle) const { return handle >= 1 && handle <= lastHandle_; }
+  /// Drops the entries of the QObjects that Qt has deleted since the last
+  /// call. Entries found before stay valid until then; call it only when no
+  /// call is being served.
+  void forgetReleased();
 
  private:
   std::optional<std::uint64_t> nextHandle();
   std::uint64_t lastHandle_ = 0;
   std::map<std::uint64_t, HostObject> entries_;
   std::unordered_map<const QObject*, std::uint64_t> handleOf_;
+  std::vector<std::uint64_t> released_;  ///< handles whose QObject Qt deleted, still in entries_
 };
 
 }  // namespace vorn::uihost
