@@ -11,16 +11,16 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "uihost/call_message.h"
-#include "uihost/call_router.h"
-#include "uihost/call_trace.h"
-#include "uihost/callback_delivery.h"
-#include "uihost/dialog_runs.h"
-#include "uihost/generated_dispatch.h"
-#include "uihost/object_table.h"
+#include "uihost/routing/call_message.h"
+#include "uihost/routing/call_router.h"
+#include "uihost/routing/call_trace.h"
+#include "uihost/callbacks/callback_delivery.h"
+#include "uihost/operations/dialog_runs.h"
+#include "uihost/operations/generated_dispatch.h"
+#include "uihost/routing/object_table.h"
 #include "uihost/server/reply_channel.h"
-#include "uihost/signal_connections.h"
-#include "uihost/table_operations.h"
+#include "uihost/callbacks/signal_connections.h"
+#include "uihost/operations/table_operations.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <unistd.h>
 
 #include "vorn/console.h"
-#include "uihost/call_inbox.h"
-#include "uihost/call_router.h"
-#include "uihost/call_trace.h"
+#include "uihost/routing/call_inbox.h"
+#include "uihost/routing/call_router.h"
+#include "uihost/routing/call_trace.h"
 #include "uihost/server/host_http_server.h"
-#include "uihost/host_log.h"
+#include "uihost/routing/host_log.h"
 #include "uihost/server/launch_token.h"
-#include "uihost/process_limits.h"
-#include "uihost/stderr_hangup.h"
+#include "uihost/process/process_limits.h"
+#include "uihost/process/stderr_hangup.h"
 #include "protocol/protocol_constants.h"
 
 namespace {

@@ -36,8 +36,8 @@
 
 #include "toolkit/test_seams.h"
 #include "vorn/console.h"
-#include "uihost/call_router.h"
-#include "uihost/call_trace.h"
+#include "uihost/routing/call_router.h"
+#include "uihost/routing/call_trace.h"
 #include "uihost/server/reply_channel.h"
 
 namespace {

@@ -18,15 +18,15 @@
 #include <QVariant>
 #include <string>
 
-#include "uihost/call_message.h"
-#include "uihost/host_log.h"
-#include "uihost/json_nesting.h"
+#include "uihost/routing/call_message.h"
+#include "uihost/routing/host_log.h"
+#include "uihost/routing/json_nesting.h"
 #include "uihost/server/launch_token.h"
-#include "uihost/object_table.h"
+#include "uihost/routing/object_table.h"
 #include "uihost/server/request_gate.h"
-#include "uihost/signal_connections.h"
-#include "uihost/value_conversion.h"
-#include "uihost/wire_class.h"
+#include "uihost/callbacks/signal_connections.h"
+#include "uihost/operations/value_conversion.h"
+#include "uihost/routing/wire_class.h"
 
 // Qt's font set-up keeps fontconfig data for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

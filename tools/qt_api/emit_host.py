@@ -230,7 +230,7 @@ def emit(classes):
     chosen = covered(classes)
     files = {}
     decls = [BANNER, "// Declarations shared by the pieces of the generated dispatch.",
-             "#pragma once", "", '#include "uihost/generated_call.h"', "",
+             "#pragma once", "", '#include "uihost/operations/generated_call.h"', "",
              "namespace vorn::uihost::generated {", ""]
     for info in chosen:
         if info.is_qobject:
@@ -292,7 +292,7 @@ def emit(classes):
     statics.sort(key=lambda s: s[0].encode())
     index = [BANNER, "// The generated classes and the constructors and static functions,",
              "// each sorted by wire name in byte order for binary search.",
-             '#include "uihost/generated_dispatch.h"', "",
+             '#include "uihost/operations/generated_dispatch.h"', "",
              '#include "uihost/generated/dispatch_functions.h"', "",
              "namespace vorn::uihost {", "", "using namespace generated;", "",
              "const GeneratedClass* const kGeneratedClasses[] = {"]

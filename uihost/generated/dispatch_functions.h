@@ -3,7 +3,7 @@
 // Declarations shared by the pieces of the generated dispatch.
 #pragma once
 
-#include "uihost/generated_call.h"
+#include "uihost/operations/generated_call.h"
 
 namespace vorn::uihost::generated {
 

@@ -2,7 +2,7 @@
 
 // The generated classes and the constructors and static functions,
 // each sorted by wire name in byte order for binary search.
-#include "uihost/generated_dispatch.h"
+#include "uihost/operations/generated_dispatch.h"
 
 #include "uihost/generated/dispatch_functions.h"
 

@@ -1,0 +1,208 @@
+// What the generated dispatch (uihost/generated/) is written against: the
+// call it serves, its tables' records, and one reader per argument kind and
+// one writer per result kind. Every reader throws CallRefused naming the
+// argument when the JSON value does not fit, so a wrong call is answered
+// null with one line, never passed on to Qt. GUI thread only.
+#pragma once
+
+#include <QByteArray>
+#include <QFlags>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "uihost/operations/call_arguments.h"
+#include "uihost/routing/call_message.h"
+#include "uihost/routing/host_value.h"
+#include "uihost/routing/object_table.h"
+#include "uihost/callbacks/signal_connections.h"
+#include "uihost/operations/value_conversion.h"
+
+namespace vorn::uihost {
+
+/// One call as a generated function sees it.
+struct GeneratedCall {
+  ObjectTable& table;
+  SignalConnections& signalConnections;
+  const CallMessage& message;
+  /// The method's receiver, as a pointer to the class that declares it
+  /// (null for constructors and static functions).
+  void* self = nullptr;
+
+  const nlohmann::json& arg(std::size_t i) const { return message.args[i]; }
+};
+
+using GeneratedFunction = nlohmann::json (*)(GeneratedCall& call);
+/// Converts a receiver pointer (a QObject*, or a value object's own class)
+/// to the class that declares the member.
+using ReceiverCast = void* (*)(void* receiver);
+
+struct GeneratedMember {
+  std::string_view wire;  // "SetText", "ConnectClicked2", "widgets.NewQLabel2"
+  GeneratedFunction run;
+  ReceiverCast cast;      // methods only
+  std::uint8_t arity;
+};
+
+struct GeneratedClass {
+  std::string_view wire;  // "widgets.QLabel"
+  const GeneratedMember* members;  // visible members, ascending wire names
+  std::size_t count;
+  bool isValue;
+};
+
+// ---- arguments ----------------------------------------------------------
+
+bool readBool(const nlohmann::json& value, std::string_view what);
+
+template <class T>
+T readInt(const nlohmann::json& value, std::string_view what) {
+  constexpr auto lo = std::numeric_limits<T>::min();
+  constexpr auto hi = std::numeric_limits<T>::max();
+  // Beyond 2^53 a JSON number is no longer exact; the range stops there.
+  constexpr std::int64_t kExact = 9007199254740992LL;
+  const std::int64_t min = std::is_signed_v<T> ? std::max<std::int64_t>(lo, -kExact) : 0;
+  const std::int64_t max = static_cast<std::uint64_t>(hi) > static_cast<std::uint64_t>(kExact)
+                               ? kExact
+                               : static_cast<std::int64_t>(hi);
+  return static_cast<T>(integerArg(value, what, min, max));
+}
+
+/// An integer that sizes pixels of an image, icon or font: -1..4096 (-1 is
+/// Qt's "unset"), so that no call makes the host allocate gigabytes.
+int readPixelSide(const nlohmann::json& value, std::string_view what);
+/// The same bound for a floating-point size.
+double readPixelLength(const nlohmann::json& value, std::string_view what);
+/// Refuses a QSize or QSizeF argument beyond the same bound.
+void refuseLargePixelSize(double width, double height, std::string_view what);
+
+double readFloat(const nlohmann::json& value, std::string_view what);
+
+/// One of `allowed` (sorted), as the enumeration E.
+template <class E>
+E readEnum(const nlohmann::json& value, std::string_view what, const long long* allowed,
+           std::size_t count) {
+  const long long n = integerArg(value, what, std::numeric_limits<int>::min(),
+                                 std::numeric_limits<unsigned int>::max());
+  if (!std::binary_search(allowed, allowed + count, n)) {
+    throw CallRefused(std::string(what) + ": " + std::to_string(n) + " is no value of the enumeration");
+  }
+  return static_cast<E>(n);
+}
+
+/// A combination of the flag bits in `mask`.
+template <class F>
+F readFlags(const nlohmann::json& value, std::string_view what, long long mask) {
+  const long long n = integerArg(value, what, std::numeric_limits<int>::min(),
+                                 std::numeric_limits<unsigned int>::max());
+  if ((n & ~mask) != 0) throw CallRefused(std::string(what) + ": bits outside the flags");
+  return F(static_cast<typename F::enum_type>(n));
+}
+
+/// Window flags whose type part is one of Qt's window types: another type
+/// makes Qt treat a widget without parent as a child and crash.
+Qt::WindowFlags readWindowFlags(const nlohmann::json& value, std::string_view what);
+
+QString readText(const nlohmann::json& value, std::string_view what);
+/// A Base64 text.
+QByteArray readBytes(const nlohmann::json& value, std::string_view what);
+QStringList readTextList(const nlohmann::json& value, std::string_view what);
+/// null, booleans, numbers, texts, arrays, objects; ObjectReferences to
+/// QObjects become QObject pointers.
+QVariant readVariant(const nlohmann::json& value, const ObjectTable& table, std::string_view what);
+
+/// The live object an ObjectReference names, of Qt class `qtClass` or
+/// derived; null only when `nullable`.
+QObject* readObjectOf(const nlohmann::json& value, const ObjectTable& table,
+                      std::string_view qtClass, bool nullable, std::string_view what);
+
+template <class T>
+T* readObject(const nlohmann::json& value, GeneratedCall& call, std::string_view qtClass,
+              bool nullable, std::string_view what) {
+  return static_cast<T*>(readObjectOf(value, call.table, qtClass, nullable, what));
+}
+
+/// Refuses an object argument that is the receiver itself or one of its
+/// ancestors (for a layout, also its widget's): making it a child of the
+/// receiver would close a parent cycle, in which Qt loops for ever.
+void refuseAncestor(const QObject* argument, const QObject* receiver, std::string_view what);
+
+/// The value object an ObjectReference names, exactly of `wireClass`.
+HostValue& readValueOf(const nlohmann::json& value, const ObjectTable& table,
+                       std::string_view wireClass, std::string_view what);
+
+template <class T>
+const T& readValue(const nlohmann::json& value, GeneratedCall& call, std::string_view wireClass,
+                   std::string_view what) {
+  return *static_cast<const T*>(readValueOf(value, call.table, wireClass, what).self());
+}
+
+/// An array, each element read by `readElement`.
+template <class List, class Reader>
+List readList(const nlohmann::json& value, std::string_view what, Reader readElement) {
+  if (!value.is_array()) throw CallRefused(std::string(what) + ": expected an array");
+  List list;
+  for (const auto& element : value) list.push_back(readElement(element));
+  return list;
+}
+
+// ---- results --------------------------------------------------------------
+
+template <class F>
+nlohmann::json answerFlags(F flags) {
+  return static_cast<long long>(static_cast<typename F::Int>(flags));
+}
+template <class E>
+nlohmann::json answerEnum(E value) {
+  return static_cast<long long>(value);
+}
+nlohmann::json answerText(const QString& text);
+nlohmann::json answerBytes(const QByteArray& bytes);
+nlohmann::json answerTextList(const QStringList& list);
+nlohmann::json answerVariant(const QVariant& value, ObjectTable& table);
+
+/// A new value object in the table, answered as its ObjectReference.
+nlohmann::json answerNewValue(std::shared_ptr<HostValue> value, ObjectTable& table,
+                              const char* wireClass);
+template <class T>
+nlohmann::json answerValue(T value, ObjectTable& table, const char* wireClass) {
+  return answerNewValue(std::make_shared<HostValueOf<T>>(std::move(value)), table, wireClass);
+}
+
+template <class List, class Writer>
+nlohmann::json answerList(const List& list, Writer writeElement) {
+  nlohmann::json array = nlohmann::json::array();
+  for (const auto& element : list) array.push_back(writeElement(element));
+  return array;
+}
+
+// ---- members with their own rules ----------------------------------------
+
+/// "DestroyQSize": drops the receiver's value object from the table.
+nlohmann::json destroyValue(GeneratedCall& call);
+/// "DeleteLater": the object goes at the next turn of the event loop; the
+/// application object itself is never released.
+nlohmann::json releaseObject(GeneratedCall& call, QObject* object);
+
+/// A signal's Connect: the marker and key of the message, then one
+/// connection per (handle, key); `connect` makes it with a forwarder that
+/// calls deliver(arguments). Answers null.
+using SignalForwarder = std::function<void(nlohmann::json arguments)>;
+nlohmann::json connectSignal(GeneratedCall& call,
+                             const std::function<QMetaObject::Connection(SignalForwarder)>& connect);
+/// A signal's Disconnect: drops every connection that Connect made for the
+/// receiver and this signal. Answers null.
+nlohmann::json disconnectSignal(GeneratedCall& call);
+
+}  // namespace vorn::uihost

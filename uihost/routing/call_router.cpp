@@ -1,0 +1,115 @@
+#include "uihost/routing/call_router.h"
+
+#include "protocol/json_reader.h"
+#include "uihost/routing/call_message.h"
+#include "uihost/routing/json_nesting.h"
+#include "uihost/operations/generated_dispatch.h"
+#include "uihost/operations/generic_operation.h"
+#include "uihost/routing/host_log.h"
+#include "uihost/operations/table_operations.h"
+#include "uihost/routing/wire_class.h"
+
+namespace vorn::uihost {
+
+using json = nlohmann::json;
+
+CallRouter::CallRouter(CallTrace trace)
+    : trace_(std::move(trace)),
+      delivery_(trace_),
+      signalConnections_(delivery_),
+      dialogs_(trace_) {}
+
+json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& deferred) {
+  OperationContext context{table_, signalConnections_, dialogs_, call};
+  auto settle = [&](const OperationAnswer& answer) {
+    deferred = answer.deferred;
+    return answer.value;
+  };
+
+  if (message.kind == CallMessage::Kind::Static) {
+    if (auto answer = runGeneratedStatic(message, table_, signalConnections_)) return *answer;
+    if (auto answer = runStaticOperation(message, context)) return settle(*answer);
+    throw CallRefused("unknown operation");
+  }
+
+  const std::string_view qtClass = qtClassOfWire(message.className);
+  if (qtClass.empty()) throw CallRefused("unknown class " + message.className);
+  const HostObject* entry = table_.find(message.handle);
+  if (entry == nullptr) {
+    throw CallRefused(table_.wasIssued(message.handle) ? "the object no longer exists" : "unknown handle");
+  }
+  if (entry->isValue()) {
+    if (message.className != entry->wireClass) throw CallRefused("the object is a " + entry->wireClass);
+    if (auto answer = runGeneratedValueMethod(message, *entry, table_, signalConnections_)) return *answer;
+    if (auto answer = runValueMethod(message, *entry, context)) return settle(*answer);
+    throw CallRefused("unknown method");
+  }
+  QObject* receiver = entry->object.data();
+  if (receiver == nullptr) throw CallRefused("the object no longer exists");
+  const QMetaObject* asClass = findInChain(receiver->metaObject(), qtClass);
+  if (asClass == nullptr) {
+    throw CallRefused(std::string("the object is a ") + receiver->metaObject()->className() +
+                      ", not a " + std::string(qtClass));
+  }
+  if (isRestrictedClass(receiver->metaObject())) throw CallRefused("the object is not available");
+  if (isStructuredPropertyCall(message, asClass)) {
+    if (auto answer = runGenericOperation(message, receiver, asClass, table_)) return *answer;
+  }
+  if (auto answer = runGeneratedMethod(message, receiver, table_, signalConnections_)) return *answer;
+  if (auto answer = runTableMethod(message, receiver, asClass, context)) return settle(*answer);
+  if (auto answer = runGenericOperation(message, receiver, asClass, table_)) return *answer;
+  throw CallRefused("unknown method");
+}
+
+void CallRouter::serve(const std::string& body, ReplyChannelPtr channel) {
+  // Between calls no entry is held (nested calls run inside an outer one), so
+  // the entries of objects Qt deleted meanwhile can go.
+  if (servingDepth_ == 0) table_.forgetReleased();
+  ++servingDepth_;
+  struct DepthGuard {
+    int& depth;
+    ~DepthGuard() { --depth; }
+  } depthGuard{servingDepth_};
+  ServedCall call{std::move(channel)};
+  bool bodyIsJson = false;
+  std::string answer = "null";
+  bool deferred = false;
+  delivery_.enter(call);
+  try {
+    // Refused before anything recursive (parsing, copying, tracing) sees it.
+    if (!nestingWithin(body, static_cast<std::size_t>(kMaxJsonDepth))) {
+      throw CallRefused("the body nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    }
+    json decoded;
+    try {
+      decoded = json::parse(body);
+      bodyIsJson = true;
+    } catch (const json::exception&) {
+      throw CallRefused("the body is not valid JSON");
+    }
+    const CallMessage message = parseCallMessage(decoded);
+    if (message.kind == CallMessage::Kind::Return) {
+      if (!delivery_.resumeInnermost(call)) throw CallRefused("no call waits for a return message");
+      deferred = true;
+    } else {
+      try {
+        answer = runCall(message, call, deferred).dump(-1, ' ', false, json::error_handler_t::replace);
+      } catch (const CallRefused& refused) {
+        throw CallRefused(describeCall(message) + ": " + refused.what());
+      }
+    }
+  } catch (const CallRefused& refused) {
+    reportError(refused.what());
+    answer = "null";
+    deferred = false;
+  } catch (const std::exception& failure) {
+    reportError(std::string("call failed: ") + failure.what());
+    answer = "null";
+    deferred = false;
+  }
+  delivery_.leave(call);
+  trace_.recordCall(body, bodyIsJson, deferred ? "<later>" : answer);
+  if (!deferred && call.channel) call.channel->answer(answer);
+}
+
+}  // namespace vorn::uihost

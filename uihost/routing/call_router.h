@@ -1,0 +1,41 @@
+// Serves call messages on the GUI thread: decodes the body, finds the
+// receiver, runs a table operation or the generic path, and answers on the
+// call's channel. A call that cannot be served (malformed body, unknown
+// class, handle or method, wrong argument count or kinds, a restricted
+// class) is answered null and reported as one line on standard error.
+// GUI thread only; the server thread hands bodies over with serve().
+#pragma once
+
+#include <string>
+
+#include "uihost/routing/call_trace.h"
+#include "uihost/callbacks/callback_delivery.h"
+#include "uihost/operations/dialog_runs.h"
+#include "uihost/routing/object_table.h"
+#include "uihost/server/reply_channel.h"
+#include "uihost/callbacks/signal_connections.h"
+
+namespace vorn::uihost {
+
+class CallRouter {
+ public:
+  explicit CallRouter(CallTrace trace);
+
+  /// Serves one request body from /syncCallIntoLocal. The answer goes to
+  /// `channel`: now, later (Exec), as a BlockRequest followed by the final
+  /// answer on a ReturnMessage's channel, or, for a ReturnMessage, not at
+  /// all (its channel carries the answer of the call it continues).
+  void serve(const std::string& body, ReplyChannelPtr channel);
+
+ private:
+  nlohmann::json runCall(const struct CallMessage& message, ServedCall& call, bool& deferred);
+
+  CallTrace trace_;
+  ObjectTable table_;
+  CallbackDelivery delivery_;
+  SignalConnections signalConnections_;
+  DialogRuns dialogs_;
+  int servingDepth_ = 0;  ///< serve calls under way: more than one inside nested event loops
+};
+
+}  // namespace vorn::uihost

@@ -1,0 +1,87 @@
+#include "uihost/routing/call_trace.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+#include "uihost/routing/host_log.h"
+
+namespace vorn::uihost {
+
+CallTrace CallTrace::fromEnvironment() {
+  CallTrace trace;
+  const char* path = std::getenv("UIHOST_TRACE");
+  if (path == nullptr || *path == '\0') return trace;
+  trace.fd_ = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (trace.fd_ < 0) reportError(std::string("cannot open trace file: ") + std::strerror(errno));
+  return trace;
+}
+
+CallTrace::CallTrace(CallTrace&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+CallTrace& CallTrace::operator=(CallTrace&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+CallTrace::~CallTrace() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void CallTrace::recordCall(std::string_view body, bool bodyIsJson, std::string_view answer) {
+  if (!enabled()) return;
+  const auto asString = [](std::string_view text) {
+    return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+  std::string line = "{\"call\":";
+  if (bodyIsJson) {
+    // In valid JSON a raw line break can only be white space between tokens.
+    const std::size_t start = line.size();
+    line.append(body);
+    for (std::size_t i = start; i < line.size(); ++i) {
+      if (line[i] == '\n' || line[i] == '\r') line[i] = ' ';
+    }
+  } else {
+    line += asString(body);
+  }
+  line += ",\"answer\":";
+  line += asString(answer);
+  line += "}\n";
+  writeText(std::move(line));
+}
+
+void CallTrace::recordEvent(std::string_view kind, nlohmann::json detail) {
+  if (!enabled()) return;
+  detail["event"] = std::string(kind);
+  writeLine(detail);
+}
+
+void CallTrace::writeLine(const nlohmann::json& line) {
+  std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  text.push_back('\n');
+  writeText(std::move(text));
+}
+
+void CallTrace::writeText(std::string text) {
+  // O_APPEND makes each whole write land at the end, so readers never see a
+  // half line from this process.
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace vorn::uihost

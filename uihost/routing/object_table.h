@@ -1,0 +1,77 @@
+// The host's objects as the program knows them: handle -> object.
+//
+// Handles count up from 1, are never reused and stay at most 2^53 so that
+// they survive a JSON number on the program's side. The same QObject always
+// gets the same handle while it lives. Nothing here destroys an object. An
+// entry whose QObject Qt deleted stays, empty, until forgetReleased drops it
+// (between calls, when no caller holds an entry); its handle is refused from
+// then on too (wasIssued), never given to a newcomer at the same address. So
+// objects released with DeleteLater cost the table nothing.
+// GUI thread only.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include <memory>
+
+#include "uihost/routing/host_value.h"
+
+namespace vorn::uihost {
+
+/// One entry: a QObject (watched, it may vanish) or a value object, with the
+/// wire class name under which it was first answered.
+struct HostObject {
+  QPointer<QObject> object;
+  std::shared_ptr<HostValue> value;
+  std::string wireClass;
+  bool isValue() const { return value != nullptr; }
+  /// The value object as a T when it is one (its exact class), else nullptr.
+  template <class T>
+  T* valueAs() const {
+    auto* held = dynamic_cast<HostValueOf<T>*>(value.get());
+    return held ? &held->value() : nullptr;
+  }
+};
+
+class ObjectTable {
+ public:
+  static constexpr std::uint64_t kMaxHandle = 9007199254740992ULL;  // 2^53
+
+  /// The handle of `object`, adding it under `wireClass` when it is new.
+  /// nullopt when the handle space is exhausted.
+  std::optional<std::uint64_t> add(QObject* object, std::string wireClass);
+  /// A new handle for a value object; nullopt when exhausted.
+  std::optional<std::uint64_t> addValue(QIcon icon);
+  std::optional<std::uint64_t> addValue(QPixmap pixmap);
+  /// A new handle for any value object under `wireClass`.
+  std::optional<std::uint64_t> addValue(std::shared_ptr<HostValue> value, std::string wireClass);
+  /// Drops the value object of `handle`; false when the handle names none.
+  bool removeValue(std::uint64_t handle);
+
+  /// The entry of `handle`, or nullptr when there is none.
+  const HostObject* find(std::uint64_t handle) const;
+  /// True when `handle` was given out once (whether or not it still has an
+  /// entry): a refused handle then names an object that no longer exists.
+  bool wasIssued(std::uint64_t handle) const { return handle >= 1 && handle <= lastHandle_; }
+  /// Drops the entries of the QObjects that Qt has deleted since the last
+  /// call. Entries found before stay valid until then; call it only when no
+  /// call is being served.
+  void forgetReleased();
+
+ private:
+  std::optional<std::uint64_t> nextHandle();
+  std::uint64_t lastHandle_ = 0;
+  std::map<std::uint64_t, HostObject> entries_;
+  std::unordered_map<const QObject*, std::uint64_t> handleOf_;
+  std::vector<std::uint64_t> released_;  ///< handles whose QObject Qt deleted, still in entries_
+};
+
+}  // namespace vorn::uihost
