@@ -67,9 +67,4 @@ void runErrorStreamReader(int fd, const CallbackResultPoster& post) {
   if (end.code() == Status::Code::TooLarge) drainStream(fd);
 }
 
-void startErrorStreamReader(int fd, CallbackResultPoster post) {
-  if (fd < 0) return;
-  std::thread([fd, post = std::move(post)] { runErrorStreamReader(fd, post); }).detach();
-}
-
 }  // namespace vorn

@@ -37,8 +37,4 @@ using CallbackResultPoster = std::function<void(std::string_view endpoint, const
 /// pipe. Closes nothing. Blocks; run it on a thread of its own.
 void runErrorStreamReader(int fd, const CallbackResultPoster& post);
 
-/// Starts runErrorStreamReader(fd, post) on a new detached thread; does
-/// nothing for fd < 0.
-void startErrorStreamReader(int fd, CallbackResultPoster post);
-
 }  // namespace vorn
