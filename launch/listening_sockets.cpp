@@ -1,6 +1,7 @@
 #include "launch/listening_sockets.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fstream>
@@ -62,8 +63,12 @@ std::optional<std::vector<ino_t>> diagDump(int fd, std::uint8_t family, std::uin
     const ssize_t received = recv(fd, buffer, sizeof buffer, 0);
     if (received < 0 && errno == EINTR) continue;
     if (received <= 0) return std::nullopt;
-    int left = static_cast<int>(received);
-    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+    // NLMSG_OK and NLMSG_NEXT, spelled without their mixed-sign comparisons.
+    std::size_t left = static_cast<std::size_t>(received);
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer);
+         left >= sizeof(nlmsghdr) && h->nlmsg_len >= sizeof(nlmsghdr) && h->nlmsg_len <= left;
+         left -= std::min<std::size_t>(left, NLMSG_ALIGN(h->nlmsg_len)),
+              h = reinterpret_cast<nlmsghdr*>(reinterpret_cast<char*>(h) + NLMSG_ALIGN(h->nlmsg_len))) {
       if (h->nlmsg_type == NLMSG_DONE) return inodes;
       if (h->nlmsg_type == NLMSG_ERROR) return std::nullopt;
       if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
