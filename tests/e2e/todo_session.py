@@ -22,12 +22,13 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from user_session import HOST_WRAPPER, WAIT, Failure, Session, wait_for, wait_for_port_free  # noqa: E402
+from user_session import WAIT, Failure, Session, wait_for, wait_for_port_free  # noqa: E402
 
 PROGRAM = "vorn-todo"
 
 
 class TodoSession(Session):
+    PROGRAM = PROGRAM
     token = None  # the host's launch token
 
     # ---- the host ------------------------------------------------------
@@ -43,13 +44,6 @@ class TodoSession(Session):
                                          headers=headers)
         with urllib.request.urlopen(request, timeout=WAIT) as reply:
             return json.loads(reply.read() or b"null")
-
-    def host_token(self):
-        """The launch token that the wrapper in uihost's place handed on (the
-        host itself takes it out of its environment)."""
-        token_file = os.path.join(self.work, "host-token")
-        return wait_for("the host's launch token",
-                        lambda: open(token_file).read() if os.path.exists(token_file) else None)
 
     def read(self, widget, method):
         handle, cls = widget
@@ -80,25 +74,6 @@ class TodoSession(Session):
         x, y = self.screen_position(widget, left)
         self.xdotool("mousemove", x, y)
         self.xdotool("click", 1)
-
-    # ---- the program ---------------------------------------------------
-    def start_program(self):
-        for name in (PROGRAM, "uihost"):
-            source = os.path.join(self.bin_dir, name)
-            if not os.access(source, os.X_OK):
-                raise Failure(f"{source} is missing; build it first")
-        shutil.copy2(os.path.join(self.bin_dir, PROGRAM), self.work)
-        shutil.copy2(os.path.join(self.bin_dir, "uihost"), os.path.join(self.work, "uihost-real"))
-        wrapper = os.path.join(self.work, "uihost")
-        with open(wrapper, "w") as fh:
-            fh.write(HOST_WRAPPER)
-        os.chmod(wrapper, 0o755)
-        env = self.env()
-        env["UIHOST_TRACE"] = self.trace.path
-        self.out = open(os.path.join(self.work, "stdout.txt"), "w")
-        self.err = open(os.path.join(self.work, "stderr.txt"), "w")
-        self.program = subprocess.Popen([f"./{PROGRAM}"], cwd=self.work, env=env,
-                                        stdout=self.out, stderr=self.err)
 
     def item(self, text):
         return self.created("widgets.NewQCheckBox2", text)

@@ -154,6 +154,8 @@ class Trace:
 
 
 class Session:
+    PROGRAM = "vorn-qt-example"  # the program under test, from --bin-dir
+
     def __init__(self, bin_dir, shots_dir):
         self.bin_dir = bin_dir
         self.shots_dir = shots_dir
@@ -233,11 +235,13 @@ class Session:
 
     # ---- the program ---------------------------------------------------
     def start_program(self):
-        for name in ("vorn-qt-example", "uihost"):
+        """Starts PROGRAM from the scratch directory, with uihost beside it
+        behind the wrapper that hands its launch token on."""
+        for name in (self.PROGRAM, "uihost"):
             source = os.path.join(self.bin_dir, name)
             if not os.access(source, os.X_OK):
                 raise Failure(f"{source} is missing; build it first")
-        shutil.copy2(os.path.join(self.bin_dir, "vorn-qt-example"), self.work)
+        shutil.copy2(os.path.join(self.bin_dir, self.PROGRAM), self.work)
         shutil.copy2(os.path.join(self.bin_dir, "uihost"), os.path.join(self.work, "uihost-real"))
         wrapper = os.path.join(self.work, "uihost")
         with open(wrapper, "w") as fh:
@@ -247,8 +251,14 @@ class Session:
         env["UIHOST_TRACE"] = self.trace.path
         self.out = open(os.path.join(self.work, "stdout.txt"), "w")
         self.err = open(os.path.join(self.work, "stderr.txt"), "w")
-        self.program = subprocess.Popen(["./vorn-qt-example"], cwd=self.work, env=env,
+        self.program = subprocess.Popen([f"./{self.PROGRAM}"], cwd=self.work, env=env,
                                         stdout=self.out, stderr=self.err)
+
+    def host_token(self):
+        """The launch token that the wrapper in uihost's place handed on."""
+        token_file = os.path.join(self.work, "host-token")
+        return wait_for("the host's launch token",
+                        lambda: open(token_file).read() if os.path.exists(token_file) else None)
 
     def host_pids(self):
         found = []
@@ -398,10 +408,7 @@ class Session:
         self.start_xvfb()
         self.start_program()
         main = self.find_window("Vorn Qt Example")
-        token_file = os.path.join(self.work, "host-token")
-        token = wait_for("the host's launch token",
-                         lambda: open(token_file).read() if os.path.exists(token_file) else None)
-        HOST_HEADERS["Authorization"] = f"Bearer {token}"
+        HOST_HEADERS["Authorization"] = f"Bearer {self.host_token()}"
         wait_for("the start-up calls", lambda: self.trace.method_calls("Show"))
         if self.label_text() != "Clicked: 0":
             raise Failure("the label does not start at Clicked: 0")
