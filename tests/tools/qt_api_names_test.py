@@ -140,13 +140,47 @@ class GeneralRules(unittest.TestCase):
                 self.assertIsNotNone(member(qt_class, "Destroy" + qt_class))
         self.assertIsNone(visible("QBitmap", "DestroyQPixmap"))
 
+    def test_items_are_followed_families_not_values(self):
+        cases = [  # class, family root, whether it gets Destroy
+            ("QGraphicsRectItem", "QGraphicsItem", True),
+            ("QGraphicsLinearLayout", "QGraphicsLayoutItem", True),
+            ("QGraphicsSceneMouseEvent", "QGraphicsSceneEvent", True),
+            ("QTreeWidgetItem", "QTreeWidgetItem", True),
+            ("QListWidgetItem", "QListWidgetItem", True),
+            ("QSpacerItem", "QLayoutItem", False),  # its layout deletes it
+        ]
+        for qt_class, root, destroyable in cases:
+            with self.subTest(qt_class):
+                info = CLASSES[qt_class]
+                self.assertTrue(info.is_item)
+                self.assertFalse(info.is_value)
+                self.assertEqual(info.item_root, root)
+                self.assertEqual(member(qt_class, "Destroy" + qt_class) is not None, destroyable)
+        # QObjects that are also items stay objects.
+        self.assertFalse(CLASSES["QGraphicsObject"].is_item)
+        self.assertFalse(CLASSES["QLayout"].is_item)
+        # Pointers to items travel as item handles, in lists too.
+        self.assertEqual(member("QGraphicsScene", "AddItem").params[0].kind.tag, "item")
+        self.assertEqual(member("QGraphicsScene", "SelectedItems").result.element.tag, "item")
+        self.assertEqual(member("QListWidget", "Item").result.tag, "item")
+        # An item class's members resolve on QObjects that derive from it.
+        self.assertIs(visible("QGraphicsTextItem", "SetPos"), member("QGraphicsItem", "SetPos"))
+        self.assertIs(visible("QHBoxLayout", "SetAlignment"), member("QLayout", "SetAlignment"))
+
     def test_skip_reasons(self):
         cases = [
             ("QLabel", "Movie", "restricted class QMovie"),
-            ("QFileDialog", "widgets.QFileDialog_GetOpenFileName", "restricted class"),
+            ("QFileSystemModel", "SetRootPath", "restricted class"),
+            ("QFileDialog", "widgets.QFileDialog_GetExistingDirectory", ""),
+            ("QFileDialog", "widgets.QFileDialog_GetOpenFileName",
+             "pointer to an object whose lifetime the host cannot follow"),
             ("QIcon", "Paint", "pointer to an object whose lifetime the host cannot follow"),
             ("QListWidget", "AddItem", ""),
-            ("QListWidget", "AddItem2", "pointer to an object whose lifetime the host cannot follow"),
+            ("QListWidget", "AddItem2", ""),
+            ("QGraphicsScene", "CreateItemGroup",
+             "Qt makes the group itself; construct a QGraphicsItemGroup instead"),
+            ("QTableWidget", "SetItemPrototype",
+             "the host keeps the prototype, so that it follows the items a table makes"),
             ("QObject", "ConnectDestroyed", ""),
             ("QCoreApplication", "core.QCoreApplication_Quit", "ends the host"),
             ("QPixmap", "Save", "writes a file"),

@@ -7,6 +7,7 @@
 #include "vorn/qt/QAbstractItemDelegate.h"
 #include "vorn/qt/QAbstractItemModel.h"
 #include "vorn/qt/QAbstractItemView.h"
+#include "vorn/qt/QAbstractProxyModel.h"
 #include "vorn/qt/QAbstractScrollArea.h"
 #include "vorn/qt/QAbstractSlider.h"
 #include "vorn/qt/QAbstractSpinBox.h"
@@ -39,17 +40,22 @@
 #include "vorn/qt/QDesktopWidget.h"
 #include "vorn/qt/QFont.h"
 #include "vorn/qt/QFontMetrics.h"
+#include "vorn/qt/QGraphicsItem.h"
 #include "vorn/qt/QIcon.h"
 #include "vorn/qt/QImage.h"
 #include "vorn/qt/QItemSelectionModel.h"
 #include "vorn/qt/QKeySequence.h"
 #include "vorn/qt/QLayout.h"
+#include "vorn/qt/QLayoutItem.h"
 #include "vorn/qt/QLineEdit.h"
 #include "vorn/qt/QLocale.h"
 #include "vorn/qt/QMenu.h"
+#include "vorn/qt/QMimeData.h"
 #include "vorn/qt/QModelIndex.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QPainterPath.h"
 #include "vorn/qt/QPalette.h"
+#include "vorn/qt/QPen.h"
 #include "vorn/qt/QPixmap.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QPointF.h"
@@ -58,6 +64,7 @@
 #include "vorn/qt/QScrollBar.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QSizeF.h"
+#include "vorn/qt/QSpacerItem.h"
 #include "vorn/qt/QState.h"
 #include "vorn/qt/QStyle.h"
 #include "vorn/qt/QStyleOptionViewItem.h"
@@ -167,6 +174,24 @@ void QAbstractButton::connectToggled(std::function<void(bool)> handler) const {
 }
 void QAbstractButton::disconnectToggled() const { remoteCall("DisconnectToggled", {}); }
 
+QPen QAbstractGraphicsShapeItem::pen() const {
+  return QPen(answerObject("Pen", remoteCall("Pen", {}), qt::QPen::kindIndex));
+}
+void QAbstractGraphicsShapeItem::setPen(const QPen& pen) const {
+  remoteCall("SetPen", {valueArgument(pen)});
+}
+QBrush QAbstractGraphicsShapeItem::brush() const {
+  return QBrush(answerObject("Brush", remoteCall("Brush", {}), qt::QBrush::kindIndex));
+}
+void QAbstractGraphicsShapeItem::setBrush(const QBrush& brush) const {
+  remoteCall("SetBrush", {valueArgument(brush)});
+}
+bool QAbstractGraphicsShapeItem::isObscuredBy(const QGraphicsItem* item) const {
+  return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
+}
+QPainterPath QAbstractGraphicsShapeItem::opaqueArea() const {
+  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+}
 
 QSize QAbstractItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {valueArgument(option), valueArgument(index)}), qt::QSize::kindIndex));
@@ -237,6 +262,15 @@ bool QAbstractItemModel::setHeaderData(int section, Enum orientation, const Valu
 }
 std::vector<std::string> QAbstractItemModel::mimeTypes() const {
   return answerTexts("MimeTypes", remoteCall("MimeTypes", {}));
+}
+QMimeData QAbstractItemModel::mimeData(const Array& indexes) const {
+  return QMimeData(answerObject("MimeData", remoteCall("MimeData", {Value(indexes)}), qt::QMimeData::kindIndex));
+}
+bool QAbstractItemModel::canDropMimeData(const QMimeData* data, Enum action, int row, int column, const QModelIndex& parent) const {
+  return answerBool("CanDropMimeData", remoteCall("CanDropMimeData", {objectArgument(data), Value(action), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
+}
+bool QAbstractItemModel::dropMimeData(const QMimeData* data, Enum action, int row, int column, const QModelIndex& parent) const {
+  return answerBool("DropMimeData", remoteCall("DropMimeData", {objectArgument(data), Value(action), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
 }
 std::int64_t QAbstractItemModel::supportedDropActions() const {
   return answerInteger("SupportedDropActions", remoteCall("SupportedDropActions", {}));
@@ -621,6 +655,83 @@ void QAbstractItemView::connectIconSizeChanged(std::function<void(Proxy<qt::QSiz
   remoteConnect("ConnectIconSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSize> a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractItemView::disconnectIconSizeChanged() const { remoteCall("DisconnectIconSizeChanged", {}); }
+
+void QAbstractProxyModel::setSourceModel(const QAbstractItemModel* sourceModel) const {
+  remoteCall("SetSourceModel", {objectArgument(sourceModel)});
+}
+QAbstractItemModel QAbstractProxyModel::sourceModel() const {
+  return QAbstractItemModel(answerObject("SourceModel", remoteCall("SourceModel", {}), qt::QAbstractItemModel::kindIndex));
+}
+QModelIndex QAbstractProxyModel::mapToSource(const QModelIndex& proxyIndex) const {
+  return QModelIndex(answerObject("MapToSource", remoteCall("MapToSource", {valueArgument(proxyIndex)}), qt::QModelIndex::kindIndex));
+}
+QModelIndex QAbstractProxyModel::mapFromSource(const QModelIndex& sourceIndex) const {
+  return QModelIndex(answerObject("MapFromSource", remoteCall("MapFromSource", {valueArgument(sourceIndex)}), qt::QModelIndex::kindIndex));
+}
+bool QAbstractProxyModel::submit() const {
+  return answerBool("Submit", remoteCall("Submit", {}));
+}
+void QAbstractProxyModel::revert() const {
+  remoteCall("Revert", {});
+}
+Value QAbstractProxyModel::data(const QModelIndex& proxyIndex, int role) const {
+  return remoteCall("Data", {valueArgument(proxyIndex), Value(static_cast<std::int64_t>(role))});
+}
+Value QAbstractProxyModel::headerData(int section, Enum orientation, int role) const {
+  return remoteCall("HeaderData", {Value(static_cast<std::int64_t>(section)), Value(orientation), Value(static_cast<std::int64_t>(role))});
+}
+std::int64_t QAbstractProxyModel::flags(const QModelIndex& index) const {
+  return answerInteger("Flags", remoteCall("Flags", {valueArgument(index)}));
+}
+bool QAbstractProxyModel::setData(const QModelIndex& index, const Value& value, int role) const {
+  return answerBool("SetData", remoteCall("SetData", {valueArgument(index), Value(value), Value(static_cast<std::int64_t>(role))}));
+}
+bool QAbstractProxyModel::setHeaderData(int section, Enum orientation, const Value& value, int role) const {
+  return answerBool("SetHeaderData", remoteCall("SetHeaderData", {Value(static_cast<std::int64_t>(section)), Value(orientation), Value(value), Value(static_cast<std::int64_t>(role))}));
+}
+QModelIndex QAbstractProxyModel::buddy(const QModelIndex& index) const {
+  return QModelIndex(answerObject("Buddy", remoteCall("Buddy", {valueArgument(index)}), qt::QModelIndex::kindIndex));
+}
+bool QAbstractProxyModel::canFetchMore(const QModelIndex& parent) const {
+  return answerBool("CanFetchMore", remoteCall("CanFetchMore", {valueArgument(parent)}));
+}
+void QAbstractProxyModel::fetchMore(const QModelIndex& parent) const {
+  remoteCall("FetchMore", {valueArgument(parent)});
+}
+void QAbstractProxyModel::sort(int column, Enum order) const {
+  remoteCall("Sort", {Value(static_cast<std::int64_t>(column)), Value(order)});
+}
+QSize QAbstractProxyModel::span(const QModelIndex& index) const {
+  return QSize(answerObject("Span", remoteCall("Span", {valueArgument(index)}), qt::QSize::kindIndex));
+}
+bool QAbstractProxyModel::hasChildren(const QModelIndex& parent) const {
+  return answerBool("HasChildren", remoteCall("HasChildren", {valueArgument(parent)}));
+}
+QModelIndex QAbstractProxyModel::sibling(int row, int column, const QModelIndex& idx) const {
+  return QModelIndex(answerObject("Sibling", remoteCall("Sibling", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(idx)}), qt::QModelIndex::kindIndex));
+}
+QMimeData QAbstractProxyModel::mimeData(const Array& indexes) const {
+  return QMimeData(answerObject("MimeData", remoteCall("MimeData", {Value(indexes)}), qt::QMimeData::kindIndex));
+}
+bool QAbstractProxyModel::canDropMimeData(const QMimeData* data, Enum action, int row, int column, const QModelIndex& parent) const {
+  return answerBool("CanDropMimeData", remoteCall("CanDropMimeData", {objectArgument(data), Value(action), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
+}
+bool QAbstractProxyModel::dropMimeData(const QMimeData* data, Enum action, int row, int column, const QModelIndex& parent) const {
+  return answerBool("DropMimeData", remoteCall("DropMimeData", {objectArgument(data), Value(action), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
+}
+std::vector<std::string> QAbstractProxyModel::mimeTypes() const {
+  return answerTexts("MimeTypes", remoteCall("MimeTypes", {}));
+}
+std::int64_t QAbstractProxyModel::supportedDragActions() const {
+  return answerInteger("SupportedDragActions", remoteCall("SupportedDragActions", {}));
+}
+std::int64_t QAbstractProxyModel::supportedDropActions() const {
+  return answerInteger("SupportedDropActions", remoteCall("SupportedDropActions", {}));
+}
+void QAbstractProxyModel::connectSourceModelChanged(std::function<void()> handler) const {
+  remoteConnect("ConnectSourceModelChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
+}
+void QAbstractProxyModel::disconnectSourceModelChanged() const { remoteCall("DisconnectSourceModelChanged", {}); }
 
 QAbstractScrollArea QAbstractScrollArea::create(const QWidget* parent) {
   return QAbstractScrollArea(answerObject("widgets.NewQAbstractScrollArea", callStatic("widgets.NewQAbstractScrollArea", {objectArgument(parent)}), qt::QAbstractScrollArea::kindIndex));
@@ -1459,8 +1570,14 @@ void QBoxLayout::addSpacing(int size) const {
 void QBoxLayout::addStretch(int stretch) const {
   remoteCall("AddStretch", {Value(static_cast<std::int64_t>(stretch))});
 }
+void QBoxLayout::addSpacerItem(const QSpacerItem* spacerItem) const {
+  remoteCall("AddSpacerItem", {objectArgument(spacerItem)});
+}
 void QBoxLayout::addStrut(int a0) const {
   remoteCall("AddStrut", {Value(static_cast<std::int64_t>(a0))});
+}
+void QBoxLayout::addItem(const QLayoutItem* a0) const {
+  remoteCall("AddItem", {objectArgument(a0)});
 }
 void QBoxLayout::insertSpacing(int index, int size) const {
   remoteCall("InsertSpacing", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(size))});
@@ -1468,8 +1585,14 @@ void QBoxLayout::insertSpacing(int index, int size) const {
 void QBoxLayout::insertStretch(int index, int stretch) const {
   remoteCall("InsertStretch", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(stretch))});
 }
+void QBoxLayout::insertSpacerItem(int index, const QSpacerItem* spacerItem) const {
+  remoteCall("InsertSpacerItem", {Value(static_cast<std::int64_t>(index)), objectArgument(spacerItem)});
+}
 void QBoxLayout::insertWidget(int index, const QWidget* widget, int stretch, Enum alignment) const {
   remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), Value(static_cast<std::int64_t>(stretch)), Value(alignment)});
+}
+void QBoxLayout::insertItem(int index, const QLayoutItem* a1) const {
+  remoteCall("InsertItem", {Value(static_cast<std::int64_t>(index)), objectArgument(a1)});
 }
 int QBoxLayout::spacing() const {
   return static_cast<int>(answerInteger("Spacing", remoteCall("Spacing", {})));
@@ -1512,6 +1635,12 @@ std::int64_t QBoxLayout::expandingDirections() const {
 }
 void QBoxLayout::invalidate() const {
   remoteCall("Invalidate", {});
+}
+QLayoutItem QBoxLayout::itemAt(int a0) const {
+  return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(a0))}), qt::QLayoutItem::kindIndex));
+}
+QLayoutItem QBoxLayout::takeAt(int a0) const {
+  return QLayoutItem(answerObject("TakeAt", remoteCall("TakeAt", {Value(static_cast<std::int64_t>(a0))}), qt::QLayoutItem::kindIndex));
 }
 int QBoxLayout::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));

@@ -5,6 +5,7 @@
 #include "vorn/qt/QAbstractButton.h"
 #include "vorn/qt/QAbstractItemDelegate.h"
 #include "vorn/qt/QAbstractItemModel.h"
+#include "vorn/qt/QAbstractProxyModel.h"
 #include "vorn/qt/QAction.h"
 #include "vorn/qt/QBitmap.h"
 #include "vorn/qt/QCalendar.h"
@@ -26,6 +27,7 @@
 #include "vorn/qt/QErrorMessage.h"
 #include "vorn/qt/QEvent.h"
 #include "vorn/qt/QEventTransition.h"
+#include "vorn/qt/QFileDialog.h"
 #include "vorn/qt/QFileIconProvider.h"
 #include "vorn/qt/QFocusFrame.h"
 #include "vorn/qt/QFont.h"
@@ -43,7 +45,9 @@
 #include "vorn/qt/QGraphicsBlurEffect.h"
 #include "vorn/qt/QGraphicsColorizeEffect.h"
 #include "vorn/qt/QGraphicsDropShadowEffect.h"
+#include "vorn/qt/QGraphicsLayoutItem.h"
 #include "vorn/qt/QLayout.h"
+#include "vorn/qt/QLayoutItem.h"
 #include "vorn/qt/QModelIndex.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QPixmap.h"
@@ -56,6 +60,7 @@
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QState.h"
 #include "vorn/qt/QTime.h"
+#include "vorn/qt/QUrl.h"
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
@@ -1073,6 +1078,199 @@ void QEventTransition::setEventType(Enum type) const {
   remoteCall("SetEventType", {Value(type)});
 }
 
+QFileDialog QFileDialog::create(const QWidget* parent, Enum f) {
+  return QFileDialog(answerObject("widgets.NewQFileDialog", callStatic("widgets.NewQFileDialog", {objectArgument(parent), Value(f)}), qt::QFileDialog::kindIndex));
+}
+QFileDialog QFileDialog::create(const QWidget* parent, std::string_view caption, std::string_view directory, std::string_view filter) {
+  return QFileDialog(answerObject("widgets.NewQFileDialog2", callStatic("widgets.NewQFileDialog2", {objectArgument(parent), Value(caption), Value(directory), Value(filter)}), qt::QFileDialog::kindIndex));
+}
+void QFileDialog::setDirectory(std::string_view directory) const {
+  remoteCall("SetDirectory", {Value(directory)});
+}
+void QFileDialog::setDirectoryUrl(const QUrl& directory) const {
+  remoteCall("SetDirectoryUrl", {valueArgument(directory)});
+}
+QUrl QFileDialog::directoryUrl() const {
+  return QUrl(answerObject("DirectoryUrl", remoteCall("DirectoryUrl", {}), qt::QUrl::kindIndex));
+}
+void QFileDialog::selectFile(std::string_view filename) const {
+  remoteCall("SelectFile", {Value(filename)});
+}
+std::vector<std::string> QFileDialog::selectedFiles() const {
+  return answerTexts("SelectedFiles", remoteCall("SelectedFiles", {}));
+}
+void QFileDialog::selectUrl(const QUrl& url) const {
+  remoteCall("SelectUrl", {valueArgument(url)});
+}
+Array QFileDialog::selectedUrls() const {
+  return answerArray("SelectedUrls", remoteCall("SelectedUrls", {}));
+}
+void QFileDialog::setNameFilter(std::string_view filter) const {
+  remoteCall("SetNameFilter", {Value(filter)});
+}
+void QFileDialog::setNameFilters(const std::vector<std::string>& filters) const {
+  remoteCall("SetNameFilters", {Value(filters)});
+}
+std::vector<std::string> QFileDialog::nameFilters() const {
+  return answerTexts("NameFilters", remoteCall("NameFilters", {}));
+}
+void QFileDialog::selectNameFilter(std::string_view filter) const {
+  remoteCall("SelectNameFilter", {Value(filter)});
+}
+std::string QFileDialog::selectedMimeTypeFilter() const {
+  return answerText("SelectedMimeTypeFilter", remoteCall("SelectedMimeTypeFilter", {}));
+}
+std::string QFileDialog::selectedNameFilter() const {
+  return answerText("SelectedNameFilter", remoteCall("SelectedNameFilter", {}));
+}
+void QFileDialog::setMimeTypeFilters(const std::vector<std::string>& filters) const {
+  remoteCall("SetMimeTypeFilters", {Value(filters)});
+}
+std::vector<std::string> QFileDialog::mimeTypeFilters() const {
+  return answerTexts("MimeTypeFilters", remoteCall("MimeTypeFilters", {}));
+}
+void QFileDialog::selectMimeTypeFilter(std::string_view filter) const {
+  remoteCall("SelectMimeTypeFilter", {Value(filter)});
+}
+std::int64_t QFileDialog::filter() const {
+  return answerInteger("Filter", remoteCall("Filter", {}));
+}
+void QFileDialog::setFilter(Enum filters) const {
+  remoteCall("SetFilter", {Value(filters)});
+}
+void QFileDialog::setViewMode(Enum mode) const {
+  remoteCall("SetViewMode", {Value(mode)});
+}
+std::int64_t QFileDialog::viewMode() const {
+  return answerInteger("ViewMode", remoteCall("ViewMode", {}));
+}
+void QFileDialog::setFileMode(Enum mode) const {
+  remoteCall("SetFileMode", {Value(mode)});
+}
+std::int64_t QFileDialog::fileMode() const {
+  return answerInteger("FileMode", remoteCall("FileMode", {}));
+}
+void QFileDialog::setAcceptMode(Enum mode) const {
+  remoteCall("SetAcceptMode", {Value(mode)});
+}
+std::int64_t QFileDialog::acceptMode() const {
+  return answerInteger("AcceptMode", remoteCall("AcceptMode", {}));
+}
+void QFileDialog::setReadOnly(bool enabled) const {
+  remoteCall("SetReadOnly", {Value(enabled)});
+}
+bool QFileDialog::isReadOnly() const {
+  return answerBool("IsReadOnly", remoteCall("IsReadOnly", {}));
+}
+void QFileDialog::setSidebarUrls(const Array& urls) const {
+  remoteCall("SetSidebarUrls", {Value(urls)});
+}
+Array QFileDialog::sidebarUrls() const {
+  return answerArray("SidebarUrls", remoteCall("SidebarUrls", {}));
+}
+Bytes QFileDialog::saveState() const {
+  return answerBytes("SaveState", remoteCall("SaveState", {}));
+}
+bool QFileDialog::restoreState(const Bytes& state) const {
+  return answerBool("RestoreState", remoteCall("RestoreState", {Value(state)}));
+}
+void QFileDialog::setDefaultSuffix(std::string_view suffix) const {
+  remoteCall("SetDefaultSuffix", {Value(suffix)});
+}
+std::string QFileDialog::defaultSuffix() const {
+  return answerText("DefaultSuffix", remoteCall("DefaultSuffix", {}));
+}
+void QFileDialog::setHistory(const std::vector<std::string>& paths) const {
+  remoteCall("SetHistory", {Value(paths)});
+}
+std::vector<std::string> QFileDialog::history() const {
+  return answerTexts("History", remoteCall("History", {}));
+}
+void QFileDialog::setItemDelegate(const QAbstractItemDelegate* delegate) const {
+  remoteCall("SetItemDelegate", {objectArgument(delegate)});
+}
+QAbstractItemDelegate QFileDialog::itemDelegate() const {
+  return QAbstractItemDelegate(answerObject("ItemDelegate", remoteCall("ItemDelegate", {}), qt::QAbstractItemDelegate::kindIndex));
+}
+void QFileDialog::setLabelText(Enum label, std::string_view text) const {
+  remoteCall("SetLabelText", {Value(label), Value(text)});
+}
+std::string QFileDialog::labelText(Enum label) const {
+  return answerText("LabelText", remoteCall("LabelText", {Value(label)}));
+}
+void QFileDialog::setSupportedSchemes(const std::vector<std::string>& schemes) const {
+  remoteCall("SetSupportedSchemes", {Value(schemes)});
+}
+std::vector<std::string> QFileDialog::supportedSchemes() const {
+  return answerTexts("SupportedSchemes", remoteCall("SupportedSchemes", {}));
+}
+void QFileDialog::setProxyModel(const QAbstractProxyModel* model) const {
+  remoteCall("SetProxyModel", {objectArgument(model)});
+}
+QAbstractProxyModel QFileDialog::proxyModel() const {
+  return QAbstractProxyModel(answerObject("ProxyModel", remoteCall("ProxyModel", {}), qt::QAbstractProxyModel::kindIndex));
+}
+void QFileDialog::setOption(Enum option, bool on) const {
+  remoteCall("SetOption", {Value(option), Value(on)});
+}
+bool QFileDialog::testOption(Enum option) const {
+  return answerBool("TestOption", remoteCall("TestOption", {Value(option)}));
+}
+void QFileDialog::setOptions(Enum options) const {
+  remoteCall("SetOptions", {Value(options)});
+}
+std::int64_t QFileDialog::options() const {
+  return answerInteger("Options", remoteCall("Options", {}));
+}
+void QFileDialog::setVisible(bool visible) const {
+  remoteCall("SetVisible", {Value(visible)});
+}
+void QFileDialog::connectFileSelected(std::function<void(std::string)> handler) const {
+  remoteConnect("ConnectFileSelected", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
+}
+void QFileDialog::disconnectFileSelected() const { remoteCall("DisconnectFileSelected", {}); }
+void QFileDialog::connectFilesSelected(std::function<void(Value)> handler) const {
+  remoteConnect("ConnectFilesSelected", makeCallable([h = std::move(handler)](Value a0) { runHandler([&] { h(a0); }); }));
+}
+void QFileDialog::disconnectFilesSelected() const { remoteCall("DisconnectFilesSelected", {}); }
+void QFileDialog::connectCurrentChanged(std::function<void(std::string)> handler) const {
+  remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
+}
+void QFileDialog::disconnectCurrentChanged() const { remoteCall("DisconnectCurrentChanged", {}); }
+void QFileDialog::connectDirectoryEntered(std::function<void(std::string)> handler) const {
+  remoteConnect("ConnectDirectoryEntered", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
+}
+void QFileDialog::disconnectDirectoryEntered() const { remoteCall("DisconnectDirectoryEntered", {}); }
+void QFileDialog::connectUrlSelected(std::function<void(Proxy<qt::QUrl>)> handler) const {
+  remoteConnect("ConnectUrlSelected", makeCallable([h = std::move(handler)](Proxy<qt::QUrl> a0) { runHandler([&] { h(a0); }); }));
+}
+void QFileDialog::disconnectUrlSelected() const { remoteCall("DisconnectUrlSelected", {}); }
+void QFileDialog::connectUrlsSelected(std::function<void(Value)> handler) const {
+  remoteConnect("ConnectUrlsSelected", makeCallable([h = std::move(handler)](Value a0) { runHandler([&] { h(a0); }); }));
+}
+void QFileDialog::disconnectUrlsSelected() const { remoteCall("DisconnectUrlsSelected", {}); }
+void QFileDialog::connectCurrentUrlChanged(std::function<void(Proxy<qt::QUrl>)> handler) const {
+  remoteConnect("ConnectCurrentUrlChanged", makeCallable([h = std::move(handler)](Proxy<qt::QUrl> a0) { runHandler([&] { h(a0); }); }));
+}
+void QFileDialog::disconnectCurrentUrlChanged() const { remoteCall("DisconnectCurrentUrlChanged", {}); }
+void QFileDialog::connectDirectoryUrlEntered(std::function<void(Proxy<qt::QUrl>)> handler) const {
+  remoteConnect("ConnectDirectoryUrlEntered", makeCallable([h = std::move(handler)](Proxy<qt::QUrl> a0) { runHandler([&] { h(a0); }); }));
+}
+void QFileDialog::disconnectDirectoryUrlEntered() const { remoteCall("DisconnectDirectoryUrlEntered", {}); }
+void QFileDialog::connectFilterSelected(std::function<void(std::string)> handler) const {
+  remoteConnect("ConnectFilterSelected", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
+}
+void QFileDialog::disconnectFilterSelected() const { remoteCall("DisconnectFilterSelected", {}); }
+std::string QFileDialog::getExistingDirectory(const QWidget* parent, std::string_view caption, std::string_view dir, Enum options) {
+  return answerText("widgets.QFileDialog_GetExistingDirectory", callStatic("widgets.QFileDialog_GetExistingDirectory", {objectArgument(parent), Value(caption), Value(dir), Value(options)}));
+}
+QUrl QFileDialog::getExistingDirectoryUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, Enum options, const std::vector<std::string>& supportedSchemes) {
+  return QUrl(answerObject("widgets.QFileDialog_GetExistingDirectoryUrl", callStatic("widgets.QFileDialog_GetExistingDirectoryUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(options), Value(supportedSchemes)}), qt::QUrl::kindIndex));
+}
+void QFileDialog::saveFileContent(const Bytes& fileContent, std::string_view fileNameHint) {
+  callStatic("widgets.QFileDialog_SaveFileContent", {Value(fileContent), Value(fileNameHint)});
+}
+
 
 QFocusFrame QFocusFrame::create(const QWidget* parent) {
   return QFocusFrame(answerObject("widgets.NewQFocusFrame", callStatic("widgets.NewQFocusFrame", {objectArgument(parent)}), qt::QFocusFrame::kindIndex));
@@ -1530,14 +1728,29 @@ void QFormLayout::removeRow(const QWidget* widget) const {
 void QFormLayout::removeRow(const QLayout* layout) const {
   remoteCall("RemoveRow3", {objectArgument(layout)});
 }
+void QFormLayout::setItem(int row, Enum role, const QLayoutItem* item) const {
+  remoteCall("SetItem", {Value(static_cast<std::int64_t>(row)), Value(role), objectArgument(item)});
+}
 void QFormLayout::setWidget(int row, Enum role, const QWidget* widget) const {
   remoteCall("SetWidget", {Value(static_cast<std::int64_t>(row)), Value(role), objectArgument(widget)});
+}
+QLayoutItem QFormLayout::itemAt(int row, Enum role) const {
+  return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(row)), Value(role)}), qt::QLayoutItem::kindIndex));
 }
 QWidget QFormLayout::labelForField(const QWidget* field) const {
   return QWidget(answerObject("LabelForField", remoteCall("LabelForField", {objectArgument(field)}), qt::QWidget::kindIndex));
 }
 QWidget QFormLayout::labelForField(const QLayout* field) const {
   return QWidget(answerObject("LabelForField2", remoteCall("LabelForField2", {objectArgument(field)}), qt::QWidget::kindIndex));
+}
+void QFormLayout::addItem(const QLayoutItem* item) const {
+  remoteCall("AddItem", {objectArgument(item)});
+}
+QLayoutItem QFormLayout::itemAt(int index) const {
+  return QLayoutItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(index))}), qt::QLayoutItem::kindIndex));
+}
+QLayoutItem QFormLayout::takeAt(int index) const {
+  return QLayoutItem(answerObject("TakeAt", remoteCall("TakeAt", {Value(static_cast<std::int64_t>(index))}), qt::QLayoutItem::kindIndex));
 }
 void QFormLayout::setGeometry(const QRect& rect) const {
   remoteCall("SetGeometry", {valueArgument(rect)});
@@ -1711,6 +1924,52 @@ std::int64_t QGraphicsAnchor::sizePolicy() const {
   return answerInteger("SizePolicy", remoteCall("SizePolicy", {}));
 }
 
+QGraphicsAnchorLayout QGraphicsAnchorLayout::create(const QGraphicsLayoutItem* parent) {
+  return QGraphicsAnchorLayout(answerObject("widgets.NewQGraphicsAnchorLayout", callStatic("widgets.NewQGraphicsAnchorLayout", {objectArgument(parent)}), qt::QGraphicsAnchorLayout::kindIndex));
+}
+QGraphicsAnchor QGraphicsAnchorLayout::addAnchor(const QGraphicsLayoutItem* firstItem, Enum firstEdge, const QGraphicsLayoutItem* secondItem, Enum secondEdge) const {
+  return QGraphicsAnchor(answerObject("AddAnchor", remoteCall("AddAnchor", {objectArgument(firstItem), Value(firstEdge), objectArgument(secondItem), Value(secondEdge)}), qt::QGraphicsAnchor::kindIndex));
+}
+QGraphicsAnchor QGraphicsAnchorLayout::anchor(const QGraphicsLayoutItem* firstItem, Enum firstEdge, const QGraphicsLayoutItem* secondItem, Enum secondEdge) const {
+  return QGraphicsAnchor(answerObject("Anchor", remoteCall("Anchor", {objectArgument(firstItem), Value(firstEdge), objectArgument(secondItem), Value(secondEdge)}), qt::QGraphicsAnchor::kindIndex));
+}
+void QGraphicsAnchorLayout::addCornerAnchors(const QGraphicsLayoutItem* firstItem, Enum firstCorner, const QGraphicsLayoutItem* secondItem, Enum secondCorner) const {
+  remoteCall("AddCornerAnchors", {objectArgument(firstItem), Value(firstCorner), objectArgument(secondItem), Value(secondCorner)});
+}
+void QGraphicsAnchorLayout::addAnchors(const QGraphicsLayoutItem* firstItem, const QGraphicsLayoutItem* secondItem, Enum orientations) const {
+  remoteCall("AddAnchors", {objectArgument(firstItem), objectArgument(secondItem), Value(orientations)});
+}
+void QGraphicsAnchorLayout::setHorizontalSpacing(double spacing) const {
+  remoteCall("SetHorizontalSpacing", {Value(static_cast<double>(spacing))});
+}
+void QGraphicsAnchorLayout::setVerticalSpacing(double spacing) const {
+  remoteCall("SetVerticalSpacing", {Value(static_cast<double>(spacing))});
+}
+void QGraphicsAnchorLayout::setSpacing(double spacing) const {
+  remoteCall("SetSpacing", {Value(static_cast<double>(spacing))});
+}
+double QGraphicsAnchorLayout::horizontalSpacing() const {
+  return answerNumber("HorizontalSpacing", remoteCall("HorizontalSpacing", {}));
+}
+double QGraphicsAnchorLayout::verticalSpacing() const {
+  return answerNumber("VerticalSpacing", remoteCall("VerticalSpacing", {}));
+}
+void QGraphicsAnchorLayout::removeAt(int index) const {
+  remoteCall("RemoveAt", {Value(static_cast<std::int64_t>(index))});
+}
+void QGraphicsAnchorLayout::setGeometry(const QRectF& rect) const {
+  remoteCall("SetGeometry", {valueArgument(rect)});
+}
+int QGraphicsAnchorLayout::count() const {
+  return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
+}
+QGraphicsLayoutItem QGraphicsAnchorLayout::itemAt(int index) const {
+  return QGraphicsLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(index))}), qt::QGraphicsLayoutItem::kindIndex));
+}
+void QGraphicsAnchorLayout::invalidate() const {
+  remoteCall("Invalidate", {});
+}
+void QGraphicsAnchorLayout::destroy() const { remoteCall("DestroyQGraphicsAnchorLayout", {}); }
 
 QGraphicsBlurEffect QGraphicsBlurEffect::create(const QObject* parent) {
   return QGraphicsBlurEffect(answerObject("widgets.NewQGraphicsBlurEffect", callStatic("widgets.NewQGraphicsBlurEffect", {objectArgument(parent)}), qt::QGraphicsBlurEffect::kindIndex));

@@ -2,8 +2,10 @@
 
 // The typed API's definitions, piece 3 of 8.
 #include "callbacks/callable.h"
+#include "vorn/qt/QAction.h"
 #include "vorn/qt/QBrush.h"
 #include "vorn/qt/QColor.h"
+#include "vorn/qt/QCursor.h"
 #include "vorn/qt/QFont.h"
 #include "vorn/qt/QGraphicsEffect.h"
 #include "vorn/qt/QGraphicsEllipseItem.h"
@@ -39,16 +41,25 @@
 #include "vorn/qt/QGraphicsTransform.h"
 #include "vorn/qt/QGraphicsView.h"
 #include "vorn/qt/QGraphicsWidget.h"
+#include "vorn/qt/QKeySequence.h"
+#include "vorn/qt/QLineF.h"
+#include "vorn/qt/QMarginsF.h"
+#include "vorn/qt/QMimeData.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QPainterPath.h"
 #include "vorn/qt/QPalette.h"
+#include "vorn/qt/QPen.h"
+#include "vorn/qt/QPixmap.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QPolygon.h"
 #include "vorn/qt/QPolygonF.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QRectF.h"
+#include "vorn/qt/QRegion.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QSizeF.h"
+#include "vorn/qt/QSizePolicy.h"
 #include "vorn/qt/QStyle.h"
 #include "vorn/qt/QTextCursor.h"
 #include "vorn/qt/QTextDocument.h"
@@ -79,11 +90,730 @@ void QGraphicsEffect::connectEnabledChanged(std::function<void(bool)> handler) c
 }
 void QGraphicsEffect::disconnectEnabledChanged() const { remoteCall("DisconnectEnabledChanged", {}); }
 
+QGraphicsEllipseItem QGraphicsEllipseItem::create(const QGraphicsItem* parent) {
+  return QGraphicsEllipseItem(answerObject("widgets.NewQGraphicsEllipseItem", callStatic("widgets.NewQGraphicsEllipseItem", {objectArgument(parent)}), qt::QGraphicsEllipseItem::kindIndex));
+}
+QGraphicsEllipseItem QGraphicsEllipseItem::create(const QRectF& rect, const QGraphicsItem* parent) {
+  return QGraphicsEllipseItem(answerObject("widgets.NewQGraphicsEllipseItem2", callStatic("widgets.NewQGraphicsEllipseItem2", {valueArgument(rect), objectArgument(parent)}), qt::QGraphicsEllipseItem::kindIndex));
+}
+QGraphicsEllipseItem QGraphicsEllipseItem::create(double x, double y, double w, double h, const QGraphicsItem* parent) {
+  return QGraphicsEllipseItem(answerObject("widgets.NewQGraphicsEllipseItem3", callStatic("widgets.NewQGraphicsEllipseItem3", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), objectArgument(parent)}), qt::QGraphicsEllipseItem::kindIndex));
+}
+QRectF QGraphicsEllipseItem::rect() const {
+  return QRectF(answerObject("Rect", remoteCall("Rect", {}), qt::QRectF::kindIndex));
+}
+void QGraphicsEllipseItem::setRect(const QRectF& rect) const {
+  remoteCall("SetRect", {valueArgument(rect)});
+}
+void QGraphicsEllipseItem::setRect(double x, double y, double w, double h) const {
+  remoteCall("SetRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+int QGraphicsEllipseItem::startAngle() const {
+  return static_cast<int>(answerInteger("StartAngle", remoteCall("StartAngle", {})));
+}
+void QGraphicsEllipseItem::setStartAngle(int angle) const {
+  remoteCall("SetStartAngle", {Value(static_cast<std::int64_t>(angle))});
+}
+int QGraphicsEllipseItem::spanAngle() const {
+  return static_cast<int>(answerInteger("SpanAngle", remoteCall("SpanAngle", {})));
+}
+void QGraphicsEllipseItem::setSpanAngle(int angle) const {
+  remoteCall("SetSpanAngle", {Value(static_cast<std::int64_t>(angle))});
+}
+QRectF QGraphicsEllipseItem::boundingRect() const {
+  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+}
+QPainterPath QGraphicsEllipseItem::shape() const {
+  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+}
+bool QGraphicsEllipseItem::contains(const QPointF& point) const {
+  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+}
+bool QGraphicsEllipseItem::isObscuredBy(const QGraphicsItem* item) const {
+  return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
+}
+QPainterPath QGraphicsEllipseItem::opaqueArea() const {
+  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+}
+int QGraphicsEllipseItem::type() const {
+  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
+}
+void QGraphicsEllipseItem::destroy() const { remoteCall("DestroyQGraphicsEllipseItem", {}); }
 
+QGraphicsGridLayout QGraphicsGridLayout::create(const QGraphicsLayoutItem* parent) {
+  return QGraphicsGridLayout(answerObject("widgets.NewQGraphicsGridLayout", callStatic("widgets.NewQGraphicsGridLayout", {objectArgument(parent)}), qt::QGraphicsGridLayout::kindIndex));
+}
+void QGraphicsGridLayout::addItem(const QGraphicsLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Enum alignment) const {
+  remoteCall("AddItem", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(alignment)});
+}
+void QGraphicsGridLayout::addItem(const QGraphicsLayoutItem* item, int row, int column, Enum alignment) const {
+  remoteCall("AddItem2", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(alignment)});
+}
+void QGraphicsGridLayout::setHorizontalSpacing(double spacing) const {
+  remoteCall("SetHorizontalSpacing", {Value(static_cast<double>(spacing))});
+}
+double QGraphicsGridLayout::horizontalSpacing() const {
+  return answerNumber("HorizontalSpacing", remoteCall("HorizontalSpacing", {}));
+}
+void QGraphicsGridLayout::setVerticalSpacing(double spacing) const {
+  remoteCall("SetVerticalSpacing", {Value(static_cast<double>(spacing))});
+}
+double QGraphicsGridLayout::verticalSpacing() const {
+  return answerNumber("VerticalSpacing", remoteCall("VerticalSpacing", {}));
+}
+void QGraphicsGridLayout::setSpacing(double spacing) const {
+  remoteCall("SetSpacing", {Value(static_cast<double>(spacing))});
+}
+void QGraphicsGridLayout::setRowSpacing(int row, double spacing) const {
+  remoteCall("SetRowSpacing", {Value(static_cast<std::int64_t>(row)), Value(static_cast<double>(spacing))});
+}
+double QGraphicsGridLayout::rowSpacing(int row) const {
+  return answerNumber("RowSpacing", remoteCall("RowSpacing", {Value(static_cast<std::int64_t>(row))}));
+}
+void QGraphicsGridLayout::setColumnSpacing(int column, double spacing) const {
+  remoteCall("SetColumnSpacing", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(spacing))});
+}
+double QGraphicsGridLayout::columnSpacing(int column) const {
+  return answerNumber("ColumnSpacing", remoteCall("ColumnSpacing", {Value(static_cast<std::int64_t>(column))}));
+}
+void QGraphicsGridLayout::setRowStretchFactor(int row, int stretch) const {
+  remoteCall("SetRowStretchFactor", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(stretch))});
+}
+int QGraphicsGridLayout::rowStretchFactor(int row) const {
+  return static_cast<int>(answerInteger("RowStretchFactor", remoteCall("RowStretchFactor", {Value(static_cast<std::int64_t>(row))})));
+}
+void QGraphicsGridLayout::setColumnStretchFactor(int column, int stretch) const {
+  remoteCall("SetColumnStretchFactor", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(stretch))});
+}
+int QGraphicsGridLayout::columnStretchFactor(int column) const {
+  return static_cast<int>(answerInteger("ColumnStretchFactor", remoteCall("ColumnStretchFactor", {Value(static_cast<std::int64_t>(column))})));
+}
+void QGraphicsGridLayout::setRowMinimumHeight(int row, double height) const {
+  remoteCall("SetRowMinimumHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<double>(height))});
+}
+double QGraphicsGridLayout::rowMinimumHeight(int row) const {
+  return answerNumber("RowMinimumHeight", remoteCall("RowMinimumHeight", {Value(static_cast<std::int64_t>(row))}));
+}
+void QGraphicsGridLayout::setRowPreferredHeight(int row, double height) const {
+  remoteCall("SetRowPreferredHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<double>(height))});
+}
+double QGraphicsGridLayout::rowPreferredHeight(int row) const {
+  return answerNumber("RowPreferredHeight", remoteCall("RowPreferredHeight", {Value(static_cast<std::int64_t>(row))}));
+}
+void QGraphicsGridLayout::setRowMaximumHeight(int row, double height) const {
+  remoteCall("SetRowMaximumHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<double>(height))});
+}
+double QGraphicsGridLayout::rowMaximumHeight(int row) const {
+  return answerNumber("RowMaximumHeight", remoteCall("RowMaximumHeight", {Value(static_cast<std::int64_t>(row))}));
+}
+void QGraphicsGridLayout::setRowFixedHeight(int row, double height) const {
+  remoteCall("SetRowFixedHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<double>(height))});
+}
+void QGraphicsGridLayout::setColumnMinimumWidth(int column, double width) const {
+  remoteCall("SetColumnMinimumWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(width))});
+}
+double QGraphicsGridLayout::columnMinimumWidth(int column) const {
+  return answerNumber("ColumnMinimumWidth", remoteCall("ColumnMinimumWidth", {Value(static_cast<std::int64_t>(column))}));
+}
+void QGraphicsGridLayout::setColumnPreferredWidth(int column, double width) const {
+  remoteCall("SetColumnPreferredWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(width))});
+}
+double QGraphicsGridLayout::columnPreferredWidth(int column) const {
+  return answerNumber("ColumnPreferredWidth", remoteCall("ColumnPreferredWidth", {Value(static_cast<std::int64_t>(column))}));
+}
+void QGraphicsGridLayout::setColumnMaximumWidth(int column, double width) const {
+  remoteCall("SetColumnMaximumWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(width))});
+}
+double QGraphicsGridLayout::columnMaximumWidth(int column) const {
+  return answerNumber("ColumnMaximumWidth", remoteCall("ColumnMaximumWidth", {Value(static_cast<std::int64_t>(column))}));
+}
+void QGraphicsGridLayout::setColumnFixedWidth(int column, double width) const {
+  remoteCall("SetColumnFixedWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(width))});
+}
+void QGraphicsGridLayout::setRowAlignment(int row, Enum alignment) const {
+  remoteCall("SetRowAlignment", {Value(static_cast<std::int64_t>(row)), Value(alignment)});
+}
+std::int64_t QGraphicsGridLayout::rowAlignment(int row) const {
+  return answerInteger("RowAlignment", remoteCall("RowAlignment", {Value(static_cast<std::int64_t>(row))}));
+}
+void QGraphicsGridLayout::setColumnAlignment(int column, Enum alignment) const {
+  remoteCall("SetColumnAlignment", {Value(static_cast<std::int64_t>(column)), Value(alignment)});
+}
+std::int64_t QGraphicsGridLayout::columnAlignment(int column) const {
+  return answerInteger("ColumnAlignment", remoteCall("ColumnAlignment", {Value(static_cast<std::int64_t>(column))}));
+}
+void QGraphicsGridLayout::setAlignment(const QGraphicsLayoutItem* item, Enum alignment) const {
+  remoteCall("SetAlignment", {objectArgument(item), Value(alignment)});
+}
+std::int64_t QGraphicsGridLayout::alignment(const QGraphicsLayoutItem* item) const {
+  return answerInteger("Alignment", remoteCall("Alignment", {objectArgument(item)}));
+}
+int QGraphicsGridLayout::rowCount() const {
+  return static_cast<int>(answerInteger("RowCount", remoteCall("RowCount", {})));
+}
+int QGraphicsGridLayout::columnCount() const {
+  return static_cast<int>(answerInteger("ColumnCount", remoteCall("ColumnCount", {})));
+}
+QGraphicsLayoutItem QGraphicsGridLayout::itemAt(int row, int column) const {
+  return QGraphicsLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QGraphicsLayoutItem::kindIndex));
+}
+int QGraphicsGridLayout::count() const {
+  return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
+}
+QGraphicsLayoutItem QGraphicsGridLayout::itemAt(int index) const {
+  return QGraphicsLayoutItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(index))}), qt::QGraphicsLayoutItem::kindIndex));
+}
+void QGraphicsGridLayout::removeAt(int index) const {
+  remoteCall("RemoveAt", {Value(static_cast<std::int64_t>(index))});
+}
+void QGraphicsGridLayout::removeItem(const QGraphicsLayoutItem* item) const {
+  remoteCall("RemoveItem", {objectArgument(item)});
+}
+void QGraphicsGridLayout::invalidate() const {
+  remoteCall("Invalidate", {});
+}
+void QGraphicsGridLayout::setGeometry(const QRectF& rect) const {
+  remoteCall("SetGeometry", {valueArgument(rect)});
+}
+QSizeF QGraphicsGridLayout::sizeHint(Enum which, const QSizeF& constraint) const {
+  return QSizeF(answerObject("SizeHint", remoteCall("SizeHint", {Value(which), valueArgument(constraint)}), qt::QSizeF::kindIndex));
+}
+void QGraphicsGridLayout::destroy() const { remoteCall("DestroyQGraphicsGridLayout", {}); }
 
+QGraphicsScene QGraphicsItem::scene() const {
+  return QGraphicsScene(answerObject("Scene", remoteCall("Scene", {}), qt::QGraphicsScene::kindIndex));
+}
+QGraphicsItem QGraphicsItem::parentItem() const {
+  return QGraphicsItem(answerObject("ParentItem", remoteCall("ParentItem", {}), qt::QGraphicsItem::kindIndex));
+}
+QGraphicsItem QGraphicsItem::topLevelItem() const {
+  return QGraphicsItem(answerObject("TopLevelItem", remoteCall("TopLevelItem", {}), qt::QGraphicsItem::kindIndex));
+}
+QGraphicsObject QGraphicsItem::parentObject() const {
+  return QGraphicsObject(answerObject("ParentObject", remoteCall("ParentObject", {}), qt::QGraphicsObject::kindIndex));
+}
+QGraphicsWidget QGraphicsItem::parentWidget() const {
+  return QGraphicsWidget(answerObject("ParentWidget", remoteCall("ParentWidget", {}), qt::QGraphicsWidget::kindIndex));
+}
+QGraphicsWidget QGraphicsItem::topLevelWidget() const {
+  return QGraphicsWidget(answerObject("TopLevelWidget", remoteCall("TopLevelWidget", {}), qt::QGraphicsWidget::kindIndex));
+}
+QGraphicsWidget QGraphicsItem::window() const {
+  return QGraphicsWidget(answerObject("Window", remoteCall("Window", {}), qt::QGraphicsWidget::kindIndex));
+}
+QGraphicsItem QGraphicsItem::panel() const {
+  return QGraphicsItem(answerObject("Panel", remoteCall("Panel", {}), qt::QGraphicsItem::kindIndex));
+}
+void QGraphicsItem::setParentItem(const QGraphicsItem* parent) const {
+  remoteCall("SetParentItem", {objectArgument(parent)});
+}
+Array QGraphicsItem::childItems() const {
+  return answerArray("ChildItems", remoteCall("ChildItems", {}));
+}
+bool QGraphicsItem::isWidget() const {
+  return answerBool("IsWidget", remoteCall("IsWidget", {}));
+}
+bool QGraphicsItem::isWindow() const {
+  return answerBool("IsWindow", remoteCall("IsWindow", {}));
+}
+bool QGraphicsItem::isPanel() const {
+  return answerBool("IsPanel", remoteCall("IsPanel", {}));
+}
+QGraphicsObject QGraphicsItem::toGraphicsObject() const {
+  return QGraphicsObject(answerObject("ToGraphicsObject", remoteCall("ToGraphicsObject", {}), qt::QGraphicsObject::kindIndex));
+}
+QGraphicsItemGroup QGraphicsItem::group() const {
+  return QGraphicsItemGroup(answerObject("Group", remoteCall("Group", {}), qt::QGraphicsItemGroup::kindIndex));
+}
+void QGraphicsItem::setGroup(const QGraphicsItemGroup* group) const {
+  remoteCall("SetGroup", {objectArgument(group)});
+}
+std::int64_t QGraphicsItem::flags() const {
+  return answerInteger("Flags", remoteCall("Flags", {}));
+}
+void QGraphicsItem::setFlag(Enum flag, bool enabled) const {
+  remoteCall("SetFlag", {Value(flag), Value(enabled)});
+}
+void QGraphicsItem::setFlags(Enum flags) const {
+  remoteCall("SetFlags", {Value(flags)});
+}
+std::int64_t QGraphicsItem::cacheMode() const {
+  return answerInteger("CacheMode", remoteCall("CacheMode", {}));
+}
+void QGraphicsItem::setCacheMode(Enum mode, const QSize& cacheSize) const {
+  remoteCall("SetCacheMode", {Value(mode), valueArgument(cacheSize)});
+}
+std::int64_t QGraphicsItem::panelModality() const {
+  return answerInteger("PanelModality", remoteCall("PanelModality", {}));
+}
+void QGraphicsItem::setPanelModality(Enum panelModality) const {
+  remoteCall("SetPanelModality", {Value(panelModality)});
+}
+std::string QGraphicsItem::toolTip() const {
+  return answerText("ToolTip", remoteCall("ToolTip", {}));
+}
+void QGraphicsItem::setToolTip(std::string_view toolTip) const {
+  remoteCall("SetToolTip", {Value(toolTip)});
+}
+QCursor QGraphicsItem::cursor() const {
+  return QCursor(answerObject("Cursor", remoteCall("Cursor", {}), qt::QCursor::kindIndex));
+}
+void QGraphicsItem::setCursor(const QCursor& cursor) const {
+  remoteCall("SetCursor", {valueArgument(cursor)});
+}
+bool QGraphicsItem::hasCursor() const {
+  return answerBool("HasCursor", remoteCall("HasCursor", {}));
+}
+void QGraphicsItem::unsetCursor() const {
+  remoteCall("UnsetCursor", {});
+}
+bool QGraphicsItem::isVisible() const {
+  return answerBool("IsVisible", remoteCall("IsVisible", {}));
+}
+bool QGraphicsItem::isVisibleTo(const QGraphicsItem* parent) const {
+  return answerBool("IsVisibleTo", remoteCall("IsVisibleTo", {objectArgument(parent)}));
+}
+void QGraphicsItem::setVisible(bool visible) const {
+  remoteCall("SetVisible", {Value(visible)});
+}
+void QGraphicsItem::hide() const {
+  remoteCall("Hide", {});
+}
+void QGraphicsItem::show() const {
+  remoteCall("Show", {});
+}
+bool QGraphicsItem::isEnabled() const {
+  return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
+}
+void QGraphicsItem::setEnabled(bool enabled) const {
+  remoteCall("SetEnabled", {Value(enabled)});
+}
+bool QGraphicsItem::isSelected() const {
+  return answerBool("IsSelected", remoteCall("IsSelected", {}));
+}
+void QGraphicsItem::setSelected(bool selected) const {
+  remoteCall("SetSelected", {Value(selected)});
+}
+bool QGraphicsItem::acceptDrops() const {
+  return answerBool("AcceptDrops", remoteCall("AcceptDrops", {}));
+}
+void QGraphicsItem::setAcceptDrops(bool on) const {
+  remoteCall("SetAcceptDrops", {Value(on)});
+}
+double QGraphicsItem::opacity() const {
+  return answerNumber("Opacity", remoteCall("Opacity", {}));
+}
+double QGraphicsItem::effectiveOpacity() const {
+  return answerNumber("EffectiveOpacity", remoteCall("EffectiveOpacity", {}));
+}
+void QGraphicsItem::setOpacity(double opacity) const {
+  remoteCall("SetOpacity", {Value(static_cast<double>(opacity))});
+}
+QGraphicsEffect QGraphicsItem::graphicsEffect() const {
+  return QGraphicsEffect(answerObject("GraphicsEffect", remoteCall("GraphicsEffect", {}), qt::QGraphicsEffect::kindIndex));
+}
+void QGraphicsItem::setGraphicsEffect(const QGraphicsEffect* effect) const {
+  remoteCall("SetGraphicsEffect", {objectArgument(effect)});
+}
+std::int64_t QGraphicsItem::acceptedMouseButtons() const {
+  return answerInteger("AcceptedMouseButtons", remoteCall("AcceptedMouseButtons", {}));
+}
+void QGraphicsItem::setAcceptedMouseButtons(Enum buttons) const {
+  remoteCall("SetAcceptedMouseButtons", {Value(buttons)});
+}
+bool QGraphicsItem::acceptHoverEvents() const {
+  return answerBool("AcceptHoverEvents", remoteCall("AcceptHoverEvents", {}));
+}
+void QGraphicsItem::setAcceptHoverEvents(bool enabled) const {
+  remoteCall("SetAcceptHoverEvents", {Value(enabled)});
+}
+bool QGraphicsItem::acceptTouchEvents() const {
+  return answerBool("AcceptTouchEvents", remoteCall("AcceptTouchEvents", {}));
+}
+void QGraphicsItem::setAcceptTouchEvents(bool enabled) const {
+  remoteCall("SetAcceptTouchEvents", {Value(enabled)});
+}
+bool QGraphicsItem::filtersChildEvents() const {
+  return answerBool("FiltersChildEvents", remoteCall("FiltersChildEvents", {}));
+}
+void QGraphicsItem::setFiltersChildEvents(bool enabled) const {
+  remoteCall("SetFiltersChildEvents", {Value(enabled)});
+}
+bool QGraphicsItem::handlesChildEvents() const {
+  return answerBool("HandlesChildEvents", remoteCall("HandlesChildEvents", {}));
+}
+void QGraphicsItem::setHandlesChildEvents(bool enabled) const {
+  remoteCall("SetHandlesChildEvents", {Value(enabled)});
+}
+bool QGraphicsItem::isActive() const {
+  return answerBool("IsActive", remoteCall("IsActive", {}));
+}
+void QGraphicsItem::setActive(bool active) const {
+  remoteCall("SetActive", {Value(active)});
+}
+bool QGraphicsItem::hasFocus() const {
+  return answerBool("HasFocus", remoteCall("HasFocus", {}));
+}
+void QGraphicsItem::setFocus(Enum focusReason) const {
+  remoteCall("SetFocus", {Value(focusReason)});
+}
+void QGraphicsItem::clearFocus() const {
+  remoteCall("ClearFocus", {});
+}
+QGraphicsItem QGraphicsItem::focusProxy() const {
+  return QGraphicsItem(answerObject("FocusProxy", remoteCall("FocusProxy", {}), qt::QGraphicsItem::kindIndex));
+}
+void QGraphicsItem::setFocusProxy(const QGraphicsItem* item) const {
+  remoteCall("SetFocusProxy", {objectArgument(item)});
+}
+QGraphicsItem QGraphicsItem::focusItem() const {
+  return QGraphicsItem(answerObject("FocusItem", remoteCall("FocusItem", {}), qt::QGraphicsItem::kindIndex));
+}
+QGraphicsItem QGraphicsItem::focusScopeItem() const {
+  return QGraphicsItem(answerObject("FocusScopeItem", remoteCall("FocusScopeItem", {}), qt::QGraphicsItem::kindIndex));
+}
+void QGraphicsItem::grabMouse() const {
+  remoteCall("GrabMouse", {});
+}
+void QGraphicsItem::ungrabMouse() const {
+  remoteCall("UngrabMouse", {});
+}
+void QGraphicsItem::grabKeyboard() const {
+  remoteCall("GrabKeyboard", {});
+}
+void QGraphicsItem::ungrabKeyboard() const {
+  remoteCall("UngrabKeyboard", {});
+}
+QPointF QGraphicsItem::pos() const {
+  return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
+}
+double QGraphicsItem::x() const {
+  return answerNumber("X", remoteCall("X", {}));
+}
+void QGraphicsItem::setX(double x) const {
+  remoteCall("SetX", {Value(static_cast<double>(x))});
+}
+double QGraphicsItem::y() const {
+  return answerNumber("Y", remoteCall("Y", {}));
+}
+void QGraphicsItem::setY(double y) const {
+  remoteCall("SetY", {Value(static_cast<double>(y))});
+}
+QPointF QGraphicsItem::scenePos() const {
+  return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsItem::setPos(const QPointF& pos) const {
+  remoteCall("SetPos", {valueArgument(pos)});
+}
+void QGraphicsItem::setPos(double x, double y) const {
+  remoteCall("SetPos2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
+}
+void QGraphicsItem::moveBy(double dx, double dy) const {
+  remoteCall("MoveBy", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+}
+void QGraphicsItem::ensureVisible(const QRectF& rect, int xmargin, int ymargin) const {
+  remoteCall("EnsureVisible", {valueArgument(rect), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+}
+void QGraphicsItem::ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const {
+  remoteCall("EnsureVisible2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+}
+QTransform QGraphicsItem::transform() const {
+  return QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex));
+}
+QTransform QGraphicsItem::sceneTransform() const {
+  return QTransform(answerObject("SceneTransform", remoteCall("SceneTransform", {}), qt::QTransform::kindIndex));
+}
+QTransform QGraphicsItem::deviceTransform(const QTransform& viewportTransform) const {
+  return QTransform(answerObject("DeviceTransform", remoteCall("DeviceTransform", {valueArgument(viewportTransform)}), qt::QTransform::kindIndex));
+}
+void QGraphicsItem::setTransform(const QTransform& matrix, bool combine) const {
+  remoteCall("SetTransform", {valueArgument(matrix), Value(combine)});
+}
+void QGraphicsItem::resetTransform() const {
+  remoteCall("ResetTransform", {});
+}
+void QGraphicsItem::setRotation(double angle) const {
+  remoteCall("SetRotation", {Value(static_cast<double>(angle))});
+}
+double QGraphicsItem::rotation() const {
+  return answerNumber("Rotation", remoteCall("Rotation", {}));
+}
+void QGraphicsItem::setScale(double scale) const {
+  remoteCall("SetScale", {Value(static_cast<double>(scale))});
+}
+double QGraphicsItem::scale() const {
+  return answerNumber("Scale", remoteCall("Scale", {}));
+}
+Array QGraphicsItem::transformations() const {
+  return answerArray("Transformations", remoteCall("Transformations", {}));
+}
+void QGraphicsItem::setTransformations(const Array& transformations) const {
+  remoteCall("SetTransformations", {Value(transformations)});
+}
+QPointF QGraphicsItem::transformOriginPoint() const {
+  return QPointF(answerObject("TransformOriginPoint", remoteCall("TransformOriginPoint", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsItem::setTransformOriginPoint(const QPointF& origin) const {
+  remoteCall("SetTransformOriginPoint", {valueArgument(origin)});
+}
+void QGraphicsItem::setTransformOriginPoint(double ax, double ay) const {
+  remoteCall("SetTransformOriginPoint2", {Value(static_cast<double>(ax)), Value(static_cast<double>(ay))});
+}
+void QGraphicsItem::advance(int phase) const {
+  remoteCall("Advance", {Value(static_cast<std::int64_t>(phase))});
+}
+double QGraphicsItem::zValue() const {
+  return answerNumber("ZValue", remoteCall("ZValue", {}));
+}
+void QGraphicsItem::setZValue(double z) const {
+  remoteCall("SetZValue", {Value(static_cast<double>(z))});
+}
+void QGraphicsItem::stackBefore(const QGraphicsItem* sibling) const {
+  remoteCall("StackBefore", {objectArgument(sibling)});
+}
+QRectF QGraphicsItem::boundingRect() const {
+  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+}
+QRectF QGraphicsItem::childrenBoundingRect() const {
+  return QRectF(answerObject("ChildrenBoundingRect", remoteCall("ChildrenBoundingRect", {}), qt::QRectF::kindIndex));
+}
+QRectF QGraphicsItem::sceneBoundingRect() const {
+  return QRectF(answerObject("SceneBoundingRect", remoteCall("SceneBoundingRect", {}), qt::QRectF::kindIndex));
+}
+QPainterPath QGraphicsItem::shape() const {
+  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+}
+bool QGraphicsItem::isClipped() const {
+  return answerBool("IsClipped", remoteCall("IsClipped", {}));
+}
+QPainterPath QGraphicsItem::clipPath() const {
+  return QPainterPath(answerObject("ClipPath", remoteCall("ClipPath", {}), qt::QPainterPath::kindIndex));
+}
+bool QGraphicsItem::contains(const QPointF& point) const {
+  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+}
+bool QGraphicsItem::collidesWithItem(const QGraphicsItem* other, Enum mode) const {
+  return answerBool("CollidesWithItem", remoteCall("CollidesWithItem", {objectArgument(other), Value(mode)}));
+}
+bool QGraphicsItem::collidesWithPath(const QPainterPath& path, Enum mode) const {
+  return answerBool("CollidesWithPath", remoteCall("CollidesWithPath", {valueArgument(path), Value(mode)}));
+}
+Array QGraphicsItem::collidingItems(Enum mode) const {
+  return answerArray("CollidingItems", remoteCall("CollidingItems", {Value(mode)}));
+}
+bool QGraphicsItem::isObscured(const QRectF& rect) const {
+  return answerBool("IsObscured", remoteCall("IsObscured", {valueArgument(rect)}));
+}
+bool QGraphicsItem::isObscured(double x, double y, double w, double h) const {
+  return answerBool("IsObscured2", remoteCall("IsObscured2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}));
+}
+bool QGraphicsItem::isObscuredBy(const QGraphicsItem* item) const {
+  return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
+}
+QPainterPath QGraphicsItem::opaqueArea() const {
+  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+}
+QRegion QGraphicsItem::boundingRegion(const QTransform& itemToDeviceTransform) const {
+  return QRegion(answerObject("BoundingRegion", remoteCall("BoundingRegion", {valueArgument(itemToDeviceTransform)}), qt::QRegion::kindIndex));
+}
+double QGraphicsItem::boundingRegionGranularity() const {
+  return answerNumber("BoundingRegionGranularity", remoteCall("BoundingRegionGranularity", {}));
+}
+void QGraphicsItem::setBoundingRegionGranularity(double granularity) const {
+  remoteCall("SetBoundingRegionGranularity", {Value(static_cast<double>(granularity))});
+}
+void QGraphicsItem::update(const QRectF& rect) const {
+  remoteCall("Update", {valueArgument(rect)});
+}
+void QGraphicsItem::update(double x, double y, double width, double height) const {
+  remoteCall("Update2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(width)), Value(static_cast<double>(height))});
+}
+void QGraphicsItem::scroll(double dx, double dy, const QRectF& rect) const {
+  remoteCall("Scroll", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy)), valueArgument(rect)});
+}
+QPointF QGraphicsItem::mapToItem(const QGraphicsItem* item, const QPointF& point) const {
+  return QPointF(answerObject("MapToItem", remoteCall("MapToItem", {objectArgument(item), valueArgument(point)}), qt::QPointF::kindIndex));
+}
+QPointF QGraphicsItem::mapToParent(const QPointF& point) const {
+  return QPointF(answerObject("MapToParent", remoteCall("MapToParent", {valueArgument(point)}), qt::QPointF::kindIndex));
+}
+QPointF QGraphicsItem::mapToScene(const QPointF& point) const {
+  return QPointF(answerObject("MapToScene", remoteCall("MapToScene", {valueArgument(point)}), qt::QPointF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapToItem(const QGraphicsItem* item, const QRectF& rect) const {
+  return QPolygonF(answerObject("MapToItem2", remoteCall("MapToItem2", {objectArgument(item), valueArgument(rect)}), qt::QPolygonF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapToParent(const QRectF& rect) const {
+  return QPolygonF(answerObject("MapToParent2", remoteCall("MapToParent2", {valueArgument(rect)}), qt::QPolygonF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapToScene(const QRectF& rect) const {
+  return QPolygonF(answerObject("MapToScene2", remoteCall("MapToScene2", {valueArgument(rect)}), qt::QPolygonF::kindIndex));
+}
+QRectF QGraphicsItem::mapRectToItem(const QGraphicsItem* item, const QRectF& rect) const {
+  return QRectF(answerObject("MapRectToItem", remoteCall("MapRectToItem", {objectArgument(item), valueArgument(rect)}), qt::QRectF::kindIndex));
+}
+QRectF QGraphicsItem::mapRectToParent(const QRectF& rect) const {
+  return QRectF(answerObject("MapRectToParent", remoteCall("MapRectToParent", {valueArgument(rect)}), qt::QRectF::kindIndex));
+}
+QRectF QGraphicsItem::mapRectToScene(const QRectF& rect) const {
+  return QRectF(answerObject("MapRectToScene", remoteCall("MapRectToScene", {valueArgument(rect)}), qt::QRectF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapToItem(const QGraphicsItem* item, const QPolygonF& polygon) const {
+  return QPolygonF(answerObject("MapToItem3", remoteCall("MapToItem3", {objectArgument(item), valueArgument(polygon)}), qt::QPolygonF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapToParent(const QPolygonF& polygon) const {
+  return QPolygonF(answerObject("MapToParent3", remoteCall("MapToParent3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapToScene(const QPolygonF& polygon) const {
+  return QPolygonF(answerObject("MapToScene3", remoteCall("MapToScene3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex));
+}
+QPainterPath QGraphicsItem::mapToItem(const QGraphicsItem* item, const QPainterPath& path) const {
+  return QPainterPath(answerObject("MapToItem4", remoteCall("MapToItem4", {objectArgument(item), valueArgument(path)}), qt::QPainterPath::kindIndex));
+}
+QPainterPath QGraphicsItem::mapToParent(const QPainterPath& path) const {
+  return QPainterPath(answerObject("MapToParent4", remoteCall("MapToParent4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
+}
+QPainterPath QGraphicsItem::mapToScene(const QPainterPath& path) const {
+  return QPainterPath(answerObject("MapToScene4", remoteCall("MapToScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
+}
+QPointF QGraphicsItem::mapFromItem(const QGraphicsItem* item, const QPointF& point) const {
+  return QPointF(answerObject("MapFromItem", remoteCall("MapFromItem", {objectArgument(item), valueArgument(point)}), qt::QPointF::kindIndex));
+}
+QPointF QGraphicsItem::mapFromParent(const QPointF& point) const {
+  return QPointF(answerObject("MapFromParent", remoteCall("MapFromParent", {valueArgument(point)}), qt::QPointF::kindIndex));
+}
+QPointF QGraphicsItem::mapFromScene(const QPointF& point) const {
+  return QPointF(answerObject("MapFromScene", remoteCall("MapFromScene", {valueArgument(point)}), qt::QPointF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapFromItem(const QGraphicsItem* item, const QRectF& rect) const {
+  return QPolygonF(answerObject("MapFromItem2", remoteCall("MapFromItem2", {objectArgument(item), valueArgument(rect)}), qt::QPolygonF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapFromParent(const QRectF& rect) const {
+  return QPolygonF(answerObject("MapFromParent2", remoteCall("MapFromParent2", {valueArgument(rect)}), qt::QPolygonF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapFromScene(const QRectF& rect) const {
+  return QPolygonF(answerObject("MapFromScene2", remoteCall("MapFromScene2", {valueArgument(rect)}), qt::QPolygonF::kindIndex));
+}
+QRectF QGraphicsItem::mapRectFromItem(const QGraphicsItem* item, const QRectF& rect) const {
+  return QRectF(answerObject("MapRectFromItem", remoteCall("MapRectFromItem", {objectArgument(item), valueArgument(rect)}), qt::QRectF::kindIndex));
+}
+QRectF QGraphicsItem::mapRectFromParent(const QRectF& rect) const {
+  return QRectF(answerObject("MapRectFromParent", remoteCall("MapRectFromParent", {valueArgument(rect)}), qt::QRectF::kindIndex));
+}
+QRectF QGraphicsItem::mapRectFromScene(const QRectF& rect) const {
+  return QRectF(answerObject("MapRectFromScene", remoteCall("MapRectFromScene", {valueArgument(rect)}), qt::QRectF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapFromItem(const QGraphicsItem* item, const QPolygonF& polygon) const {
+  return QPolygonF(answerObject("MapFromItem3", remoteCall("MapFromItem3", {objectArgument(item), valueArgument(polygon)}), qt::QPolygonF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapFromParent(const QPolygonF& polygon) const {
+  return QPolygonF(answerObject("MapFromParent3", remoteCall("MapFromParent3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapFromScene(const QPolygonF& polygon) const {
+  return QPolygonF(answerObject("MapFromScene3", remoteCall("MapFromScene3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex));
+}
+QPainterPath QGraphicsItem::mapFromItem(const QGraphicsItem* item, const QPainterPath& path) const {
+  return QPainterPath(answerObject("MapFromItem4", remoteCall("MapFromItem4", {objectArgument(item), valueArgument(path)}), qt::QPainterPath::kindIndex));
+}
+QPainterPath QGraphicsItem::mapFromParent(const QPainterPath& path) const {
+  return QPainterPath(answerObject("MapFromParent4", remoteCall("MapFromParent4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
+}
+QPainterPath QGraphicsItem::mapFromScene(const QPainterPath& path) const {
+  return QPainterPath(answerObject("MapFromScene4", remoteCall("MapFromScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
+}
+QPointF QGraphicsItem::mapToItem(const QGraphicsItem* item, double x, double y) const {
+  return QPointF(answerObject("MapToItem5", remoteCall("MapToItem5", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y))}), qt::QPointF::kindIndex));
+}
+QPointF QGraphicsItem::mapToParent(double x, double y) const {
+  return QPointF(answerObject("MapToParent5", remoteCall("MapToParent5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}), qt::QPointF::kindIndex));
+}
+QPointF QGraphicsItem::mapToScene(double x, double y) const {
+  return QPointF(answerObject("MapToScene5", remoteCall("MapToScene5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}), qt::QPointF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapToItem(const QGraphicsItem* item, double x, double y, double w, double h) const {
+  return QPolygonF(answerObject("MapToItem6", remoteCall("MapToItem6", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapToParent(double x, double y, double w, double h) const {
+  return QPolygonF(answerObject("MapToParent6", remoteCall("MapToParent6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapToScene(double x, double y, double w, double h) const {
+  return QPolygonF(answerObject("MapToScene6", remoteCall("MapToScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
+}
+QRectF QGraphicsItem::mapRectToItem(const QGraphicsItem* item, double x, double y, double w, double h) const {
+  return QRectF(answerObject("MapRectToItem2", remoteCall("MapRectToItem2", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QRectF::kindIndex));
+}
+QRectF QGraphicsItem::mapRectToParent(double x, double y, double w, double h) const {
+  return QRectF(answerObject("MapRectToParent2", remoteCall("MapRectToParent2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QRectF::kindIndex));
+}
+QRectF QGraphicsItem::mapRectToScene(double x, double y, double w, double h) const {
+  return QRectF(answerObject("MapRectToScene2", remoteCall("MapRectToScene2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QRectF::kindIndex));
+}
+QPointF QGraphicsItem::mapFromItem(const QGraphicsItem* item, double x, double y) const {
+  return QPointF(answerObject("MapFromItem5", remoteCall("MapFromItem5", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y))}), qt::QPointF::kindIndex));
+}
+QPointF QGraphicsItem::mapFromParent(double x, double y) const {
+  return QPointF(answerObject("MapFromParent5", remoteCall("MapFromParent5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}), qt::QPointF::kindIndex));
+}
+QPointF QGraphicsItem::mapFromScene(double x, double y) const {
+  return QPointF(answerObject("MapFromScene5", remoteCall("MapFromScene5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}), qt::QPointF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapFromItem(const QGraphicsItem* item, double x, double y, double w, double h) const {
+  return QPolygonF(answerObject("MapFromItem6", remoteCall("MapFromItem6", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapFromParent(double x, double y, double w, double h) const {
+  return QPolygonF(answerObject("MapFromParent6", remoteCall("MapFromParent6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
+}
+QPolygonF QGraphicsItem::mapFromScene(double x, double y, double w, double h) const {
+  return QPolygonF(answerObject("MapFromScene6", remoteCall("MapFromScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
+}
+QRectF QGraphicsItem::mapRectFromItem(const QGraphicsItem* item, double x, double y, double w, double h) const {
+  return QRectF(answerObject("MapRectFromItem2", remoteCall("MapRectFromItem2", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QRectF::kindIndex));
+}
+QRectF QGraphicsItem::mapRectFromParent(double x, double y, double w, double h) const {
+  return QRectF(answerObject("MapRectFromParent2", remoteCall("MapRectFromParent2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QRectF::kindIndex));
+}
+QRectF QGraphicsItem::mapRectFromScene(double x, double y, double w, double h) const {
+  return QRectF(answerObject("MapRectFromScene2", remoteCall("MapRectFromScene2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QRectF::kindIndex));
+}
+bool QGraphicsItem::isAncestorOf(const QGraphicsItem* child) const {
+  return answerBool("IsAncestorOf", remoteCall("IsAncestorOf", {objectArgument(child)}));
+}
+QGraphicsItem QGraphicsItem::commonAncestorItem(const QGraphicsItem* other) const {
+  return QGraphicsItem(answerObject("CommonAncestorItem", remoteCall("CommonAncestorItem", {objectArgument(other)}), qt::QGraphicsItem::kindIndex));
+}
+bool QGraphicsItem::isUnderMouse() const {
+  return answerBool("IsUnderMouse", remoteCall("IsUnderMouse", {}));
+}
+Value QGraphicsItem::data(int key) const {
+  return remoteCall("Data", {Value(static_cast<std::int64_t>(key))});
+}
+void QGraphicsItem::setData(int key, const Value& value) const {
+  remoteCall("SetData", {Value(static_cast<std::int64_t>(key)), Value(value)});
+}
+std::int64_t QGraphicsItem::inputMethodHints() const {
+  return answerInteger("InputMethodHints", remoteCall("InputMethodHints", {}));
+}
+void QGraphicsItem::setInputMethodHints(Enum hints) const {
+  remoteCall("SetInputMethodHints", {Value(hints)});
+}
+int QGraphicsItem::type() const {
+  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
+}
+void QGraphicsItem::installSceneEventFilter(const QGraphicsItem* filterItem) const {
+  remoteCall("InstallSceneEventFilter", {objectArgument(filterItem)});
+}
+void QGraphicsItem::removeSceneEventFilter(const QGraphicsItem* filterItem) const {
+  remoteCall("RemoveSceneEventFilter", {objectArgument(filterItem)});
+}
 
 QGraphicsItemAnimation QGraphicsItemAnimation::create(const QObject* parent) {
   return QGraphicsItemAnimation(answerObject("widgets.NewQGraphicsItemAnimation", callStatic("widgets.NewQGraphicsItemAnimation", {objectArgument(parent)}), qt::QGraphicsItemAnimation::kindIndex));
+}
+QGraphicsItem QGraphicsItemAnimation::item() const {
+  return QGraphicsItem(answerObject("Item", remoteCall("Item", {}), qt::QGraphicsItem::kindIndex));
+}
+void QGraphicsItemAnimation::setItem(const QGraphicsItem* item) const {
+  remoteCall("SetItem", {objectArgument(item)});
 }
 QTimeLine QGraphicsItemAnimation::timeLine() const {
   return QTimeLine(answerObject("TimeLine", remoteCall("TimeLine", {}), qt::QTimeLine::kindIndex));
@@ -140,7 +870,53 @@ void QGraphicsItemAnimation::setStep(double x) const {
   remoteCall("SetStep", {Value(static_cast<double>(x))});
 }
 
+QGraphicsItemGroup QGraphicsItemGroup::create(const QGraphicsItem* parent) {
+  return QGraphicsItemGroup(answerObject("widgets.NewQGraphicsItemGroup", callStatic("widgets.NewQGraphicsItemGroup", {objectArgument(parent)}), qt::QGraphicsItemGroup::kindIndex));
+}
+void QGraphicsItemGroup::addToGroup(const QGraphicsItem* item) const {
+  remoteCall("AddToGroup", {objectArgument(item)});
+}
+void QGraphicsItemGroup::removeFromGroup(const QGraphicsItem* item) const {
+  remoteCall("RemoveFromGroup", {objectArgument(item)});
+}
+QRectF QGraphicsItemGroup::boundingRect() const {
+  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+}
+bool QGraphicsItemGroup::isObscuredBy(const QGraphicsItem* item) const {
+  return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
+}
+QPainterPath QGraphicsItemGroup::opaqueArea() const {
+  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+}
+int QGraphicsItemGroup::type() const {
+  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
+}
+void QGraphicsItemGroup::destroy() const { remoteCall("DestroyQGraphicsItemGroup", {}); }
 
+void QGraphicsLayout::setContentsMargins(double left, double top, double right, double bottom) const {
+  remoteCall("SetContentsMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
+}
+void QGraphicsLayout::activate() const {
+  remoteCall("Activate", {});
+}
+bool QGraphicsLayout::isActivated() const {
+  return answerBool("IsActivated", remoteCall("IsActivated", {}));
+}
+void QGraphicsLayout::invalidate() const {
+  remoteCall("Invalidate", {});
+}
+void QGraphicsLayout::updateGeometry() const {
+  remoteCall("UpdateGeometry", {});
+}
+int QGraphicsLayout::count() const {
+  return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
+}
+QGraphicsLayoutItem QGraphicsLayout::itemAt(int i) const {
+  return QGraphicsLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(i))}), qt::QGraphicsLayoutItem::kindIndex));
+}
+void QGraphicsLayout::removeAt(int index) const {
+  remoteCall("RemoveAt", {Value(static_cast<std::int64_t>(index))});
+}
 void QGraphicsLayout::setInstantInvalidatePropagation(bool enable) {
   callStatic("widgets.QGraphicsLayout_SetInstantInvalidatePropagation", {Value(enable)});
 }
@@ -148,8 +924,226 @@ bool QGraphicsLayout::instantInvalidatePropagation() {
   return answerBool("widgets.QGraphicsLayout_InstantInvalidatePropagation", callStatic("widgets.QGraphicsLayout_InstantInvalidatePropagation", {}));
 }
 
+void QGraphicsLayoutItem::setSizePolicy(const QSizePolicy& policy) const {
+  remoteCall("SetSizePolicy", {valueArgument(policy)});
+}
+void QGraphicsLayoutItem::setSizePolicy(Enum hPolicy, Enum vPolicy, Enum controlType) const {
+  remoteCall("SetSizePolicy2", {Value(hPolicy), Value(vPolicy), Value(controlType)});
+}
+QSizePolicy QGraphicsLayoutItem::sizePolicy() const {
+  return QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex));
+}
+void QGraphicsLayoutItem::setMinimumSize(const QSizeF& size) const {
+  remoteCall("SetMinimumSize", {valueArgument(size)});
+}
+void QGraphicsLayoutItem::setMinimumSize(double w, double h) const {
+  remoteCall("SetMinimumSize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QSizeF QGraphicsLayoutItem::minimumSize() const {
+  return QSizeF(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSizeF::kindIndex));
+}
+void QGraphicsLayoutItem::setMinimumWidth(double width) const {
+  remoteCall("SetMinimumWidth", {Value(static_cast<double>(width))});
+}
+double QGraphicsLayoutItem::minimumWidth() const {
+  return answerNumber("MinimumWidth", remoteCall("MinimumWidth", {}));
+}
+void QGraphicsLayoutItem::setMinimumHeight(double height) const {
+  remoteCall("SetMinimumHeight", {Value(static_cast<double>(height))});
+}
+double QGraphicsLayoutItem::minimumHeight() const {
+  return answerNumber("MinimumHeight", remoteCall("MinimumHeight", {}));
+}
+void QGraphicsLayoutItem::setPreferredSize(const QSizeF& size) const {
+  remoteCall("SetPreferredSize", {valueArgument(size)});
+}
+void QGraphicsLayoutItem::setPreferredSize(double w, double h) const {
+  remoteCall("SetPreferredSize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QSizeF QGraphicsLayoutItem::preferredSize() const {
+  return QSizeF(answerObject("PreferredSize", remoteCall("PreferredSize", {}), qt::QSizeF::kindIndex));
+}
+void QGraphicsLayoutItem::setPreferredWidth(double width) const {
+  remoteCall("SetPreferredWidth", {Value(static_cast<double>(width))});
+}
+double QGraphicsLayoutItem::preferredWidth() const {
+  return answerNumber("PreferredWidth", remoteCall("PreferredWidth", {}));
+}
+void QGraphicsLayoutItem::setPreferredHeight(double height) const {
+  remoteCall("SetPreferredHeight", {Value(static_cast<double>(height))});
+}
+double QGraphicsLayoutItem::preferredHeight() const {
+  return answerNumber("PreferredHeight", remoteCall("PreferredHeight", {}));
+}
+void QGraphicsLayoutItem::setMaximumSize(const QSizeF& size) const {
+  remoteCall("SetMaximumSize", {valueArgument(size)});
+}
+void QGraphicsLayoutItem::setMaximumSize(double w, double h) const {
+  remoteCall("SetMaximumSize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QSizeF QGraphicsLayoutItem::maximumSize() const {
+  return QSizeF(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSizeF::kindIndex));
+}
+void QGraphicsLayoutItem::setMaximumWidth(double width) const {
+  remoteCall("SetMaximumWidth", {Value(static_cast<double>(width))});
+}
+double QGraphicsLayoutItem::maximumWidth() const {
+  return answerNumber("MaximumWidth", remoteCall("MaximumWidth", {}));
+}
+void QGraphicsLayoutItem::setMaximumHeight(double height) const {
+  remoteCall("SetMaximumHeight", {Value(static_cast<double>(height))});
+}
+double QGraphicsLayoutItem::maximumHeight() const {
+  return answerNumber("MaximumHeight", remoteCall("MaximumHeight", {}));
+}
+void QGraphicsLayoutItem::setGeometry(const QRectF& rect) const {
+  remoteCall("SetGeometry", {valueArgument(rect)});
+}
+QRectF QGraphicsLayoutItem::geometry() const {
+  return QRectF(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRectF::kindIndex));
+}
+QRectF QGraphicsLayoutItem::contentsRect() const {
+  return QRectF(answerObject("ContentsRect", remoteCall("ContentsRect", {}), qt::QRectF::kindIndex));
+}
+QSizeF QGraphicsLayoutItem::effectiveSizeHint(Enum which, const QSizeF& constraint) const {
+  return QSizeF(answerObject("EffectiveSizeHint", remoteCall("EffectiveSizeHint", {Value(which), valueArgument(constraint)}), qt::QSizeF::kindIndex));
+}
+void QGraphicsLayoutItem::updateGeometry() const {
+  remoteCall("UpdateGeometry", {});
+}
+QGraphicsLayoutItem QGraphicsLayoutItem::parentLayoutItem() const {
+  return QGraphicsLayoutItem(answerObject("ParentLayoutItem", remoteCall("ParentLayoutItem", {}), qt::QGraphicsLayoutItem::kindIndex));
+}
+void QGraphicsLayoutItem::setParentLayoutItem(const QGraphicsLayoutItem* parent) const {
+  remoteCall("SetParentLayoutItem", {objectArgument(parent)});
+}
+bool QGraphicsLayoutItem::isLayout() const {
+  return answerBool("IsLayout", remoteCall("IsLayout", {}));
+}
+QGraphicsItem QGraphicsLayoutItem::graphicsItem() const {
+  return QGraphicsItem(answerObject("GraphicsItem", remoteCall("GraphicsItem", {}), qt::QGraphicsItem::kindIndex));
+}
+bool QGraphicsLayoutItem::ownedByLayout() const {
+  return answerBool("OwnedByLayout", remoteCall("OwnedByLayout", {}));
+}
 
+QGraphicsLineItem QGraphicsLineItem::create(const QGraphicsItem* parent) {
+  return QGraphicsLineItem(answerObject("widgets.NewQGraphicsLineItem", callStatic("widgets.NewQGraphicsLineItem", {objectArgument(parent)}), qt::QGraphicsLineItem::kindIndex));
+}
+QGraphicsLineItem QGraphicsLineItem::create(const QLineF& line, const QGraphicsItem* parent) {
+  return QGraphicsLineItem(answerObject("widgets.NewQGraphicsLineItem2", callStatic("widgets.NewQGraphicsLineItem2", {valueArgument(line), objectArgument(parent)}), qt::QGraphicsLineItem::kindIndex));
+}
+QGraphicsLineItem QGraphicsLineItem::create(double x1, double y1, double x2, double y2, const QGraphicsItem* parent) {
+  return QGraphicsLineItem(answerObject("widgets.NewQGraphicsLineItem3", callStatic("widgets.NewQGraphicsLineItem3", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2)), objectArgument(parent)}), qt::QGraphicsLineItem::kindIndex));
+}
+QPen QGraphicsLineItem::pen() const {
+  return QPen(answerObject("Pen", remoteCall("Pen", {}), qt::QPen::kindIndex));
+}
+void QGraphicsLineItem::setPen(const QPen& pen) const {
+  remoteCall("SetPen", {valueArgument(pen)});
+}
+QLineF QGraphicsLineItem::line() const {
+  return QLineF(answerObject("Line", remoteCall("Line", {}), qt::QLineF::kindIndex));
+}
+void QGraphicsLineItem::setLine(const QLineF& line) const {
+  remoteCall("SetLine", {valueArgument(line)});
+}
+void QGraphicsLineItem::setLine(double x1, double y1, double x2, double y2) const {
+  remoteCall("SetLine2", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
+}
+QRectF QGraphicsLineItem::boundingRect() const {
+  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+}
+QPainterPath QGraphicsLineItem::shape() const {
+  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+}
+bool QGraphicsLineItem::contains(const QPointF& point) const {
+  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+}
+bool QGraphicsLineItem::isObscuredBy(const QGraphicsItem* item) const {
+  return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
+}
+QPainterPath QGraphicsLineItem::opaqueArea() const {
+  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+}
+int QGraphicsLineItem::type() const {
+  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
+}
+void QGraphicsLineItem::destroy() const { remoteCall("DestroyQGraphicsLineItem", {}); }
 
+QGraphicsLinearLayout QGraphicsLinearLayout::create(const QGraphicsLayoutItem* parent) {
+  return QGraphicsLinearLayout(answerObject("widgets.NewQGraphicsLinearLayout", callStatic("widgets.NewQGraphicsLinearLayout", {objectArgument(parent)}), qt::QGraphicsLinearLayout::kindIndex));
+}
+QGraphicsLinearLayout QGraphicsLinearLayout::create(Enum orientation, const QGraphicsLayoutItem* parent) {
+  return QGraphicsLinearLayout(answerObject("widgets.NewQGraphicsLinearLayout2", callStatic("widgets.NewQGraphicsLinearLayout2", {Value(orientation), objectArgument(parent)}), qt::QGraphicsLinearLayout::kindIndex));
+}
+void QGraphicsLinearLayout::setOrientation(Enum orientation) const {
+  remoteCall("SetOrientation", {Value(orientation)});
+}
+std::int64_t QGraphicsLinearLayout::orientation() const {
+  return answerInteger("Orientation", remoteCall("Orientation", {}));
+}
+void QGraphicsLinearLayout::addItem(const QGraphicsLayoutItem* item) const {
+  remoteCall("AddItem", {objectArgument(item)});
+}
+void QGraphicsLinearLayout::addStretch(int stretch) const {
+  remoteCall("AddStretch", {Value(static_cast<std::int64_t>(stretch))});
+}
+void QGraphicsLinearLayout::insertItem(int index, const QGraphicsLayoutItem* item) const {
+  remoteCall("InsertItem", {Value(static_cast<std::int64_t>(index)), objectArgument(item)});
+}
+void QGraphicsLinearLayout::insertStretch(int index, int stretch) const {
+  remoteCall("InsertStretch", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(stretch))});
+}
+void QGraphicsLinearLayout::removeItem(const QGraphicsLayoutItem* item) const {
+  remoteCall("RemoveItem", {objectArgument(item)});
+}
+void QGraphicsLinearLayout::removeAt(int index) const {
+  remoteCall("RemoveAt", {Value(static_cast<std::int64_t>(index))});
+}
+void QGraphicsLinearLayout::setSpacing(double spacing) const {
+  remoteCall("SetSpacing", {Value(static_cast<double>(spacing))});
+}
+double QGraphicsLinearLayout::spacing() const {
+  return answerNumber("Spacing", remoteCall("Spacing", {}));
+}
+void QGraphicsLinearLayout::setItemSpacing(int index, double spacing) const {
+  remoteCall("SetItemSpacing", {Value(static_cast<std::int64_t>(index)), Value(static_cast<double>(spacing))});
+}
+double QGraphicsLinearLayout::itemSpacing(int index) const {
+  return answerNumber("ItemSpacing", remoteCall("ItemSpacing", {Value(static_cast<std::int64_t>(index))}));
+}
+void QGraphicsLinearLayout::setStretchFactor(const QGraphicsLayoutItem* item, int stretch) const {
+  remoteCall("SetStretchFactor", {objectArgument(item), Value(static_cast<std::int64_t>(stretch))});
+}
+int QGraphicsLinearLayout::stretchFactor(const QGraphicsLayoutItem* item) const {
+  return static_cast<int>(answerInteger("StretchFactor", remoteCall("StretchFactor", {objectArgument(item)})));
+}
+void QGraphicsLinearLayout::setAlignment(const QGraphicsLayoutItem* item, Enum alignment) const {
+  remoteCall("SetAlignment", {objectArgument(item), Value(alignment)});
+}
+std::int64_t QGraphicsLinearLayout::alignment(const QGraphicsLayoutItem* item) const {
+  return answerInteger("Alignment", remoteCall("Alignment", {objectArgument(item)}));
+}
+void QGraphicsLinearLayout::setGeometry(const QRectF& rect) const {
+  remoteCall("SetGeometry", {valueArgument(rect)});
+}
+int QGraphicsLinearLayout::count() const {
+  return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
+}
+QGraphicsLayoutItem QGraphicsLinearLayout::itemAt(int index) const {
+  return QGraphicsLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(index))}), qt::QGraphicsLayoutItem::kindIndex));
+}
+void QGraphicsLinearLayout::invalidate() const {
+  remoteCall("Invalidate", {});
+}
+QSizeF QGraphicsLinearLayout::sizeHint(Enum which, const QSizeF& constraint) const {
+  return QSizeF(answerObject("SizeHint", remoteCall("SizeHint", {Value(which), valueArgument(constraint)}), qt::QSizeF::kindIndex));
+}
+void QGraphicsLinearLayout::dump(int indent) const {
+  remoteCall("Dump", {Value(static_cast<std::int64_t>(indent))});
+}
+void QGraphicsLinearLayout::destroy() const { remoteCall("DestroyQGraphicsLinearLayout", {}); }
 
 void QGraphicsObject::grabGesture(Enum type, Enum flags) const {
   remoteCall("GrabGesture", {Value(type), Value(flags)});
@@ -230,9 +1224,132 @@ void QGraphicsOpacityEffect::connectOpacityMaskChanged(std::function<void(Proxy<
 }
 void QGraphicsOpacityEffect::disconnectOpacityMaskChanged() const { remoteCall("DisconnectOpacityMaskChanged", {}); }
 
+QGraphicsPathItem QGraphicsPathItem::create(const QGraphicsItem* parent) {
+  return QGraphicsPathItem(answerObject("widgets.NewQGraphicsPathItem", callStatic("widgets.NewQGraphicsPathItem", {objectArgument(parent)}), qt::QGraphicsPathItem::kindIndex));
+}
+QGraphicsPathItem QGraphicsPathItem::create(const QPainterPath& path, const QGraphicsItem* parent) {
+  return QGraphicsPathItem(answerObject("widgets.NewQGraphicsPathItem2", callStatic("widgets.NewQGraphicsPathItem2", {valueArgument(path), objectArgument(parent)}), qt::QGraphicsPathItem::kindIndex));
+}
+QPainterPath QGraphicsPathItem::path() const {
+  return QPainterPath(answerObject("Path", remoteCall("Path", {}), qt::QPainterPath::kindIndex));
+}
+void QGraphicsPathItem::setPath(const QPainterPath& path) const {
+  remoteCall("SetPath", {valueArgument(path)});
+}
+QRectF QGraphicsPathItem::boundingRect() const {
+  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+}
+QPainterPath QGraphicsPathItem::shape() const {
+  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+}
+bool QGraphicsPathItem::contains(const QPointF& point) const {
+  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+}
+bool QGraphicsPathItem::isObscuredBy(const QGraphicsItem* item) const {
+  return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
+}
+QPainterPath QGraphicsPathItem::opaqueArea() const {
+  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+}
+int QGraphicsPathItem::type() const {
+  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
+}
+void QGraphicsPathItem::destroy() const { remoteCall("DestroyQGraphicsPathItem", {}); }
 
+QGraphicsPixmapItem QGraphicsPixmapItem::create(const QGraphicsItem* parent) {
+  return QGraphicsPixmapItem(answerObject("widgets.NewQGraphicsPixmapItem", callStatic("widgets.NewQGraphicsPixmapItem", {objectArgument(parent)}), qt::QGraphicsPixmapItem::kindIndex));
+}
+QGraphicsPixmapItem QGraphicsPixmapItem::create(const QPixmap& pixmap, const QGraphicsItem* parent) {
+  return QGraphicsPixmapItem(answerObject("widgets.NewQGraphicsPixmapItem2", callStatic("widgets.NewQGraphicsPixmapItem2", {valueArgument(pixmap), objectArgument(parent)}), qt::QGraphicsPixmapItem::kindIndex));
+}
+QPixmap QGraphicsPixmapItem::pixmap() const {
+  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {}), qt::QPixmap::kindIndex));
+}
+void QGraphicsPixmapItem::setPixmap(const QPixmap& pixmap) const {
+  remoteCall("SetPixmap", {valueArgument(pixmap)});
+}
+std::int64_t QGraphicsPixmapItem::transformationMode() const {
+  return answerInteger("TransformationMode", remoteCall("TransformationMode", {}));
+}
+void QGraphicsPixmapItem::setTransformationMode(Enum mode) const {
+  remoteCall("SetTransformationMode", {Value(mode)});
+}
+QPointF QGraphicsPixmapItem::offset() const {
+  return QPointF(answerObject("Offset", remoteCall("Offset", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsPixmapItem::setOffset(const QPointF& offset) const {
+  remoteCall("SetOffset", {valueArgument(offset)});
+}
+void QGraphicsPixmapItem::setOffset(double x, double y) const {
+  remoteCall("SetOffset2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
+}
+QRectF QGraphicsPixmapItem::boundingRect() const {
+  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+}
+QPainterPath QGraphicsPixmapItem::shape() const {
+  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+}
+bool QGraphicsPixmapItem::contains(const QPointF& point) const {
+  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+}
+bool QGraphicsPixmapItem::isObscuredBy(const QGraphicsItem* item) const {
+  return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
+}
+QPainterPath QGraphicsPixmapItem::opaqueArea() const {
+  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+}
+int QGraphicsPixmapItem::type() const {
+  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
+}
+std::int64_t QGraphicsPixmapItem::shapeMode() const {
+  return answerInteger("ShapeMode", remoteCall("ShapeMode", {}));
+}
+void QGraphicsPixmapItem::setShapeMode(Enum mode) const {
+  remoteCall("SetShapeMode", {Value(mode)});
+}
+void QGraphicsPixmapItem::destroy() const { remoteCall("DestroyQGraphicsPixmapItem", {}); }
 
+QGraphicsPolygonItem QGraphicsPolygonItem::create(const QGraphicsItem* parent) {
+  return QGraphicsPolygonItem(answerObject("widgets.NewQGraphicsPolygonItem", callStatic("widgets.NewQGraphicsPolygonItem", {objectArgument(parent)}), qt::QGraphicsPolygonItem::kindIndex));
+}
+QGraphicsPolygonItem QGraphicsPolygonItem::create(const QPolygonF& polygon, const QGraphicsItem* parent) {
+  return QGraphicsPolygonItem(answerObject("widgets.NewQGraphicsPolygonItem2", callStatic("widgets.NewQGraphicsPolygonItem2", {valueArgument(polygon), objectArgument(parent)}), qt::QGraphicsPolygonItem::kindIndex));
+}
+QPolygonF QGraphicsPolygonItem::polygon() const {
+  return QPolygonF(answerObject("Polygon", remoteCall("Polygon", {}), qt::QPolygonF::kindIndex));
+}
+void QGraphicsPolygonItem::setPolygon(const QPolygonF& polygon) const {
+  remoteCall("SetPolygon", {valueArgument(polygon)});
+}
+std::int64_t QGraphicsPolygonItem::fillRule() const {
+  return answerInteger("FillRule", remoteCall("FillRule", {}));
+}
+void QGraphicsPolygonItem::setFillRule(Enum rule) const {
+  remoteCall("SetFillRule", {Value(rule)});
+}
+QRectF QGraphicsPolygonItem::boundingRect() const {
+  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+}
+QPainterPath QGraphicsPolygonItem::shape() const {
+  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+}
+bool QGraphicsPolygonItem::contains(const QPointF& point) const {
+  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+}
+bool QGraphicsPolygonItem::isObscuredBy(const QGraphicsItem* item) const {
+  return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
+}
+QPainterPath QGraphicsPolygonItem::opaqueArea() const {
+  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+}
+int QGraphicsPolygonItem::type() const {
+  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
+}
+void QGraphicsPolygonItem::destroy() const { remoteCall("DestroyQGraphicsPolygonItem", {}); }
 
+QGraphicsProxyWidget QGraphicsProxyWidget::create(const QGraphicsItem* parent, Enum wFlags) {
+  return QGraphicsProxyWidget(answerObject("widgets.NewQGraphicsProxyWidget", callStatic("widgets.NewQGraphicsProxyWidget", {objectArgument(parent), Value(wFlags)}), qt::QGraphicsProxyWidget::kindIndex));
+}
 void QGraphicsProxyWidget::setWidget(const QWidget* widget) const {
   remoteCall("SetWidget", {objectArgument(widget)});
 }
@@ -252,6 +1369,43 @@ QGraphicsProxyWidget QGraphicsProxyWidget::createProxyForChildWidget(const QWidg
   return QGraphicsProxyWidget(answerObject("CreateProxyForChildWidget", remoteCall("CreateProxyForChildWidget", {objectArgument(child)}), qt::QGraphicsProxyWidget::kindIndex));
 }
 
+QGraphicsRectItem QGraphicsRectItem::create(const QGraphicsItem* parent) {
+  return QGraphicsRectItem(answerObject("widgets.NewQGraphicsRectItem", callStatic("widgets.NewQGraphicsRectItem", {objectArgument(parent)}), qt::QGraphicsRectItem::kindIndex));
+}
+QGraphicsRectItem QGraphicsRectItem::create(const QRectF& rect, const QGraphicsItem* parent) {
+  return QGraphicsRectItem(answerObject("widgets.NewQGraphicsRectItem2", callStatic("widgets.NewQGraphicsRectItem2", {valueArgument(rect), objectArgument(parent)}), qt::QGraphicsRectItem::kindIndex));
+}
+QGraphicsRectItem QGraphicsRectItem::create(double x, double y, double w, double h, const QGraphicsItem* parent) {
+  return QGraphicsRectItem(answerObject("widgets.NewQGraphicsRectItem3", callStatic("widgets.NewQGraphicsRectItem3", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), objectArgument(parent)}), qt::QGraphicsRectItem::kindIndex));
+}
+QRectF QGraphicsRectItem::rect() const {
+  return QRectF(answerObject("Rect", remoteCall("Rect", {}), qt::QRectF::kindIndex));
+}
+void QGraphicsRectItem::setRect(const QRectF& rect) const {
+  remoteCall("SetRect", {valueArgument(rect)});
+}
+void QGraphicsRectItem::setRect(double x, double y, double w, double h) const {
+  remoteCall("SetRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QRectF QGraphicsRectItem::boundingRect() const {
+  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+}
+QPainterPath QGraphicsRectItem::shape() const {
+  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+}
+bool QGraphicsRectItem::contains(const QPointF& point) const {
+  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+}
+bool QGraphicsRectItem::isObscuredBy(const QGraphicsItem* item) const {
+  return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
+}
+QPainterPath QGraphicsRectItem::opaqueArea() const {
+  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+}
+int QGraphicsRectItem::type() const {
+  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
+}
+void QGraphicsRectItem::destroy() const { remoteCall("DestroyQGraphicsRectItem", {}); }
 
 QGraphicsRotation QGraphicsRotation::create(const QObject* parent) {
   return QGraphicsRotation(answerObject("widgets.NewQGraphicsRotation", callStatic("widgets.NewQGraphicsRotation", {objectArgument(parent)}), qt::QGraphicsRotation::kindIndex));
@@ -377,6 +1531,36 @@ void QGraphicsScene::setBspTreeDepth(int depth) const {
 QRectF QGraphicsScene::itemsBoundingRect() const {
   return QRectF(answerObject("ItemsBoundingRect", remoteCall("ItemsBoundingRect", {}), qt::QRectF::kindIndex));
 }
+Array QGraphicsScene::items(Enum order) const {
+  return answerArray("Items", remoteCall("Items", {Value(order)}));
+}
+Array QGraphicsScene::items(const QPointF& pos, Enum mode, Enum order, const QTransform& deviceTransform) const {
+  return answerArray("Items2", remoteCall("Items2", {valueArgument(pos), Value(mode), Value(order), valueArgument(deviceTransform)}));
+}
+Array QGraphicsScene::items(const QRectF& rect, Enum mode, Enum order, const QTransform& deviceTransform) const {
+  return answerArray("Items3", remoteCall("Items3", {valueArgument(rect), Value(mode), Value(order), valueArgument(deviceTransform)}));
+}
+Array QGraphicsScene::items(const QPolygonF& polygon, Enum mode, Enum order, const QTransform& deviceTransform) const {
+  return answerArray("Items4", remoteCall("Items4", {valueArgument(polygon), Value(mode), Value(order), valueArgument(deviceTransform)}));
+}
+Array QGraphicsScene::items(const QPainterPath& path, Enum mode, Enum order, const QTransform& deviceTransform) const {
+  return answerArray("Items5", remoteCall("Items5", {valueArgument(path), Value(mode), Value(order), valueArgument(deviceTransform)}));
+}
+Array QGraphicsScene::collidingItems(const QGraphicsItem* item, Enum mode) const {
+  return answerArray("CollidingItems", remoteCall("CollidingItems", {objectArgument(item), Value(mode)}));
+}
+QGraphicsItem QGraphicsScene::itemAt(const QPointF& pos, const QTransform& deviceTransform) const {
+  return QGraphicsItem(answerObject("ItemAt", remoteCall("ItemAt", {valueArgument(pos), valueArgument(deviceTransform)}), qt::QGraphicsItem::kindIndex));
+}
+Array QGraphicsScene::items(double x, double y, double w, double h, Enum mode, Enum order, const QTransform& deviceTransform) const {
+  return answerArray("Items6", remoteCall("Items6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(mode), Value(order), valueArgument(deviceTransform)}));
+}
+QGraphicsItem QGraphicsScene::itemAt(double x, double y, const QTransform& deviceTransform) const {
+  return QGraphicsItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), valueArgument(deviceTransform)}), qt::QGraphicsItem::kindIndex));
+}
+Array QGraphicsScene::selectedItems() const {
+  return answerArray("SelectedItems", remoteCall("SelectedItems", {}));
+}
 QPainterPath QGraphicsScene::selectionArea() const {
   return QPainterPath(answerObject("SelectionArea", remoteCall("SelectionArea", {}), qt::QPainterPath::kindIndex));
 }
@@ -389,11 +1573,53 @@ void QGraphicsScene::setSelectionArea(const QPainterPath& path, Enum mode, const
 void QGraphicsScene::setSelectionArea(const QPainterPath& path, Enum selectionOperation, Enum mode, const QTransform& deviceTransform) const {
   remoteCall("SetSelectionArea3", {valueArgument(path), Value(selectionOperation), Value(mode), valueArgument(deviceTransform)});
 }
+void QGraphicsScene::addItem(const QGraphicsItem* item) const {
+  remoteCall("AddItem", {objectArgument(item)});
+}
+QGraphicsEllipseItem QGraphicsScene::addEllipse(const QRectF& rect, const QPen& pen, const QBrush& brush) const {
+  return QGraphicsEllipseItem(answerObject("AddEllipse", remoteCall("AddEllipse", {valueArgument(rect), valueArgument(pen), valueArgument(brush)}), qt::QGraphicsEllipseItem::kindIndex));
+}
+QGraphicsLineItem QGraphicsScene::addLine(const QLineF& line, const QPen& pen) const {
+  return QGraphicsLineItem(answerObject("AddLine", remoteCall("AddLine", {valueArgument(line), valueArgument(pen)}), qt::QGraphicsLineItem::kindIndex));
+}
+QGraphicsPathItem QGraphicsScene::addPath(const QPainterPath& path, const QPen& pen, const QBrush& brush) const {
+  return QGraphicsPathItem(answerObject("AddPath", remoteCall("AddPath", {valueArgument(path), valueArgument(pen), valueArgument(brush)}), qt::QGraphicsPathItem::kindIndex));
+}
+QGraphicsPixmapItem QGraphicsScene::addPixmap(const QPixmap& pixmap) const {
+  return QGraphicsPixmapItem(answerObject("AddPixmap", remoteCall("AddPixmap", {valueArgument(pixmap)}), qt::QGraphicsPixmapItem::kindIndex));
+}
+QGraphicsPolygonItem QGraphicsScene::addPolygon(const QPolygonF& polygon, const QPen& pen, const QBrush& brush) const {
+  return QGraphicsPolygonItem(answerObject("AddPolygon", remoteCall("AddPolygon", {valueArgument(polygon), valueArgument(pen), valueArgument(brush)}), qt::QGraphicsPolygonItem::kindIndex));
+}
+QGraphicsRectItem QGraphicsScene::addRect(const QRectF& rect, const QPen& pen, const QBrush& brush) const {
+  return QGraphicsRectItem(answerObject("AddRect", remoteCall("AddRect", {valueArgument(rect), valueArgument(pen), valueArgument(brush)}), qt::QGraphicsRectItem::kindIndex));
+}
 QGraphicsTextItem QGraphicsScene::addText(std::string_view text, const QFont& font) const {
   return QGraphicsTextItem(answerObject("AddText", remoteCall("AddText", {Value(text), valueArgument(font)}), qt::QGraphicsTextItem::kindIndex));
 }
+QGraphicsSimpleTextItem QGraphicsScene::addSimpleText(std::string_view text, const QFont& font) const {
+  return QGraphicsSimpleTextItem(answerObject("AddSimpleText", remoteCall("AddSimpleText", {Value(text), valueArgument(font)}), qt::QGraphicsSimpleTextItem::kindIndex));
+}
 QGraphicsProxyWidget QGraphicsScene::addWidget(const QWidget* widget, Enum wFlags) const {
   return QGraphicsProxyWidget(answerObject("AddWidget", remoteCall("AddWidget", {objectArgument(widget), Value(wFlags)}), qt::QGraphicsProxyWidget::kindIndex));
+}
+QGraphicsEllipseItem QGraphicsScene::addEllipse(double x, double y, double w, double h, const QPen& pen, const QBrush& brush) const {
+  return QGraphicsEllipseItem(answerObject("AddEllipse2", remoteCall("AddEllipse2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), valueArgument(pen), valueArgument(brush)}), qt::QGraphicsEllipseItem::kindIndex));
+}
+QGraphicsLineItem QGraphicsScene::addLine(double x1, double y1, double x2, double y2, const QPen& pen) const {
+  return QGraphicsLineItem(answerObject("AddLine2", remoteCall("AddLine2", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2)), valueArgument(pen)}), qt::QGraphicsLineItem::kindIndex));
+}
+QGraphicsRectItem QGraphicsScene::addRect(double x, double y, double w, double h, const QPen& pen, const QBrush& brush) const {
+  return QGraphicsRectItem(answerObject("AddRect2", remoteCall("AddRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), valueArgument(pen), valueArgument(brush)}), qt::QGraphicsRectItem::kindIndex));
+}
+void QGraphicsScene::removeItem(const QGraphicsItem* item) const {
+  remoteCall("RemoveItem", {objectArgument(item)});
+}
+QGraphicsItem QGraphicsScene::focusItem() const {
+  return QGraphicsItem(answerObject("FocusItem", remoteCall("FocusItem", {}), qt::QGraphicsItem::kindIndex));
+}
+void QGraphicsScene::setFocusItem(const QGraphicsItem* item, Enum focusReason) const {
+  remoteCall("SetFocusItem", {objectArgument(item), Value(focusReason)});
 }
 bool QGraphicsScene::hasFocus() const {
   return answerBool("HasFocus", remoteCall("HasFocus", {}));
@@ -409,6 +1635,9 @@ void QGraphicsScene::setStickyFocus(bool enabled) const {
 }
 bool QGraphicsScene::stickyFocus() const {
   return answerBool("StickyFocus", remoteCall("StickyFocus", {}));
+}
+QGraphicsItem QGraphicsScene::mouseGrabberItem() const {
+  return QGraphicsItem(answerObject("MouseGrabberItem", remoteCall("MouseGrabberItem", {}), qt::QGraphicsItem::kindIndex));
 }
 QBrush QGraphicsScene::backgroundBrush() const {
   return QBrush(answerObject("BackgroundBrush", remoteCall("BackgroundBrush", {}), qt::QBrush::kindIndex));
@@ -455,6 +1684,12 @@ void QGraphicsScene::setPalette(const QPalette& palette) const {
 bool QGraphicsScene::isActive() const {
   return answerBool("IsActive", remoteCall("IsActive", {}));
 }
+QGraphicsItem QGraphicsScene::activePanel() const {
+  return QGraphicsItem(answerObject("ActivePanel", remoteCall("ActivePanel", {}), qt::QGraphicsItem::kindIndex));
+}
+void QGraphicsScene::setActivePanel(const QGraphicsItem* item) const {
+  remoteCall("SetActivePanel", {objectArgument(item)});
+}
 QGraphicsWidget QGraphicsScene::activeWindow() const {
   return QGraphicsWidget(answerObject("ActiveWindow", remoteCall("ActiveWindow", {}), qt::QGraphicsWidget::kindIndex));
 }
@@ -500,17 +1735,403 @@ void QGraphicsScene::connectSelectionChanged(std::function<void()> handler) cons
   remoteConnect("ConnectSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsScene::disconnectSelectionChanged() const { remoteCall("DisconnectSelectionChanged", {}); }
+void QGraphicsScene::connectFocusItemChanged(std::function<void(Proxy<qt::QGraphicsItem>, Proxy<qt::QGraphicsItem>, std::int64_t)> handler) const {
+  remoteConnect("ConnectFocusItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QGraphicsItem> a0, Proxy<qt::QGraphicsItem> a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
+}
+void QGraphicsScene::disconnectFocusItemChanged() const { remoteCall("DisconnectFocusItemChanged", {}); }
 
+QGraphicsSceneContextMenuEvent QGraphicsSceneContextMenuEvent::create(Enum type) {
+  return QGraphicsSceneContextMenuEvent(answerObject("widgets.NewQGraphicsSceneContextMenuEvent", callStatic("widgets.NewQGraphicsSceneContextMenuEvent", {Value(type)}), qt::QGraphicsSceneContextMenuEvent::kindIndex));
+}
+QPointF QGraphicsSceneContextMenuEvent::pos() const {
+  return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneContextMenuEvent::setPos(const QPointF& pos) const {
+  remoteCall("SetPos", {valueArgument(pos)});
+}
+QPointF QGraphicsSceneContextMenuEvent::scenePos() const {
+  return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneContextMenuEvent::setScenePos(const QPointF& pos) const {
+  remoteCall("SetScenePos", {valueArgument(pos)});
+}
+QPoint QGraphicsSceneContextMenuEvent::screenPos() const {
+  return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
+}
+void QGraphicsSceneContextMenuEvent::setScreenPos(const QPoint& pos) const {
+  remoteCall("SetScreenPos", {valueArgument(pos)});
+}
+std::int64_t QGraphicsSceneContextMenuEvent::modifiers() const {
+  return answerInteger("Modifiers", remoteCall("Modifiers", {}));
+}
+void QGraphicsSceneContextMenuEvent::setModifiers(Enum modifiers) const {
+  remoteCall("SetModifiers", {Value(modifiers)});
+}
+std::int64_t QGraphicsSceneContextMenuEvent::reason() const {
+  return answerInteger("Reason", remoteCall("Reason", {}));
+}
+void QGraphicsSceneContextMenuEvent::setReason(Enum reason) const {
+  remoteCall("SetReason", {Value(reason)});
+}
+void QGraphicsSceneContextMenuEvent::destroy() const { remoteCall("DestroyQGraphicsSceneContextMenuEvent", {}); }
 
+QGraphicsSceneDragDropEvent QGraphicsSceneDragDropEvent::create(Enum type) {
+  return QGraphicsSceneDragDropEvent(answerObject("widgets.NewQGraphicsSceneDragDropEvent", callStatic("widgets.NewQGraphicsSceneDragDropEvent", {Value(type)}), qt::QGraphicsSceneDragDropEvent::kindIndex));
+}
+QPointF QGraphicsSceneDragDropEvent::pos() const {
+  return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneDragDropEvent::setPos(const QPointF& pos) const {
+  remoteCall("SetPos", {valueArgument(pos)});
+}
+QPointF QGraphicsSceneDragDropEvent::scenePos() const {
+  return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneDragDropEvent::setScenePos(const QPointF& pos) const {
+  remoteCall("SetScenePos", {valueArgument(pos)});
+}
+QPoint QGraphicsSceneDragDropEvent::screenPos() const {
+  return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
+}
+void QGraphicsSceneDragDropEvent::setScreenPos(const QPoint& pos) const {
+  remoteCall("SetScreenPos", {valueArgument(pos)});
+}
+std::int64_t QGraphicsSceneDragDropEvent::buttons() const {
+  return answerInteger("Buttons", remoteCall("Buttons", {}));
+}
+void QGraphicsSceneDragDropEvent::setButtons(Enum buttons) const {
+  remoteCall("SetButtons", {Value(buttons)});
+}
+std::int64_t QGraphicsSceneDragDropEvent::modifiers() const {
+  return answerInteger("Modifiers", remoteCall("Modifiers", {}));
+}
+void QGraphicsSceneDragDropEvent::setModifiers(Enum modifiers) const {
+  remoteCall("SetModifiers", {Value(modifiers)});
+}
+std::int64_t QGraphicsSceneDragDropEvent::possibleActions() const {
+  return answerInteger("PossibleActions", remoteCall("PossibleActions", {}));
+}
+void QGraphicsSceneDragDropEvent::setPossibleActions(Enum actions) const {
+  remoteCall("SetPossibleActions", {Value(actions)});
+}
+std::int64_t QGraphicsSceneDragDropEvent::proposedAction() const {
+  return answerInteger("ProposedAction", remoteCall("ProposedAction", {}));
+}
+void QGraphicsSceneDragDropEvent::setProposedAction(Enum action) const {
+  remoteCall("SetProposedAction", {Value(action)});
+}
+void QGraphicsSceneDragDropEvent::acceptProposedAction() const {
+  remoteCall("AcceptProposedAction", {});
+}
+std::int64_t QGraphicsSceneDragDropEvent::dropAction() const {
+  return answerInteger("DropAction", remoteCall("DropAction", {}));
+}
+void QGraphicsSceneDragDropEvent::setDropAction(Enum action) const {
+  remoteCall("SetDropAction", {Value(action)});
+}
+QWidget QGraphicsSceneDragDropEvent::source() const {
+  return QWidget(answerObject("Source", remoteCall("Source", {}), qt::QWidget::kindIndex));
+}
+void QGraphicsSceneDragDropEvent::setSource(const QWidget* source) const {
+  remoteCall("SetSource", {objectArgument(source)});
+}
+QMimeData QGraphicsSceneDragDropEvent::mimeData() const {
+  return QMimeData(answerObject("MimeData", remoteCall("MimeData", {}), qt::QMimeData::kindIndex));
+}
+void QGraphicsSceneDragDropEvent::setMimeData(const QMimeData* data) const {
+  remoteCall("SetMimeData", {objectArgument(data)});
+}
+void QGraphicsSceneDragDropEvent::destroy() const { remoteCall("DestroyQGraphicsSceneDragDropEvent", {}); }
 
+QGraphicsSceneEvent QGraphicsSceneEvent::create(Enum type) {
+  return QGraphicsSceneEvent(answerObject("widgets.NewQGraphicsSceneEvent", callStatic("widgets.NewQGraphicsSceneEvent", {Value(type)}), qt::QGraphicsSceneEvent::kindIndex));
+}
+QWidget QGraphicsSceneEvent::widget() const {
+  return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
+}
+void QGraphicsSceneEvent::setWidget(const QWidget* widget) const {
+  remoteCall("SetWidget", {objectArgument(widget)});
+}
+void QGraphicsSceneEvent::destroy() const { remoteCall("DestroyQGraphicsSceneEvent", {}); }
 
+QGraphicsSceneHelpEvent QGraphicsSceneHelpEvent::create(Enum type) {
+  return QGraphicsSceneHelpEvent(answerObject("widgets.NewQGraphicsSceneHelpEvent", callStatic("widgets.NewQGraphicsSceneHelpEvent", {Value(type)}), qt::QGraphicsSceneHelpEvent::kindIndex));
+}
+QPointF QGraphicsSceneHelpEvent::scenePos() const {
+  return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneHelpEvent::setScenePos(const QPointF& pos) const {
+  remoteCall("SetScenePos", {valueArgument(pos)});
+}
+QPoint QGraphicsSceneHelpEvent::screenPos() const {
+  return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
+}
+void QGraphicsSceneHelpEvent::setScreenPos(const QPoint& pos) const {
+  remoteCall("SetScreenPos", {valueArgument(pos)});
+}
+void QGraphicsSceneHelpEvent::destroy() const { remoteCall("DestroyQGraphicsSceneHelpEvent", {}); }
 
+QGraphicsSceneHoverEvent QGraphicsSceneHoverEvent::create(Enum type) {
+  return QGraphicsSceneHoverEvent(answerObject("widgets.NewQGraphicsSceneHoverEvent", callStatic("widgets.NewQGraphicsSceneHoverEvent", {Value(type)}), qt::QGraphicsSceneHoverEvent::kindIndex));
+}
+QPointF QGraphicsSceneHoverEvent::pos() const {
+  return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneHoverEvent::setPos(const QPointF& pos) const {
+  remoteCall("SetPos", {valueArgument(pos)});
+}
+QPointF QGraphicsSceneHoverEvent::scenePos() const {
+  return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneHoverEvent::setScenePos(const QPointF& pos) const {
+  remoteCall("SetScenePos", {valueArgument(pos)});
+}
+QPoint QGraphicsSceneHoverEvent::screenPos() const {
+  return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
+}
+void QGraphicsSceneHoverEvent::setScreenPos(const QPoint& pos) const {
+  remoteCall("SetScreenPos", {valueArgument(pos)});
+}
+QPointF QGraphicsSceneHoverEvent::lastPos() const {
+  return QPointF(answerObject("LastPos", remoteCall("LastPos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneHoverEvent::setLastPos(const QPointF& pos) const {
+  remoteCall("SetLastPos", {valueArgument(pos)});
+}
+QPointF QGraphicsSceneHoverEvent::lastScenePos() const {
+  return QPointF(answerObject("LastScenePos", remoteCall("LastScenePos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneHoverEvent::setLastScenePos(const QPointF& pos) const {
+  remoteCall("SetLastScenePos", {valueArgument(pos)});
+}
+QPoint QGraphicsSceneHoverEvent::lastScreenPos() const {
+  return QPoint(answerObject("LastScreenPos", remoteCall("LastScreenPos", {}), qt::QPoint::kindIndex));
+}
+void QGraphicsSceneHoverEvent::setLastScreenPos(const QPoint& pos) const {
+  remoteCall("SetLastScreenPos", {valueArgument(pos)});
+}
+std::int64_t QGraphicsSceneHoverEvent::modifiers() const {
+  return answerInteger("Modifiers", remoteCall("Modifiers", {}));
+}
+void QGraphicsSceneHoverEvent::setModifiers(Enum modifiers) const {
+  remoteCall("SetModifiers", {Value(modifiers)});
+}
+void QGraphicsSceneHoverEvent::destroy() const { remoteCall("DestroyQGraphicsSceneHoverEvent", {}); }
 
+QGraphicsSceneMouseEvent QGraphicsSceneMouseEvent::create(Enum type) {
+  return QGraphicsSceneMouseEvent(answerObject("widgets.NewQGraphicsSceneMouseEvent", callStatic("widgets.NewQGraphicsSceneMouseEvent", {Value(type)}), qt::QGraphicsSceneMouseEvent::kindIndex));
+}
+QPointF QGraphicsSceneMouseEvent::pos() const {
+  return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneMouseEvent::setPos(const QPointF& pos) const {
+  remoteCall("SetPos", {valueArgument(pos)});
+}
+QPointF QGraphicsSceneMouseEvent::scenePos() const {
+  return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneMouseEvent::setScenePos(const QPointF& pos) const {
+  remoteCall("SetScenePos", {valueArgument(pos)});
+}
+QPoint QGraphicsSceneMouseEvent::screenPos() const {
+  return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
+}
+void QGraphicsSceneMouseEvent::setScreenPos(const QPoint& pos) const {
+  remoteCall("SetScreenPos", {valueArgument(pos)});
+}
+QPointF QGraphicsSceneMouseEvent::buttonDownPos(Enum button) const {
+  return QPointF(answerObject("ButtonDownPos", remoteCall("ButtonDownPos", {Value(button)}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneMouseEvent::setButtonDownPos(Enum button, const QPointF& pos) const {
+  remoteCall("SetButtonDownPos", {Value(button), valueArgument(pos)});
+}
+QPointF QGraphicsSceneMouseEvent::buttonDownScenePos(Enum button) const {
+  return QPointF(answerObject("ButtonDownScenePos", remoteCall("ButtonDownScenePos", {Value(button)}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneMouseEvent::setButtonDownScenePos(Enum button, const QPointF& pos) const {
+  remoteCall("SetButtonDownScenePos", {Value(button), valueArgument(pos)});
+}
+QPoint QGraphicsSceneMouseEvent::buttonDownScreenPos(Enum button) const {
+  return QPoint(answerObject("ButtonDownScreenPos", remoteCall("ButtonDownScreenPos", {Value(button)}), qt::QPoint::kindIndex));
+}
+void QGraphicsSceneMouseEvent::setButtonDownScreenPos(Enum button, const QPoint& pos) const {
+  remoteCall("SetButtonDownScreenPos", {Value(button), valueArgument(pos)});
+}
+QPointF QGraphicsSceneMouseEvent::lastPos() const {
+  return QPointF(answerObject("LastPos", remoteCall("LastPos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneMouseEvent::setLastPos(const QPointF& pos) const {
+  remoteCall("SetLastPos", {valueArgument(pos)});
+}
+QPointF QGraphicsSceneMouseEvent::lastScenePos() const {
+  return QPointF(answerObject("LastScenePos", remoteCall("LastScenePos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneMouseEvent::setLastScenePos(const QPointF& pos) const {
+  remoteCall("SetLastScenePos", {valueArgument(pos)});
+}
+QPoint QGraphicsSceneMouseEvent::lastScreenPos() const {
+  return QPoint(answerObject("LastScreenPos", remoteCall("LastScreenPos", {}), qt::QPoint::kindIndex));
+}
+void QGraphicsSceneMouseEvent::setLastScreenPos(const QPoint& pos) const {
+  remoteCall("SetLastScreenPos", {valueArgument(pos)});
+}
+std::int64_t QGraphicsSceneMouseEvent::buttons() const {
+  return answerInteger("Buttons", remoteCall("Buttons", {}));
+}
+void QGraphicsSceneMouseEvent::setButtons(Enum buttons) const {
+  remoteCall("SetButtons", {Value(buttons)});
+}
+std::int64_t QGraphicsSceneMouseEvent::button() const {
+  return answerInteger("Button", remoteCall("Button", {}));
+}
+void QGraphicsSceneMouseEvent::setButton(Enum button) const {
+  remoteCall("SetButton", {Value(button)});
+}
+std::int64_t QGraphicsSceneMouseEvent::modifiers() const {
+  return answerInteger("Modifiers", remoteCall("Modifiers", {}));
+}
+void QGraphicsSceneMouseEvent::setModifiers(Enum modifiers) const {
+  remoteCall("SetModifiers", {Value(modifiers)});
+}
+std::int64_t QGraphicsSceneMouseEvent::source() const {
+  return answerInteger("Source", remoteCall("Source", {}));
+}
+void QGraphicsSceneMouseEvent::setSource(Enum source) const {
+  remoteCall("SetSource", {Value(source)});
+}
+std::int64_t QGraphicsSceneMouseEvent::flags() const {
+  return answerInteger("Flags", remoteCall("Flags", {}));
+}
+void QGraphicsSceneMouseEvent::setFlags(Enum a0) const {
+  remoteCall("SetFlags", {Value(a0)});
+}
+void QGraphicsSceneMouseEvent::destroy() const { remoteCall("DestroyQGraphicsSceneMouseEvent", {}); }
 
+QGraphicsSceneMoveEvent QGraphicsSceneMoveEvent::create() {
+  return QGraphicsSceneMoveEvent(answerObject("widgets.NewQGraphicsSceneMoveEvent", callStatic("widgets.NewQGraphicsSceneMoveEvent", {}), qt::QGraphicsSceneMoveEvent::kindIndex));
+}
+QPointF QGraphicsSceneMoveEvent::oldPos() const {
+  return QPointF(answerObject("OldPos", remoteCall("OldPos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneMoveEvent::setOldPos(const QPointF& pos) const {
+  remoteCall("SetOldPos", {valueArgument(pos)});
+}
+QPointF QGraphicsSceneMoveEvent::newPos() const {
+  return QPointF(answerObject("NewPos", remoteCall("NewPos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneMoveEvent::setNewPos(const QPointF& pos) const {
+  remoteCall("SetNewPos", {valueArgument(pos)});
+}
+void QGraphicsSceneMoveEvent::destroy() const { remoteCall("DestroyQGraphicsSceneMoveEvent", {}); }
 
+QGraphicsSceneResizeEvent QGraphicsSceneResizeEvent::create() {
+  return QGraphicsSceneResizeEvent(answerObject("widgets.NewQGraphicsSceneResizeEvent", callStatic("widgets.NewQGraphicsSceneResizeEvent", {}), qt::QGraphicsSceneResizeEvent::kindIndex));
+}
+QSizeF QGraphicsSceneResizeEvent::oldSize() const {
+  return QSizeF(answerObject("OldSize", remoteCall("OldSize", {}), qt::QSizeF::kindIndex));
+}
+void QGraphicsSceneResizeEvent::setOldSize(const QSizeF& size) const {
+  remoteCall("SetOldSize", {valueArgument(size)});
+}
+QSizeF QGraphicsSceneResizeEvent::newSize() const {
+  return QSizeF(answerObject("NewSize", remoteCall("NewSize", {}), qt::QSizeF::kindIndex));
+}
+void QGraphicsSceneResizeEvent::setNewSize(const QSizeF& size) const {
+  remoteCall("SetNewSize", {valueArgument(size)});
+}
+void QGraphicsSceneResizeEvent::destroy() const { remoteCall("DestroyQGraphicsSceneResizeEvent", {}); }
 
+QGraphicsSceneWheelEvent QGraphicsSceneWheelEvent::create(Enum type) {
+  return QGraphicsSceneWheelEvent(answerObject("widgets.NewQGraphicsSceneWheelEvent", callStatic("widgets.NewQGraphicsSceneWheelEvent", {Value(type)}), qt::QGraphicsSceneWheelEvent::kindIndex));
+}
+QPointF QGraphicsSceneWheelEvent::pos() const {
+  return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneWheelEvent::setPos(const QPointF& pos) const {
+  remoteCall("SetPos", {valueArgument(pos)});
+}
+QPointF QGraphicsSceneWheelEvent::scenePos() const {
+  return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
+}
+void QGraphicsSceneWheelEvent::setScenePos(const QPointF& pos) const {
+  remoteCall("SetScenePos", {valueArgument(pos)});
+}
+QPoint QGraphicsSceneWheelEvent::screenPos() const {
+  return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
+}
+void QGraphicsSceneWheelEvent::setScreenPos(const QPoint& pos) const {
+  remoteCall("SetScreenPos", {valueArgument(pos)});
+}
+std::int64_t QGraphicsSceneWheelEvent::buttons() const {
+  return answerInteger("Buttons", remoteCall("Buttons", {}));
+}
+void QGraphicsSceneWheelEvent::setButtons(Enum buttons) const {
+  remoteCall("SetButtons", {Value(buttons)});
+}
+std::int64_t QGraphicsSceneWheelEvent::modifiers() const {
+  return answerInteger("Modifiers", remoteCall("Modifiers", {}));
+}
+void QGraphicsSceneWheelEvent::setModifiers(Enum modifiers) const {
+  remoteCall("SetModifiers", {Value(modifiers)});
+}
+int QGraphicsSceneWheelEvent::delta() const {
+  return static_cast<int>(answerInteger("Delta", remoteCall("Delta", {})));
+}
+void QGraphicsSceneWheelEvent::setDelta(int delta) const {
+  remoteCall("SetDelta", {Value(static_cast<std::int64_t>(delta))});
+}
+std::int64_t QGraphicsSceneWheelEvent::orientation() const {
+  return answerInteger("Orientation", remoteCall("Orientation", {}));
+}
+void QGraphicsSceneWheelEvent::setOrientation(Enum orientation) const {
+  remoteCall("SetOrientation", {Value(orientation)});
+}
+void QGraphicsSceneWheelEvent::destroy() const { remoteCall("DestroyQGraphicsSceneWheelEvent", {}); }
 
+QGraphicsSimpleTextItem QGraphicsSimpleTextItem::create(const QGraphicsItem* parent) {
+  return QGraphicsSimpleTextItem(answerObject("widgets.NewQGraphicsSimpleTextItem", callStatic("widgets.NewQGraphicsSimpleTextItem", {objectArgument(parent)}), qt::QGraphicsSimpleTextItem::kindIndex));
+}
+QGraphicsSimpleTextItem QGraphicsSimpleTextItem::create(std::string_view text, const QGraphicsItem* parent) {
+  return QGraphicsSimpleTextItem(answerObject("widgets.NewQGraphicsSimpleTextItem2", callStatic("widgets.NewQGraphicsSimpleTextItem2", {Value(text), objectArgument(parent)}), qt::QGraphicsSimpleTextItem::kindIndex));
+}
+void QGraphicsSimpleTextItem::setText(std::string_view text) const {
+  remoteCall("SetText", {Value(text)});
+}
+std::string QGraphicsSimpleTextItem::text() const {
+  return answerText("Text", remoteCall("Text", {}));
+}
+void QGraphicsSimpleTextItem::setFont(const QFont& font) const {
+  remoteCall("SetFont", {valueArgument(font)});
+}
+QFont QGraphicsSimpleTextItem::font() const {
+  return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
+}
+QRectF QGraphicsSimpleTextItem::boundingRect() const {
+  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+}
+QPainterPath QGraphicsSimpleTextItem::shape() const {
+  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+}
+bool QGraphicsSimpleTextItem::contains(const QPointF& point) const {
+  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+}
+bool QGraphicsSimpleTextItem::isObscuredBy(const QGraphicsItem* item) const {
+  return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
+}
+QPainterPath QGraphicsSimpleTextItem::opaqueArea() const {
+  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+}
+int QGraphicsSimpleTextItem::type() const {
+  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
+}
+void QGraphicsSimpleTextItem::destroy() const { remoteCall("DestroyQGraphicsSimpleTextItem", {}); }
 
+QGraphicsTextItem QGraphicsTextItem::create(const QGraphicsItem* parent) {
+  return QGraphicsTextItem(answerObject("widgets.NewQGraphicsTextItem", callStatic("widgets.NewQGraphicsTextItem", {objectArgument(parent)}), qt::QGraphicsTextItem::kindIndex));
+}
+QGraphicsTextItem QGraphicsTextItem::create(std::string_view text, const QGraphicsItem* parent) {
+  return QGraphicsTextItem(answerObject("widgets.NewQGraphicsTextItem2", callStatic("widgets.NewQGraphicsTextItem2", {Value(text), objectArgument(parent)}), qt::QGraphicsTextItem::kindIndex));
+}
 std::string QGraphicsTextItem::toHtml() const {
   return answerText("ToHtml", remoteCall("ToHtml", {}));
 }
@@ -543,6 +2164,9 @@ QPainterPath QGraphicsTextItem::shape() const {
 }
 bool QGraphicsTextItem::contains(const QPointF& point) const {
   return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+}
+bool QGraphicsTextItem::isObscuredBy(const QGraphicsItem* item) const {
+  return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
 }
 QPainterPath QGraphicsTextItem::opaqueArea() const {
   return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
@@ -728,17 +2352,53 @@ void QGraphicsView::centerOn(const QPointF& pos) const {
 void QGraphicsView::centerOn(double x, double y) const {
   remoteCall("CenterOn2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
+void QGraphicsView::centerOn(const QGraphicsItem* item) const {
+  remoteCall("CenterOn3", {objectArgument(item)});
+}
 void QGraphicsView::ensureVisible(const QRectF& rect, int xmargin, int ymargin) const {
   remoteCall("EnsureVisible", {valueArgument(rect), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
 void QGraphicsView::ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const {
   remoteCall("EnsureVisible2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
+void QGraphicsView::ensureVisible(const QGraphicsItem* item, int xmargin, int ymargin) const {
+  remoteCall("EnsureVisible3", {objectArgument(item), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+}
 void QGraphicsView::fitInView(const QRectF& rect, Enum aspectRadioMode) const {
   remoteCall("FitInView", {valueArgument(rect), Value(aspectRadioMode)});
 }
 void QGraphicsView::fitInView(double x, double y, double w, double h, Enum aspectRadioMode) const {
   remoteCall("FitInView2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(aspectRadioMode)});
+}
+void QGraphicsView::fitInView(const QGraphicsItem* item, Enum aspectRadioMode) const {
+  remoteCall("FitInView3", {objectArgument(item), Value(aspectRadioMode)});
+}
+Array QGraphicsView::items() const {
+  return answerArray("Items", remoteCall("Items", {}));
+}
+Array QGraphicsView::items(const QPoint& pos) const {
+  return answerArray("Items2", remoteCall("Items2", {valueArgument(pos)}));
+}
+Array QGraphicsView::items(int x, int y) const {
+  return answerArray("Items3", remoteCall("Items3", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
+}
+Array QGraphicsView::items(const QRect& rect, Enum mode) const {
+  return answerArray("Items4", remoteCall("Items4", {valueArgument(rect), Value(mode)}));
+}
+Array QGraphicsView::items(int x, int y, int w, int h, Enum mode) const {
+  return answerArray("Items5", remoteCall("Items5", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(mode)}));
+}
+Array QGraphicsView::items(const QPolygon& polygon, Enum mode) const {
+  return answerArray("Items6", remoteCall("Items6", {valueArgument(polygon), Value(mode)}));
+}
+Array QGraphicsView::items(const QPainterPath& path, Enum mode) const {
+  return answerArray("Items7", remoteCall("Items7", {valueArgument(path), Value(mode)}));
+}
+QGraphicsItem QGraphicsView::itemAt(const QPoint& pos) const {
+  return QGraphicsItem(answerObject("ItemAt", remoteCall("ItemAt", {valueArgument(pos)}), qt::QGraphicsItem::kindIndex));
+}
+QGraphicsItem QGraphicsView::itemAt(int x, int y) const {
+  return QGraphicsItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QGraphicsItem::kindIndex));
 }
 QPointF QGraphicsView::mapToScene(const QPoint& point) const {
   return QPointF(answerObject("MapToScene", remoteCall("MapToScene", {valueArgument(point)}), qt::QPointF::kindIndex));
@@ -804,5 +2464,176 @@ void QGraphicsView::connectRubberBandChanged(std::function<void(Proxy<qt::QRect>
   remoteConnect("ConnectRubberBandChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0, Proxy<qt::QPointF> a1, Proxy<qt::QPointF> a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QGraphicsView::disconnectRubberBandChanged() const { remoteCall("DisconnectRubberBandChanged", {}); }
+
+QGraphicsWidget QGraphicsWidget::create(const QGraphicsItem* parent, Enum wFlags) {
+  return QGraphicsWidget(answerObject("widgets.NewQGraphicsWidget", callStatic("widgets.NewQGraphicsWidget", {objectArgument(parent), Value(wFlags)}), qt::QGraphicsWidget::kindIndex));
+}
+QGraphicsLayout QGraphicsWidget::layout() const {
+  return QGraphicsLayout(answerObject("Layout", remoteCall("Layout", {}), qt::QGraphicsLayout::kindIndex));
+}
+void QGraphicsWidget::setLayout(const QGraphicsLayout* layout) const {
+  remoteCall("SetLayout", {objectArgument(layout)});
+}
+void QGraphicsWidget::adjustSize() const {
+  remoteCall("AdjustSize", {});
+}
+std::int64_t QGraphicsWidget::layoutDirection() const {
+  return answerInteger("LayoutDirection", remoteCall("LayoutDirection", {}));
+}
+void QGraphicsWidget::setLayoutDirection(Enum direction) const {
+  remoteCall("SetLayoutDirection", {Value(direction)});
+}
+void QGraphicsWidget::unsetLayoutDirection() const {
+  remoteCall("UnsetLayoutDirection", {});
+}
+QStyle QGraphicsWidget::style() const {
+  return QStyle(answerObject("Style", remoteCall("Style", {}), qt::QStyle::kindIndex));
+}
+void QGraphicsWidget::setStyle(const QStyle* style) const {
+  remoteCall("SetStyle", {objectArgument(style)});
+}
+QFont QGraphicsWidget::font() const {
+  return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
+}
+void QGraphicsWidget::setFont(const QFont& font) const {
+  remoteCall("SetFont", {valueArgument(font)});
+}
+QPalette QGraphicsWidget::palette() const {
+  return QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex));
+}
+void QGraphicsWidget::setPalette(const QPalette& palette) const {
+  remoteCall("SetPalette", {valueArgument(palette)});
+}
+bool QGraphicsWidget::autoFillBackground() const {
+  return answerBool("AutoFillBackground", remoteCall("AutoFillBackground", {}));
+}
+void QGraphicsWidget::setAutoFillBackground(bool enabled) const {
+  remoteCall("SetAutoFillBackground", {Value(enabled)});
+}
+void QGraphicsWidget::resize(const QSizeF& size) const {
+  remoteCall("Resize", {valueArgument(size)});
+}
+void QGraphicsWidget::resize(double w, double h) const {
+  remoteCall("Resize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QSizeF QGraphicsWidget::size() const {
+  return QSizeF(answerObject("Size", remoteCall("Size", {}), qt::QSizeF::kindIndex));
+}
+void QGraphicsWidget::setGeometry(const QRectF& rect) const {
+  remoteCall("SetGeometry", {valueArgument(rect)});
+}
+void QGraphicsWidget::setGeometry(double x, double y, double w, double h) const {
+  remoteCall("SetGeometry2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QRectF QGraphicsWidget::rect() const {
+  return QRectF(answerObject("Rect", remoteCall("Rect", {}), qt::QRectF::kindIndex));
+}
+void QGraphicsWidget::setContentsMargins(double left, double top, double right, double bottom) const {
+  remoteCall("SetContentsMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
+}
+void QGraphicsWidget::setContentsMargins(const QMarginsF& margins) const {
+  remoteCall("SetContentsMargins2", {valueArgument(margins)});
+}
+void QGraphicsWidget::setWindowFrameMargins(double left, double top, double right, double bottom) const {
+  remoteCall("SetWindowFrameMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
+}
+void QGraphicsWidget::setWindowFrameMargins(const QMarginsF& margins) const {
+  remoteCall("SetWindowFrameMargins2", {valueArgument(margins)});
+}
+void QGraphicsWidget::unsetWindowFrameMargins() const {
+  remoteCall("UnsetWindowFrameMargins", {});
+}
+QRectF QGraphicsWidget::windowFrameGeometry() const {
+  return QRectF(answerObject("WindowFrameGeometry", remoteCall("WindowFrameGeometry", {}), qt::QRectF::kindIndex));
+}
+QRectF QGraphicsWidget::windowFrameRect() const {
+  return QRectF(answerObject("WindowFrameRect", remoteCall("WindowFrameRect", {}), qt::QRectF::kindIndex));
+}
+std::int64_t QGraphicsWidget::windowFlags() const {
+  return answerInteger("WindowFlags", remoteCall("WindowFlags", {}));
+}
+std::int64_t QGraphicsWidget::windowType() const {
+  return answerInteger("WindowType", remoteCall("WindowType", {}));
+}
+void QGraphicsWidget::setWindowFlags(Enum wFlags) const {
+  remoteCall("SetWindowFlags", {Value(wFlags)});
+}
+bool QGraphicsWidget::isActiveWindow() const {
+  return answerBool("IsActiveWindow", remoteCall("IsActiveWindow", {}));
+}
+void QGraphicsWidget::setWindowTitle(std::string_view title) const {
+  remoteCall("SetWindowTitle", {Value(title)});
+}
+std::string QGraphicsWidget::windowTitle() const {
+  return answerText("WindowTitle", remoteCall("WindowTitle", {}));
+}
+std::int64_t QGraphicsWidget::focusPolicy() const {
+  return answerInteger("FocusPolicy", remoteCall("FocusPolicy", {}));
+}
+void QGraphicsWidget::setFocusPolicy(Enum policy) const {
+  remoteCall("SetFocusPolicy", {Value(policy)});
+}
+void QGraphicsWidget::setTabOrder(const QGraphicsWidget* first, const QGraphicsWidget* second) {
+  callStatic("widgets.QGraphicsWidget_SetTabOrder", {objectArgument(first), objectArgument(second)});
+}
+QGraphicsWidget QGraphicsWidget::focusWidget() const {
+  return QGraphicsWidget(answerObject("FocusWidget", remoteCall("FocusWidget", {}), qt::QGraphicsWidget::kindIndex));
+}
+int QGraphicsWidget::grabShortcut(const QKeySequence& sequence, Enum context) const {
+  return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(sequence), Value(context)})));
+}
+void QGraphicsWidget::releaseShortcut(int id) const {
+  remoteCall("ReleaseShortcut", {Value(static_cast<std::int64_t>(id))});
+}
+void QGraphicsWidget::setShortcutEnabled(int id, bool enabled) const {
+  remoteCall("SetShortcutEnabled", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
+}
+void QGraphicsWidget::setShortcutAutoRepeat(int id, bool enabled) const {
+  remoteCall("SetShortcutAutoRepeat", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
+}
+void QGraphicsWidget::addAction(const QAction* action) const {
+  remoteCall("AddAction", {objectArgument(action)});
+}
+void QGraphicsWidget::addActions(const Array& actions) const {
+  remoteCall("AddActions", {Value(actions)});
+}
+void QGraphicsWidget::insertActions(const QAction* before, const Array& actions) const {
+  remoteCall("InsertActions", {objectArgument(before), Value(actions)});
+}
+void QGraphicsWidget::insertAction(const QAction* before, const QAction* action) const {
+  remoteCall("InsertAction", {objectArgument(before), objectArgument(action)});
+}
+void QGraphicsWidget::removeAction(const QAction* action) const {
+  remoteCall("RemoveAction", {objectArgument(action)});
+}
+Array QGraphicsWidget::actions() const {
+  return answerArray("Actions", remoteCall("Actions", {}));
+}
+void QGraphicsWidget::setAttribute(Enum attribute, bool on) const {
+  remoteCall("SetAttribute", {Value(attribute), Value(on)});
+}
+bool QGraphicsWidget::testAttribute(Enum attribute) const {
+  return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(attribute)}));
+}
+int QGraphicsWidget::type() const {
+  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
+}
+QRectF QGraphicsWidget::boundingRect() const {
+  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+}
+QPainterPath QGraphicsWidget::shape() const {
+  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+}
+void QGraphicsWidget::connectGeometryChanged(std::function<void()> handler) const {
+  remoteConnect("ConnectGeometryChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
+}
+void QGraphicsWidget::disconnectGeometryChanged() const { remoteCall("DisconnectGeometryChanged", {}); }
+void QGraphicsWidget::connectLayoutChanged(std::function<void()> handler) const {
+  remoteConnect("ConnectLayoutChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
+}
+void QGraphicsWidget::disconnectLayoutChanged() const { remoteCall("DisconnectLayoutChanged", {}); }
+bool QGraphicsWidget::close() const {
+  return answerBool("Close", remoteCall("Close", {}));
+}
 
 }  // namespace vorn

@@ -15,7 +15,6 @@
 #include "vorn/qt/QDateTime.h"
 #include "vorn/qt/QDockWidget.h"
 #include "vorn/qt/QFont.h"
-#include "vorn/qt/QGraphicsWidget.h"
 #include "vorn/qt/QGridLayout.h"
 #include "vorn/qt/QGroupBox.h"
 #include "vorn/qt/QGuiApplication.h"
@@ -36,6 +35,7 @@
 #include "vorn/qt/QLayout.h"
 #include "vorn/qt/QLayoutItem.h"
 #include "vorn/qt/QLineEdit.h"
+#include "vorn/qt/QLineF.h"
 #include "vorn/qt/QListView.h"
 #include "vorn/qt/QListWidget.h"
 #include "vorn/qt/QListWidgetItem.h"
@@ -48,21 +48,21 @@
 #include "vorn/qt/QMenu.h"
 #include "vorn/qt/QMenuBar.h"
 #include "vorn/qt/QMessageBox.h"
+#include "vorn/qt/QMetaMethod.h"
 #include "vorn/qt/QModelIndex.h"
 #include "vorn/qt/QObject.h"
-#include "vorn/qt/QPainterPath.h"
 #include "vorn/qt/QPalette.h"
 #include "vorn/qt/QPixmap.h"
 #include "vorn/qt/QPoint.h"
+#include "vorn/qt/QPointF.h"
 #include "vorn/qt/QPushButton.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QScreen.h"
 #include "vorn/qt/QSize.h"
-#include "vorn/qt/QSizeF.h"
+#include "vorn/qt/QSpacerItem.h"
 #include "vorn/qt/QState.h"
 #include "vorn/qt/QStatusBar.h"
-#include "vorn/qt/QStyle.h"
 #include "vorn/qt/QStyleHints.h"
 #include "vorn/qt/QStyleOptionViewItem.h"
 #include "vorn/qt/QTime.h"
@@ -73,168 +73,6 @@
 #include "vorn/qt/QWindow.h"
 
 namespace vorn {
-
-void QGraphicsWidget::adjustSize() const {
-  remoteCall("AdjustSize", {});
-}
-std::int64_t QGraphicsWidget::layoutDirection() const {
-  return answerInteger("LayoutDirection", remoteCall("LayoutDirection", {}));
-}
-void QGraphicsWidget::setLayoutDirection(Enum direction) const {
-  remoteCall("SetLayoutDirection", {Value(direction)});
-}
-void QGraphicsWidget::unsetLayoutDirection() const {
-  remoteCall("UnsetLayoutDirection", {});
-}
-QStyle QGraphicsWidget::style() const {
-  return QStyle(answerObject("Style", remoteCall("Style", {}), qt::QStyle::kindIndex));
-}
-void QGraphicsWidget::setStyle(const QStyle* style) const {
-  remoteCall("SetStyle", {objectArgument(style)});
-}
-QFont QGraphicsWidget::font() const {
-  return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
-}
-void QGraphicsWidget::setFont(const QFont& font) const {
-  remoteCall("SetFont", {valueArgument(font)});
-}
-QPalette QGraphicsWidget::palette() const {
-  return QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex));
-}
-void QGraphicsWidget::setPalette(const QPalette& palette) const {
-  remoteCall("SetPalette", {valueArgument(palette)});
-}
-bool QGraphicsWidget::autoFillBackground() const {
-  return answerBool("AutoFillBackground", remoteCall("AutoFillBackground", {}));
-}
-void QGraphicsWidget::setAutoFillBackground(bool enabled) const {
-  remoteCall("SetAutoFillBackground", {Value(enabled)});
-}
-void QGraphicsWidget::resize(const QSizeF& size) const {
-  remoteCall("Resize", {valueArgument(size)});
-}
-void QGraphicsWidget::resize(double w, double h) const {
-  remoteCall("Resize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
-}
-QSizeF QGraphicsWidget::size() const {
-  return QSizeF(answerObject("Size", remoteCall("Size", {}), qt::QSizeF::kindIndex));
-}
-void QGraphicsWidget::setGeometry(const QRectF& rect) const {
-  remoteCall("SetGeometry", {valueArgument(rect)});
-}
-void QGraphicsWidget::setGeometry(double x, double y, double w, double h) const {
-  remoteCall("SetGeometry2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
-}
-QRectF QGraphicsWidget::rect() const {
-  return QRectF(answerObject("Rect", remoteCall("Rect", {}), qt::QRectF::kindIndex));
-}
-void QGraphicsWidget::setContentsMargins(double left, double top, double right, double bottom) const {
-  remoteCall("SetContentsMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
-}
-void QGraphicsWidget::setContentsMargins(const QMarginsF& margins) const {
-  remoteCall("SetContentsMargins2", {valueArgument(margins)});
-}
-void QGraphicsWidget::setWindowFrameMargins(double left, double top, double right, double bottom) const {
-  remoteCall("SetWindowFrameMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
-}
-void QGraphicsWidget::setWindowFrameMargins(const QMarginsF& margins) const {
-  remoteCall("SetWindowFrameMargins2", {valueArgument(margins)});
-}
-void QGraphicsWidget::unsetWindowFrameMargins() const {
-  remoteCall("UnsetWindowFrameMargins", {});
-}
-QRectF QGraphicsWidget::windowFrameGeometry() const {
-  return QRectF(answerObject("WindowFrameGeometry", remoteCall("WindowFrameGeometry", {}), qt::QRectF::kindIndex));
-}
-QRectF QGraphicsWidget::windowFrameRect() const {
-  return QRectF(answerObject("WindowFrameRect", remoteCall("WindowFrameRect", {}), qt::QRectF::kindIndex));
-}
-std::int64_t QGraphicsWidget::windowFlags() const {
-  return answerInteger("WindowFlags", remoteCall("WindowFlags", {}));
-}
-std::int64_t QGraphicsWidget::windowType() const {
-  return answerInteger("WindowType", remoteCall("WindowType", {}));
-}
-void QGraphicsWidget::setWindowFlags(Enum wFlags) const {
-  remoteCall("SetWindowFlags", {Value(wFlags)});
-}
-bool QGraphicsWidget::isActiveWindow() const {
-  return answerBool("IsActiveWindow", remoteCall("IsActiveWindow", {}));
-}
-void QGraphicsWidget::setWindowTitle(std::string_view title) const {
-  remoteCall("SetWindowTitle", {Value(title)});
-}
-std::string QGraphicsWidget::windowTitle() const {
-  return answerText("WindowTitle", remoteCall("WindowTitle", {}));
-}
-std::int64_t QGraphicsWidget::focusPolicy() const {
-  return answerInteger("FocusPolicy", remoteCall("FocusPolicy", {}));
-}
-void QGraphicsWidget::setFocusPolicy(Enum policy) const {
-  remoteCall("SetFocusPolicy", {Value(policy)});
-}
-void QGraphicsWidget::setTabOrder(const QGraphicsWidget* first, const QGraphicsWidget* second) {
-  callStatic("widgets.QGraphicsWidget_SetTabOrder", {objectArgument(first), objectArgument(second)});
-}
-QGraphicsWidget QGraphicsWidget::focusWidget() const {
-  return QGraphicsWidget(answerObject("FocusWidget", remoteCall("FocusWidget", {}), qt::QGraphicsWidget::kindIndex));
-}
-int QGraphicsWidget::grabShortcut(const QKeySequence& sequence, Enum context) const {
-  return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(sequence), Value(context)})));
-}
-void QGraphicsWidget::releaseShortcut(int id) const {
-  remoteCall("ReleaseShortcut", {Value(static_cast<std::int64_t>(id))});
-}
-void QGraphicsWidget::setShortcutEnabled(int id, bool enabled) const {
-  remoteCall("SetShortcutEnabled", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
-}
-void QGraphicsWidget::setShortcutAutoRepeat(int id, bool enabled) const {
-  remoteCall("SetShortcutAutoRepeat", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
-}
-void QGraphicsWidget::addAction(const QAction* action) const {
-  remoteCall("AddAction", {objectArgument(action)});
-}
-void QGraphicsWidget::addActions(const Array& actions) const {
-  remoteCall("AddActions", {Value(actions)});
-}
-void QGraphicsWidget::insertActions(const QAction* before, const Array& actions) const {
-  remoteCall("InsertActions", {objectArgument(before), Value(actions)});
-}
-void QGraphicsWidget::insertAction(const QAction* before, const QAction* action) const {
-  remoteCall("InsertAction", {objectArgument(before), objectArgument(action)});
-}
-void QGraphicsWidget::removeAction(const QAction* action) const {
-  remoteCall("RemoveAction", {objectArgument(action)});
-}
-Array QGraphicsWidget::actions() const {
-  return answerArray("Actions", remoteCall("Actions", {}));
-}
-void QGraphicsWidget::setAttribute(Enum attribute, bool on) const {
-  remoteCall("SetAttribute", {Value(attribute), Value(on)});
-}
-bool QGraphicsWidget::testAttribute(Enum attribute) const {
-  return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(attribute)}));
-}
-int QGraphicsWidget::type() const {
-  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
-}
-QRectF QGraphicsWidget::boundingRect() const {
-  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
-}
-QPainterPath QGraphicsWidget::shape() const {
-  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
-}
-void QGraphicsWidget::connectGeometryChanged(std::function<void()> handler) const {
-  remoteConnect("ConnectGeometryChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
-}
-void QGraphicsWidget::disconnectGeometryChanged() const { remoteCall("DisconnectGeometryChanged", {}); }
-void QGraphicsWidget::connectLayoutChanged(std::function<void()> handler) const {
-  remoteConnect("ConnectLayoutChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
-}
-void QGraphicsWidget::disconnectLayoutChanged() const { remoteCall("DisconnectLayoutChanged", {}); }
-bool QGraphicsWidget::close() const {
-  return answerBool("Close", remoteCall("Close", {}));
-}
 
 QGridLayout QGridLayout::create(const QWidget* parent) {
   return QGridLayout(answerObject("widgets.NewQGridLayout", callStatic("widgets.NewQGridLayout", {objectArgument(parent)}), qt::QGridLayout::kindIndex));
@@ -332,11 +170,23 @@ void QGridLayout::setOriginCorner(Enum a0) const {
 std::int64_t QGridLayout::originCorner() const {
   return answerInteger("OriginCorner", remoteCall("OriginCorner", {}));
 }
+QLayoutItem QGridLayout::itemAt(int index) const {
+  return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(index))}), qt::QLayoutItem::kindIndex));
+}
+QLayoutItem QGridLayout::itemAtPosition(int row, int column) const {
+  return QLayoutItem(answerObject("ItemAtPosition", remoteCall("ItemAtPosition", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QLayoutItem::kindIndex));
+}
+QLayoutItem QGridLayout::takeAt(int index) const {
+  return QLayoutItem(answerObject("TakeAt", remoteCall("TakeAt", {Value(static_cast<std::int64_t>(index))}), qt::QLayoutItem::kindIndex));
+}
 int QGridLayout::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
 void QGridLayout::setGeometry(const QRect& a0) const {
   remoteCall("SetGeometry", {valueArgument(a0)});
+}
+void QGridLayout::addItem(const QLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Enum a5) const {
+  remoteCall("AddItem", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(a5)});
 }
 void QGridLayout::setDefaultPositioning(int n, Enum orient) const {
   remoteCall("SetDefaultPositioning", {Value(static_cast<std::int64_t>(n)), Value(orient)});
@@ -1828,8 +1678,14 @@ void QLayout::update() const {
 void QLayout::addWidget(const QWidget* w) const {
   remoteCall("AddWidget", {objectArgument(w)});
 }
+void QLayout::addItem(const QLayoutItem* a0) const {
+  remoteCall("AddItem", {objectArgument(a0)});
+}
 void QLayout::removeWidget(const QWidget* w) const {
   remoteCall("RemoveWidget", {objectArgument(w)});
+}
+void QLayout::removeItem(const QLayoutItem* a0) const {
+  remoteCall("RemoveItem", {objectArgument(a0)});
 }
 std::int64_t QLayout::expandingDirections() const {
   return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
@@ -1843,8 +1699,17 @@ QSize QLayout::maximumSize() const {
 void QLayout::setGeometry(const QRect& a0) const {
   remoteCall("SetGeometry", {valueArgument(a0)});
 }
+QLayoutItem QLayout::itemAt(int index) const {
+  return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(index))}), qt::QLayoutItem::kindIndex));
+}
+QLayoutItem QLayout::takeAt(int index) const {
+  return QLayoutItem(answerObject("TakeAt", remoteCall("TakeAt", {Value(static_cast<std::int64_t>(index))}), qt::QLayoutItem::kindIndex));
+}
 int QLayout::indexOf(const QWidget* a0) const {
   return static_cast<int>(answerInteger("IndexOf", remoteCall("IndexOf", {objectArgument(a0)})));
+}
+int QLayout::indexOf(const QLayoutItem* a0) const {
+  return static_cast<int>(answerInteger("IndexOf2", remoteCall("IndexOf2", {objectArgument(a0)})));
 }
 int QLayout::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
@@ -1854,6 +1719,9 @@ bool QLayout::isEmpty() const {
 }
 std::int64_t QLayout::controlTypes() const {
   return answerInteger("ControlTypes", remoteCall("ControlTypes", {}));
+}
+QLayoutItem QLayout::replaceWidget(const QWidget* from, const QWidget* to, Enum options) const {
+  return QLayoutItem(answerObject("ReplaceWidget", remoteCall("ReplaceWidget", {objectArgument(from), objectArgument(to), Value(options)}), qt::QLayoutItem::kindIndex));
 }
 int QLayout::totalHeightForWidth(int w) const {
   return static_cast<int>(answerInteger("TotalHeightForWidth", remoteCall("TotalHeightForWidth", {Value(static_cast<std::int64_t>(w))})));
@@ -1880,6 +1748,57 @@ QSize QLayout::closestAcceptableSize(const QWidget* w, const QSize& s) {
   return QSize(answerObject("widgets.QLayout_ClosestAcceptableSize", callStatic("widgets.QLayout_ClosestAcceptableSize", {objectArgument(w), valueArgument(s)}), qt::QSize::kindIndex));
 }
 
+QSize QLayoutItem::sizeHint() const {
+  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+}
+QSize QLayoutItem::minimumSize() const {
+  return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
+}
+QSize QLayoutItem::maximumSize() const {
+  return QSize(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSize::kindIndex));
+}
+std::int64_t QLayoutItem::expandingDirections() const {
+  return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
+}
+void QLayoutItem::setGeometry(const QRect& a0) const {
+  remoteCall("SetGeometry", {valueArgument(a0)});
+}
+QRect QLayoutItem::geometry() const {
+  return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
+}
+bool QLayoutItem::isEmpty() const {
+  return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
+}
+bool QLayoutItem::hasHeightForWidth() const {
+  return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
+}
+int QLayoutItem::heightForWidth(int a0) const {
+  return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(a0))})));
+}
+int QLayoutItem::minimumHeightForWidth(int a0) const {
+  return static_cast<int>(answerInteger("MinimumHeightForWidth", remoteCall("MinimumHeightForWidth", {Value(static_cast<std::int64_t>(a0))})));
+}
+void QLayoutItem::invalidate() const {
+  remoteCall("Invalidate", {});
+}
+QWidget QLayoutItem::widget() const {
+  return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
+}
+QLayout QLayoutItem::layout() const {
+  return QLayout(answerObject("Layout", remoteCall("Layout", {}), qt::QLayout::kindIndex));
+}
+QSpacerItem QLayoutItem::spacerItem() const {
+  return QSpacerItem(answerObject("SpacerItem", remoteCall("SpacerItem", {}), qt::QSpacerItem::kindIndex));
+}
+std::int64_t QLayoutItem::alignment() const {
+  return answerInteger("Alignment", remoteCall("Alignment", {}));
+}
+void QLayoutItem::setAlignment(Enum a) const {
+  remoteCall("SetAlignment", {Value(a)});
+}
+std::int64_t QLayoutItem::controlTypes() const {
+  return answerInteger("ControlTypes", remoteCall("ControlTypes", {}));
+}
 
 QLineEdit QLineEdit::create(const QWidget* parent) {
   return QLineEdit(answerObject("widgets.NewQLineEdit", callStatic("widgets.NewQLineEdit", {objectArgument(parent)}), qt::QLineEdit::kindIndex));
@@ -2120,6 +2039,98 @@ Value QLineEdit::inputMethodQuery(Enum property, const Value& argument) const {
   return remoteCall("InputMethodQuery2", {Value(property), Value(argument)});
 }
 
+QLineF QLineF::create() {
+  return QLineF(answerObject("core.NewQLineF", callStatic("core.NewQLineF", {}), qt::QLineF::kindIndex));
+}
+QLineF QLineF::create(const QPointF& pt1, const QPointF& pt2) {
+  return QLineF(answerObject("core.NewQLineF2", callStatic("core.NewQLineF2", {valueArgument(pt1), valueArgument(pt2)}), qt::QLineF::kindIndex));
+}
+QLineF QLineF::create(double x1, double y1, double x2, double y2) {
+  return QLineF(answerObject("core.NewQLineF3", callStatic("core.NewQLineF3", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))}), qt::QLineF::kindIndex));
+}
+QLineF QLineF::fromPolar(double length, double angle) {
+  return QLineF(answerObject("core.QLineF_FromPolar", callStatic("core.QLineF_FromPolar", {Value(static_cast<double>(length)), Value(static_cast<double>(angle))}), qt::QLineF::kindIndex));
+}
+bool QLineF::isNull() const {
+  return answerBool("IsNull", remoteCall("IsNull", {}));
+}
+QPointF QLineF::p1() const {
+  return QPointF(answerObject("P1", remoteCall("P1", {}), qt::QPointF::kindIndex));
+}
+QPointF QLineF::p2() const {
+  return QPointF(answerObject("P2", remoteCall("P2", {}), qt::QPointF::kindIndex));
+}
+double QLineF::x1() const {
+  return answerNumber("X1", remoteCall("X1", {}));
+}
+double QLineF::y1() const {
+  return answerNumber("Y1", remoteCall("Y1", {}));
+}
+double QLineF::x2() const {
+  return answerNumber("X2", remoteCall("X2", {}));
+}
+double QLineF::y2() const {
+  return answerNumber("Y2", remoteCall("Y2", {}));
+}
+double QLineF::dx() const {
+  return answerNumber("Dx", remoteCall("Dx", {}));
+}
+double QLineF::dy() const {
+  return answerNumber("Dy", remoteCall("Dy", {}));
+}
+double QLineF::length() const {
+  return answerNumber("Length", remoteCall("Length", {}));
+}
+void QLineF::setLength(double len) const {
+  remoteCall("SetLength", {Value(static_cast<double>(len))});
+}
+double QLineF::angle() const {
+  return answerNumber("Angle", remoteCall("Angle", {}));
+}
+void QLineF::setAngle(double angle) const {
+  remoteCall("SetAngle", {Value(static_cast<double>(angle))});
+}
+double QLineF::angleTo(const QLineF& l) const {
+  return answerNumber("AngleTo", remoteCall("AngleTo", {valueArgument(l)}));
+}
+QLineF QLineF::unitVector() const {
+  return QLineF(answerObject("UnitVector", remoteCall("UnitVector", {}), qt::QLineF::kindIndex));
+}
+QLineF QLineF::normalVector() const {
+  return QLineF(answerObject("NormalVector", remoteCall("NormalVector", {}), qt::QLineF::kindIndex));
+}
+QPointF QLineF::pointAt(double t) const {
+  return QPointF(answerObject("PointAt", remoteCall("PointAt", {Value(static_cast<double>(t))}), qt::QPointF::kindIndex));
+}
+void QLineF::translate(const QPointF& p) const {
+  remoteCall("Translate", {valueArgument(p)});
+}
+void QLineF::translate(double dx, double dy) const {
+  remoteCall("Translate2", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+}
+QLineF QLineF::translated(const QPointF& p) const {
+  return QLineF(answerObject("Translated", remoteCall("Translated", {valueArgument(p)}), qt::QLineF::kindIndex));
+}
+QLineF QLineF::translated(double dx, double dy) const {
+  return QLineF(answerObject("Translated2", remoteCall("Translated2", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QLineF::kindIndex));
+}
+QPointF QLineF::center() const {
+  return QPointF(answerObject("Center", remoteCall("Center", {}), qt::QPointF::kindIndex));
+}
+void QLineF::setP1(const QPointF& p1) const {
+  remoteCall("SetP1", {valueArgument(p1)});
+}
+void QLineF::setP2(const QPointF& p2) const {
+  remoteCall("SetP2", {valueArgument(p2)});
+}
+void QLineF::setPoints(const QPointF& p1, const QPointF& p2) const {
+  remoteCall("SetPoints", {valueArgument(p1), valueArgument(p2)});
+}
+void QLineF::setLine(double x1, double y1, double x2, double y2) const {
+  remoteCall("SetLine", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
+}
+void QLineF::destroy() const { remoteCall("DestroyQLineF", {}); }
+
 QListView QListView::create(const QWidget* parent) {
   return QListView(answerObject("widgets.NewQListView", callStatic("widgets.NewQListView", {objectArgument(parent)}), qt::QListView::kindIndex));
 }
@@ -2245,6 +2256,15 @@ QListWidget QListWidget::create(const QWidget* parent) {
 void QListWidget::setSelectionModel(const QItemSelectionModel* selectionModel) const {
   remoteCall("SetSelectionModel", {objectArgument(selectionModel)});
 }
+QListWidgetItem QListWidget::item(int row) const {
+  return QListWidgetItem(answerObject("Item", remoteCall("Item", {Value(static_cast<std::int64_t>(row))}), qt::QListWidgetItem::kindIndex));
+}
+int QListWidget::row(const QListWidgetItem* item) const {
+  return static_cast<int>(answerInteger("Row", remoteCall("Row", {objectArgument(item)})));
+}
+void QListWidget::insertItem(int row, const QListWidgetItem* item) const {
+  remoteCall("InsertItem", {Value(static_cast<std::int64_t>(row)), objectArgument(item)});
+}
 void QListWidget::insertItem(int row, std::string_view label) const {
   remoteCall("InsertItem2", {Value(static_cast<std::int64_t>(row)), Value(label)});
 }
@@ -2254,11 +2274,26 @@ void QListWidget::insertItems(int row, const std::vector<std::string>& labels) c
 void QListWidget::addItem(std::string_view label) const {
   remoteCall("AddItem", {Value(label)});
 }
+void QListWidget::addItem(const QListWidgetItem* item) const {
+  remoteCall("AddItem2", {objectArgument(item)});
+}
 void QListWidget::addItems(const std::vector<std::string>& labels) const {
   remoteCall("AddItems", {Value(labels)});
 }
+QListWidgetItem QListWidget::takeItem(int row) const {
+  return QListWidgetItem(answerObject("TakeItem", remoteCall("TakeItem", {Value(static_cast<std::int64_t>(row))}), qt::QListWidgetItem::kindIndex));
+}
 int QListWidget::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
+}
+QListWidgetItem QListWidget::currentItem() const {
+  return QListWidgetItem(answerObject("CurrentItem", remoteCall("CurrentItem", {}), qt::QListWidgetItem::kindIndex));
+}
+void QListWidget::setCurrentItem(const QListWidgetItem* item) const {
+  remoteCall("SetCurrentItem", {objectArgument(item)});
+}
+void QListWidget::setCurrentItem(const QListWidgetItem* item, Enum command) const {
+  remoteCall("SetCurrentItem2", {objectArgument(item), Value(command)});
 }
 int QListWidget::currentRow() const {
   return static_cast<int>(answerInteger("CurrentRow", remoteCall("CurrentRow", {})));
@@ -2269,6 +2304,15 @@ void QListWidget::setCurrentRow(int row) const {
 void QListWidget::setCurrentRow(int row, Enum command) const {
   remoteCall("SetCurrentRow2", {Value(static_cast<std::int64_t>(row)), Value(command)});
 }
+QListWidgetItem QListWidget::itemAt(const QPoint& p) const {
+  return QListWidgetItem(answerObject("ItemAt", remoteCall("ItemAt", {valueArgument(p)}), qt::QListWidgetItem::kindIndex));
+}
+QListWidgetItem QListWidget::itemAt(int x, int y) const {
+  return QListWidgetItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QListWidgetItem::kindIndex));
+}
+QRect QListWidget::visualItemRect(const QListWidgetItem* item) const {
+  return QRect(answerObject("VisualItemRect", remoteCall("VisualItemRect", {objectArgument(item)}), qt::QRect::kindIndex));
+}
 void QListWidget::sortItems(Enum order) const {
   remoteCall("SortItems", {Value(order)});
 }
@@ -2278,9 +2322,67 @@ void QListWidget::setSortingEnabled(bool enable) const {
 bool QListWidget::isSortingEnabled() const {
   return answerBool("IsSortingEnabled", remoteCall("IsSortingEnabled", {}));
 }
+void QListWidget::editItem(const QListWidgetItem* item) const {
+  remoteCall("EditItem", {objectArgument(item)});
+}
+void QListWidget::openPersistentEditor(const QListWidgetItem* item) const {
+  remoteCall("OpenPersistentEditor", {objectArgument(item)});
+}
+void QListWidget::closePersistentEditor(const QListWidgetItem* item) const {
+  remoteCall("ClosePersistentEditor", {objectArgument(item)});
+}
+bool QListWidget::isPersistentEditorOpen(const QListWidgetItem* item) const {
+  return answerBool("IsPersistentEditorOpen", remoteCall("IsPersistentEditorOpen", {objectArgument(item)}));
+}
+QWidget QListWidget::itemWidget(const QListWidgetItem* item) const {
+  return QWidget(answerObject("ItemWidget", remoteCall("ItemWidget", {objectArgument(item)}), qt::QWidget::kindIndex));
+}
+void QListWidget::setItemWidget(const QListWidgetItem* item, const QWidget* widget) const {
+  remoteCall("SetItemWidget", {objectArgument(item), objectArgument(widget)});
+}
+void QListWidget::removeItemWidget(const QListWidgetItem* item) const {
+  remoteCall("RemoveItemWidget", {objectArgument(item)});
+}
+Array QListWidget::selectedItems() const {
+  return answerArray("SelectedItems", remoteCall("SelectedItems", {}));
+}
+Array QListWidget::findItems(std::string_view text, Enum flags) const {
+  return answerArray("FindItems", remoteCall("FindItems", {Value(text), Value(flags)}));
+}
+void QListWidget::scrollToItem(const QListWidgetItem* item, Enum hint) const {
+  remoteCall("ScrollToItem", {objectArgument(item), Value(hint)});
+}
 void QListWidget::clear() const {
   remoteCall("Clear", {});
 }
+void QListWidget::connectItemPressed(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
+  remoteConnect("ConnectItemPressed", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
+}
+void QListWidget::disconnectItemPressed() const { remoteCall("DisconnectItemPressed", {}); }
+void QListWidget::connectItemClicked(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
+  remoteConnect("ConnectItemClicked", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
+}
+void QListWidget::disconnectItemClicked() const { remoteCall("DisconnectItemClicked", {}); }
+void QListWidget::connectItemDoubleClicked(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
+  remoteConnect("ConnectItemDoubleClicked", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
+}
+void QListWidget::disconnectItemDoubleClicked() const { remoteCall("DisconnectItemDoubleClicked", {}); }
+void QListWidget::connectItemActivated(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
+  remoteConnect("ConnectItemActivated", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
+}
+void QListWidget::disconnectItemActivated() const { remoteCall("DisconnectItemActivated", {}); }
+void QListWidget::connectItemEntered(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
+  remoteConnect("ConnectItemEntered", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
+}
+void QListWidget::disconnectItemEntered() const { remoteCall("DisconnectItemEntered", {}); }
+void QListWidget::connectItemChanged(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
+  remoteConnect("ConnectItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
+}
+void QListWidget::disconnectItemChanged() const { remoteCall("DisconnectItemChanged", {}); }
+void QListWidget::connectCurrentItemChanged(std::function<void(Proxy<qt::QListWidgetItem>, Proxy<qt::QListWidgetItem>)> handler) const {
+  remoteConnect("ConnectCurrentItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0, Proxy<qt::QListWidgetItem> a1) { runHandler([&] { h(a0, a1); }); }));
+}
+void QListWidget::disconnectCurrentItemChanged() const { remoteCall("DisconnectCurrentItemChanged", {}); }
 void QListWidget::connectCurrentTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectCurrentTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
@@ -2302,6 +2404,9 @@ QListWidgetItem QListWidgetItem::create(std::string_view text, const QListWidget
 }
 QListWidgetItem QListWidgetItem::create(const QIcon& icon, std::string_view text, const QListWidget* listview, int type) {
   return QListWidgetItem(answerObject("widgets.NewQListWidgetItem3", callStatic("widgets.NewQListWidgetItem3", {valueArgument(icon), Value(text), objectArgument(listview), Value(static_cast<std::int64_t>(type))}), qt::QListWidgetItem::kindIndex));
+}
+QListWidgetItem QListWidgetItem::clone() const {
+  return QListWidgetItem(answerObject("Clone", remoteCall("Clone", {}), qt::QListWidgetItem::kindIndex));
 }
 QListWidget QListWidgetItem::listWidget() const {
   return QListWidget(answerObject("ListWidget", remoteCall("ListWidget", {}), qt::QListWidget::kindIndex));
@@ -3436,5 +3541,43 @@ void QMessageBox::connectButtonClicked(std::function<void(Proxy<qt::QAbstractBut
   remoteConnect("ConnectButtonClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
 }
 void QMessageBox::disconnectButtonClicked() const { remoteCall("DisconnectButtonClicked", {}); }
+
+QMetaMethod QMetaMethod::create() {
+  return QMetaMethod(answerObject("core.NewQMetaMethod", callStatic("core.NewQMetaMethod", {}), qt::QMetaMethod::kindIndex));
+}
+Bytes QMetaMethod::methodSignature() const {
+  return answerBytes("MethodSignature", remoteCall("MethodSignature", {}));
+}
+Bytes QMetaMethod::name() const {
+  return answerBytes("Name", remoteCall("Name", {}));
+}
+int QMetaMethod::returnType() const {
+  return static_cast<int>(answerInteger("ReturnType", remoteCall("ReturnType", {})));
+}
+int QMetaMethod::parameterCount() const {
+  return static_cast<int>(answerInteger("ParameterCount", remoteCall("ParameterCount", {})));
+}
+int QMetaMethod::parameterType(int index) const {
+  return static_cast<int>(answerInteger("ParameterType", remoteCall("ParameterType", {Value(static_cast<std::int64_t>(index))})));
+}
+std::int64_t QMetaMethod::access() const {
+  return answerInteger("Access", remoteCall("Access", {}));
+}
+std::int64_t QMetaMethod::methodType() const {
+  return answerInteger("MethodType", remoteCall("MethodType", {}));
+}
+int QMetaMethod::attributes() const {
+  return static_cast<int>(answerInteger("Attributes", remoteCall("Attributes", {})));
+}
+int QMetaMethod::methodIndex() const {
+  return static_cast<int>(answerInteger("MethodIndex", remoteCall("MethodIndex", {})));
+}
+int QMetaMethod::revision() const {
+  return static_cast<int>(answerInteger("Revision", remoteCall("Revision", {})));
+}
+bool QMetaMethod::isValid() const {
+  return answerBool("IsValid", remoteCall("IsValid", {}));
+}
+void QMetaMethod::destroy() const { remoteCall("DestroyQMetaMethod", {}); }
 
 }  // namespace vorn

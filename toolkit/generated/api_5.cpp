@@ -16,6 +16,7 @@
 #include "vorn/qt/QMarginsF.h"
 #include "vorn/qt/QMenu.h"
 #include "vorn/qt/QMetaMethod.h"
+#include "vorn/qt/QMimeData.h"
 #include "vorn/qt/QModelIndex.h"
 #include "vorn/qt/QMouseEventTransition.h"
 #include "vorn/qt/QObject.h"
@@ -26,6 +27,7 @@
 #include "vorn/qt/QPainterPath.h"
 #include "vorn/qt/QPalette.h"
 #include "vorn/qt/QPanGesture.h"
+#include "vorn/qt/QPen.h"
 #include "vorn/qt/QPinchGesture.h"
 #include "vorn/qt/QPixmap.h"
 #include "vorn/qt/QPlainTextDocumentLayout.h"
@@ -64,43 +66,72 @@
 
 namespace vorn {
 
-QMetaMethod QMetaMethod::create() {
-  return QMetaMethod(answerObject("core.NewQMetaMethod", callStatic("core.NewQMetaMethod", {}), qt::QMetaMethod::kindIndex));
+QMimeData QMimeData::create() {
+  return QMimeData(answerObject("core.NewQMimeData", callStatic("core.NewQMimeData", {}), qt::QMimeData::kindIndex));
 }
-Bytes QMetaMethod::methodSignature() const {
-  return answerBytes("MethodSignature", remoteCall("MethodSignature", {}));
+Array QMimeData::urls() const {
+  return answerArray("Urls", remoteCall("Urls", {}));
 }
-Bytes QMetaMethod::name() const {
-  return answerBytes("Name", remoteCall("Name", {}));
+void QMimeData::setUrls(const Array& urls) const {
+  remoteCall("SetUrls", {Value(urls)});
 }
-int QMetaMethod::returnType() const {
-  return static_cast<int>(answerInteger("ReturnType", remoteCall("ReturnType", {})));
+bool QMimeData::hasUrls() const {
+  return answerBool("HasUrls", remoteCall("HasUrls", {}));
 }
-int QMetaMethod::parameterCount() const {
-  return static_cast<int>(answerInteger("ParameterCount", remoteCall("ParameterCount", {})));
+std::string QMimeData::text() const {
+  return answerText("Text", remoteCall("Text", {}));
 }
-int QMetaMethod::parameterType(int index) const {
-  return static_cast<int>(answerInteger("ParameterType", remoteCall("ParameterType", {Value(static_cast<std::int64_t>(index))})));
+void QMimeData::setText(std::string_view text) const {
+  remoteCall("SetText", {Value(text)});
 }
-std::int64_t QMetaMethod::access() const {
-  return answerInteger("Access", remoteCall("Access", {}));
+bool QMimeData::hasText() const {
+  return answerBool("HasText", remoteCall("HasText", {}));
 }
-std::int64_t QMetaMethod::methodType() const {
-  return answerInteger("MethodType", remoteCall("MethodType", {}));
+std::string QMimeData::html() const {
+  return answerText("Html", remoteCall("Html", {}));
 }
-int QMetaMethod::attributes() const {
-  return static_cast<int>(answerInteger("Attributes", remoteCall("Attributes", {})));
+void QMimeData::setHtml(std::string_view html) const {
+  remoteCall("SetHtml", {Value(html)});
 }
-int QMetaMethod::methodIndex() const {
-  return static_cast<int>(answerInteger("MethodIndex", remoteCall("MethodIndex", {})));
+bool QMimeData::hasHtml() const {
+  return answerBool("HasHtml", remoteCall("HasHtml", {}));
 }
-int QMetaMethod::revision() const {
-  return static_cast<int>(answerInteger("Revision", remoteCall("Revision", {})));
+Value QMimeData::imageData() const {
+  return remoteCall("ImageData", {});
 }
-bool QMetaMethod::isValid() const {
-  return answerBool("IsValid", remoteCall("IsValid", {}));
+void QMimeData::setImageData(const Value& image) const {
+  remoteCall("SetImageData", {Value(image)});
 }
-void QMetaMethod::destroy() const { remoteCall("DestroyQMetaMethod", {}); }
+bool QMimeData::hasImage() const {
+  return answerBool("HasImage", remoteCall("HasImage", {}));
+}
+Value QMimeData::colorData() const {
+  return remoteCall("ColorData", {});
+}
+void QMimeData::setColorData(const Value& color) const {
+  remoteCall("SetColorData", {Value(color)});
+}
+bool QMimeData::hasColor() const {
+  return answerBool("HasColor", remoteCall("HasColor", {}));
+}
+Bytes QMimeData::data(std::string_view mimetype) const {
+  return answerBytes("Data", remoteCall("Data", {Value(mimetype)}));
+}
+void QMimeData::setData(std::string_view mimetype, const Bytes& data) const {
+  remoteCall("SetData", {Value(mimetype), Value(data)});
+}
+void QMimeData::removeFormat(std::string_view mimetype) const {
+  remoteCall("RemoveFormat", {Value(mimetype)});
+}
+bool QMimeData::hasFormat(std::string_view mimetype) const {
+  return answerBool("HasFormat", remoteCall("HasFormat", {Value(mimetype)}));
+}
+std::vector<std::string> QMimeData::formats() const {
+  return answerTexts("Formats", remoteCall("Formats", {}));
+}
+void QMimeData::clear() const {
+  remoteCall("Clear", {});
+}
 
 QModelIndex QModelIndex::create() {
   return QModelIndex(answerObject("core.NewQModelIndex", callStatic("core.NewQModelIndex", {}), qt::QModelIndex::kindIndex));
@@ -688,6 +719,92 @@ void QPanGesture::setOffset(const QPointF& value) const {
 void QPanGesture::setAcceleration(double value) const {
   remoteCall("SetAcceleration", {Value(static_cast<double>(value))});
 }
+
+QPen QPen::create() {
+  return QPen(answerObject("gui.NewQPen", callStatic("gui.NewQPen", {}), qt::QPen::kindIndex));
+}
+QPen QPen::create(Enum a0) {
+  return QPen(answerObject("gui.NewQPen2", callStatic("gui.NewQPen2", {Value(a0)}), qt::QPen::kindIndex));
+}
+QPen QPen::create(const QColor& color) {
+  return QPen(answerObject("gui.NewQPen3", callStatic("gui.NewQPen3", {valueArgument(color)}), qt::QPen::kindIndex));
+}
+QPen QPen::create(const QBrush& brush, double width, Enum s, Enum c, Enum j) {
+  return QPen(answerObject("gui.NewQPen4", callStatic("gui.NewQPen4", {valueArgument(brush), Value(static_cast<double>(width)), Value(s), Value(c), Value(j)}), qt::QPen::kindIndex));
+}
+std::int64_t QPen::style() const {
+  return answerInteger("Style", remoteCall("Style", {}));
+}
+void QPen::setStyle(Enum a0) const {
+  remoteCall("SetStyle", {Value(a0)});
+}
+Array QPen::dashPattern() const {
+  return answerArray("DashPattern", remoteCall("DashPattern", {}));
+}
+void QPen::setDashPattern(const Array& pattern) const {
+  remoteCall("SetDashPattern", {Value(pattern)});
+}
+double QPen::dashOffset() const {
+  return answerNumber("DashOffset", remoteCall("DashOffset", {}));
+}
+void QPen::setDashOffset(double doffset) const {
+  remoteCall("SetDashOffset", {Value(static_cast<double>(doffset))});
+}
+double QPen::miterLimit() const {
+  return answerNumber("MiterLimit", remoteCall("MiterLimit", {}));
+}
+void QPen::setMiterLimit(double limit) const {
+  remoteCall("SetMiterLimit", {Value(static_cast<double>(limit))});
+}
+double QPen::widthF() const {
+  return answerNumber("WidthF", remoteCall("WidthF", {}));
+}
+void QPen::setWidthF(double width) const {
+  remoteCall("SetWidthF", {Value(static_cast<double>(width))});
+}
+int QPen::width() const {
+  return static_cast<int>(answerInteger("Width", remoteCall("Width", {})));
+}
+void QPen::setWidth(int width) const {
+  remoteCall("SetWidth", {Value(static_cast<std::int64_t>(width))});
+}
+QColor QPen::color() const {
+  return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
+}
+void QPen::setColor(const QColor& color) const {
+  remoteCall("SetColor", {valueArgument(color)});
+}
+QBrush QPen::brush() const {
+  return QBrush(answerObject("Brush", remoteCall("Brush", {}), qt::QBrush::kindIndex));
+}
+void QPen::setBrush(const QBrush& brush) const {
+  remoteCall("SetBrush", {valueArgument(brush)});
+}
+bool QPen::isSolid() const {
+  return answerBool("IsSolid", remoteCall("IsSolid", {}));
+}
+std::int64_t QPen::capStyle() const {
+  return answerInteger("CapStyle", remoteCall("CapStyle", {}));
+}
+void QPen::setCapStyle(Enum pcs) const {
+  remoteCall("SetCapStyle", {Value(pcs)});
+}
+std::int64_t QPen::joinStyle() const {
+  return answerInteger("JoinStyle", remoteCall("JoinStyle", {}));
+}
+void QPen::setJoinStyle(Enum pcs) const {
+  remoteCall("SetJoinStyle", {Value(pcs)});
+}
+bool QPen::isCosmetic() const {
+  return answerBool("IsCosmetic", remoteCall("IsCosmetic", {}));
+}
+void QPen::setCosmetic(bool cosmetic) const {
+  remoteCall("SetCosmetic", {Value(cosmetic)});
+}
+bool QPen::isDetached() const {
+  return answerBool("IsDetached", remoteCall("IsDetached", {}));
+}
+void QPen::destroy() const { remoteCall("DestroyQPen", {}); }
 
 QPinchGesture QPinchGesture::create(const QObject* parent) {
   return QPinchGesture(answerObject("widgets.NewQPinchGesture", callStatic("widgets.NewQPinchGesture", {objectArgument(parent)}), qt::QPinchGesture::kindIndex));

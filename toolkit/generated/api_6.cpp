@@ -9,6 +9,7 @@
 #include "vorn/qt/QFontMetrics.h"
 #include "vorn/qt/QKeySequence.h"
 #include "vorn/qt/QLayout.h"
+#include "vorn/qt/QLayoutItem.h"
 #include "vorn/qt/QMargins.h"
 #include "vorn/qt/QMarginsF.h"
 #include "vorn/qt/QObject.h"
@@ -52,6 +53,7 @@
 #include "vorn/qt/QStyleOptionHeader.h"
 #include "vorn/qt/QStyleOptionMenuItem.h"
 #include "vorn/qt/QStyleOptionProgressBar.h"
+#include "vorn/qt/QStyleOptionRubberBand.h"
 #include "vorn/qt/QTransform.h"
 #include "vorn/qt/QWidget.h"
 
@@ -466,10 +468,12 @@ void QSpacerItem::setGeometry(const QRect& a0) const {
 QRect QSpacerItem::geometry() const {
   return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
 }
+QSpacerItem QSpacerItem::spacerItem() const {
+  return QSpacerItem(answerObject("SpacerItem", remoteCall("SpacerItem", {}), qt::QSpacerItem::kindIndex));
+}
 QSizePolicy QSpacerItem::sizePolicy() const {
   return QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex));
 }
-void QSpacerItem::destroy() const { remoteCall("DestroyQSpacerItem", {}); }
 
 QSpinBox QSpinBox::create(const QWidget* parent) {
   return QSpinBox(answerObject("widgets.NewQSpinBox", callStatic("widgets.NewQSpinBox", {objectArgument(parent)}), qt::QSpinBox::kindIndex));
@@ -707,11 +711,20 @@ std::int64_t QStackedLayout::stackingMode() const {
 void QStackedLayout::setStackingMode(Enum stackingMode) const {
   remoteCall("SetStackingMode", {Value(stackingMode)});
 }
+void QStackedLayout::addItem(const QLayoutItem* item) const {
+  remoteCall("AddItem", {objectArgument(item)});
+}
 QSize QStackedLayout::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
 QSize QStackedLayout::minimumSize() const {
   return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
+}
+QLayoutItem QStackedLayout::itemAt(int a0) const {
+  return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(a0))}), qt::QLayoutItem::kindIndex));
+}
+QLayoutItem QStackedLayout::takeAt(int a0) const {
+  return QLayoutItem(answerObject("TakeAt", remoteCall("TakeAt", {Value(static_cast<std::int64_t>(a0))}), qt::QLayoutItem::kindIndex));
 }
 void QStackedLayout::setGeometry(const QRect& rect) const {
   remoteCall("SetGeometry", {valueArgument(rect)});
@@ -1139,5 +1152,10 @@ QStyleOptionProgressBar QStyleOptionProgressBar::create() {
   return QStyleOptionProgressBar(answerObject("widgets.NewQStyleOptionProgressBar", callStatic("widgets.NewQStyleOptionProgressBar", {}), qt::QStyleOptionProgressBar::kindIndex));
 }
 void QStyleOptionProgressBar::destroy() const { remoteCall("DestroyQStyleOptionProgressBar", {}); }
+
+QStyleOptionRubberBand QStyleOptionRubberBand::create() {
+  return QStyleOptionRubberBand(answerObject("widgets.NewQStyleOptionRubberBand", callStatic("widgets.NewQStyleOptionRubberBand", {}), qt::QStyleOptionRubberBand::kindIndex));
+}
+void QStyleOptionRubberBand::destroy() const { remoteCall("DestroyQStyleOptionRubberBand", {}); }
 
 }  // namespace vorn

@@ -15,6 +15,7 @@
 #include "vorn/qt/QMenu.h"
 #include "vorn/qt/QModelIndex.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QPen.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QRect.h"
@@ -22,7 +23,6 @@
 #include "vorn/qt/QRegularExpression.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QSizeF.h"
-#include "vorn/qt/QStyleOptionRubberBand.h"
 #include "vorn/qt/QStyleOptionSizeGrip.h"
 #include "vorn/qt/QStyleOptionSlider.h"
 #include "vorn/qt/QStyleOptionSpinBox.h"
@@ -61,11 +61,6 @@
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
-
-QStyleOptionRubberBand QStyleOptionRubberBand::create() {
-  return QStyleOptionRubberBand(answerObject("widgets.NewQStyleOptionRubberBand", callStatic("widgets.NewQStyleOptionRubberBand", {}), qt::QStyleOptionRubberBand::kindIndex));
-}
-void QStyleOptionRubberBand::destroy() const { remoteCall("DestroyQStyleOptionRubberBand", {}); }
 
 QStyleOptionSizeGrip QStyleOptionSizeGrip::create() {
   return QStyleOptionSizeGrip(answerObject("widgets.NewQStyleOptionSizeGrip", callStatic("widgets.NewQStyleOptionSizeGrip", {}), qt::QStyleOptionSizeGrip::kindIndex));
@@ -880,6 +875,39 @@ void QTableWidget::setColumnCount(int columns) const {
 int QTableWidget::columnCount() const {
   return static_cast<int>(answerInteger("ColumnCount", remoteCall("ColumnCount", {})));
 }
+int QTableWidget::row(const QTableWidgetItem* item) const {
+  return static_cast<int>(answerInteger("Row", remoteCall("Row", {objectArgument(item)})));
+}
+int QTableWidget::column(const QTableWidgetItem* item) const {
+  return static_cast<int>(answerInteger("Column", remoteCall("Column", {objectArgument(item)})));
+}
+QTableWidgetItem QTableWidget::item(int row, int column) const {
+  return QTableWidgetItem(answerObject("Item", remoteCall("Item", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QTableWidgetItem::kindIndex));
+}
+void QTableWidget::setItem(int row, int column, const QTableWidgetItem* item) const {
+  remoteCall("SetItem", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), objectArgument(item)});
+}
+QTableWidgetItem QTableWidget::takeItem(int row, int column) const {
+  return QTableWidgetItem(answerObject("TakeItem", remoteCall("TakeItem", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QTableWidgetItem::kindIndex));
+}
+QTableWidgetItem QTableWidget::verticalHeaderItem(int row) const {
+  return QTableWidgetItem(answerObject("VerticalHeaderItem", remoteCall("VerticalHeaderItem", {Value(static_cast<std::int64_t>(row))}), qt::QTableWidgetItem::kindIndex));
+}
+void QTableWidget::setVerticalHeaderItem(int row, const QTableWidgetItem* item) const {
+  remoteCall("SetVerticalHeaderItem", {Value(static_cast<std::int64_t>(row)), objectArgument(item)});
+}
+QTableWidgetItem QTableWidget::takeVerticalHeaderItem(int row) const {
+  return QTableWidgetItem(answerObject("TakeVerticalHeaderItem", remoteCall("TakeVerticalHeaderItem", {Value(static_cast<std::int64_t>(row))}), qt::QTableWidgetItem::kindIndex));
+}
+QTableWidgetItem QTableWidget::horizontalHeaderItem(int column) const {
+  return QTableWidgetItem(answerObject("HorizontalHeaderItem", remoteCall("HorizontalHeaderItem", {Value(static_cast<std::int64_t>(column))}), qt::QTableWidgetItem::kindIndex));
+}
+void QTableWidget::setHorizontalHeaderItem(int column, const QTableWidgetItem* item) const {
+  remoteCall("SetHorizontalHeaderItem", {Value(static_cast<std::int64_t>(column)), objectArgument(item)});
+}
+QTableWidgetItem QTableWidget::takeHorizontalHeaderItem(int column) const {
+  return QTableWidgetItem(answerObject("TakeHorizontalHeaderItem", remoteCall("TakeHorizontalHeaderItem", {Value(static_cast<std::int64_t>(column))}), qt::QTableWidgetItem::kindIndex));
+}
 void QTableWidget::setVerticalHeaderLabels(const std::vector<std::string>& labels) const {
   remoteCall("SetVerticalHeaderLabels", {Value(labels)});
 }
@@ -891,6 +919,15 @@ int QTableWidget::currentRow() const {
 }
 int QTableWidget::currentColumn() const {
   return static_cast<int>(answerInteger("CurrentColumn", remoteCall("CurrentColumn", {})));
+}
+QTableWidgetItem QTableWidget::currentItem() const {
+  return QTableWidgetItem(answerObject("CurrentItem", remoteCall("CurrentItem", {}), qt::QTableWidgetItem::kindIndex));
+}
+void QTableWidget::setCurrentItem(const QTableWidgetItem* item) const {
+  remoteCall("SetCurrentItem", {objectArgument(item)});
+}
+void QTableWidget::setCurrentItem(const QTableWidgetItem* item, Enum command) const {
+  remoteCall("SetCurrentItem2", {objectArgument(item), Value(command)});
 }
 void QTableWidget::setCurrentCell(int row, int column) const {
   remoteCall("SetCurrentCell", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))});
@@ -907,6 +944,18 @@ void QTableWidget::setSortingEnabled(bool enable) const {
 bool QTableWidget::isSortingEnabled() const {
   return answerBool("IsSortingEnabled", remoteCall("IsSortingEnabled", {}));
 }
+void QTableWidget::editItem(const QTableWidgetItem* item) const {
+  remoteCall("EditItem", {objectArgument(item)});
+}
+void QTableWidget::openPersistentEditor(const QTableWidgetItem* item) const {
+  remoteCall("OpenPersistentEditor", {objectArgument(item)});
+}
+void QTableWidget::closePersistentEditor(const QTableWidgetItem* item) const {
+  remoteCall("ClosePersistentEditor", {objectArgument(item)});
+}
+bool QTableWidget::isPersistentEditorOpen(const QTableWidgetItem* item) const {
+  return answerBool("IsPersistentEditorOpen", remoteCall("IsPersistentEditorOpen", {objectArgument(item)}));
+}
 QWidget QTableWidget::cellWidget(int row, int column) const {
   return QWidget(answerObject("CellWidget", remoteCall("CellWidget", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QWidget::kindIndex));
 }
@@ -922,11 +971,29 @@ void QTableWidget::setRangeSelected(const QTableWidgetSelectionRange& range, boo
 Array QTableWidget::selectedRanges() const {
   return answerArray("SelectedRanges", remoteCall("SelectedRanges", {}));
 }
+Array QTableWidget::selectedItems() const {
+  return answerArray("SelectedItems", remoteCall("SelectedItems", {}));
+}
+Array QTableWidget::findItems(std::string_view text, Enum flags) const {
+  return answerArray("FindItems", remoteCall("FindItems", {Value(text), Value(flags)}));
+}
 int QTableWidget::visualRow(int logicalRow) const {
   return static_cast<int>(answerInteger("VisualRow", remoteCall("VisualRow", {Value(static_cast<std::int64_t>(logicalRow))})));
 }
 int QTableWidget::visualColumn(int logicalColumn) const {
   return static_cast<int>(answerInteger("VisualColumn", remoteCall("VisualColumn", {Value(static_cast<std::int64_t>(logicalColumn))})));
+}
+QTableWidgetItem QTableWidget::itemAt(const QPoint& p) const {
+  return QTableWidgetItem(answerObject("ItemAt", remoteCall("ItemAt", {valueArgument(p)}), qt::QTableWidgetItem::kindIndex));
+}
+QTableWidgetItem QTableWidget::itemAt(int x, int y) const {
+  return QTableWidgetItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QTableWidgetItem::kindIndex));
+}
+QRect QTableWidget::visualItemRect(const QTableWidgetItem* item) const {
+  return QRect(answerObject("VisualItemRect", remoteCall("VisualItemRect", {objectArgument(item)}), qt::QRect::kindIndex));
+}
+void QTableWidget::scrollToItem(const QTableWidgetItem* item, Enum hint) const {
+  remoteCall("ScrollToItem", {objectArgument(item), Value(hint)});
 }
 void QTableWidget::insertRow(int row) const {
   remoteCall("InsertRow", {Value(static_cast<std::int64_t>(row))});
@@ -946,6 +1013,34 @@ void QTableWidget::clear() const {
 void QTableWidget::clearContents() const {
   remoteCall("ClearContents", {});
 }
+void QTableWidget::connectItemPressed(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
+  remoteConnect("ConnectItemPressed", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
+}
+void QTableWidget::disconnectItemPressed() const { remoteCall("DisconnectItemPressed", {}); }
+void QTableWidget::connectItemClicked(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
+  remoteConnect("ConnectItemClicked", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
+}
+void QTableWidget::disconnectItemClicked() const { remoteCall("DisconnectItemClicked", {}); }
+void QTableWidget::connectItemDoubleClicked(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
+  remoteConnect("ConnectItemDoubleClicked", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
+}
+void QTableWidget::disconnectItemDoubleClicked() const { remoteCall("DisconnectItemDoubleClicked", {}); }
+void QTableWidget::connectItemActivated(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
+  remoteConnect("ConnectItemActivated", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
+}
+void QTableWidget::disconnectItemActivated() const { remoteCall("DisconnectItemActivated", {}); }
+void QTableWidget::connectItemEntered(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
+  remoteConnect("ConnectItemEntered", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
+}
+void QTableWidget::disconnectItemEntered() const { remoteCall("DisconnectItemEntered", {}); }
+void QTableWidget::connectItemChanged(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
+  remoteConnect("ConnectItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
+}
+void QTableWidget::disconnectItemChanged() const { remoteCall("DisconnectItemChanged", {}); }
+void QTableWidget::connectCurrentItemChanged(std::function<void(Proxy<qt::QTableWidgetItem>, Proxy<qt::QTableWidgetItem>)> handler) const {
+  remoteConnect("ConnectCurrentItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0, Proxy<qt::QTableWidgetItem> a1) { runHandler([&] { h(a0, a1); }); }));
+}
+void QTableWidget::disconnectCurrentItemChanged() const { remoteCall("DisconnectCurrentItemChanged", {}); }
 void QTableWidget::connectItemSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectItemSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
@@ -987,6 +1082,9 @@ QTableWidgetItem QTableWidgetItem::create(std::string_view text, int type) {
 }
 QTableWidgetItem QTableWidgetItem::create(const QIcon& icon, std::string_view text, int type) {
   return QTableWidgetItem(answerObject("widgets.NewQTableWidgetItem3", callStatic("widgets.NewQTableWidgetItem3", {valueArgument(icon), Value(text), Value(static_cast<std::int64_t>(type))}), qt::QTableWidgetItem::kindIndex));
+}
+QTableWidgetItem QTableWidgetItem::clone() const {
+  return QTableWidgetItem(answerObject("Clone", remoteCall("Clone", {}), qt::QTableWidgetItem::kindIndex));
 }
 QTableWidget QTableWidgetItem::tableWidget() const {
   return QTableWidget(answerObject("TableWidget", remoteCall("TableWidget", {}), qt::QTableWidget::kindIndex));
@@ -1361,6 +1459,12 @@ void QTextCharFormat::setVerticalAlignment(Enum alignment) const {
 }
 std::int64_t QTextCharFormat::verticalAlignment() const {
   return answerInteger("VerticalAlignment", remoteCall("VerticalAlignment", {}));
+}
+void QTextCharFormat::setTextOutline(const QPen& pen) const {
+  remoteCall("SetTextOutline", {valueArgument(pen)});
+}
+QPen QTextCharFormat::textOutline() const {
+  return QPen(answerObject("TextOutline", remoteCall("TextOutline", {}), qt::QPen::kindIndex));
 }
 void QTextCharFormat::setToolTip(std::string_view tip) const {
   remoteCall("SetToolTip", {Value(tip)});
@@ -2174,6 +2278,9 @@ std::string QTextFormat::stringProperty(int propertyId) const {
 QColor QTextFormat::colorProperty(int propertyId) const {
   return QColor(answerObject("ColorProperty", remoteCall("ColorProperty", {Value(static_cast<std::int64_t>(propertyId))}), qt::QColor::kindIndex));
 }
+QPen QTextFormat::penProperty(int propertyId) const {
+  return QPen(answerObject("PenProperty", remoteCall("PenProperty", {Value(static_cast<std::int64_t>(propertyId))}), qt::QPen::kindIndex));
+}
 QBrush QTextFormat::brushProperty(int propertyId) const {
   return QBrush(answerObject("BrushProperty", remoteCall("BrushProperty", {Value(static_cast<std::int64_t>(propertyId))}), qt::QBrush::kindIndex));
 }
@@ -2241,5 +2348,40 @@ void QTextFormat::clearForeground() const {
   remoteCall("ClearForeground", {});
 }
 void QTextFormat::destroy() const { remoteCall("DestroyQTextFormat", {}); }
+
+QTextFrame QTextFrame::create(const QTextDocument* doc) {
+  return QTextFrame(answerObject("gui.NewQTextFrame", callStatic("gui.NewQTextFrame", {objectArgument(doc)}), qt::QTextFrame::kindIndex));
+}
+QTextCursor QTextFrame::firstCursorPosition() const {
+  return QTextCursor(answerObject("FirstCursorPosition", remoteCall("FirstCursorPosition", {}), qt::QTextCursor::kindIndex));
+}
+QTextCursor QTextFrame::lastCursorPosition() const {
+  return QTextCursor(answerObject("LastCursorPosition", remoteCall("LastCursorPosition", {}), qt::QTextCursor::kindIndex));
+}
+int QTextFrame::firstPosition() const {
+  return static_cast<int>(answerInteger("FirstPosition", remoteCall("FirstPosition", {})));
+}
+int QTextFrame::lastPosition() const {
+  return static_cast<int>(answerInteger("LastPosition", remoteCall("LastPosition", {})));
+}
+Array QTextFrame::childFrames() const {
+  return answerArray("ChildFrames", remoteCall("ChildFrames", {}));
+}
+QTextFrame QTextFrame::parentFrame() const {
+  return QTextFrame(answerObject("ParentFrame", remoteCall("ParentFrame", {}), qt::QTextFrame::kindIndex));
+}
+
+QTextFormat QTextObject::format() const {
+  return QTextFormat(answerObject("Format", remoteCall("Format", {}), qt::QTextFormat::kindIndex));
+}
+int QTextObject::formatIndex() const {
+  return static_cast<int>(answerInteger("FormatIndex", remoteCall("FormatIndex", {})));
+}
+QTextDocument QTextObject::document() const {
+  return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
+}
+int QTextObject::objectIndex() const {
+  return static_cast<int>(answerInteger("ObjectIndex", remoteCall("ObjectIndex", {})));
+}
 
 }  // namespace vorn

@@ -18,6 +18,7 @@
 #include "vorn/qt/QItemSelectionModel.h"
 #include "vorn/qt/QKeySequence.h"
 #include "vorn/qt/QLayout.h"
+#include "vorn/qt/QLineF.h"
 #include "vorn/qt/QLocale.h"
 #include "vorn/qt/QMargins.h"
 #include "vorn/qt/QMenu.h"
@@ -38,11 +39,6 @@
 #include "vorn/qt/QSizePolicy.h"
 #include "vorn/qt/QStyle.h"
 #include "vorn/qt/QSurfaceFormat.h"
-#include "vorn/qt/QTextCursor.h"
-#include "vorn/qt/QTextDocument.h"
-#include "vorn/qt/QTextFormat.h"
-#include "vorn/qt/QTextFrame.h"
-#include "vorn/qt/QTextObject.h"
 #include "vorn/qt/QTileRules.h"
 #include "vorn/qt/QTime.h"
 #include "vorn/qt/QTimeEdit.h"
@@ -76,41 +72,6 @@
 #include "vorn/qt/QWizardPage.h"
 
 namespace vorn {
-
-QTextFrame QTextFrame::create(const QTextDocument* doc) {
-  return QTextFrame(answerObject("gui.NewQTextFrame", callStatic("gui.NewQTextFrame", {objectArgument(doc)}), qt::QTextFrame::kindIndex));
-}
-QTextCursor QTextFrame::firstCursorPosition() const {
-  return QTextCursor(answerObject("FirstCursorPosition", remoteCall("FirstCursorPosition", {}), qt::QTextCursor::kindIndex));
-}
-QTextCursor QTextFrame::lastCursorPosition() const {
-  return QTextCursor(answerObject("LastCursorPosition", remoteCall("LastCursorPosition", {}), qt::QTextCursor::kindIndex));
-}
-int QTextFrame::firstPosition() const {
-  return static_cast<int>(answerInteger("FirstPosition", remoteCall("FirstPosition", {})));
-}
-int QTextFrame::lastPosition() const {
-  return static_cast<int>(answerInteger("LastPosition", remoteCall("LastPosition", {})));
-}
-Array QTextFrame::childFrames() const {
-  return answerArray("ChildFrames", remoteCall("ChildFrames", {}));
-}
-QTextFrame QTextFrame::parentFrame() const {
-  return QTextFrame(answerObject("ParentFrame", remoteCall("ParentFrame", {}), qt::QTextFrame::kindIndex));
-}
-
-QTextFormat QTextObject::format() const {
-  return QTextFormat(answerObject("Format", remoteCall("Format", {}), qt::QTextFormat::kindIndex));
-}
-int QTextObject::formatIndex() const {
-  return static_cast<int>(answerInteger("FormatIndex", remoteCall("FormatIndex", {})));
-}
-QTextDocument QTextObject::document() const {
-  return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
-}
-int QTextObject::objectIndex() const {
-  return static_cast<int>(answerInteger("ObjectIndex", remoteCall("ObjectIndex", {})));
-}
 
 QTileRules QTileRules::create(Enum horizontalRule, Enum verticalRule) {
   return QTileRules(answerObject("widgets.NewQTileRules", callStatic("widgets.NewQTileRules", {Value(horizontalRule), Value(verticalRule)}), qt::QTileRules::kindIndex));
@@ -707,6 +668,9 @@ QPoint QTransform::map(const QPoint& p) const {
 QPointF QTransform::map(const QPointF& p) const {
   return QPointF(answerObject("Map2", remoteCall("Map2", {valueArgument(p)}), qt::QPointF::kindIndex));
 }
+QLineF QTransform::map(const QLineF& l) const {
+  return QLineF(answerObject("Map4", remoteCall("Map4", {valueArgument(l)}), qt::QLineF::kindIndex));
+}
 QPolygonF QTransform::map(const QPolygonF& a) const {
   return QPolygonF(answerObject("Map5", remoteCall("Map5", {valueArgument(a)}), qt::QPolygonF::kindIndex));
 }
@@ -943,8 +907,38 @@ int QTreeWidget::columnCount() const {
 void QTreeWidget::setColumnCount(int columns) const {
   remoteCall("SetColumnCount", {Value(static_cast<std::int64_t>(columns))});
 }
+QTreeWidgetItem QTreeWidget::invisibleRootItem() const {
+  return QTreeWidgetItem(answerObject("InvisibleRootItem", remoteCall("InvisibleRootItem", {}), qt::QTreeWidgetItem::kindIndex));
+}
+QTreeWidgetItem QTreeWidget::topLevelItem(int index) const {
+  return QTreeWidgetItem(answerObject("TopLevelItem", remoteCall("TopLevelItem", {Value(static_cast<std::int64_t>(index))}), qt::QTreeWidgetItem::kindIndex));
+}
 int QTreeWidget::topLevelItemCount() const {
   return static_cast<int>(answerInteger("TopLevelItemCount", remoteCall("TopLevelItemCount", {})));
+}
+void QTreeWidget::insertTopLevelItem(int index, const QTreeWidgetItem* item) const {
+  remoteCall("InsertTopLevelItem", {Value(static_cast<std::int64_t>(index)), objectArgument(item)});
+}
+void QTreeWidget::addTopLevelItem(const QTreeWidgetItem* item) const {
+  remoteCall("AddTopLevelItem", {objectArgument(item)});
+}
+QTreeWidgetItem QTreeWidget::takeTopLevelItem(int index) const {
+  return QTreeWidgetItem(answerObject("TakeTopLevelItem", remoteCall("TakeTopLevelItem", {Value(static_cast<std::int64_t>(index))}), qt::QTreeWidgetItem::kindIndex));
+}
+int QTreeWidget::indexOfTopLevelItem(const QTreeWidgetItem* item) const {
+  return static_cast<int>(answerInteger("IndexOfTopLevelItem", remoteCall("IndexOfTopLevelItem", {objectArgument(item)})));
+}
+void QTreeWidget::insertTopLevelItems(int index, const Array& items) const {
+  remoteCall("InsertTopLevelItems", {Value(static_cast<std::int64_t>(index)), Value(items)});
+}
+void QTreeWidget::addTopLevelItems(const Array& items) const {
+  remoteCall("AddTopLevelItems", {Value(items)});
+}
+QTreeWidgetItem QTreeWidget::headerItem() const {
+  return QTreeWidgetItem(answerObject("HeaderItem", remoteCall("HeaderItem", {}), qt::QTreeWidgetItem::kindIndex));
+}
+void QTreeWidget::setHeaderItem(const QTreeWidgetItem* item) const {
+  remoteCall("SetHeaderItem", {objectArgument(item)});
 }
 void QTreeWidget::setHeaderLabels(const std::vector<std::string>& labels) const {
   remoteCall("SetHeaderLabels", {Value(labels)});
@@ -952,8 +946,29 @@ void QTreeWidget::setHeaderLabels(const std::vector<std::string>& labels) const 
 void QTreeWidget::setHeaderLabel(std::string_view label) const {
   remoteCall("SetHeaderLabel", {Value(label)});
 }
+QTreeWidgetItem QTreeWidget::currentItem() const {
+  return QTreeWidgetItem(answerObject("CurrentItem", remoteCall("CurrentItem", {}), qt::QTreeWidgetItem::kindIndex));
+}
 int QTreeWidget::currentColumn() const {
   return static_cast<int>(answerInteger("CurrentColumn", remoteCall("CurrentColumn", {})));
+}
+void QTreeWidget::setCurrentItem(const QTreeWidgetItem* item) const {
+  remoteCall("SetCurrentItem", {objectArgument(item)});
+}
+void QTreeWidget::setCurrentItem(const QTreeWidgetItem* item, int column) const {
+  remoteCall("SetCurrentItem2", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
+}
+void QTreeWidget::setCurrentItem(const QTreeWidgetItem* item, int column, Enum command) const {
+  remoteCall("SetCurrentItem3", {objectArgument(item), Value(static_cast<std::int64_t>(column)), Value(command)});
+}
+QTreeWidgetItem QTreeWidget::itemAt(const QPoint& p) const {
+  return QTreeWidgetItem(answerObject("ItemAt", remoteCall("ItemAt", {valueArgument(p)}), qt::QTreeWidgetItem::kindIndex));
+}
+QTreeWidgetItem QTreeWidget::itemAt(int x, int y) const {
+  return QTreeWidgetItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QTreeWidgetItem::kindIndex));
+}
+QRect QTreeWidget::visualItemRect(const QTreeWidgetItem* item) const {
+  return QRect(answerObject("VisualItemRect", remoteCall("VisualItemRect", {objectArgument(item)}), qt::QRect::kindIndex));
 }
 int QTreeWidget::sortColumn() const {
   return static_cast<int>(answerInteger("SortColumn", remoteCall("SortColumn", {})));
@@ -961,12 +976,90 @@ int QTreeWidget::sortColumn() const {
 void QTreeWidget::sortItems(int column, Enum order) const {
   remoteCall("SortItems", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
+void QTreeWidget::editItem(const QTreeWidgetItem* item, int column) const {
+  remoteCall("EditItem", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
+}
+void QTreeWidget::openPersistentEditor(const QTreeWidgetItem* item, int column) const {
+  remoteCall("OpenPersistentEditor", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
+}
+void QTreeWidget::closePersistentEditor(const QTreeWidgetItem* item, int column) const {
+  remoteCall("ClosePersistentEditor", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
+}
+bool QTreeWidget::isPersistentEditorOpen(const QTreeWidgetItem* item, int column) const {
+  return answerBool("IsPersistentEditorOpen", remoteCall("IsPersistentEditorOpen", {objectArgument(item), Value(static_cast<std::int64_t>(column))}));
+}
+QWidget QTreeWidget::itemWidget(const QTreeWidgetItem* item, int column) const {
+  return QWidget(answerObject("ItemWidget", remoteCall("ItemWidget", {objectArgument(item), Value(static_cast<std::int64_t>(column))}), qt::QWidget::kindIndex));
+}
+void QTreeWidget::setItemWidget(const QTreeWidgetItem* item, int column, const QWidget* widget) const {
+  remoteCall("SetItemWidget", {objectArgument(item), Value(static_cast<std::int64_t>(column)), objectArgument(widget)});
+}
+void QTreeWidget::removeItemWidget(const QTreeWidgetItem* item, int column) const {
+  remoteCall("RemoveItemWidget", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
+}
+Array QTreeWidget::selectedItems() const {
+  return answerArray("SelectedItems", remoteCall("SelectedItems", {}));
+}
+Array QTreeWidget::findItems(std::string_view text, Enum flags, int column) const {
+  return answerArray("FindItems", remoteCall("FindItems", {Value(text), Value(flags), Value(static_cast<std::int64_t>(column))}));
+}
+QTreeWidgetItem QTreeWidget::itemAbove(const QTreeWidgetItem* item) const {
+  return QTreeWidgetItem(answerObject("ItemAbove", remoteCall("ItemAbove", {objectArgument(item)}), qt::QTreeWidgetItem::kindIndex));
+}
+QTreeWidgetItem QTreeWidget::itemBelow(const QTreeWidgetItem* item) const {
+  return QTreeWidgetItem(answerObject("ItemBelow", remoteCall("ItemBelow", {objectArgument(item)}), qt::QTreeWidgetItem::kindIndex));
+}
 void QTreeWidget::setSelectionModel(const QItemSelectionModel* selectionModel) const {
   remoteCall("SetSelectionModel", {objectArgument(selectionModel)});
+}
+void QTreeWidget::scrollToItem(const QTreeWidgetItem* item, Enum hint) const {
+  remoteCall("ScrollToItem", {objectArgument(item), Value(hint)});
+}
+void QTreeWidget::expandItem(const QTreeWidgetItem* item) const {
+  remoteCall("ExpandItem", {objectArgument(item)});
+}
+void QTreeWidget::collapseItem(const QTreeWidgetItem* item) const {
+  remoteCall("CollapseItem", {objectArgument(item)});
 }
 void QTreeWidget::clear() const {
   remoteCall("Clear", {});
 }
+void QTreeWidget::connectItemPressed(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
+  remoteConnect("ConnectItemPressed", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
+}
+void QTreeWidget::disconnectItemPressed() const { remoteCall("DisconnectItemPressed", {}); }
+void QTreeWidget::connectItemClicked(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
+  remoteConnect("ConnectItemClicked", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
+}
+void QTreeWidget::disconnectItemClicked() const { remoteCall("DisconnectItemClicked", {}); }
+void QTreeWidget::connectItemDoubleClicked(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
+  remoteConnect("ConnectItemDoubleClicked", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
+}
+void QTreeWidget::disconnectItemDoubleClicked() const { remoteCall("DisconnectItemDoubleClicked", {}); }
+void QTreeWidget::connectItemActivated(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
+  remoteConnect("ConnectItemActivated", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
+}
+void QTreeWidget::disconnectItemActivated() const { remoteCall("DisconnectItemActivated", {}); }
+void QTreeWidget::connectItemEntered(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
+  remoteConnect("ConnectItemEntered", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
+}
+void QTreeWidget::disconnectItemEntered() const { remoteCall("DisconnectItemEntered", {}); }
+void QTreeWidget::connectItemChanged(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
+  remoteConnect("ConnectItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
+}
+void QTreeWidget::disconnectItemChanged() const { remoteCall("DisconnectItemChanged", {}); }
+void QTreeWidget::connectItemExpanded(std::function<void(Proxy<qt::QTreeWidgetItem>)> handler) const {
+  remoteConnect("ConnectItemExpanded", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0) { runHandler([&] { h(a0); }); }));
+}
+void QTreeWidget::disconnectItemExpanded() const { remoteCall("DisconnectItemExpanded", {}); }
+void QTreeWidget::connectItemCollapsed(std::function<void(Proxy<qt::QTreeWidgetItem>)> handler) const {
+  remoteConnect("ConnectItemCollapsed", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0) { runHandler([&] { h(a0); }); }));
+}
+void QTreeWidget::disconnectItemCollapsed() const { remoteCall("DisconnectItemCollapsed", {}); }
+void QTreeWidget::connectCurrentItemChanged(std::function<void(Proxy<qt::QTreeWidgetItem>, Proxy<qt::QTreeWidgetItem>)> handler) const {
+  remoteConnect("ConnectCurrentItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, Proxy<qt::QTreeWidgetItem> a1) { runHandler([&] { h(a0, a1); }); }));
+}
+void QTreeWidget::disconnectCurrentItemChanged() const { remoteCall("DisconnectCurrentItemChanged", {}); }
 void QTreeWidget::connectItemSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectItemSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
@@ -983,6 +1076,21 @@ QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidget* treeview, int type) {
 }
 QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidget* treeview, const std::vector<std::string>& strings, int type) {
   return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem4", callStatic("widgets.NewQTreeWidgetItem4", {objectArgument(treeview), Value(strings), Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
+}
+QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidget* treeview, const QTreeWidgetItem* after, int type) {
+  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem5", callStatic("widgets.NewQTreeWidgetItem5", {objectArgument(treeview), objectArgument(after), Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
+}
+QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidgetItem* parent, int type) {
+  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem6", callStatic("widgets.NewQTreeWidgetItem6", {objectArgument(parent), Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
+}
+QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidgetItem* parent, const std::vector<std::string>& strings, int type) {
+  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem7", callStatic("widgets.NewQTreeWidgetItem7", {objectArgument(parent), Value(strings), Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
+}
+QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidgetItem* parent, const QTreeWidgetItem* after, int type) {
+  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem8", callStatic("widgets.NewQTreeWidgetItem8", {objectArgument(parent), objectArgument(after), Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
+}
+QTreeWidgetItem QTreeWidgetItem::clone() const {
+  return QTreeWidgetItem(answerObject("Clone", remoteCall("Clone", {}), qt::QTreeWidgetItem::kindIndex));
 }
 QTreeWidget QTreeWidgetItem::treeWidget() const {
   return QTreeWidget(answerObject("TreeWidget", remoteCall("TreeWidget", {}), qt::QTreeWidget::kindIndex));
@@ -1101,11 +1209,41 @@ Value QTreeWidgetItem::data(int column, int role) const {
 void QTreeWidgetItem::setData(int column, int role, const Value& value) const {
   remoteCall("SetData", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(role)), Value(value)});
 }
+QTreeWidgetItem QTreeWidgetItem::parent() const {
+  return QTreeWidgetItem(answerObject("Parent", remoteCall("Parent", {}), qt::QTreeWidgetItem::kindIndex));
+}
+QTreeWidgetItem QTreeWidgetItem::child(int index) const {
+  return QTreeWidgetItem(answerObject("Child", remoteCall("Child", {Value(static_cast<std::int64_t>(index))}), qt::QTreeWidgetItem::kindIndex));
+}
 int QTreeWidgetItem::childCount() const {
   return static_cast<int>(answerInteger("ChildCount", remoteCall("ChildCount", {})));
 }
 int QTreeWidgetItem::columnCount() const {
   return static_cast<int>(answerInteger("ColumnCount", remoteCall("ColumnCount", {})));
+}
+int QTreeWidgetItem::indexOfChild(const QTreeWidgetItem* child) const {
+  return static_cast<int>(answerInteger("IndexOfChild", remoteCall("IndexOfChild", {objectArgument(child)})));
+}
+void QTreeWidgetItem::addChild(const QTreeWidgetItem* child) const {
+  remoteCall("AddChild", {objectArgument(child)});
+}
+void QTreeWidgetItem::insertChild(int index, const QTreeWidgetItem* child) const {
+  remoteCall("InsertChild", {Value(static_cast<std::int64_t>(index)), objectArgument(child)});
+}
+void QTreeWidgetItem::removeChild(const QTreeWidgetItem* child) const {
+  remoteCall("RemoveChild", {objectArgument(child)});
+}
+QTreeWidgetItem QTreeWidgetItem::takeChild(int index) const {
+  return QTreeWidgetItem(answerObject("TakeChild", remoteCall("TakeChild", {Value(static_cast<std::int64_t>(index))}), qt::QTreeWidgetItem::kindIndex));
+}
+void QTreeWidgetItem::addChildren(const Array& children) const {
+  remoteCall("AddChildren", {Value(children)});
+}
+void QTreeWidgetItem::insertChildren(int index, const Array& children) const {
+  remoteCall("InsertChildren", {Value(static_cast<std::int64_t>(index)), Value(children)});
+}
+Array QTreeWidgetItem::takeChildren() const {
+  return answerArray("TakeChildren", remoteCall("TakeChildren", {}));
 }
 int QTreeWidgetItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
@@ -1118,8 +1256,50 @@ void QTreeWidgetItem::destroy() const { remoteCall("DestroyQTreeWidgetItem", {})
 QTreeWidgetItemIterator QTreeWidgetItemIterator::create(const QTreeWidget* widget, Enum flags) {
   return QTreeWidgetItemIterator(answerObject("widgets.NewQTreeWidgetItemIterator2", callStatic("widgets.NewQTreeWidgetItemIterator2", {objectArgument(widget), Value(flags)}), qt::QTreeWidgetItemIterator::kindIndex));
 }
+QTreeWidgetItemIterator QTreeWidgetItemIterator::create(const QTreeWidgetItem* item, Enum flags) {
+  return QTreeWidgetItemIterator(answerObject("widgets.NewQTreeWidgetItemIterator3", callStatic("widgets.NewQTreeWidgetItemIterator3", {objectArgument(item), Value(flags)}), qt::QTreeWidgetItemIterator::kindIndex));
+}
 void QTreeWidgetItemIterator::destroy() const { remoteCall("DestroyQTreeWidgetItemIterator", {}); }
 
+QUndoCommand QUndoCommand::create(const QUndoCommand* parent) {
+  return QUndoCommand(answerObject("widgets.NewQUndoCommand", callStatic("widgets.NewQUndoCommand", {objectArgument(parent)}), qt::QUndoCommand::kindIndex));
+}
+QUndoCommand QUndoCommand::create(std::string_view text, const QUndoCommand* parent) {
+  return QUndoCommand(answerObject("widgets.NewQUndoCommand2", callStatic("widgets.NewQUndoCommand2", {Value(text), objectArgument(parent)}), qt::QUndoCommand::kindIndex));
+}
+void QUndoCommand::undo() const {
+  remoteCall("Undo", {});
+}
+void QUndoCommand::redo() const {
+  remoteCall("Redo", {});
+}
+std::string QUndoCommand::text() const {
+  return answerText("Text", remoteCall("Text", {}));
+}
+std::string QUndoCommand::actionText() const {
+  return answerText("ActionText", remoteCall("ActionText", {}));
+}
+void QUndoCommand::setText(std::string_view text) const {
+  remoteCall("SetText", {Value(text)});
+}
+bool QUndoCommand::isObsolete() const {
+  return answerBool("IsObsolete", remoteCall("IsObsolete", {}));
+}
+void QUndoCommand::setObsolete(bool obsolete) const {
+  remoteCall("SetObsolete", {Value(obsolete)});
+}
+int QUndoCommand::id() const {
+  return static_cast<int>(answerInteger("Id", remoteCall("Id", {})));
+}
+bool QUndoCommand::mergeWith(const QUndoCommand* other) const {
+  return answerBool("MergeWith", remoteCall("MergeWith", {objectArgument(other)}));
+}
+int QUndoCommand::childCount() const {
+  return static_cast<int>(answerInteger("ChildCount", remoteCall("ChildCount", {})));
+}
+QUndoCommand QUndoCommand::child(int index) const {
+  return QUndoCommand(answerObject("Child", remoteCall("Child", {Value(static_cast<std::int64_t>(index))}), qt::QUndoCommand::kindIndex));
+}
 
 QUndoGroup QUndoGroup::create(const QObject* parent) {
   return QUndoGroup(answerObject("widgets.NewQUndoGroup", callStatic("widgets.NewQUndoGroup", {objectArgument(parent)}), qt::QUndoGroup::kindIndex));
@@ -1201,6 +1381,9 @@ QUndoStack QUndoStack::create(const QObject* parent) {
 void QUndoStack::clear() const {
   remoteCall("Clear", {});
 }
+void QUndoStack::push(const QUndoCommand* cmd) const {
+  remoteCall("Push", {objectArgument(cmd)});
+}
 bool QUndoStack::canUndo() const {
   return answerBool("CanUndo", remoteCall("CanUndo", {}));
 }
@@ -1248,6 +1431,9 @@ void QUndoStack::setUndoLimit(int limit) const {
 }
 int QUndoStack::undoLimit() const {
   return static_cast<int>(answerInteger("UndoLimit", remoteCall("UndoLimit", {})));
+}
+QUndoCommand QUndoStack::command(int index) const {
+  return QUndoCommand(answerObject("Command", remoteCall("Command", {Value(static_cast<std::int64_t>(index))}), qt::QUndoCommand::kindIndex));
 }
 void QUndoStack::setClean() const {
   remoteCall("SetClean", {});
@@ -2321,7 +2507,58 @@ void QWidgetAction::releaseWidget(const QWidget* widget) const {
 
 void QWidgetData::destroy() const { remoteCall("DestroyQWidgetData", {}); }
 
+QWidgetItem QWidgetItem::create(const QWidget* w) {
+  return QWidgetItem(answerObject("widgets.NewQWidgetItem", callStatic("widgets.NewQWidgetItem", {objectArgument(w)}), qt::QWidgetItem::kindIndex));
+}
+QSize QWidgetItem::sizeHint() const {
+  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+}
+QSize QWidgetItem::minimumSize() const {
+  return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
+}
+QSize QWidgetItem::maximumSize() const {
+  return QSize(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSize::kindIndex));
+}
+std::int64_t QWidgetItem::expandingDirections() const {
+  return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
+}
+bool QWidgetItem::isEmpty() const {
+  return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
+}
+void QWidgetItem::setGeometry(const QRect& a0) const {
+  remoteCall("SetGeometry", {valueArgument(a0)});
+}
+QRect QWidgetItem::geometry() const {
+  return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
+}
+QWidget QWidgetItem::widget() const {
+  return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
+}
+bool QWidgetItem::hasHeightForWidth() const {
+  return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
+}
+int QWidgetItem::heightForWidth(int a0) const {
+  return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(a0))})));
+}
+std::int64_t QWidgetItem::controlTypes() const {
+  return answerInteger("ControlTypes", remoteCall("ControlTypes", {}));
+}
 
+QWidgetItemV2 QWidgetItemV2::create(const QWidget* widget) {
+  return QWidgetItemV2(answerObject("widgets.NewQWidgetItemV2", callStatic("widgets.NewQWidgetItemV2", {objectArgument(widget)}), qt::QWidgetItemV2::kindIndex));
+}
+QSize QWidgetItemV2::sizeHint() const {
+  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+}
+QSize QWidgetItemV2::minimumSize() const {
+  return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
+}
+QSize QWidgetItemV2::maximumSize() const {
+  return QSize(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSize::kindIndex));
+}
+int QWidgetItemV2::heightForWidth(int width) const {
+  return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(width))})));
+}
 
 QWindow QWindow::create(const QScreen* screen) {
   return QWindow(answerObject("gui.NewQWindow", callStatic("gui.NewQWindow", {objectArgument(screen)}), qt::QWindow::kindIndex));

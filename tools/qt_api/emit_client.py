@@ -69,10 +69,10 @@ def param_type(kind, wrappers):
         return "const Value&"
     if t == "list":
         return "const Array&"
-    if t in ("object", "value"):
+    if t in ("object", "value", "item"):
         if kind.qt_class not in wrappers:
             raise NotInClient(kind.qt_class)
-        return f"const {kind.qt_class}*" if t == "object" else f"const {kind.qt_class}&"
+        return f"const {kind.qt_class}&" if t == "value" else f"const {kind.qt_class}*"
     raise NotInClient(t)
 
 
@@ -83,7 +83,7 @@ def argument_expr(kind, name):
         return f"Value(static_cast<{cast}>({name}))"
     if t == "float":
         return f"Value(static_cast<double>({name}))"
-    if t == "object":
+    if t in ("object", "item"):
         return f"objectArgument({name})"
     if t == "value":
         return f"valueArgument({name})"
@@ -112,7 +112,7 @@ def result_type(kind, wrappers):
         return "Value"
     if t == "list":
         return "Array"
-    if t in ("object", "value"):
+    if t in ("object", "value", "item"):
         if kind.qt_class not in wrappers:
             raise NotInClient(kind.qt_class)
         return kind.qt_class
@@ -154,7 +154,7 @@ def handler_type(kind):
         return "double"
     if t in ("string", "bytes"):
         return "std::string"
-    if t in ("object", "value"):
+    if t in ("object", "value", "item"):
         return f"Proxy<qt::{kind.qt_class}>"
     return "Value"
 
@@ -166,7 +166,7 @@ def mentioned(m):
         return
     kinds = [p.kind for p in m.params] + ([m.result] if m.result else [])
     for k in kinds:
-        if k.tag in ("object", "value"):
+        if k.tag in ("object", "value", "item"):
             yield k.qt_class
 
 
@@ -248,8 +248,9 @@ def client_members(info, wrappers):
         decl = [f"  {qual}{rtype} {cname}({plist}){const};"]
         definition = [f"{rtype} {info.name}::{cname}({plist}){const} {{", body, "}"]
         out.append(ClientMember(decl, definition, set(mentioned(m))))
-    if info.is_value:
-        out.append(ClientMember(["  /// \"Destroy" + info.name + "\": the host drops the value object.",
+    if any(m.role == "destroy" and is_served(m) for m in info.members):
+        what = "deletes the item" if info.is_item else "drops the value object"
+        out.append(ClientMember(["  /// \"Destroy" + info.name + "\": the host " + what + ".",
                                  "  void destroy() const;"],
                                 [f'void {info.name}::destroy() const {{ remoteCall("Destroy{info.name}", {{}}); }}'],
                                 set()))

@@ -82,6 +82,9 @@ def read_expr(kind, src, what, enums, pixel):
         return f'readObject<{kind.qt_class}>({src}, c, "{kind.qt_class}", {nullable}, {w})'
     if t == "value":
         return f'readValue<{kind.qt_class}>({src}, c, "{kind.wire_class}", {w})'
+    if t == "item":
+        nullable = "true" if kind.nullable else "false"
+        return f"readItem<{kind.qt_class}, {kind.item_root}>({src}, c, {nullable}, {w})"
     if t == "list":
         inner = read_expr(kind.element, "e", what, enums, False)
         return f"readList<{kind.cpp}>({src}, {w}, [&](const nlohmann::json& e) {{ return {inner}; }})"
@@ -111,6 +114,8 @@ def answer_expr(kind, expr, table="c.table"):
                 f'{table}, "{kind.wire_class}")')
     if t == "value":
         return f'answerValue<{kind.qt_class}>({expr}, {table}, "{kind.wire_class}")'
+    if t == "item":
+        return f'answerItem<{kind.item_root}>({expr}, {table}, "{kind.wire_class}")'
     if t == "list":
         inner = answer_expr(kind.element, "e", table)
         return f"answerList({expr}, [&](const auto& e) {{ return {inner}; }})"
@@ -120,6 +125,13 @@ def answer_expr(kind, expr, table="c.table"):
 def function_body(info, m, enums):
     lines = [f"nlohmann::json {fn_name(m)}(GeneratedCall& c) {{"]
     receiver_is_object = info.is_qobject
+    if m.role == "destroy" and info.is_item:
+        lines.append(f"  auto* self = static_cast<{info.name}*>(c.self);")
+        lines.append(f"  refuseDestroy(static_cast<{info.item_root}*>(self));")
+        lines.append("  delete self;")
+        lines.append("  return nullptr;")
+        lines.append("}")
+        return lines
     if m.role == "destroy":
         lines.append("  return destroyValue(c);")
         lines.append("}")
@@ -148,11 +160,27 @@ def function_body(info, m, enums):
             lines.append(f"  const auto a{i} = {expr};")
         if (p.kind.tag == "object" and m.role == "method" and receiver_is_object and not m.const):
             lines.append(f'  refuseAncestor(a{i}, self, "{p.name}");')
+        if m.role == "method" and not m.const:
+            lines += item_argument_checks(info, m, p, f"a{i}")
         args.append(f"a{i}")
     arglist = ", ".join(args)
+    substitute = policy.SUBSTITUTED_MEMBERS.get((info.name, m.cpp_name, m.signature))
+    if substitute:
+        statements, result = substitute
+        lines.append("  " + statements)
+        lines.append(f"  return {answer_expr(m.result, result)};" if result else "  return nullptr;")
+        lines.append("}")
+        return _mark_unused(lines)
     if m.role == "constructor":
-        if info.is_qobject:
+        if info.is_qobject and info.name in policy.AFTER_CONSTRUCTION:
+            lines.append(f"  auto* object = new {info.name}({arglist});")
+            lines.append("  " + policy.AFTER_CONSTRUCTION[info.name])
+            lines.append(f'  return answerObject(object, c.table, "{info.wire}");')
+        elif info.is_qobject:
             lines.append(f'  return answerObject(new {info.name}({arglist}), c.table, "{info.wire}");')
+        elif info.is_item:
+            lines.append(f'  return answerNewItem<{info.item_root}>(new Tracked{info.name}({arglist}), '
+                         f'c.table, "{info.wire}");')
         else:
             lines.append(f'  return answerValue<{info.name}>({info.name}({arglist}), c.table, "{info.wire}");')
     else:
@@ -164,6 +192,46 @@ def function_body(info, m, enums):
             lines.append(f"  return {answer_expr(m.result, call)};")
     lines.append("}")
     return _mark_unused(lines)
+
+
+def item_argument_checks(info, m, p, name):
+    """Checks of an item argument of a changing method: it must not be the
+    receiver's ancestor (a cycle), nor listed twice, nor, for layout items
+    being added, held by a layout already (Qt would delete it twice)."""
+    k = p.kind
+    element = k.element if k.tag == "list" else k
+    if element is None or element.tag != "item":
+        return []
+    lines = []
+    if k.tag == "list":
+        lines.append(f'  refuseRepeatedItems({name}, "{p.name}");')
+    receiver_root = info.item_root or _item_base_root(info)
+    each = f"for (auto* e : {name}) " if k.tag == "list" else ""
+    target = "e" if k.tag == "list" else name
+    if receiver_root == element.item_root and receiver_root in ITEM_PARENTS:
+        lines.append(f'  {each}refuseItemAncestor(static_cast<{receiver_root}*>({target}), '
+                     f'static_cast<{receiver_root}*>(self), "{p.name}");')
+    if element.item_root in ("QTreeWidgetItem", "QTableWidgetItem") and m.cpp_name.startswith("set") \
+            and m.cpp_name.endswith("HeaderItem"):
+        lines.append(f'  refuseHeldItem({target}, "{p.name}");')
+    if element.item_root == "QLayoutItem" and m.cpp_name.startswith(("add", "insert", "set")):
+        lines.append(f'  {each}refuseHeldLayoutItem({target}, c.table, "{p.name}");')
+    return lines
+
+
+# Item families whose items have parents of their own family.
+ITEM_PARENTS = {"QGraphicsItem", "QTreeWidgetItem", "QGraphicsLayoutItem"}
+_ROOT_OF = {}
+
+
+def _item_base_root(info):
+    """The item family a QObject class also belongs to (QGraphicsObject to
+    QGraphicsItem), or ""."""
+    return _ROOT_OF.get(info.name, "")
+
+
+def _derives(classes, name, root):
+    return name == root or any(_derives(classes, b, root) for b in classes[name].bases)
 
 
 def _mark_unused(lines):
@@ -198,15 +266,63 @@ def served_visible(info):
 def member_entry(info, wire, m, classes):
     if wire.startswith("Disconnect"):
         return f'    {{"{wire}", &disconnectSignal, nullptr, 0}},'
-    declaring = classes[m.qt_class]
-    if info.is_qobject:
-        cast = cast_name(declaring.name)
-    elif declaring.name == info.name:
-        cast = "nullptr"
-    else:
-        cast = f"{cast_name(info.name)}_to_{declaring.name}"
     arity = 1 if m.role == "signal" else len(m.params)
-    return f'    {{"{wire}", &{fn_name(m)}, {cast}, {arity}}},'
+    return f'    {{"{wire}", &{fn_name(m)}, {receiver_cast(info, classes[m.qt_class])}, {arity}}},'
+
+
+def receiver_cast(info, declaring):
+    """The function that turns a receiver as the table holds it (a QObject*,
+    a value's own class, an item's family root) into the declaring class."""
+    if info.is_qobject and declaring.is_qobject:
+        return cast_name(declaring.name)
+    if info.is_value and declaring.name == info.name:
+        return "nullptr"
+    return f"{cast_name(info.name)}_to_{declaring.name}"
+
+
+def cast_definition(info, declaring):
+    if info.is_qobject:
+        start = f"static_cast<{info.name}*>(static_cast<QObject*>(receiver))"
+    elif info.is_item:
+        start = f"static_cast<{info.name}*>(static_cast<{info.item_root}*>(receiver))"
+    else:
+        start = f"static_cast<{info.name}*>(receiver)"
+    body = start if declaring.name == info.name else f"static_cast<{declaring.name}*>({start})"
+    return [f"void* {cast_name(info.name)}_to_{declaring.name}(void* receiver) {{",
+            f"  return {body};", "}"]
+
+
+def receiver_kind(info):
+    return "ReceiverKind::Item" if info.is_item else "ReceiverKind::Value" if info.is_value else "ReceiverKind::Object"
+
+
+def tracked_items_header(chosen):
+    """The host's subclass of every item class it constructs: its watch tells
+    the host when Qt (or anyone) deletes the item."""
+    lines = [BANNER, "// The host's own subclasses of the item classes it constructs, each",
+             "// followed from birth to deletion by an ItemWatch.", "#pragma once", "",
+             "#include <QtWidgets/QtWidgets>", "", '#include "uihost/routing/item_watch.h"', "",
+             "namespace vorn::uihost::generated {", ""]
+    for info in chosen:
+        if not info.is_item or not any(m.role == "constructor" and is_served(m) for m in info.members):
+            continue
+        name, root = f"Tracked{info.name}", info.item_root
+        lines += [f"class {name} final : public {info.name} {{", " public:",
+                  f"  using {info.name}::{info.name};"]
+        if info.name in policy.ITEM_CLONES:
+            lines.append(f"  explicit {name}(const {info.name}& other) : {info.name}(other) {{}}")
+            if info.name == "QTreeWidgetItem":
+                # Qt's clone copies the children as plain items; these copy as the host's.
+                lines += [f"  {info.name}* clone() const override {{",
+                          f"    auto* copy = new {name}(static_cast<const {info.name}&>(*this));",
+                          "    for (int i = 0; i < childCount(); ++i) copy->addChild(child(i)->clone());",
+                          "    return copy;", "  }"]
+            else:
+                lines.append(f"  {info.name}* clone() const override {{ return new {name}(static_cast<const {info.name}&>(*this)); }}")
+        lines += [" private:",
+                  f'  ItemWatch watch_{{static_cast<{root}*>(this), "{info.wire}"}};', "};", ""]
+    lines += ["}  // namespace vorn::uihost::generated", ""]
+    return "\n".join(lines)
 
 
 def covered(classes):
@@ -228,7 +344,13 @@ def group_of(sorted_classes):
 def emit(classes):
     """{relative path: text} of every generated host file."""
     chosen = covered(classes)
-    files = {}
+    _ROOT_OF.clear()
+    for info in chosen:
+        if info.is_qobject:
+            for root in policy.ITEM_ROOTS:
+                if root in classes and _derives(classes, info.name, root):
+                    _ROOT_OF[info.name] = root
+    files = {"uihost/generated/tracked_items.h": tracked_items_header(chosen)}
     decls = [BANNER, "// Declarations shared by the pieces of the generated dispatch.",
              "#pragma once", "", '#include "uihost/operations/generated_call.h"', "",
              "namespace vorn::uihost::generated {", ""]
@@ -260,12 +382,10 @@ def emit(classes):
             entries = []
             for wire, m in served_visible(info):
                 entries.append(member_entry(info, wire, m, classes))
-                if not info.is_qobject and m.qt_class != info.name and not wire.startswith("Disconnect"):
+                if not wire.startswith("Disconnect") and "_to_" in receiver_cast(info, classes[m.qt_class]):
                     casts.add(m.qt_class)
             for base in sorted(casts):
-                body.append(f"void* {cast_name(info.name)}_to_{base}(void* receiver) {{")
-                body.append(f"  return static_cast<{base}*>(static_cast<{info.name}*>(receiver));")
-                body.append("}")
+                body += cast_definition(info, classes[base])
             if entries:
                 body.append(f"const GeneratedMember kMembers_{info.name}[] = {{")
                 body += entries
@@ -273,12 +393,14 @@ def emit(classes):
                 table, count = f"kMembers_{info.name}", len(entries)
             else:
                 table, count = "nullptr", 0
-            value = "true" if info.is_value else "false"
-            body.append(f'extern const GeneratedClass kClass_{info.name} = {{"{info.wire}", {table}, {count}, {value}}};')
+            body.append(f'extern const GeneratedClass kClass_{info.name} = '
+                        f'{{"{info.wire}", {table}, {count}, {receiver_kind(info)}}};')
             body.append("")
         text = [BANNER, f"// Generated dispatch, piece {n + 1} of {GROUPS}.",
                 '#include <QtWidgets/QtWidgets>', "",
-                '#include "uihost/generated/dispatch_functions.h"', "",
+                '#include "uihost/generated/dispatch_functions.h"',
+                '#include "uihost/generated/tracked_items.h"',
+                '#include "uihost/operations/item_rules.h"', "",
                 "namespace vorn::uihost::generated {", "",
                 "namespace {"] + enums.definitions() + ["}  // namespace", ""] + body + \
                ["}  // namespace vorn::uihost::generated", ""]

@@ -3,8 +3,9 @@
 A Kind says how one parameter or result is read from JSON on the host and
 written back: scalars, enums and QFlags as numbers, QString as text,
 QByteArray as Base64 text, lists as arrays, QVariant as any JSON value,
-QObject pointers as ObjectReferences and value classes as handles of value
-objects in the host's table.
+QObject pointers as ObjectReferences, value classes as handles of value
+objects in the host's table and items (policy.ITEM_ROOTS) as handles of
+the host's own items.
 """
 
 from dataclasses import dataclass
@@ -24,13 +25,14 @@ FLOAT_TYPES = {TK.FLOAT: "float", TK.DOUBLE: "double"}
 
 @dataclass(frozen=True)
 class Kind:
-    tag: str               # void bool int float enum flags string bytes stringlist list variant object value
+    tag: str               # void bool int float enum flags string bytes stringlist list variant object value item
     cpp: str               # the C++ type a local of this kind has ("int", "QFlags<Qt::AlignmentFlag>")
     wire_class: str = ""   # object and value: the class's wire name
     qt_class: str = ""     # object and value: the Qt class name
     element: Optional["Kind"] = None  # list: the element kind
     enum_values: tuple = ()  # enum: the declared values; flags: the values of its enum
-    nullable: bool = False   # object parameters: null is accepted (the default is a null pointer)
+    nullable: bool = False   # object and item parameters: null is accepted (the default is a null pointer)
+    item_root: str = ""      # item: the family's root class, as which the host keeps the pointer
 
 
 class Unsupported(Exception):
@@ -70,8 +72,8 @@ class KindReader:
 
     def parameter(self, t, has_null_default=False):
         k = self._kind(t, for_result=False)
-        if k.tag == "object" and has_null_default:
-            return Kind(k.tag, k.cpp, k.wire_class, k.qt_class, nullable=True)
+        if k.tag in ("object", "item") and has_null_default:
+            return Kind(k.tag, k.cpp, k.wire_class, k.qt_class, nullable=True, item_root=k.item_root)
         return k
 
     def _kind(self, t, for_result):
@@ -103,10 +105,12 @@ class KindReader:
         info = self.classes.get(name)
         if info is None:
             raise Unsupported("pointer to an unregistered class " + name)
-        if not info.is_qobject:
-            raise Unsupported("pointer to an object whose lifetime the host cannot follow")
         if info.restricted:
             raise Unsupported("restricted class " + name)
+        if info.is_item:
+            return Kind("item", name + "*", info.wire, name, item_root=info.item_root)
+        if not info.is_qobject:
+            raise Unsupported("pointer to an object whose lifetime the host cannot follow")
         return Kind("object", name + "*", info.wire, name)
 
     def _by_value(self, t, for_result):
@@ -161,7 +165,7 @@ class KindReader:
             k = self._pointer(c.get_pointee(), True)
         else:
             k = self._by_value(c, True)
-        if k.tag in ("bool", "int", "float", "enum", "string", "object", "value"):
+        if k.tag in ("bool", "int", "float", "enum", "string", "object", "value", "item"):
             return k
         raise Unsupported("list of " + c.spelling)
 

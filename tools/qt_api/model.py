@@ -53,6 +53,8 @@ class ClassInfo:
     bases: List[str] = field(default_factory=list)  # registered direct bases, in order
     is_qobject: bool = False
     is_value: bool = False
+    is_item: bool = False  # a heap object Qt may delete, followed by the host's subclass
+    item_root: str = ""    # an item's family root (policy.ITEM_ROOTS)
     is_abstract: bool = False
     restricted: bool = False
     members: List[Member] = field(default_factory=list)
@@ -106,7 +108,12 @@ def collect_classes(unit, qt_include, registry):
         info.restricted = any(_derives_from(info, r, classes) for r in policy.RESTRICTED_CLASSES)
         info.is_abstract = info.cursor.is_abstract_record()
     for info in classes.values():
-        info.is_value = _is_value_class(info, classes)
+        roots = [r for r in policy.ITEM_ROOTS if r in classes and _derives_from(info, r, classes)]
+        if roots and not info.is_qobject:
+            assert len(roots) == 1, (info.name, roots)
+            info.is_item, info.item_root = True, roots[0]
+    for info in classes.values():
+        info.is_value = not info.is_item and _is_value_class(info, classes)
     return classes
 
 
@@ -188,7 +195,9 @@ def collect_members(info, reader):
         info.members.append(member)
     for m in info.members:
         m.overloaded = counts.get(m.cpp_name, 0) > 1
-    if info.is_value and not info.restricted:
+    destroyable = info.is_value or (info.is_item and not info.is_abstract
+                                    and info.item_root not in policy.ITEM_ROOTS_WITHOUT_DESTROY)
+    if destroyable and not info.restricted:
         info.members.append(Member(info.name, "~" + info.name, "destroy",
                                    "Destroy" + info.name, result=Kind("void", "void"),
                                    index=index + 1))
@@ -226,9 +235,6 @@ def _skip_reason(info, cursor, member, reader):
         return "restricted class"
     if cursor.availability == cindex.AvailabilityKind.DEPRECATED:
         return "deprecated"
-    if cursor.kind == CK.CXX_METHOD and cursor.is_pure_virtual_method():
-        if not info.is_qobject:
-            return "pure virtual"
     if _is_deleted(cursor):
         return "deleted"
     reason = policy.member_refusal(info.name, member.cpp_name, member.role)
@@ -237,11 +243,11 @@ def _skip_reason(info, cursor, member, reader):
     if member.role == "constructor":
         if info.is_abstract:
             return "abstract class"
-        if not info.is_qobject and not info.is_value:
+        if not info.is_qobject and not info.is_value and not info.is_item:
             return "constructs an object whose lifetime the host cannot follow"
         if cursor.is_copy_constructor() or cursor.is_move_constructor():
             return "copy or move constructor"
-    if member.role in ("method", "signal") and not info.is_qobject and not info.is_value:
+    if member.role in ("method", "signal") and not (info.is_qobject or info.is_value or info.is_item):
         return "receiver without lifetime tracking"
     if member.role == "signal" and not info.is_qobject:
         return "signal of a non-QObject"
@@ -267,8 +273,8 @@ def _skip_reason(info, cursor, member, reader):
                 kind = reader.parameter(t, _has_null_default(a))
             member.params.append(Param(a.spelling or f"a{len(member.params)}", kind))
         if member.role == "constructor":
-            member.result = Kind("object" if info.is_qobject else "value", info.name,
-                                 info.wire, info.name)
+            tag = "object" if info.is_qobject else "item" if info.is_item else "value"
+            member.result = Kind(tag, info.name, info.wire, info.name, item_root=info.item_root)
         elif member.role == "signal":
             member.result = Kind("void", "void")
         else:
@@ -324,7 +330,7 @@ def _mentioned(member):
     kinds = [p.kind for p in member.params] + ([member.result] if member.result else [])
     for k in kinds:
         while k is not None:
-            if k.tag in ("object", "value"):
+            if k.tag in ("object", "value", "item"):
                 yield k.qt_class
             k = k.element
 

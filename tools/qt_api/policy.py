@@ -6,7 +6,7 @@
 # same roots; the generator leaves their members out altogether.
 RESTRICTED_CLASSES = [
     "QIODevice", "QProcess", "QFileSystemWatcher", "QSettings", "QLibrary",
-    "QPluginLoader", "QFileSystemModel", "QDirModel", "QFileDialog", "QFileSelector",
+    "QPluginLoader", "QFileSystemModel", "QDirModel", "QFileSelector",
     "QSaveFile", "QTemporaryFile", "QTranslator", "QThread", "QThreadPool",
     "QSharedMemory", "QTextBrowser", "QMovie", "QPdfWriter", "QClipboard",
     "QSessionManager", "QSocketNotifier", "QAbstractNetworkCache", "QLocalSocket",
@@ -19,6 +19,73 @@ RESTRICTED_CLASSES = [
     "QMutex", "QRecursiveMutex", "QReadWriteLock", "QWaitCondition", "QThreadStorageData",
     "QFutureWatcherBase", "QStyleFactory", "QStylePlugin", "QGenericPluginFactory",
 ]
+
+# Items: Qt's heap objects that are not QObjects and that Qt may delete
+# (graphics items, item-view items, layout items, graphics layouts, scene
+# events, undo commands). The host makes them only as its own subclasses,
+# whose destructor tells it, so no handle outlives its item; a pointer Qt
+# made itself is refused. Each root names the family's class that the host
+# keeps the pointer as.
+ITEM_ROOTS = [
+    "QGraphicsItem", "QGraphicsLayoutItem", "QGraphicsSceneEvent", "QLayoutItem",
+    "QListWidgetItem", "QTableWidgetItem", "QTreeWidgetItem", "QUndoCommand",
+]
+# Families whose items belong to whatever holds them, and which that holder
+# deletes: no Destroy, because the host cannot tell whether one is held.
+ITEM_ROOTS_WITHOUT_DESTROY = {"QLayoutItem", "QUndoCommand"}
+# Items with a virtual clone() that Qt calls to make new items; the host's
+# subclass clones into its own kind, so clones are followed too.
+ITEM_CLONES = {"QListWidgetItem", "QTableWidgetItem", "QTreeWidgetItem"}
+
+# Members served by the host's own code instead of Qt's, because Qt's would
+# make items the host cannot follow: (class, member, declaration type) -> (statements,
+# result expression). The statements see the receiver as `self` and the
+# arguments as a0, a1, ...; `Tracked<Class>` is the host's subclass of Class.
+SUBSTITUTED_MEMBERS = {
+    ("QListWidget", "addItem", "void (const QString &)"): ("self->addItem(new TrackedQListWidgetItem(a0));", None),
+    ("QListWidget", "addItems", "void (const QStringList &)"): (
+        "for (const QString& label : a0) self->addItem(new TrackedQListWidgetItem(label));", None),
+    ("QListWidget", "insertItem", "void (int, const QString &)"): ("self->insertItem(a0, new TrackedQListWidgetItem(a1));", None),
+    ("QListWidget", "insertItems", "void (int, const QStringList &)"): (
+        "int row = std::clamp(a0, 0, self->count());\n"
+        "  for (const QString& label : a1) self->insertItem(row++, new TrackedQListWidgetItem(label));", None),
+    ("QGraphicsScene", "addEllipse", "QGraphicsEllipseItem *(const QRectF &, const QPen &, const QBrush &)"): (
+        "auto* item = new TrackedQGraphicsEllipseItem(a0);\n  item->setPen(a1);\n  item->setBrush(a2);\n"
+        "  self->addItem(item);", "item"),
+    ("QGraphicsScene", "addEllipse", "QGraphicsEllipseItem *(qreal, qreal, qreal, qreal, const QPen &, const QBrush &)"): (
+        "auto* item = new TrackedQGraphicsEllipseItem(a0, a1, a2, a3);\n  item->setPen(a4);\n  item->setBrush(a5);\n"
+        "  self->addItem(item);", "item"),
+    ("QGraphicsScene", "addRect", "QGraphicsRectItem *(const QRectF &, const QPen &, const QBrush &)"): (
+        "auto* item = new TrackedQGraphicsRectItem(a0);\n  item->setPen(a1);\n  item->setBrush(a2);\n"
+        "  self->addItem(item);", "item"),
+    ("QGraphicsScene", "addRect", "QGraphicsRectItem *(qreal, qreal, qreal, qreal, const QPen &, const QBrush &)"): (
+        "auto* item = new TrackedQGraphicsRectItem(a0, a1, a2, a3);\n  item->setPen(a4);\n  item->setBrush(a5);\n"
+        "  self->addItem(item);", "item"),
+    ("QGraphicsScene", "addLine", "QGraphicsLineItem *(const QLineF &, const QPen &)"): (
+        "auto* item = new TrackedQGraphicsLineItem(a0);\n  item->setPen(a1);\n  self->addItem(item);", "item"),
+    ("QGraphicsScene", "addLine", "QGraphicsLineItem *(qreal, qreal, qreal, qreal, const QPen &)"): (
+        "auto* item = new TrackedQGraphicsLineItem(a0, a1, a2, a3);\n  item->setPen(a4);\n  self->addItem(item);",
+        "item"),
+    ("QGraphicsScene", "addPath", "QGraphicsPathItem *(const QPainterPath &, const QPen &, const QBrush &)"): (
+        "auto* item = new TrackedQGraphicsPathItem(a0);\n  item->setPen(a1);\n  item->setBrush(a2);\n"
+        "  self->addItem(item);", "item"),
+    ("QGraphicsScene", "addPolygon", "QGraphicsPolygonItem *(const QPolygonF &, const QPen &, const QBrush &)"): (
+        "auto* item = new TrackedQGraphicsPolygonItem(a0);\n  item->setPen(a1);\n  item->setBrush(a2);\n"
+        "  self->addItem(item);", "item"),
+    ("QGraphicsScene", "addPixmap", "QGraphicsPixmapItem *(const QPixmap &)"): (
+        "auto* item = new TrackedQGraphicsPixmapItem(a0);\n  self->addItem(item);", "item"),
+    ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
+        "auto* item = new TrackedQGraphicsSimpleTextItem(a0);\n  item->setFont(a1);\n  self->addItem(item);",
+        "item"),
+}
+
+# Statements run right after the host constructs one of these classes
+# (`object` is the new object), so that the items it makes later are the
+# host's own: a tree's header item, a table's item prototype.
+AFTER_CONSTRUCTION = {
+    "QTreeWidget": "object->setHeaderItem(new TrackedQTreeWidgetItem(*object->headerItem()));",
+    "QTableWidget": "object->setItemPrototype(new TrackedQTableWidgetItem());",
+}
 
 # Members refused by name, as (class or "*", member): they write files, load
 # code, run the application's own event loop or a modal loop that the host
@@ -71,6 +138,10 @@ REFUSED_MEMBERS = {
     ("QCursor", "setPos"): "moves the desktop's pointer",
     ("QTimer", "singleShot"): "template or function pointer",
     ("QVariant", "data"): "raw buffer",
+    ("QGraphicsScene", "createItemGroup"): "Qt makes the group itself; construct a QGraphicsItemGroup instead",
+    ("QGraphicsScene", "destroyItemGroup"): "deletes a group that Qt may have made itself",
+    ("QTableWidget", "setItemPrototype"): "the host keeps the prototype, so that it follows the items a table makes",
+    ("QTableWidget", "itemPrototype"): "the host keeps the prototype, so that it follows the items a table makes",
     ("QVariant", "constData"): "raw buffer",
 }
 

@@ -4,1351 +4,366 @@
 #include <QtWidgets/QtWidgets>
 
 #include "uihost/generated/dispatch_functions.h"
+#include "uihost/generated/tracked_items.h"
+#include "uihost/operations/item_rules.h"
 
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL};
-const long long kEnum1[] = {0LL, 1LL};
-const long long kEnum2[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum3[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 4LL, 8LL};
-const long long kEnum6[] = {1LL, 2LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum0[] = {0LL, 1LL};
+const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
 const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum10[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 11LL, 15LL};
-const long long kEnum13[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum14[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum12[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 11LL, 15LL};
+const long long kEnum14[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum15[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
+const long long kEnum17[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
 }  // namespace
 
-// ---- QAbstractButton
-void* as_QAbstractButton(void* receiver) {
-  return static_cast<QAbstractButton*>(static_cast<QObject*>(receiver));
+// ---- QAbstractGraphicsShapeItem
+nlohmann::json QAbstractGraphicsShapeItem_Pen(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  return answerValue<QPen>(self->pen(), c.table, "gui.QPen");
 }
-nlohmann::json QAbstractButton_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setText(a0);
+nlohmann::json QAbstractGraphicsShapeItem_SetPen(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
+  self->setPen(a0);
   return nullptr;
 }
-nlohmann::json QAbstractButton_Text(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return answerText(self->text());
+nlohmann::json QAbstractGraphicsShapeItem_Brush(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  return answerValue<QBrush>(self->brush(), c.table, "gui.QBrush");
 }
-nlohmann::json QAbstractButton_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
+nlohmann::json QAbstractGraphicsShapeItem_SetBrush(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBrush(a0);
   return nullptr;
 }
-nlohmann::json QAbstractButton_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+nlohmann::json QAbstractGraphicsShapeItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
 }
-nlohmann::json QAbstractButton_IconSize(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+nlohmann::json QAbstractGraphicsShapeItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QAbstractButton_SetShortcut(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
-  self->setShortcut(a0);
-  return nullptr;
+void* as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsItem*>(receiver));
 }
-nlohmann::json QAbstractButton_Shortcut(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return answerValue<QKeySequence>(self->shortcut(), c.table, "gui.QKeySequence");
+void* as_QAbstractGraphicsShapeItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-nlohmann::json QAbstractButton_SetCheckable(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setCheckable(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_IsCheckable(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return nlohmann::json(self->isCheckable());
-}
-nlohmann::json QAbstractButton_IsChecked(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return nlohmann::json(self->isChecked());
-}
-nlohmann::json QAbstractButton_SetDown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setDown(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_IsDown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return nlohmann::json(self->isDown());
-}
-nlohmann::json QAbstractButton_SetAutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setAutoRepeat(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_AutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return nlohmann::json(self->autoRepeat());
-}
-nlohmann::json QAbstractButton_SetAutoRepeatDelay(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setAutoRepeatDelay(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_AutoRepeatDelay(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return nlohmann::json(self->autoRepeatDelay());
-}
-nlohmann::json QAbstractButton_SetAutoRepeatInterval(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setAutoRepeatInterval(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_AutoRepeatInterval(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return nlohmann::json(self->autoRepeatInterval());
-}
-nlohmann::json QAbstractButton_SetAutoExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setAutoExclusive(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_AutoExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return nlohmann::json(self->autoExclusive());
-}
-nlohmann::json QAbstractButton_Group(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->group())), c.table, "widgets.QButtonGroup");
-}
-nlohmann::json QAbstractButton_SetIconSize(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setIconSize(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_AnimateClick(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  self->animateClick(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_Click(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  self->click();
-  return nullptr;
-}
-nlohmann::json QAbstractButton_Toggle(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  self->toggle();
-  return nullptr;
-}
-nlohmann::json QAbstractButton_SetChecked(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setChecked(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_ConnectPressed(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractButton::pressed, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QAbstractButton_ConnectReleased(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractButton::released, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QAbstractButton_ConnectClicked(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractButton::clicked, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QAbstractButton_ConnectToggled(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractButton::toggled, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QAbstractButton[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+const GeneratedMember kMembers_QAbstractGraphicsShapeItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QAbstractGraphicsShapeItem_IsObscuredBy, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QAbstractGraphicsShapeItem_OpaqueArea, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsItem_Shape, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsItem_Type, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QAbstractButton = {"widgets.QAbstractButton", kMembers_QAbstractButton, 287, false};
+extern const GeneratedClass kClass_QAbstractGraphicsShapeItem = {"widgets.QAbstractGraphicsShapeItem", kMembers_QAbstractGraphicsShapeItem, 180, ReceiverKind::Item};
 
-// ---- QAbstractScrollArea
-void* as_QAbstractScrollArea(void* receiver) {
-  return static_cast<QAbstractScrollArea*>(static_cast<QObject*>(receiver));
+// ---- QAbstractItemDelegate
+void* as_QAbstractItemDelegate(void* receiver) {
+  return static_cast<QAbstractItemDelegate*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QAbstractScrollArea(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QAbstractScrollArea(a0), c.table, "widgets.QAbstractScrollArea");
+nlohmann::json QAbstractItemDelegate_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
 }
-nlohmann::json QAbstractScrollArea_VerticalScrollBarPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerEnum(self->verticalScrollBarPolicy());
+nlohmann::json QAbstractItemDelegate_CreateEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
 }
-nlohmann::json QAbstractScrollArea_SetVerticalScrollBarPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum0, 3);
-  self->setVerticalScrollBarPolicy(a0);
+nlohmann::json QAbstractItemDelegate_DestroyEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->destroyEditor(a0, a1);
   return nullptr;
 }
-nlohmann::json QAbstractScrollArea_VerticalScrollBar(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->verticalScrollBar())), c.table, "widgets.QScrollBar");
-}
-nlohmann::json QAbstractScrollArea_SetVerticalScrollBar(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QScrollBar>(c.arg(0), c, "QScrollBar", false, "scrollbar");
-  refuseAncestor(a0, self, "scrollbar");
-  self->setVerticalScrollBar(a0);
+nlohmann::json QAbstractItemDelegate_SetEditorData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->setEditorData(a0, a1);
   return nullptr;
 }
-nlohmann::json QAbstractScrollArea_HorizontalScrollBarPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerEnum(self->horizontalScrollBarPolicy());
-}
-nlohmann::json QAbstractScrollArea_SetHorizontalScrollBarPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum0, 3);
-  self->setHorizontalScrollBarPolicy(a0);
+nlohmann::json QAbstractItemDelegate_SetModelData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->setModelData(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QAbstractScrollArea_HorizontalScrollBar(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->horizontalScrollBar())), c.table, "widgets.QScrollBar");
-}
-nlohmann::json QAbstractScrollArea_SetHorizontalScrollBar(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QScrollBar>(c.arg(0), c, "QScrollBar", false, "scrollbar");
-  refuseAncestor(a0, self, "scrollbar");
-  self->setHorizontalScrollBar(a0);
+nlohmann::json QAbstractItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->updateEditorGeometry(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QAbstractScrollArea_CornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget())), c.table, "widgets.QWidget");
+nlohmann::json QAbstractItemDelegate_PaintingRoles(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  return answerList(self->paintingRoles(), [&](const auto& e) { return nlohmann::json(e); });
 }
-nlohmann::json QAbstractScrollArea_SetCornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setCornerWidget(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_AddScrollBarWidget(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  self->addScrollBarWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_ScrollBarWidgets(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  return answerList(self->scrollBarWidgets(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
-}
-nlohmann::json QAbstractScrollArea_Viewport(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->viewport())), c.table, "widgets.QWidget");
-}
-nlohmann::json QAbstractScrollArea_SetViewport(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setViewport(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_MaximumViewportSize(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerValue<QSize>(self->maximumViewportSize(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractScrollArea_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractScrollArea_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractScrollArea_SetupViewport(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "viewport");
-  refuseAncestor(a0, self, "viewport");
-  self->setupViewport(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_SizeAdjustPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerEnum(self->sizeAdjustPolicy());
-}
-nlohmann::json QAbstractScrollArea_SetSizeAdjustPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readEnum<QAbstractScrollArea::SizeAdjustPolicy>(c.arg(0), "policy", kEnum0, 3);
-  self->setSizeAdjustPolicy(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QAbstractScrollArea[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QAbstractScrollArea = {"widgets.QAbstractScrollArea", kMembers_QAbstractScrollArea, 284, false};
-
-// ---- QAbstractSpinBox
-void* as_QAbstractSpinBox(void* receiver) {
-  return static_cast<QAbstractSpinBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QAbstractSpinBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QAbstractSpinBox(a0), c.table, "widgets.QAbstractSpinBox");
-}
-nlohmann::json QAbstractSpinBox_ButtonSymbols(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerEnum(self->buttonSymbols());
-}
-nlohmann::json QAbstractSpinBox_SetButtonSymbols(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::ButtonSymbols>(c.arg(0), "bs", kEnum0, 3);
-  self->setButtonSymbols(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_SetCorrectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::CorrectionMode>(c.arg(0), "cm", kEnum1, 2);
-  self->setCorrectionMode(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_CorrectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerEnum(self->correctionMode());
-}
-nlohmann::json QAbstractSpinBox_HasAcceptableInput(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->hasAcceptableInput());
-}
-nlohmann::json QAbstractSpinBox_Text(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QAbstractSpinBox_SpecialValueText(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerText(self->specialValueText());
-}
-nlohmann::json QAbstractSpinBox_SetSpecialValueText(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "txt");
-  self->setSpecialValueText(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_Wrapping(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->wrapping());
-}
-nlohmann::json QAbstractSpinBox_SetWrapping(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "w");
-  self->setWrapping(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_SetReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "r");
-  self->setReadOnly(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_IsReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->isReadOnly());
-}
-nlohmann::json QAbstractSpinBox_SetKeyboardTracking(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "kt");
-  self->setKeyboardTracking(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_KeyboardTracking(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->keyboardTracking());
-}
-nlohmann::json QAbstractSpinBox_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "flag", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QAbstractSpinBox_SetFrame(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setFrame(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_HasFrame(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->hasFrame());
-}
-nlohmann::json QAbstractSpinBox_SetAccelerated(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setAccelerated(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_IsAccelerated(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->isAccelerated());
-}
-nlohmann::json QAbstractSpinBox_SetGroupSeparatorShown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "shown");
-  self->setGroupSeparatorShown(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_IsGroupSeparatorShown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->isGroupSeparatorShown());
-}
-nlohmann::json QAbstractSpinBox_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractSpinBox_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractSpinBox_InterpretText(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  self->interpretText();
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum2, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QAbstractSpinBox_StepBy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "steps");
-  self->stepBy(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_StepUp(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  self->stepUp();
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_StepDown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  self->stepDown();
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  self->selectAll();
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_ConnectEditingFinished(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+nlohmann::json QAbstractItemDelegate_ConnectCommitData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSpinBox::editingFinished, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractItemDelegate::commitData, self, [deliver, table](QWidget* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget")}));
     });
   });
 }
-const GeneratedMember kMembers_QAbstractSpinBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+nlohmann::json QAbstractItemDelegate_ConnectCloseEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemDelegate::closeEditor, self, [deliver, table](QWidget* s0, QAbstractItemDelegate::EndEditHint s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerEnum(s1)}));
+    });
+  });
+}
+nlohmann::json QAbstractItemDelegate_ConnectSizeHintChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemDelegate::sizeHintChanged, self, [deliver, table](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QAbstractItemDelegate[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
+    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
+    {"CreateEditor", &QAbstractItemDelegate_CreateEditor, as_QAbstractItemDelegate, 3},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
+    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
+    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetEditorData", &QAbstractItemDelegate_SetEditorData, as_QAbstractItemDelegate, 2},
+    {"SetModelData", &QAbstractItemDelegate_SetModelData, as_QAbstractItemDelegate, 3},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"SizeHint", &QAbstractItemDelegate_SizeHint, as_QAbstractItemDelegate, 2},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"UpdateEditorGeometry", &QAbstractItemDelegate_UpdateEditorGeometry, as_QAbstractItemDelegate, 3},
 };
-extern const GeneratedClass kClass_QAbstractSpinBox = {"widgets.QAbstractSpinBox", kMembers_QAbstractSpinBox, 283, false};
+extern const GeneratedClass kClass_QAbstractItemDelegate = {"widgets.QAbstractItemDelegate", kMembers_QAbstractItemDelegate, 30, ReceiverKind::Object};
 
 // ---- QAbstractTransition
 void* as_QAbstractTransition(void* receiver) {
@@ -1385,7 +400,7 @@ nlohmann::json QAbstractTransition_TransitionType(GeneratedCall& c) {
 }
 nlohmann::json QAbstractTransition_SetTransitionType(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readEnum<QAbstractTransition::TransitionType>(c.arg(0), "type", kEnum1, 2);
+  const auto a0 = readEnum<QAbstractTransition::TransitionType>(c.arg(0), "type", kEnum0, 2);
   self->setTransitionType(a0);
   return nullptr;
 }
@@ -1477,876 +492,1509 @@ const GeneratedMember kMembers_QAbstractTransition[] = {
     {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
     {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
 };
-extern const GeneratedClass kClass_QAbstractTransition = {"core.QAbstractTransition", kMembers_QAbstractTransition, 34, false};
+extern const GeneratedClass kClass_QAbstractTransition = {"core.QAbstractTransition", kMembers_QAbstractTransition, 34, ReceiverKind::Object};
 
-// ---- QCommonStyle
-void* as_QCommonStyle(void* receiver) {
-  return static_cast<QCommonStyle*>(static_cast<QObject*>(receiver));
+// ---- QApplication
+void* as_QApplication(void* receiver) {
+  return static_cast<QApplication*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QCommonStyle(GeneratedCall& c) {
-  return answerObject(new QCommonStyle(), c.table, "widgets.QCommonStyle");
+nlohmann::json static_QApplication_Style(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::style())), c.table, "widgets.QStyle");
 }
-nlohmann::json QCommonStyle_Polish2(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
-  refuseAncestor(a0, self, "app");
-  self->polish(a0);
+nlohmann::json static_QApplication_Palette(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  return answerValue<QPalette>(QApplication::palette(a0), c.table, "gui.QPalette");
+}
+nlohmann::json static_QApplication_Font(GeneratedCall& c) {
+  return answerValue<QFont>(QApplication::font(), c.table, "gui.QFont");
+}
+nlohmann::json static_QApplication_Font2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  return answerValue<QFont>(QApplication::font(a0), c.table, "gui.QFont");
+}
+nlohmann::json static_QApplication_FontMetrics(GeneratedCall& c) {
+  return answerValue<QFontMetrics>(QApplication::fontMetrics(), c.table, "gui.QFontMetrics");
+}
+nlohmann::json static_QApplication_SetWindowIcon(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  QApplication::setWindowIcon(a0);
   return nullptr;
 }
-nlohmann::json QCommonStyle_Polish3(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
+nlohmann::json static_QApplication_WindowIcon(GeneratedCall& c) {
+  return answerValue<QIcon>(QApplication::windowIcon(), c.table, "gui.QIcon");
+}
+nlohmann::json static_QApplication_AllWidgets(GeneratedCall& c) {
+  return answerList(QApplication::allWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
+}
+nlohmann::json static_QApplication_TopLevelWidgets(GeneratedCall& c) {
+  return answerList(QApplication::topLevelWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
+}
+nlohmann::json static_QApplication_Desktop(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::desktop())), c.table, "widgets.QDesktopWidget");
+}
+nlohmann::json static_QApplication_ActivePopupWidget(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activePopupWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_ActiveModalWidget(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activeModalWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_FocusWidget(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::focusWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_ActiveWindow(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activeWindow())), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_SetActiveWindow(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "act");
+  QApplication::setActiveWindow(a0);
+  return nullptr;
+}
+nlohmann::json static_QApplication_WidgetAt(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::widgetAt(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_WidgetAt2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::widgetAt(a0, a1))), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_TopLevelAt(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::topLevelAt(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_TopLevelAt2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::topLevelAt(a0, a1))), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_Beep(GeneratedCall&) {
+  QApplication::beep();
+  return nullptr;
+}
+nlohmann::json static_QApplication_Alert(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->polish(a0);
+  const auto a1 = readInt<int>(c.arg(1), "duration");
+  QApplication::alert(a0, a1);
   return nullptr;
 }
-nlohmann::json QCommonStyle_Unpolish(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->unpolish(a0);
+nlohmann::json static_QApplication_SetCursorFlashTime(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  QApplication::setCursorFlashTime(a0);
   return nullptr;
 }
-nlohmann::json QCommonStyle_Unpolish2(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
-  refuseAncestor(a0, self, "application");
-  self->unpolish(a0);
+nlohmann::json static_QApplication_CursorFlashTime(GeneratedCall&) {
+  return nlohmann::json(QApplication::cursorFlashTime());
+}
+nlohmann::json static_QApplication_SetDoubleClickInterval(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  QApplication::setDoubleClickInterval(a0);
   return nullptr;
 }
-const GeneratedMember kMembers_QCommonStyle[] = {
+nlohmann::json static_QApplication_DoubleClickInterval(GeneratedCall&) {
+  return nlohmann::json(QApplication::doubleClickInterval());
+}
+nlohmann::json static_QApplication_SetKeyboardInputInterval(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  QApplication::setKeyboardInputInterval(a0);
+  return nullptr;
+}
+nlohmann::json static_QApplication_KeyboardInputInterval(GeneratedCall&) {
+  return nlohmann::json(QApplication::keyboardInputInterval());
+}
+nlohmann::json static_QApplication_SetWheelScrollLines(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  QApplication::setWheelScrollLines(a0);
+  return nullptr;
+}
+nlohmann::json static_QApplication_WheelScrollLines(GeneratedCall&) {
+  return nlohmann::json(QApplication::wheelScrollLines());
+}
+nlohmann::json static_QApplication_SetGlobalStrut(GeneratedCall& c) {
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  QApplication::setGlobalStrut(a0);
+  return nullptr;
+}
+nlohmann::json static_QApplication_GlobalStrut(GeneratedCall& c) {
+  return answerValue<QSize>(QApplication::globalStrut(), c.table, "core.QSize");
+}
+nlohmann::json static_QApplication_SetStartDragTime(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "ms");
+  QApplication::setStartDragTime(a0);
+  return nullptr;
+}
+nlohmann::json static_QApplication_StartDragTime(GeneratedCall&) {
+  return nlohmann::json(QApplication::startDragTime());
+}
+nlohmann::json static_QApplication_SetStartDragDistance(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "l");
+  QApplication::setStartDragDistance(a0);
+  return nullptr;
+}
+nlohmann::json static_QApplication_StartDragDistance(GeneratedCall&) {
+  return nlohmann::json(QApplication::startDragDistance());
+}
+nlohmann::json static_QApplication_IsEffectEnabled(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum1, 7);
+  return nlohmann::json(QApplication::isEffectEnabled(a0));
+}
+nlohmann::json static_QApplication_SetEffectEnabled(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum1, 7);
+  const auto a1 = readBool(c.arg(1), "enable");
+  QApplication::setEffectEnabled(a0, a1);
+  return nullptr;
+}
+nlohmann::json QApplication_ConnectFocusChanged(GeneratedCall& c) {
+  auto* self = static_cast<QApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QApplication::focusChanged, self, [deliver, table](QWidget* s0, QWidget* s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerObject(const_cast<QObject*>(static_cast<const QObject*>(s1)), t, "widgets.QWidget")}));
+    });
+  });
+}
+nlohmann::json QApplication_StyleSheet(GeneratedCall& c) {
+  auto* self = static_cast<QApplication*>(c.self);
+  return answerText(self->styleSheet());
+}
+nlohmann::json QApplication_SetStyleSheet(GeneratedCall& c) {
+  auto* self = static_cast<QApplication*>(c.self);
+  const auto a0 = readText(c.arg(0), "sheet");
+  self->setStyleSheet(a0);
+  return nullptr;
+}
+nlohmann::json QApplication_SetAutoSipEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QApplication*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setAutoSipEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QApplication_AutoSipEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QApplication*>(c.self);
+  return nlohmann::json(self->autoSipEnabled());
+}
+nlohmann::json static_QApplication_CloseAllWindows(GeneratedCall&) {
+  QApplication::closeAllWindows();
+  return nullptr;
+}
+nlohmann::json static_QApplication_AboutQt(GeneratedCall&) {
+  QApplication::aboutQt();
+  return nullptr;
+}
+const GeneratedMember kMembers_QApplication[] = {
+    {"AutoSipEnabled", &QApplication_AutoSipEnabled, as_QApplication, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
+    {"ConnectApplicationDisplayNameChanged", &QGuiApplication_ConnectApplicationDisplayNameChanged, as_QGuiApplication, 1},
+    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
+    {"ConnectApplicationStateChanged", &QGuiApplication_ConnectApplicationStateChanged, as_QGuiApplication, 1},
+    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFocusChanged", &QApplication_ConnectFocusChanged, as_QApplication, 1},
+    {"ConnectFocusObjectChanged", &QGuiApplication_ConnectFocusObjectChanged, as_QGuiApplication, 1},
+    {"ConnectFocusWindowChanged", &QGuiApplication_ConnectFocusWindowChanged, as_QGuiApplication, 1},
+    {"ConnectFontChanged", &QGuiApplication_ConnectFontChanged, as_QGuiApplication, 1},
+    {"ConnectFontDatabaseChanged", &QGuiApplication_ConnectFontDatabaseChanged, as_QGuiApplication, 1},
+    {"ConnectLastWindowClosed", &QGuiApplication_ConnectLastWindowClosed, as_QGuiApplication, 1},
+    {"ConnectLayoutDirectionChanged", &QGuiApplication_ConnectLayoutDirectionChanged, as_QGuiApplication, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
+    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
+    {"ConnectPaletteChanged", &QGuiApplication_ConnectPaletteChanged, as_QGuiApplication, 1},
+    {"ConnectPrimaryScreenChanged", &QGuiApplication_ConnectPrimaryScreenChanged, as_QGuiApplication, 1},
+    {"ConnectScreenAdded", &QGuiApplication_ConnectScreenAdded, as_QGuiApplication, 1},
+    {"ConnectScreenRemoved", &QGuiApplication_ConnectScreenRemoved, as_QGuiApplication, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevicePixelRatio", &QGuiApplication_DevicePixelRatio, as_QGuiApplication, 0},
+    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationDisplayNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusWindowChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFontChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFontDatabaseChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLastWindowClosed", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutDirectionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPaletteChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScreenAdded", &disconnectSignal, nullptr, 0},
+    {"DisconnectScreenRemoved", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsSavingSession", &QGuiApplication_IsSavingSession, as_QGuiApplication, 0},
+    {"IsSessionRestored", &QGuiApplication_IsSessionRestored, as_QGuiApplication, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemPixmapRect", &QStyle_ItemPixmapRect, as_QStyle, 3},
-    {"ItemTextRect", &QStyle_ItemTextRect, as_QStyle, 5},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Polish2", &QCommonStyle_Polish2, as_QCommonStyle, 1},
-    {"Polish3", &QCommonStyle_Polish3, as_QCommonStyle, 1},
-    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SessionId", &QGuiApplication_SessionId, as_QGuiApplication, 0},
+    {"SessionKey", &QGuiApplication_SessionKey, as_QGuiApplication, 0},
+    {"SetAutoSipEnabled", &QApplication_SetAutoSipEnabled, as_QApplication, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetStyleSheet", &QApplication_SetStyleSheet, as_QApplication, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StandardPalette", &QStyle_StandardPalette, as_QStyle, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Unpolish", &QCommonStyle_Unpolish, as_QCommonStyle, 1},
-    {"Unpolish2", &QCommonStyle_Unpolish2, as_QCommonStyle, 1},
+    {"StyleSheet", &QApplication_StyleSheet, as_QApplication, 0},
 };
-extern const GeneratedClass kClass_QCommonStyle = {"widgets.QCommonStyle", kMembers_QCommonStyle, 25, false};
+extern const GeneratedClass kClass_QApplication = {"widgets.QApplication", kMembers_QApplication, 62, ReceiverKind::Object};
 
-// ---- QErrorMessage
-void* as_QErrorMessage(void* receiver) {
-  return static_cast<QErrorMessage*>(static_cast<QObject*>(receiver));
+// ---- QCoreApplication
+void* as_QCoreApplication(void* receiver) {
+  return static_cast<QCoreApplication*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QErrorMessage(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QErrorMessage(a0), c.table, "widgets.QErrorMessage");
+nlohmann::json static_QCoreApplication_Arguments(GeneratedCall&) {
+  return answerTextList(QCoreApplication::arguments());
 }
-nlohmann::json static_QErrorMessage_QtHandler(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QErrorMessage::qtHandler())), c.table, "widgets.QErrorMessage");
-}
-nlohmann::json QErrorMessage_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QErrorMessage*>(c.self);
-  const auto a0 = readText(c.arg(0), "message");
-  self->showMessage(a0);
-  return nullptr;
-}
-nlohmann::json QErrorMessage_ShowMessage2(GeneratedCall& c) {
-  auto* self = static_cast<QErrorMessage*>(c.self);
-  const auto a0 = readText(c.arg(0), "message");
-  const auto a1 = readText(c.arg(1), "type");
-  self->showMessage(a0, a1);
-  return nullptr;
-}
-const GeneratedMember kMembers_QErrorMessage[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Open", &QDialog_Open, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMessage", &QErrorMessage_ShowMessage, as_QErrorMessage, 1},
-    {"ShowMessage2", &QErrorMessage_ShowMessage2, as_QErrorMessage, 2},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 269, false};
-
-// ---- QFontDialog
-void* as_QFontDialog(void* receiver) {
-  return static_cast<QFontDialog*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QFontDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QFontDialog(a0), c.table, "widgets.QFontDialog");
-}
-nlohmann::json new_QFontDialog2(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "initial");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QFontDialog(a0, a1), c.table, "widgets.QFontDialog");
-}
-nlohmann::json QFontDialog_SetCurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setCurrentFont(a0);
-  return nullptr;
-}
-nlohmann::json QFontDialog_CurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
-}
-nlohmann::json QFontDialog_SelectedFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  return answerValue<QFont>(self->selectedFont(), c.table, "gui.QFont");
-}
-nlohmann::json QFontDialog_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum3, 6);
+nlohmann::json static_QCoreApplication_SetAttribute(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum2, 33);
   const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
+  QCoreApplication::setAttribute(a0, a1);
   return nullptr;
 }
-nlohmann::json QFontDialog_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum3, 6);
-  return nlohmann::json(self->testOption(a0));
+nlohmann::json static_QCoreApplication_TestAttribute(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum2, 33);
+  return nlohmann::json(QCoreApplication::testAttribute(a0));
 }
-nlohmann::json QFontDialog_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QFontDialog::FontDialogOption>>(c.arg(0), "options", 63LL);
-  self->setOptions(a0);
+nlohmann::json static_QCoreApplication_SetOrganizationDomain(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "orgDomain");
+  QCoreApplication::setOrganizationDomain(a0);
   return nullptr;
 }
-nlohmann::json QFontDialog_Options(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  return answerFlags(self->options());
+nlohmann::json static_QCoreApplication_OrganizationDomain(GeneratedCall&) {
+  return answerText(QCoreApplication::organizationDomain());
 }
-nlohmann::json QFontDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
+nlohmann::json static_QCoreApplication_SetOrganizationName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "orgName");
+  QCoreApplication::setOrganizationName(a0);
   return nullptr;
 }
-nlohmann::json QFontDialog_ConnectCurrentFontChanged(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
+nlohmann::json static_QCoreApplication_OrganizationName(GeneratedCall&) {
+  return answerText(QCoreApplication::organizationName());
+}
+nlohmann::json static_QCoreApplication_SetApplicationName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "application");
+  QCoreApplication::setApplicationName(a0);
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_ApplicationName(GeneratedCall&) {
+  return answerText(QCoreApplication::applicationName());
+}
+nlohmann::json static_QCoreApplication_SetApplicationVersion(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "version");
+  QCoreApplication::setApplicationVersion(a0);
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_ApplicationVersion(GeneratedCall&) {
+  return answerText(QCoreApplication::applicationVersion());
+}
+nlohmann::json static_QCoreApplication_IsSetuidAllowed(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::isSetuidAllowed());
+}
+nlohmann::json static_QCoreApplication_Instance(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QCoreApplication::instance())), c.table, "core.QCoreApplication");
+}
+nlohmann::json static_QCoreApplication_RemovePostedEvents(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "receiver");
+  const auto a1 = readInt<int>(c.arg(1), "eventType");
+  QCoreApplication::removePostedEvents(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_StartingUp(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::startingUp());
+}
+nlohmann::json static_QCoreApplication_ClosingDown(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::closingDown());
+}
+nlohmann::json static_QCoreApplication_ApplicationPid(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::applicationPid());
+}
+nlohmann::json static_QCoreApplication_IsQuitLockEnabled(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::isQuitLockEnabled());
+}
+nlohmann::json static_QCoreApplication_SetQuitLockEnabled(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "enabled");
+  QCoreApplication::setQuitLockEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QCoreApplication_ConnectAboutToQuit(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontDialog::currentFontChanged, self, [deliver, table](QFont s0) {
+    return QObject::connect(self, &QCoreApplication::aboutToQuit, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}));
+      deliver(nlohmann::json::array({}));
     });
   });
 }
-nlohmann::json QFontDialog_ConnectFontSelected(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
+nlohmann::json QCoreApplication_ConnectOrganizationNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontDialog::fontSelected, self, [deliver, table](QFont s0) {
+    return QObject::connect(self, &QCoreApplication::organizationNameChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}));
+      deliver(nlohmann::json::array({}));
     });
   });
 }
-const GeneratedMember kMembers_QFontDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+nlohmann::json QCoreApplication_ConnectOrganizationDomainChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::organizationDomainChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QCoreApplication_ConnectApplicationNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::applicationNameChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QCoreApplication_ConnectApplicationVersionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::applicationVersionChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QCoreApplication[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCurrentFontChanged", &QFontDialog_ConnectCurrentFontChanged, as_QFontDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
+    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
+    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectFontSelected", &QFontDialog_ConnectFontSelected, as_QFontDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentFont", &QFontDialog_CurrentFont, as_QFontDialog, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
+    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontSelected", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Options", &QFontDialog_Options, as_QFontDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectedFont", &QFontDialog_SelectedFont, as_QFontDialog, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentFont", &QFontDialog_SetCurrentFont, as_QFontDialog, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QFontDialog_SetOption, as_QFontDialog, 2},
-    {"SetOptions", &QFontDialog_SetOptions, as_QFontDialog, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QFontDialog_SetVisible, as_QFontDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QFontDialog_TestOption, as_QFontDialog, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 277, false};
+extern const GeneratedClass kClass_QCoreApplication = {"core.QCoreApplication", kMembers_QCoreApplication, 27, ReceiverKind::Object};
 
-// ---- QFontInfo
-nlohmann::json new_QFontInfo(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  return answerValue<QFontInfo>(QFontInfo(a0), c.table, "gui.QFontInfo");
+// ---- QDateTime
+nlohmann::json new_QDateTime(GeneratedCall& c) {
+  return answerValue<QDateTime>(QDateTime(), c.table, "core.QDateTime");
 }
-nlohmann::json QFontInfo_Family(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return answerText(self->family());
+nlohmann::json new_QDateTime3(GeneratedCall& c) {
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
+  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "a1");
+  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum3, 4);
+  return answerValue<QDateTime>(QDateTime(a0, a1, a2), c.table, "core.QDateTime");
 }
-nlohmann::json QFontInfo_StyleName(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return answerText(self->styleName());
+nlohmann::json new_QDateTime4(GeneratedCall& c) {
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "time");
+  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum3, 4);
+  const auto a3 = readInt<int>(c.arg(3), "offsetSeconds");
+  return answerValue<QDateTime>(QDateTime(a0, a1, a2, a3), c.table, "core.QDateTime");
 }
-nlohmann::json QFontInfo_PixelSize(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->pixelSize());
+nlohmann::json new_QDateTime5(GeneratedCall& c) {
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "time");
+  const auto& a2 = readValue<QTimeZone>(c.arg(2), c, "core.QTimeZone", "timeZone");
+  return answerValue<QDateTime>(QDateTime(a0, a1, a2), c.table, "core.QDateTime");
 }
-nlohmann::json QFontInfo_PointSize(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->pointSize());
+nlohmann::json QDateTime_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->isNull());
 }
-nlohmann::json QFontInfo_PointSizeF(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(static_cast<double>(self->pointSizeF()));
+nlohmann::json QDateTime_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->isValid());
 }
-nlohmann::json QFontInfo_Italic(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->italic());
+nlohmann::json QDateTime_Date(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerValue<QDate>(self->date(), c.table, "core.QDate");
 }
-nlohmann::json QFontInfo_Style(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return answerEnum(self->style());
+nlohmann::json QDateTime_Time(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerValue<QTime>(self->time(), c.table, "core.QTime");
 }
-nlohmann::json QFontInfo_Weight(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->weight());
+nlohmann::json QDateTime_TimeSpec(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerEnum(self->timeSpec());
 }
-nlohmann::json QFontInfo_Bold(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->bold());
+nlohmann::json QDateTime_OffsetFromUtc(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->offsetFromUtc());
 }
-nlohmann::json QFontInfo_Underline(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->underline());
+nlohmann::json QDateTime_TimeZone(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerValue<QTimeZone>(self->timeZone(), c.table, "core.QTimeZone");
 }
-nlohmann::json QFontInfo_Overline(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->overline());
+nlohmann::json QDateTime_TimeZoneAbbreviation(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerText(self->timeZoneAbbreviation());
 }
-nlohmann::json QFontInfo_StrikeOut(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->strikeOut());
+nlohmann::json QDateTime_IsDaylightTime(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->isDaylightTime());
 }
-nlohmann::json QFontInfo_FixedPitch(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->fixedPitch());
+nlohmann::json QDateTime_ToMSecsSinceEpoch(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->toMSecsSinceEpoch());
 }
-nlohmann::json QFontInfo_StyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return answerEnum(self->styleHint());
+nlohmann::json QDateTime_ToSecsSinceEpoch(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->toSecsSinceEpoch());
 }
-nlohmann::json QFontInfo_RawMode(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->rawMode());
+nlohmann::json QDateTime_SetDate(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  self->setDate(a0);
+  return nullptr;
 }
-nlohmann::json QFontInfo_ExactMatch(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->exactMatch());
+nlohmann::json QDateTime_SetTime(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
+  self->setTime(a0);
+  return nullptr;
 }
-nlohmann::json QFontInfo_DestroyQFontInfo(GeneratedCall& c) {
+nlohmann::json QDateTime_SetTimeSpec(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum3, 4);
+  self->setTimeSpec(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetOffsetFromUtc(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "offsetSeconds");
+  self->setOffsetFromUtc(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetTimeZone(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "toZone");
+  self->setTimeZone(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetMSecsSinceEpoch(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "msecs");
+  self->setMSecsSinceEpoch(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetSecsSinceEpoch(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "secs");
+  self->setSecsSinceEpoch(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum4, 10);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QDateTime_ToString2(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readText(c.arg(0), "format");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QDateTime_ToString3(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readText(c.arg(0), "format");
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QDateTime_ToString4(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QDateTime_ToString5(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QDateTime_AddDays(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "days");
+  return answerValue<QDateTime>(self->addDays(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_AddMonths(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "months");
+  return answerValue<QDateTime>(self->addMonths(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_AddYears(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "years");
+  return answerValue<QDateTime>(self->addYears(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_AddSecs(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "secs");
+  return answerValue<QDateTime>(self->addSecs(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_AddMSecs(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "msecs");
+  return answerValue<QDateTime>(self->addMSecs(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToTimeSpec(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum3, 4);
+  return answerValue<QDateTime>(self->toTimeSpec(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToLocalTime(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerValue<QDateTime>(self->toLocalTime(), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToUTC(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerValue<QDateTime>(self->toUTC(), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToOffsetFromUtc(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "offsetSeconds");
+  return answerValue<QDateTime>(self->toOffsetFromUtc(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToTimeZone(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "toZone");
+  return answerValue<QDateTime>(self->toTimeZone(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_DaysTo(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
+  return nlohmann::json(self->daysTo(a0));
+}
+nlohmann::json QDateTime_SecsTo(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
+  return nlohmann::json(self->secsTo(a0));
+}
+nlohmann::json QDateTime_MsecsTo(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
+  return nlohmann::json(self->msecsTo(a0));
+}
+nlohmann::json static_QDateTime_CurrentDateTime(GeneratedCall& c) {
+  return answerValue<QDateTime>(QDateTime::currentDateTime(), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_CurrentDateTimeUtc(GeneratedCall& c) {
+  return answerValue<QDateTime>(QDateTime::currentDateTimeUtc(), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum4, 10);
+  return answerValue<QDateTime>(QDateTime::fromString(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromString2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readText(c.arg(1), "format");
+  return answerValue<QDateTime>(QDateTime::fromString(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromString3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readText(c.arg(1), "format");
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QDateTime>(QDateTime::fromString(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToTime_t(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->toTime_t());
+}
+nlohmann::json QDateTime_SetTime_t(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
+  self->setTime_t(a0);
+  return nullptr;
+}
+nlohmann::json static_QDateTime_FromTime_t(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
+  return answerValue<QDateTime>(QDateTime::fromTime_t(a0), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromTime_t2(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum3, 4);
+  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
+  return answerValue<QDateTime>(QDateTime::fromTime_t(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromTime_t3(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
+  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
+  return answerValue<QDateTime>(QDateTime::fromTime_t(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromMSecsSinceEpoch(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "msecs");
+  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromMSecsSinceEpoch2(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "msecs");
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum3, 4);
+  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
+  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromSecsSinceEpoch(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "secs");
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spe", kEnum3, 4);
+  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
+  return answerValue<QDateTime>(QDateTime::fromSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromMSecsSinceEpoch3(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "msecs");
+  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
+  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromSecsSinceEpoch2(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "secs");
+  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
+  return answerValue<QDateTime>(QDateTime::fromSecsSinceEpoch(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_CurrentMSecsSinceEpoch(GeneratedCall&) {
+  return nlohmann::json(QDateTime::currentMSecsSinceEpoch());
+}
+nlohmann::json static_QDateTime_CurrentSecsSinceEpoch(GeneratedCall&) {
+  return nlohmann::json(QDateTime::currentSecsSinceEpoch());
+}
+nlohmann::json QDateTime_DestroyQDateTime(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QFontInfo[] = {
-    {"Bold", &QFontInfo_Bold, nullptr, 0},
-    {"DestroyQFontInfo", &QFontInfo_DestroyQFontInfo, nullptr, 0},
-    {"ExactMatch", &QFontInfo_ExactMatch, nullptr, 0},
-    {"Family", &QFontInfo_Family, nullptr, 0},
-    {"FixedPitch", &QFontInfo_FixedPitch, nullptr, 0},
-    {"Italic", &QFontInfo_Italic, nullptr, 0},
-    {"Overline", &QFontInfo_Overline, nullptr, 0},
-    {"PixelSize", &QFontInfo_PixelSize, nullptr, 0},
-    {"PointSize", &QFontInfo_PointSize, nullptr, 0},
-    {"PointSizeF", &QFontInfo_PointSizeF, nullptr, 0},
-    {"RawMode", &QFontInfo_RawMode, nullptr, 0},
-    {"StrikeOut", &QFontInfo_StrikeOut, nullptr, 0},
-    {"Style", &QFontInfo_Style, nullptr, 0},
-    {"StyleHint", &QFontInfo_StyleHint, nullptr, 0},
-    {"StyleName", &QFontInfo_StyleName, nullptr, 0},
-    {"Underline", &QFontInfo_Underline, nullptr, 0},
-    {"Weight", &QFontInfo_Weight, nullptr, 0},
+const GeneratedMember kMembers_QDateTime[] = {
+    {"AddDays", &QDateTime_AddDays, nullptr, 1},
+    {"AddMSecs", &QDateTime_AddMSecs, nullptr, 1},
+    {"AddMonths", &QDateTime_AddMonths, nullptr, 1},
+    {"AddSecs", &QDateTime_AddSecs, nullptr, 1},
+    {"AddYears", &QDateTime_AddYears, nullptr, 1},
+    {"Date", &QDateTime_Date, nullptr, 0},
+    {"DaysTo", &QDateTime_DaysTo, nullptr, 1},
+    {"DestroyQDateTime", &QDateTime_DestroyQDateTime, nullptr, 0},
+    {"IsDaylightTime", &QDateTime_IsDaylightTime, nullptr, 0},
+    {"IsNull", &QDateTime_IsNull, nullptr, 0},
+    {"IsValid", &QDateTime_IsValid, nullptr, 0},
+    {"MsecsTo", &QDateTime_MsecsTo, nullptr, 1},
+    {"OffsetFromUtc", &QDateTime_OffsetFromUtc, nullptr, 0},
+    {"SecsTo", &QDateTime_SecsTo, nullptr, 1},
+    {"SetDate", &QDateTime_SetDate, nullptr, 1},
+    {"SetMSecsSinceEpoch", &QDateTime_SetMSecsSinceEpoch, nullptr, 1},
+    {"SetOffsetFromUtc", &QDateTime_SetOffsetFromUtc, nullptr, 1},
+    {"SetSecsSinceEpoch", &QDateTime_SetSecsSinceEpoch, nullptr, 1},
+    {"SetTime", &QDateTime_SetTime, nullptr, 1},
+    {"SetTimeSpec", &QDateTime_SetTimeSpec, nullptr, 1},
+    {"SetTimeZone", &QDateTime_SetTimeZone, nullptr, 1},
+    {"SetTime_t", &QDateTime_SetTime_t, nullptr, 1},
+    {"Time", &QDateTime_Time, nullptr, 0},
+    {"TimeSpec", &QDateTime_TimeSpec, nullptr, 0},
+    {"TimeZone", &QDateTime_TimeZone, nullptr, 0},
+    {"TimeZoneAbbreviation", &QDateTime_TimeZoneAbbreviation, nullptr, 0},
+    {"ToLocalTime", &QDateTime_ToLocalTime, nullptr, 0},
+    {"ToMSecsSinceEpoch", &QDateTime_ToMSecsSinceEpoch, nullptr, 0},
+    {"ToOffsetFromUtc", &QDateTime_ToOffsetFromUtc, nullptr, 1},
+    {"ToSecsSinceEpoch", &QDateTime_ToSecsSinceEpoch, nullptr, 0},
+    {"ToString", &QDateTime_ToString, nullptr, 1},
+    {"ToString2", &QDateTime_ToString2, nullptr, 1},
+    {"ToString3", &QDateTime_ToString3, nullptr, 2},
+    {"ToString4", &QDateTime_ToString4, nullptr, 1},
+    {"ToString5", &QDateTime_ToString5, nullptr, 2},
+    {"ToTimeSpec", &QDateTime_ToTimeSpec, nullptr, 1},
+    {"ToTimeZone", &QDateTime_ToTimeZone, nullptr, 1},
+    {"ToTime_t", &QDateTime_ToTime_t, nullptr, 0},
+    {"ToUTC", &QDateTime_ToUTC, nullptr, 0},
 };
-extern const GeneratedClass kClass_QFontInfo = {"gui.QFontInfo", kMembers_QFontInfo, 17, true};
+extern const GeneratedClass kClass_QDateTime = {"core.QDateTime", kMembers_QDateTime, 39, ReceiverKind::Value};
 
-// ---- QGraphicsEllipseItem
-extern const GeneratedClass kClass_QGraphicsEllipseItem = {"widgets.QGraphicsEllipseItem", nullptr, 0, false};
-
-// ---- QGraphicsPixmapItem
-extern const GeneratedClass kClass_QGraphicsPixmapItem = {"widgets.QGraphicsPixmapItem", nullptr, 0, false};
-
-// ---- QGraphicsProxyWidget
-void* as_QGraphicsProxyWidget(void* receiver) {
-  return static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsColorizeEffect
+void* as_QGraphicsColorizeEffect(void* receiver) {
+  return static_cast<QGraphicsColorizeEffect*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QGraphicsProxyWidget_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
+nlohmann::json new_QGraphicsColorizeEffect(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsColorizeEffect(a0), c.table, "widgets.QGraphicsColorizeEffect");
+}
+nlohmann::json QGraphicsColorizeEffect_Color(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
+}
+nlohmann::json QGraphicsColorizeEffect_Strength(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->strength()));
+}
+nlohmann::json QGraphicsColorizeEffect_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
+  self->setColor(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsProxyWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+nlohmann::json QGraphicsColorizeEffect_SetStrength(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "strength"));
+  self->setStrength(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsProxyWidget_SubWidgetRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRectF>(self->subWidgetRect(a0), c.table, "core.QRectF");
+nlohmann::json QGraphicsColorizeEffect_ConnectColorChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsColorizeEffect::colorChanged, self, [deliver, table](QColor s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
+    });
+  });
 }
-nlohmann::json QGraphicsProxyWidget_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+nlohmann::json QGraphicsColorizeEffect_ConnectStrengthChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsColorizeEffect::strengthChanged, self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsColorizeEffect[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
+    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Color", &QGraphicsColorizeEffect_Color, as_QGraphicsColorizeEffect, 0},
+    {"ConnectColorChanged", &QGraphicsColorizeEffect_ConnectColorChanged, as_QGraphicsColorizeEffect, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectStrengthChanged", &QGraphicsColorizeEffect_ConnectStrengthChanged, as_QGraphicsColorizeEffect, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectColorChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectStrengthChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetColor", &QGraphicsColorizeEffect_SetColor, as_QGraphicsColorizeEffect, 1},
+    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetStrength", &QGraphicsColorizeEffect_SetStrength, as_QGraphicsColorizeEffect, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Strength", &QGraphicsColorizeEffect_Strength, as_QGraphicsColorizeEffect, 0},
+    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
+};
+extern const GeneratedClass kClass_QGraphicsColorizeEffect = {"widgets.QGraphicsColorizeEffect", kMembers_QGraphicsColorizeEffect, 32, ReceiverKind::Object};
+
+// ---- QGraphicsDropShadowEffect
+void* as_QGraphicsDropShadowEffect(void* receiver) {
+  return static_cast<QGraphicsDropShadowEffect*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsDropShadowEffect(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsDropShadowEffect(a0), c.table, "widgets.QGraphicsDropShadowEffect");
+}
+nlohmann::json QGraphicsDropShadowEffect_BoundingRectFor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
+  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsDropShadowEffect_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsDropShadowEffect_XOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->xOffset()));
+}
+nlohmann::json QGraphicsDropShadowEffect_YOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->yOffset()));
+}
+nlohmann::json QGraphicsDropShadowEffect_BlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->blurRadius()));
+}
+nlohmann::json QGraphicsDropShadowEffect_Color(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
+}
+nlohmann::json QGraphicsDropShadowEffect_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ofs");
+  self->setOffset(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsProxyWidget_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+nlohmann::json QGraphicsDropShadowEffect_SetOffset2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->setOffset(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetOffset3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "d"));
+  self->setOffset(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetXOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  self->setXOffset(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetYOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dy"));
+  self->setYOffset(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetBlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
+  self->setBlurRadius(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setColor(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_ConnectOffsetChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsDropShadowEffect::offsetChanged, self, [deliver, table](QPointF s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QPointF>(s0, t, "core.QPointF")}));
+    });
+  });
+}
+nlohmann::json QGraphicsDropShadowEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsDropShadowEffect::blurRadiusChanged, self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+    });
+  });
+}
+nlohmann::json QGraphicsDropShadowEffect_ConnectColorChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsDropShadowEffect::colorChanged, self, [deliver, table](QColor s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsDropShadowEffect[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BlurRadius", &QGraphicsDropShadowEffect_BlurRadius, as_QGraphicsDropShadowEffect, 0},
+    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
+    {"BoundingRectFor", &QGraphicsDropShadowEffect_BoundingRectFor, as_QGraphicsDropShadowEffect, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Color", &QGraphicsDropShadowEffect_Color, as_QGraphicsDropShadowEffect, 0},
+    {"ConnectBlurRadiusChanged", &QGraphicsDropShadowEffect_ConnectBlurRadiusChanged, as_QGraphicsDropShadowEffect, 1},
+    {"ConnectColorChanged", &QGraphicsDropShadowEffect_ConnectColorChanged, as_QGraphicsDropShadowEffect, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOffsetChanged", &QGraphicsDropShadowEffect_ConnectOffsetChanged, as_QGraphicsDropShadowEffect, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectColorChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOffsetChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Offset", &QGraphicsDropShadowEffect_Offset, as_QGraphicsDropShadowEffect, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetBlurRadius", &QGraphicsDropShadowEffect_SetBlurRadius, as_QGraphicsDropShadowEffect, 1},
+    {"SetColor", &QGraphicsDropShadowEffect_SetColor, as_QGraphicsDropShadowEffect, 1},
+    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOffset", &QGraphicsDropShadowEffect_SetOffset, as_QGraphicsDropShadowEffect, 1},
+    {"SetOffset2", &QGraphicsDropShadowEffect_SetOffset2, as_QGraphicsDropShadowEffect, 2},
+    {"SetOffset3", &QGraphicsDropShadowEffect_SetOffset3, as_QGraphicsDropShadowEffect, 1},
+    {"SetXOffset", &QGraphicsDropShadowEffect_SetXOffset, as_QGraphicsDropShadowEffect, 1},
+    {"SetYOffset", &QGraphicsDropShadowEffect_SetYOffset, as_QGraphicsDropShadowEffect, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
+    {"XOffset", &QGraphicsDropShadowEffect_XOffset, as_QGraphicsDropShadowEffect, 0},
+    {"YOffset", &QGraphicsDropShadowEffect_YOffset, as_QGraphicsDropShadowEffect, 0},
+};
+extern const GeneratedClass kClass_QGraphicsDropShadowEffect = {"widgets.QGraphicsDropShadowEffect", kMembers_QGraphicsDropShadowEffect, 42, ReceiverKind::Object};
+
+// ---- QGraphicsItemGroup
+nlohmann::json new_QGraphicsItemGroup(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsItemGroup(a0), c.table, "widgets.QGraphicsItemGroup");
+}
+nlohmann::json QGraphicsItemGroup_AddToGroup(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "item");
+  self->addToGroup(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemGroup_RemoveFromGroup(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "item");
+  self->removeFromGroup(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemGroup_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItemGroup_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsItemGroup_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsItemGroup_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
   return nlohmann::json(self->type());
 }
-nlohmann::json QGraphicsProxyWidget_CreateProxyForChildWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "child");
-  refuseAncestor(a0, self, "child");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createProxyForChildWidget(a0))), c.table, "widgets.QGraphicsProxyWidget");
+nlohmann::json QGraphicsItemGroup_DestroyQGraphicsItemGroup(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
+  delete self;
+  return nullptr;
 }
-const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
-    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
-    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
-    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
-    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
-    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
+void* as_QGraphicsItemGroup_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsItemGroup*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsItemGroup_to_QGraphicsItemGroup(void* receiver) {
+  return static_cast<QGraphicsItemGroup*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsItemGroup[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"AddToGroup", &QGraphicsItemGroup_AddToGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsItemGroup_BoundingRect, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsItemGroup", &QGraphicsItemGroup_DestroyQGraphicsItemGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsItemGroup_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItemGroup_IsObscuredBy, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItemGroup_OpaqueArea, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"RemoveFromGroup", &QGraphicsItemGroup_RemoveFromGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsItem_Shape, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsItemGroup_Type, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsItemGroup = {"widgets.QGraphicsItemGroup", kMembers_QGraphicsItemGroup, 179, ReceiverKind::Item};
+
+// ---- QGraphicsLayout
+nlohmann::json QGraphicsLayout_SetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
+  self->setContentsMargins(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayout_Activate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  self->activate();
+  return nullptr;
+}
+nlohmann::json QGraphicsLayout_IsActivated(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  return nlohmann::json(self->isActivated());
+}
+nlohmann::json QGraphicsLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QGraphicsLayout_UpdateGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  self->updateGeometry();
+  return nullptr;
+}
+nlohmann::json QGraphicsLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QGraphicsLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsLayout_RemoveAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeAt(a0);
+  return nullptr;
+}
+nlohmann::json static_QGraphicsLayout_SetInstantInvalidatePropagation(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "enable");
+  QGraphicsLayout::setInstantInvalidatePropagation(a0);
+  return nullptr;
+}
+nlohmann::json static_QGraphicsLayout_InstantInvalidatePropagation(GeneratedCall&) {
+  return nlohmann::json(QGraphicsLayout::instantInvalidatePropagation());
+}
+void* as_QGraphicsLayout_to_QGraphicsLayout(void* receiver) {
+  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
+}
+void* as_QGraphicsLayout_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsLayout[] = {
+    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"Count", &QGraphicsLayout_Count, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"Invalidate", &QGraphicsLayout_Invalidate, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"ItemAt", &QGraphicsLayout_ItemAt, as_QGraphicsLayout_to_QGraphicsLayout, 1},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"RemoveAt", &QGraphicsLayout_RemoveAt, as_QGraphicsLayout_to_QGraphicsLayout, 1},
+    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsLayout_to_QGraphicsLayout, 4},
+    {"SetGeometry", &QGraphicsLayoutItem_SetGeometry, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 3},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+};
+extern const GeneratedClass kClass_QGraphicsLayout = {"widgets.QGraphicsLayout", kMembers_QGraphicsLayout, 41, ReceiverKind::Item};
+
+// ---- QGraphicsTextItem
+void* as_QGraphicsTextItem(void* receiver) {
+  return static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsTextItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerObject(new QGraphicsTextItem(a0), c.table, "widgets.QGraphicsTextItem");
+}
+nlohmann::json new_QGraphicsTextItem2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerObject(new QGraphicsTextItem(a0, a1), c.table, "widgets.QGraphicsTextItem");
+}
+nlohmann::json QGraphicsTextItem_ToHtml(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerText(self->toHtml());
+}
+nlohmann::json QGraphicsTextItem_SetHtml(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "html");
+  self->setHtml(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_ToPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerText(self->toPlainText());
+}
+nlohmann::json QGraphicsTextItem_SetPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setPlainText(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QGraphicsTextItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_SetDefaultTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
+  self->setDefaultTextColor(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_DefaultTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QColor>(self->defaultTextColor(), c.table, "gui.QColor");
+}
+nlohmann::json QGraphicsTextItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsTextItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsTextItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsTextItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsTextItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsTextItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsTextItem_SetTextWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setTextWidth(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_TextWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->textWidth()));
+}
+nlohmann::json QGraphicsTextItem_AdjustSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  self->adjustSize();
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_SetDocument(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
+  refuseAncestor(a0, self, "document");
+  self->setDocument(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_Document(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QGraphicsTextItem_SetTextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
+  self->setTextInteractionFlags(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_TextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerFlags(self->textInteractionFlags());
+}
+nlohmann::json QGraphicsTextItem_SetTabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setTabChangesFocus(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_TabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return nlohmann::json(self->tabChangesFocus());
+}
+nlohmann::json QGraphicsTextItem_SetOpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "open");
+  self->setOpenExternalLinks(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_OpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return nlohmann::json(self->openExternalLinks());
+}
+nlohmann::json QGraphicsTextItem_SetTextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  self->setTextCursor(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_TextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QGraphicsTextItem_ConnectLinkActivated(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsTextItem::linkActivated, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QGraphicsTextItem_ConnectLinkHovered(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsTextItem::linkHovered, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+void* as_QGraphicsTextItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsTextItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AdjustSize", &QGraphicsTextItem_AdjustSize, as_QGraphicsTextItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsTextItem_to_QGraphicsItem, 1},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
+    {"BoundingRect", &QGraphicsTextItem_BoundingRect, as_QGraphicsTextItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsTextItem_to_QGraphicsItem, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
     {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
-    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
     {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
-    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
+    {"ConnectLinkActivated", &QGraphicsTextItem_ConnectLinkActivated, as_QGraphicsTextItem, 1},
+    {"ConnectLinkHovered", &QGraphicsTextItem_ConnectLinkHovered, as_QGraphicsTextItem, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
     {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
@@ -2357,14 +2005,18 @@ const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
     {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
     {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
     {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"CreateProxyForChildWidget", &QGraphicsProxyWidget_CreateProxyForChildWidget, as_QGraphicsProxyWidget, 1},
+    {"Contains", &QGraphicsTextItem_Contains, as_QGraphicsTextItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"DefaultTextColor", &QGraphicsTextItem_DefaultTextColor, as_QGraphicsTextItem, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsTextItem_to_QGraphicsItem, 1},
     {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
@@ -2375,1031 +2027,283 @@ const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
     {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
-    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
-    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
+    {"Document", &QGraphicsTextItem_Document, as_QGraphicsTextItem, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsTextItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Font", &QGraphicsTextItem_Font, as_QGraphicsTextItem, 0},
     {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
-    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
-    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsTextItem_IsObscuredBy, as_QGraphicsTextItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsTextItem_to_QGraphicsItem, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsTextItem_to_QGraphicsItem, 2},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsTextItem_OpaqueArea, as_QGraphicsTextItem, 0},
+    {"OpenExternalLinks", &QGraphicsTextItem_OpenExternalLinks, as_QGraphicsTextItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
-    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
-    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
-    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
-    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
-    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
-    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
-    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
-    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
-    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
-    {"SetGeometry", &QGraphicsProxyWidget_SetGeometry, as_QGraphicsProxyWidget, 1},
-    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetDefaultTextColor", &QGraphicsTextItem_SetDefaultTextColor, as_QGraphicsTextItem, 1},
+    {"SetDocument", &QGraphicsTextItem_SetDocument, as_QGraphicsTextItem, 1},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsTextItem_SetFont, as_QGraphicsTextItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetHtml", &QGraphicsTextItem_SetHtml, as_QGraphicsTextItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
-    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
-    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
-    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
-    {"SetWidget", &QGraphicsProxyWidget_SetWidget, as_QGraphicsProxyWidget, 1},
-    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
-    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
-    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
-    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
-    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetOpenExternalLinks", &QGraphicsTextItem_SetOpenExternalLinks, as_QGraphicsTextItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetPlainText", &QGraphicsTextItem_SetPlainText, as_QGraphicsTextItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetTabChangesFocus", &QGraphicsTextItem_SetTabChangesFocus, as_QGraphicsTextItem, 1},
+    {"SetTextCursor", &QGraphicsTextItem_SetTextCursor, as_QGraphicsTextItem, 1},
+    {"SetTextInteractionFlags", &QGraphicsTextItem_SetTextInteractionFlags, as_QGraphicsTextItem, 1},
+    {"SetTextWidth", &QGraphicsTextItem_SetTextWidth, as_QGraphicsTextItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsTextItem_Shape, as_QGraphicsTextItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsTextItem_to_QGraphicsItem, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsTextItem_to_QGraphicsItem, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
-    {"SubWidgetRect", &QGraphicsProxyWidget_SubWidgetRect, as_QGraphicsProxyWidget, 1},
-    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
-    {"Type", &QGraphicsProxyWidget_Type, as_QGraphicsProxyWidget, 0},
+    {"TabChangesFocus", &QGraphicsTextItem_TabChangesFocus, as_QGraphicsTextItem, 0},
+    {"TextCursor", &QGraphicsTextItem_TextCursor, as_QGraphicsTextItem, 0},
+    {"TextInteractionFlags", &QGraphicsTextItem_TextInteractionFlags, as_QGraphicsTextItem, 0},
+    {"TextWidth", &QGraphicsTextItem_TextWidth, as_QGraphicsTextItem, 0},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ToHtml", &QGraphicsTextItem_ToHtml, as_QGraphicsTextItem, 0},
+    {"ToPlainText", &QGraphicsTextItem_ToPlainText, as_QGraphicsTextItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsTextItem_Type, as_QGraphicsTextItem, 0},
     {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
-    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
-    {"Widget", &QGraphicsProxyWidget_Widget, as_QGraphicsProxyWidget, 0},
-    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
-    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
-    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
-    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
-    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsTextItem_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsProxyWidget = {"widgets.QGraphicsProxyWidget", kMembers_QGraphicsProxyWidget, 100, false};
+extern const GeneratedClass kClass_QGraphicsTextItem = {"widgets.QGraphicsTextItem", kMembers_QGraphicsTextItem, 244, ReceiverKind::Object};
 
-// ---- QGraphicsScale
-void* as_QGraphicsScale(void* receiver) {
-  return static_cast<QGraphicsScale*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsScale(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsScale(a0), c.table, "widgets.QGraphicsScale");
-}
-nlohmann::json QGraphicsScale_Origin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  return answerValue<QVector3D>(self->origin(), c.table, "gui.QVector3D");
-}
-nlohmann::json QGraphicsScale_SetOrigin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
-  self->setOrigin(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScale_XScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  return nlohmann::json(static_cast<double>(self->xScale()));
-}
-nlohmann::json QGraphicsScale_SetXScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setXScale(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScale_YScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  return nlohmann::json(static_cast<double>(self->yScale()));
-}
-nlohmann::json QGraphicsScale_SetYScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setYScale(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScale_ZScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  return nlohmann::json(static_cast<double>(self->zScale()));
-}
-nlohmann::json QGraphicsScale_SetZScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setZScale(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScale_ConnectOriginChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::originChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsScale_ConnectXScaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::xScaleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsScale_ConnectYScaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::yScaleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsScale_ConnectZScaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::zScaleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsScale_ConnectScaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::scaleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsScale[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOriginChanged", &QGraphicsScale_ConnectOriginChanged, as_QGraphicsScale, 1},
-    {"ConnectScaleChanged", &QGraphicsScale_ConnectScaleChanged, as_QGraphicsScale, 1},
-    {"ConnectXScaleChanged", &QGraphicsScale_ConnectXScaleChanged, as_QGraphicsScale, 1},
-    {"ConnectYScaleChanged", &QGraphicsScale_ConnectYScaleChanged, as_QGraphicsScale, 1},
-    {"ConnectZScaleChanged", &QGraphicsScale_ConnectZScaleChanged, as_QGraphicsScale, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOriginChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZScaleChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Origin", &QGraphicsScale_Origin, as_QGraphicsScale, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrigin", &QGraphicsScale_SetOrigin, as_QGraphicsScale, 1},
-    {"SetXScale", &QGraphicsScale_SetXScale, as_QGraphicsScale, 1},
-    {"SetYScale", &QGraphicsScale_SetYScale, as_QGraphicsScale, 1},
-    {"SetZScale", &QGraphicsScale_SetZScale, as_QGraphicsScale, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"XScale", &QGraphicsScale_XScale, as_QGraphicsScale, 0},
-    {"YScale", &QGraphicsScale_YScale, as_QGraphicsScale, 0},
-    {"ZScale", &QGraphicsScale_ZScale, as_QGraphicsScale, 0},
-};
-extern const GeneratedClass kClass_QGraphicsScale = {"widgets.QGraphicsScale", kMembers_QGraphicsScale, 35, false};
-
-// ---- QGraphicsSceneMouseEvent
-void* as_QGraphicsSceneMouseEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneMouseEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneMouseEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneMouseEvent_to_QEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneMouseEvent = {"widgets.QGraphicsSceneMouseEvent", kMembers_QGraphicsSceneMouseEvent, 6, false};
-
-// ---- QOpenGLContext
-void* as_QOpenGLContext(void* receiver) {
-  return static_cast<QOpenGLContext*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QOpenGLContext(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QOpenGLContext(a0), c.table, "gui.QOpenGLContext");
-}
-nlohmann::json QOpenGLContext_SetFormat(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
-  self->setFormat(a0);
-  return nullptr;
-}
-nlohmann::json QOpenGLContext_SetShareContext(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  const auto a0 = readObject<QOpenGLContext>(c.arg(0), c, "QOpenGLContext", false, "shareContext");
-  refuseAncestor(a0, self, "shareContext");
-  self->setShareContext(a0);
-  return nullptr;
-}
-nlohmann::json QOpenGLContext_SetScreen(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
-  refuseAncestor(a0, self, "screen");
-  self->setScreen(a0);
-  return nullptr;
-}
-nlohmann::json QOpenGLContext_SetNativeHandle(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "handle");
-  self->setNativeHandle(a0);
-  return nullptr;
-}
-nlohmann::json QOpenGLContext_Create(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return nlohmann::json(self->create());
-}
-nlohmann::json QOpenGLContext_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QOpenGLContext_Format(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json QOpenGLContext_ShareContext(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->shareContext())), c.table, "gui.QOpenGLContext");
-}
-nlohmann::json QOpenGLContext_ShareGroup(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->shareGroup())), c.table, "gui.QOpenGLContextGroup");
-}
-nlohmann::json QOpenGLContext_Screen(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->screen())), c.table, "gui.QScreen");
-}
-nlohmann::json QOpenGLContext_NativeHandle(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return answerVariant(self->nativeHandle(), c.table);
-}
-nlohmann::json QOpenGLContext_DefaultFramebufferObject(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return nlohmann::json(self->defaultFramebufferObject());
-}
-nlohmann::json QOpenGLContext_DoneCurrent(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  self->doneCurrent();
-  return nullptr;
-}
-nlohmann::json static_QOpenGLContext_CurrentContext(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QOpenGLContext::currentContext())), c.table, "gui.QOpenGLContext");
-}
-nlohmann::json static_QOpenGLContext_AreSharing(GeneratedCall& c) {
-  const auto a0 = readObject<QOpenGLContext>(c.arg(0), c, "QOpenGLContext", false, "first");
-  const auto a1 = readObject<QOpenGLContext>(c.arg(1), c, "QOpenGLContext", false, "second");
-  return nlohmann::json(QOpenGLContext::areSharing(a0, a1));
-}
-nlohmann::json QOpenGLContext_HasExtension(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "extension");
-  return nlohmann::json(self->hasExtension(a0));
-}
-nlohmann::json static_QOpenGLContext_OpenGLModuleType(GeneratedCall&) {
-  return answerEnum(QOpenGLContext::openGLModuleType());
-}
-nlohmann::json QOpenGLContext_IsOpenGLES(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return nlohmann::json(self->isOpenGLES());
-}
-nlohmann::json static_QOpenGLContext_SupportsThreadedOpenGL(GeneratedCall&) {
-  return nlohmann::json(QOpenGLContext::supportsThreadedOpenGL());
-}
-nlohmann::json static_QOpenGLContext_GlobalShareContext(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QOpenGLContext::globalShareContext())), c.table, "gui.QOpenGLContext");
-}
-nlohmann::json QOpenGLContext_ConnectAboutToBeDestroyed(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLContext::aboutToBeDestroyed, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QOpenGLContext[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAboutToBeDestroyed", &QOpenGLContext_ConnectAboutToBeDestroyed, as_QOpenGLContext, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"Create", &QOpenGLContext_Create, as_QOpenGLContext, 0},
-    {"DefaultFramebufferObject", &QOpenGLContext_DefaultFramebufferObject, as_QOpenGLContext, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectAboutToBeDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DoneCurrent", &QOpenGLContext_DoneCurrent, as_QOpenGLContext, 0},
-    {"Format", &QOpenGLContext_Format, as_QOpenGLContext, 0},
-    {"HasExtension", &QOpenGLContext_HasExtension, as_QOpenGLContext, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsOpenGLES", &QOpenGLContext_IsOpenGLES, as_QOpenGLContext, 0},
-    {"IsValid", &QOpenGLContext_IsValid, as_QOpenGLContext, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"NativeHandle", &QOpenGLContext_NativeHandle, as_QOpenGLContext, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Screen", &QOpenGLContext_Screen, as_QOpenGLContext, 0},
-    {"SetFormat", &QOpenGLContext_SetFormat, as_QOpenGLContext, 1},
-    {"SetNativeHandle", &QOpenGLContext_SetNativeHandle, as_QOpenGLContext, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetScreen", &QOpenGLContext_SetScreen, as_QOpenGLContext, 1},
-    {"SetShareContext", &QOpenGLContext_SetShareContext, as_QOpenGLContext, 1},
-    {"ShareContext", &QOpenGLContext_ShareContext, as_QOpenGLContext, 0},
-    {"ShareGroup", &QOpenGLContext_ShareGroup, as_QOpenGLContext, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QOpenGLContext = {"gui.QOpenGLContext", kMembers_QOpenGLContext, 34, false};
-
-// ---- QPainter
-extern const GeneratedClass kClass_QPainter = {"gui.QPainter", nullptr, 0, false};
-
-// ---- QRegExp
-nlohmann::json new_QRegExp(GeneratedCall& c) {
-  return answerValue<QRegExp>(QRegExp(), c.table, "core.QRegExp");
-}
-nlohmann::json new_QRegExp2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "pattern");
-  const auto a1 = readEnum<Qt::CaseSensitivity>(c.arg(1), "cs", kEnum1, 2);
-  const auto a2 = readEnum<QRegExp::PatternSyntax>(c.arg(2), "syntax", kEnum4, 6);
-  return answerValue<QRegExp>(QRegExp(a0, a1, a2), c.table, "core.QRegExp");
-}
-nlohmann::json QRegExp_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QRegExp_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QRegExp_Pattern(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return answerText(self->pattern());
-}
-nlohmann::json QRegExp_SetPattern(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readText(c.arg(0), "pattern");
-  self->setPattern(a0);
-  return nullptr;
-}
-nlohmann::json QRegExp_CaseSensitivity(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return answerEnum(self->caseSensitivity());
-}
-nlohmann::json QRegExp_SetCaseSensitivity(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "cs", kEnum1, 2);
-  self->setCaseSensitivity(a0);
-  return nullptr;
-}
-nlohmann::json QRegExp_PatternSyntax(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return answerEnum(self->patternSyntax());
-}
-nlohmann::json QRegExp_SetPatternSyntax(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readEnum<QRegExp::PatternSyntax>(c.arg(0), "syntax", kEnum4, 6);
-  self->setPatternSyntax(a0);
-  return nullptr;
-}
-nlohmann::json QRegExp_IsMinimal(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return nlohmann::json(self->isMinimal());
-}
-nlohmann::json QRegExp_SetMinimal(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readBool(c.arg(0), "minimal");
-  self->setMinimal(a0);
-  return nullptr;
-}
-nlohmann::json QRegExp_ExactMatch(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  return nlohmann::json(self->exactMatch(a0));
-}
-nlohmann::json QRegExp_IndexIn(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum0, 3);
-  return nlohmann::json(self->indexIn(a0, a1, a2));
-}
-nlohmann::json QRegExp_LastIndexIn(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum0, 3);
-  return nlohmann::json(self->lastIndexIn(a0, a1, a2));
-}
-nlohmann::json QRegExp_MatchedLength(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return nlohmann::json(self->matchedLength());
-}
-nlohmann::json QRegExp_CaptureCount(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return nlohmann::json(self->captureCount());
-}
-nlohmann::json QRegExp_CapturedTexts(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return answerTextList(self->capturedTexts());
-}
-nlohmann::json QRegExp_CapturedTexts2(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return answerTextList(self->capturedTexts());
-}
-nlohmann::json QRegExp_Cap(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "nth");
-  return answerText(self->cap(a0));
-}
-nlohmann::json QRegExp_Cap2(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "nth");
-  return answerText(self->cap(a0));
-}
-nlohmann::json QRegExp_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "nth");
-  return nlohmann::json(self->pos(a0));
-}
-nlohmann::json QRegExp_Pos2(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "nth");
-  return nlohmann::json(self->pos(a0));
-}
-nlohmann::json QRegExp_ErrorString(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return answerText(self->errorString());
-}
-nlohmann::json QRegExp_ErrorString2(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return answerText(self->errorString());
-}
-nlohmann::json static_QRegExp_Escape(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  return answerText(QRegExp::escape(a0));
-}
-nlohmann::json QRegExp_DestroyQRegExp(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QRegExp[] = {
-    {"Cap", &QRegExp_Cap, nullptr, 1},
-    {"Cap2", &QRegExp_Cap2, nullptr, 1},
-    {"CaptureCount", &QRegExp_CaptureCount, nullptr, 0},
-    {"CapturedTexts", &QRegExp_CapturedTexts, nullptr, 0},
-    {"CapturedTexts2", &QRegExp_CapturedTexts2, nullptr, 0},
-    {"CaseSensitivity", &QRegExp_CaseSensitivity, nullptr, 0},
-    {"DestroyQRegExp", &QRegExp_DestroyQRegExp, nullptr, 0},
-    {"ErrorString", &QRegExp_ErrorString, nullptr, 0},
-    {"ErrorString2", &QRegExp_ErrorString2, nullptr, 0},
-    {"ExactMatch", &QRegExp_ExactMatch, nullptr, 1},
-    {"IndexIn", &QRegExp_IndexIn, nullptr, 3},
-    {"IsEmpty", &QRegExp_IsEmpty, nullptr, 0},
-    {"IsMinimal", &QRegExp_IsMinimal, nullptr, 0},
-    {"IsValid", &QRegExp_IsValid, nullptr, 0},
-    {"LastIndexIn", &QRegExp_LastIndexIn, nullptr, 3},
-    {"MatchedLength", &QRegExp_MatchedLength, nullptr, 0},
-    {"Pattern", &QRegExp_Pattern, nullptr, 0},
-    {"PatternSyntax", &QRegExp_PatternSyntax, nullptr, 0},
-    {"Pos", &QRegExp_Pos, nullptr, 1},
-    {"Pos2", &QRegExp_Pos2, nullptr, 1},
-    {"SetCaseSensitivity", &QRegExp_SetCaseSensitivity, nullptr, 1},
-    {"SetMinimal", &QRegExp_SetMinimal, nullptr, 1},
-    {"SetPattern", &QRegExp_SetPattern, nullptr, 1},
-    {"SetPatternSyntax", &QRegExp_SetPatternSyntax, nullptr, 1},
-};
-extern const GeneratedClass kClass_QRegExp = {"core.QRegExp", kMembers_QRegExp, 24, true};
-
-// ---- QRegion
-nlohmann::json new_QRegion(GeneratedCall& c) {
-  return answerValue<QRegion>(QRegion(), c.table, "gui.QRegion");
-}
-nlohmann::json new_QRegion2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  const auto a4 = readEnum<QRegion::RegionType>(c.arg(4), "t", kEnum1, 2);
-  return answerValue<QRegion>(QRegion(a0, a1, a2, a3, a4), c.table, "gui.QRegion");
-}
-nlohmann::json new_QRegion3(GeneratedCall& c) {
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readEnum<QRegion::RegionType>(c.arg(1), "t", kEnum1, 2);
-  return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
-}
-nlohmann::json new_QRegion4(GeneratedCall& c) {
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "pa");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum1, 2);
-  return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
-}
-nlohmann::json new_QRegion7(GeneratedCall& c) {
-  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "bitmap");
-  return answerValue<QRegion>(QRegion(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QRegion_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QRegion_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QRegion_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QRegion_Contains2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QRegion_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRegion_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QRegion_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  return answerValue<QRegion>(self->translated(a0, a1), c.table, "gui.QRegion");
-}
-nlohmann::json QRegion_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QRegion>(self->translated(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QRegion_United(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return answerValue<QRegion>(self->united(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QRegion_United2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return answerValue<QRegion>(self->united(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QRegion_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return answerValue<QRegion>(self->intersected(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QRegion_Intersected2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return answerValue<QRegion>(self->intersected(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QRegion_Subtracted(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return answerValue<QRegion>(self->subtracted(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QRegion_Xored(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return answerValue<QRegion>(self->xored(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QRegion_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QRegion_Intersects2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QRegion_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  return answerValue<QRect>(self->boundingRect(), c.table, "core.QRect");
-}
-nlohmann::json QRegion_RectCount(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  return nlohmann::json(self->rectCount());
-}
-nlohmann::json QRegion_DestroyQRegion(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QRegion[] = {
-    {"BoundingRect", &QRegion_BoundingRect, nullptr, 0},
-    {"Contains", &QRegion_Contains, nullptr, 1},
-    {"Contains2", &QRegion_Contains2, nullptr, 1},
-    {"DestroyQRegion", &QRegion_DestroyQRegion, nullptr, 0},
-    {"Intersected", &QRegion_Intersected, nullptr, 1},
-    {"Intersected2", &QRegion_Intersected2, nullptr, 1},
-    {"Intersects", &QRegion_Intersects, nullptr, 1},
-    {"Intersects2", &QRegion_Intersects2, nullptr, 1},
-    {"IsEmpty", &QRegion_IsEmpty, nullptr, 0},
-    {"IsNull", &QRegion_IsNull, nullptr, 0},
-    {"RectCount", &QRegion_RectCount, nullptr, 0},
-    {"Subtracted", &QRegion_Subtracted, nullptr, 1},
-    {"Translate", &QRegion_Translate, nullptr, 2},
-    {"Translate2", &QRegion_Translate2, nullptr, 1},
-    {"Translated", &QRegion_Translated, nullptr, 2},
-    {"Translated2", &QRegion_Translated2, nullptr, 1},
-    {"United", &QRegion_United, nullptr, 1},
-    {"United2", &QRegion_United2, nullptr, 1},
-    {"Xored", &QRegion_Xored, nullptr, 1},
-};
-extern const GeneratedClass kClass_QRegion = {"gui.QRegion", kMembers_QRegion, 19, true};
-
-// ---- QScreen
-void* as_QScreen(void* receiver) {
-  return static_cast<QScreen*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QScreen_Name(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerText(self->name());
-}
-nlohmann::json QScreen_Manufacturer(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerText(self->manufacturer());
-}
-nlohmann::json QScreen_Model(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerText(self->model());
-}
-nlohmann::json QScreen_SerialNumber(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerText(self->serialNumber());
-}
-nlohmann::json QScreen_Depth(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(self->depth());
-}
-nlohmann::json QScreen_Size(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
-}
-nlohmann::json QScreen_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QScreen_PhysicalSize(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QSizeF>(self->physicalSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QScreen_PhysicalDotsPerInchX(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->physicalDotsPerInchX()));
-}
-nlohmann::json QScreen_PhysicalDotsPerInchY(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->physicalDotsPerInchY()));
-}
-nlohmann::json QScreen_PhysicalDotsPerInch(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->physicalDotsPerInch()));
-}
-nlohmann::json QScreen_LogicalDotsPerInchX(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->logicalDotsPerInchX()));
-}
-nlohmann::json QScreen_LogicalDotsPerInchY(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->logicalDotsPerInchY()));
-}
-nlohmann::json QScreen_LogicalDotsPerInch(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->logicalDotsPerInch()));
-}
-nlohmann::json QScreen_DevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
-}
-nlohmann::json QScreen_AvailableSize(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QSize>(self->availableSize(), c.table, "core.QSize");
-}
-nlohmann::json QScreen_AvailableGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QRect>(self->availableGeometry(), c.table, "core.QRect");
-}
-nlohmann::json QScreen_VirtualSiblings(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerList(self->virtualSiblings(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QScreen"); });
-}
-nlohmann::json QScreen_VirtualSiblingAt(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->virtualSiblingAt(a0))), c.table, "gui.QScreen");
-}
-nlohmann::json QScreen_VirtualSize(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QSize>(self->virtualSize(), c.table, "core.QSize");
-}
-nlohmann::json QScreen_VirtualGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QRect>(self->virtualGeometry(), c.table, "core.QRect");
-}
-nlohmann::json QScreen_AvailableVirtualSize(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QSize>(self->availableVirtualSize(), c.table, "core.QSize");
-}
-nlohmann::json QScreen_AvailableVirtualGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QRect>(self->availableVirtualGeometry(), c.table, "core.QRect");
-}
-nlohmann::json QScreen_PrimaryOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerEnum(self->primaryOrientation());
-}
-nlohmann::json QScreen_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QScreen_NativeOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerEnum(self->nativeOrientation());
-}
-nlohmann::json QScreen_OrientationUpdateMask(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerFlags(self->orientationUpdateMask());
-}
-nlohmann::json QScreen_SetOrientationUpdateMask(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::ScreenOrientation>>(c.arg(0), "mask", 15LL);
-  self->setOrientationUpdateMask(a0);
-  return nullptr;
-}
-nlohmann::json QScreen_AngleBetween(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum5, 5);
-  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum5, 5);
-  return nlohmann::json(self->angleBetween(a0, a1));
-}
-nlohmann::json QScreen_TransformBetween(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum5, 5);
-  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum5, 5);
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "target");
-  return answerValue<QTransform>(self->transformBetween(a0, a1, a2), c.table, "gui.QTransform");
-}
-nlohmann::json QScreen_MapBetween(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum5, 5);
-  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum5, 5);
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "rect");
-  return answerValue<QRect>(self->mapBetween(a0, a1, a2), c.table, "core.QRect");
-}
-nlohmann::json QScreen_IsPortrait(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum5, 5);
-  return nlohmann::json(self->isPortrait(a0));
-}
-nlohmann::json QScreen_IsLandscape(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum5, 5);
-  return nlohmann::json(self->isLandscape(a0));
-}
-nlohmann::json QScreen_GrabWindow(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readInt<unsigned long long>(c.arg(0), "window");
-  const auto a1 = readInt<int>(c.arg(1), "x");
-  const auto a2 = readInt<int>(c.arg(2), "y");
-  const auto a3 = readInt<int>(c.arg(3), "w");
-  const auto a4 = readInt<int>(c.arg(4), "h");
-  return answerValue<QPixmap>(self->grabWindow(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
-}
-nlohmann::json QScreen_RefreshRate(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->refreshRate()));
-}
-nlohmann::json QScreen_ConnectGeometryChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::geometryChanged, self, [deliver, table](QRect s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}));
-    });
-  });
-}
-nlohmann::json QScreen_ConnectAvailableGeometryChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::availableGeometryChanged, self, [deliver, table](QRect s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}));
-    });
-  });
-}
-nlohmann::json QScreen_ConnectPhysicalSizeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::physicalSizeChanged, self, [deliver, table](QSizeF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}));
-    });
-  });
-}
-nlohmann::json QScreen_ConnectPhysicalDotsPerInchChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::physicalDotsPerInchChanged, self, [deliver, table](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
-    });
-  });
-}
-nlohmann::json QScreen_ConnectLogicalDotsPerInchChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::logicalDotsPerInchChanged, self, [deliver, table](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
-    });
-  });
-}
-nlohmann::json QScreen_ConnectVirtualGeometryChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::virtualGeometryChanged, self, [deliver, table](QRect s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}));
-    });
-  });
-}
-nlohmann::json QScreen_ConnectPrimaryOrientationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::primaryOrientationChanged, self, [deliver, table](Qt::ScreenOrientation s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-nlohmann::json QScreen_ConnectOrientationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::orientationChanged, self, [deliver, table](Qt::ScreenOrientation s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-nlohmann::json QScreen_ConnectRefreshRateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::refreshRateChanged, self, [deliver, table](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
-    });
-  });
-}
-const GeneratedMember kMembers_QScreen[] = {
-    {"AngleBetween", &QScreen_AngleBetween, as_QScreen, 2},
-    {"AvailableGeometry", &QScreen_AvailableGeometry, as_QScreen, 0},
-    {"AvailableSize", &QScreen_AvailableSize, as_QScreen, 0},
-    {"AvailableVirtualGeometry", &QScreen_AvailableVirtualGeometry, as_QScreen, 0},
-    {"AvailableVirtualSize", &QScreen_AvailableVirtualSize, as_QScreen, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAvailableGeometryChanged", &QScreen_ConnectAvailableGeometryChanged, as_QScreen, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectGeometryChanged", &QScreen_ConnectGeometryChanged, as_QScreen, 1},
-    {"ConnectLogicalDotsPerInchChanged", &QScreen_ConnectLogicalDotsPerInchChanged, as_QScreen, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOrientationChanged", &QScreen_ConnectOrientationChanged, as_QScreen, 1},
-    {"ConnectPhysicalDotsPerInchChanged", &QScreen_ConnectPhysicalDotsPerInchChanged, as_QScreen, 1},
-    {"ConnectPhysicalSizeChanged", &QScreen_ConnectPhysicalSizeChanged, as_QScreen, 1},
-    {"ConnectPrimaryOrientationChanged", &QScreen_ConnectPrimaryOrientationChanged, as_QScreen, 1},
-    {"ConnectRefreshRateChanged", &QScreen_ConnectRefreshRateChanged, as_QScreen, 1},
-    {"ConnectVirtualGeometryChanged", &QScreen_ConnectVirtualGeometryChanged, as_QScreen, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QScreen_Depth, as_QScreen, 0},
-    {"DevicePixelRatio", &QScreen_DevicePixelRatio, as_QScreen, 0},
-    {"DisconnectAvailableGeometryChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLogicalDotsPerInchChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrientationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPhysicalDotsPerInchChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPhysicalSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPrimaryOrientationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRefreshRateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVirtualGeometryChanged", &disconnectSignal, nullptr, 0},
-    {"Geometry", &QScreen_Geometry, as_QScreen, 0},
-    {"GrabWindow", &QScreen_GrabWindow, as_QScreen, 5},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsLandscape", &QScreen_IsLandscape, as_QScreen, 1},
-    {"IsPortrait", &QScreen_IsPortrait, as_QScreen, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LogicalDotsPerInch", &QScreen_LogicalDotsPerInch, as_QScreen, 0},
-    {"LogicalDotsPerInchX", &QScreen_LogicalDotsPerInchX, as_QScreen, 0},
-    {"LogicalDotsPerInchY", &QScreen_LogicalDotsPerInchY, as_QScreen, 0},
-    {"Manufacturer", &QScreen_Manufacturer, as_QScreen, 0},
-    {"MapBetween", &QScreen_MapBetween, as_QScreen, 3},
-    {"Model", &QScreen_Model, as_QScreen, 0},
-    {"Name", &QScreen_Name, as_QScreen, 0},
-    {"NativeOrientation", &QScreen_NativeOrientation, as_QScreen, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QScreen_Orientation, as_QScreen, 0},
-    {"OrientationUpdateMask", &QScreen_OrientationUpdateMask, as_QScreen, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PhysicalDotsPerInch", &QScreen_PhysicalDotsPerInch, as_QScreen, 0},
-    {"PhysicalDotsPerInchX", &QScreen_PhysicalDotsPerInchX, as_QScreen, 0},
-    {"PhysicalDotsPerInchY", &QScreen_PhysicalDotsPerInchY, as_QScreen, 0},
-    {"PhysicalSize", &QScreen_PhysicalSize, as_QScreen, 0},
-    {"PrimaryOrientation", &QScreen_PrimaryOrientation, as_QScreen, 0},
-    {"RefreshRate", &QScreen_RefreshRate, as_QScreen, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SerialNumber", &QScreen_SerialNumber, as_QScreen, 0},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientationUpdateMask", &QScreen_SetOrientationUpdateMask, as_QScreen, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QScreen_Size, as_QScreen, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TransformBetween", &QScreen_TransformBetween, as_QScreen, 3},
-    {"VirtualGeometry", &QScreen_VirtualGeometry, as_QScreen, 0},
-    {"VirtualSiblingAt", &QScreen_VirtualSiblingAt, as_QScreen, 1},
-    {"VirtualSiblings", &QScreen_VirtualSiblings, as_QScreen, 0},
-    {"VirtualSize", &QScreen_VirtualSize, as_QScreen, 0},
-};
-extern const GeneratedClass kClass_QScreen = {"gui.QScreen", kMembers_QScreen, 70, false};
-
-// ---- QSlider
-void* as_QSlider(void* receiver) {
-  return static_cast<QSlider*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSlider(GeneratedCall& c) {
+// ---- QGroupBox
+void* as_QGroupBox(void* receiver) {
+  return static_cast<QGroupBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGroupBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QSlider(a0), c.table, "widgets.QSlider");
+  return answerObject(new QGroupBox(a0), c.table, "widgets.QGroupBox");
 }
-nlohmann::json new_QSlider2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum6, 2);
+nlohmann::json new_QGroupBox2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QSlider(a0, a1), c.table, "widgets.QSlider");
+  return answerObject(new QGroupBox(a0, a1), c.table, "widgets.QGroupBox");
 }
-nlohmann::json QSlider_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QGroupBox_Title(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return answerText(self->title());
 }
-nlohmann::json QSlider_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
+nlohmann::json QGroupBox_SetTitle(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setTitle(a0);
+  return nullptr;
+}
+nlohmann::json QGroupBox_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QGroupBox_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "alignment");
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QGroupBox_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
   return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QSlider_SetTickPosition(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  const auto a0 = readEnum<QSlider::TickPosition>(c.arg(0), "position", kEnum7, 4);
-  self->setTickPosition(a0);
+nlohmann::json QGroupBox_IsFlat(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return nlohmann::json(self->isFlat());
+}
+nlohmann::json QGroupBox_SetFlat(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "flat");
+  self->setFlat(a0);
   return nullptr;
 }
-nlohmann::json QSlider_TickPosition(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  return answerEnum(self->tickPosition());
+nlohmann::json QGroupBox_IsCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return nlohmann::json(self->isCheckable());
 }
-nlohmann::json QSlider_SetTickInterval(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "ti");
-  self->setTickInterval(a0);
+nlohmann::json QGroupBox_SetCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "checkable");
+  self->setCheckable(a0);
   return nullptr;
 }
-nlohmann::json QSlider_TickInterval(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  return nlohmann::json(self->tickInterval());
+nlohmann::json QGroupBox_IsChecked(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return nlohmann::json(self->isChecked());
 }
-const GeneratedMember kMembers_QSlider[] = {
+nlohmann::json QGroupBox_SetChecked(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "checked");
+  self->setChecked(a0);
+  return nullptr;
+}
+nlohmann::json QGroupBox_ConnectClicked(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGroupBox::clicked, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QGroupBox_ConnectToggled(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGroupBox::toggled, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QGroupBox[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -3408,6 +2312,7 @@ const GeneratedMember kMembers_QSlider[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QGroupBox_Alignment, as_QGroupBox, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
@@ -3420,15 +2325,11 @@ const GeneratedMember kMembers_QSlider[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
+    {"ConnectClicked", &QGroupBox_ConnectClicked, as_QGroupBox, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
-    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
-    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
-    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
-    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
+    {"ConnectToggled", &QGroupBox_ConnectToggled, as_QGroupBox, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -3439,15 +2340,11 @@ const GeneratedMember kMembers_QSlider[] = {
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -3471,7 +2368,6 @@ const GeneratedMember kMembers_QSlider[] = {
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
@@ -3481,12 +2377,13 @@ const GeneratedMember kMembers_QSlider[] = {
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
-    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QGroupBox_IsCheckable, as_QGroupBox, 0},
+    {"IsChecked", &QGroupBox_IsChecked, as_QGroupBox, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFlat", &QGroupBox_IsFlat, as_QGroupBox, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
@@ -3494,7 +2391,6 @@ const GeneratedMember kMembers_QSlider[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -3514,14 +2410,12 @@ const GeneratedMember kMembers_QSlider[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QSlider_MinimumSizeHint, as_QSlider, 0},
+    {"MinimumSizeHint", &QGroupBox_MinimumSizeHint, as_QGroupBox, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -3529,10 +2423,8 @@ const GeneratedMember kMembers_QSlider[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
@@ -3559,11 +2451,14 @@ const GeneratedMember kMembers_QSlider[] = {
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QGroupBox_SetAlignment, as_QGroupBox, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QGroupBox_SetCheckable, as_QGroupBox, 1},
+    {"SetChecked", &QGroupBox_SetChecked, as_QGroupBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
@@ -3574,6 +2469,7 @@ const GeneratedMember kMembers_QSlider[] = {
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlat", &QGroupBox_SetFlat, as_QGroupBox, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
@@ -3585,48 +2481,35 @@ const GeneratedMember kMembers_QSlider[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
-    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
-    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
-    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTickInterval", &QSlider_SetTickInterval, as_QSlider, 1},
-    {"SetTickPosition", &QSlider_SetTickPosition, as_QSlider, 1},
+    {"SetTitle", &QGroupBox_SetTitle, as_QGroupBox, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -3646,24 +2529,20 @@ const GeneratedMember kMembers_QSlider[] = {
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSlider_SizeHint, as_QSlider, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TickInterval", &QSlider_TickInterval, as_QSlider, 0},
-    {"TickPosition", &QSlider_TickPosition, as_QSlider, 0},
+    {"Title", &QGroupBox_Title, as_QGroupBox, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
@@ -3675,7 +2554,6 @@ const GeneratedMember kMembers_QSlider[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
@@ -3694,382 +2572,217 @@ const GeneratedMember kMembers_QSlider[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlider, 293, false};
+extern const GeneratedClass kClass_QGroupBox = {"widgets.QGroupBox", kMembers_QGroupBox, 267, ReceiverKind::Object};
 
-// ---- QStyleOptionDockWidget
-nlohmann::json new_QStyleOptionDockWidget(GeneratedCall& c) {
-  return answerValue<QStyleOptionDockWidget>(QStyleOptionDockWidget(), c.table, "widgets.QStyleOptionDockWidget");
+// ---- QListView
+void* as_QListView(void* receiver) {
+  return static_cast<QListView*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QStyleOptionDockWidget_DestroyQStyleOptionDockWidget(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionDockWidget_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionDockWidget*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionDockWidget[] = {
-    {"DestroyQStyleOptionDockWidget", &QStyleOptionDockWidget_DestroyQStyleOptionDockWidget, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionDockWidget_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionDockWidget_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionDockWidget = {"widgets.QStyleOptionDockWidget", kMembers_QStyleOptionDockWidget, 3, true};
-
-// ---- QStyleOptionSizeGrip
-nlohmann::json new_QStyleOptionSizeGrip(GeneratedCall& c) {
-  return answerValue<QStyleOptionSizeGrip>(QStyleOptionSizeGrip(), c.table, "widgets.QStyleOptionSizeGrip");
-}
-nlohmann::json QStyleOptionSizeGrip_DestroyQStyleOptionSizeGrip(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionSizeGrip_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionSizeGrip*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionSizeGrip[] = {
-    {"DestroyQStyleOptionSizeGrip", &QStyleOptionSizeGrip_DestroyQStyleOptionSizeGrip, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionSizeGrip_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSizeGrip_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionSizeGrip = {"widgets.QStyleOptionSizeGrip", kMembers_QStyleOptionSizeGrip, 3, true};
-
-// ---- QStyleOptionToolBar
-nlohmann::json new_QStyleOptionToolBar(GeneratedCall& c) {
-  return answerValue<QStyleOptionToolBar>(QStyleOptionToolBar(), c.table, "widgets.QStyleOptionToolBar");
-}
-nlohmann::json QStyleOptionToolBar_DestroyQStyleOptionToolBar(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionToolBar_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBar*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionToolBar[] = {
-    {"DestroyQStyleOptionToolBar", &QStyleOptionToolBar_DestroyQStyleOptionToolBar, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionToolBar_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBar_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionToolBar = {"widgets.QStyleOptionToolBar", kMembers_QStyleOptionToolBar, 3, true};
-
-// ---- QTabWidget
-void* as_QTabWidget(void* receiver) {
-  return static_cast<QTabWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTabWidget(GeneratedCall& c) {
+nlohmann::json new_QListView(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QTabWidget(a0), c.table, "widgets.QTabWidget");
+  return answerObject(new QListView(a0), c.table, "widgets.QListView");
 }
-nlohmann::json QTabWidget_AddTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readText(c.arg(1), "a1");
-  return nlohmann::json(self->addTab(a0, a1));
-}
-nlohmann::json QTabWidget_AddTab2(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  const auto a2 = readText(c.arg(2), "label");
-  return nlohmann::json(self->addTab(a0, a1, a2));
-}
-nlohmann::json QTabWidget_InsertTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readText(c.arg(2), "a2");
-  return nlohmann::json(self->insertTab(a0, a1, a2));
-}
-nlohmann::json QTabWidget_InsertTab2(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
-  const auto a3 = readText(c.arg(3), "label");
-  return nlohmann::json(self->insertTab(a0, a1, a2, a3));
-}
-nlohmann::json QTabWidget_RemoveTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeTab(a0);
+nlohmann::json QListView_SetMovement(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readEnum<QListView::Movement>(c.arg(0), "movement", kEnum5, 3);
+  self->setMovement(a0);
   return nullptr;
 }
-nlohmann::json QTabWidget_IsTabEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isTabEnabled(a0));
+nlohmann::json QListView_Movement(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerEnum(self->movement());
 }
-nlohmann::json QTabWidget_SetTabEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setTabEnabled(a0, a1);
+nlohmann::json QListView_SetFlow(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readEnum<QListView::Flow>(c.arg(0), "flow", kEnum0, 2);
+  self->setFlow(a0);
   return nullptr;
 }
-nlohmann::json QTabWidget_IsTabVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isTabVisible(a0));
+nlohmann::json QListView_Flow(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerEnum(self->flow());
 }
-nlohmann::json QTabWidget_SetTabVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "visible");
-  self->setTabVisible(a0, a1);
+nlohmann::json QListView_SetWrapping(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setWrapping(a0);
   return nullptr;
 }
-nlohmann::json QTabWidget_TabText(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->tabText(a0));
+nlohmann::json QListView_IsWrapping(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->isWrapping());
 }
-nlohmann::json QTabWidget_SetTabText(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  self->setTabText(a0, a1);
+nlohmann::json QListView_SetResizeMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readEnum<QListView::ResizeMode>(c.arg(0), "mode", kEnum0, 2);
+  self->setResizeMode(a0);
   return nullptr;
 }
-nlohmann::json QTabWidget_TabIcon(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QIcon>(self->tabIcon(a0), c.table, "gui.QIcon");
+nlohmann::json QListView_ResizeMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerEnum(self->resizeMode());
 }
-nlohmann::json QTabWidget_SetTabIcon(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  self->setTabIcon(a0, a1);
+nlohmann::json QListView_SetLayoutMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readEnum<QListView::LayoutMode>(c.arg(0), "mode", kEnum0, 2);
+  self->setLayoutMode(a0);
   return nullptr;
 }
-nlohmann::json QTabWidget_SetTabToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "tip");
-  self->setTabToolTip(a0, a1);
+nlohmann::json QListView_LayoutMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerEnum(self->layoutMode());
+}
+nlohmann::json QListView_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "space");
+  self->setSpacing(a0);
   return nullptr;
 }
-nlohmann::json QTabWidget_TabToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->tabToolTip(a0));
+nlohmann::json QListView_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->spacing());
 }
-nlohmann::json QTabWidget_SetTabWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  self->setTabWhatsThis(a0, a1);
+nlohmann::json QListView_SetBatchSize(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "batchSize");
+  self->setBatchSize(a0);
   return nullptr;
 }
-nlohmann::json QTabWidget_TabWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->tabWhatsThis(a0));
+nlohmann::json QListView_BatchSize(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->batchSize());
 }
-nlohmann::json QTabWidget_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QTabWidget_CurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QTabWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QTabWidget_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QTabWidget_Count(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QTabWidget_TabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerEnum(self->tabPosition());
-}
-nlohmann::json QTabWidget_SetTabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum7, 4);
-  self->setTabPosition(a0);
-  return nullptr;
-}
-nlohmann::json QTabWidget_TabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->tabsClosable());
-}
-nlohmann::json QTabWidget_SetTabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "closeable");
-  self->setTabsClosable(a0);
-  return nullptr;
-}
-nlohmann::json QTabWidget_IsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->isMovable());
-}
-nlohmann::json QTabWidget_SetMovable(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setMovable(a0);
-  return nullptr;
-}
-nlohmann::json QTabWidget_TabShape(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerEnum(self->tabShape());
-}
-nlohmann::json QTabWidget_SetTabShape(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "s", kEnum1, 2);
-  self->setTabShape(a0);
-  return nullptr;
-}
-nlohmann::json QTabWidget_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QTabWidget_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QTabWidget_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QTabWidget_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QTabWidget_SetCornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum7, 4);
-  self->setCornerWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabWidget_CornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum7, 4);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QTabWidget_ElideMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerEnum(self->elideMode());
-}
-nlohmann::json QTabWidget_SetElideMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum7, 4);
-  self->setElideMode(a0);
-  return nullptr;
-}
-nlohmann::json QTabWidget_IconSize(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
-}
-nlohmann::json QTabWidget_SetIconSize(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
+nlohmann::json QListView_SetGridSize(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setIconSize(a0);
+  self->setGridSize(a0);
   return nullptr;
 }
-nlohmann::json QTabWidget_UsesScrollButtons(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->usesScrollButtons());
+nlohmann::json QListView_GridSize(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerValue<QSize>(self->gridSize(), c.table, "core.QSize");
 }
-nlohmann::json QTabWidget_SetUsesScrollButtons(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "useButtons");
-  self->setUsesScrollButtons(a0);
+nlohmann::json QListView_SetViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readEnum<QListView::ViewMode>(c.arg(0), "mode", kEnum0, 2);
+  self->setViewMode(a0);
   return nullptr;
 }
-nlohmann::json QTabWidget_DocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->documentMode());
+nlohmann::json QListView_ViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerEnum(self->viewMode());
 }
-nlohmann::json QTabWidget_SetDocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "set");
-  self->setDocumentMode(a0);
+nlohmann::json QListView_ClearPropertyFlags(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  self->clearPropertyFlags();
   return nullptr;
 }
-nlohmann::json QTabWidget_TabBarAutoHide(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->tabBarAutoHide());
+nlohmann::json QListView_IsRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->isRowHidden(a0));
 }
-nlohmann::json QTabWidget_SetTabBarAutoHide(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setTabBarAutoHide(a0);
+nlohmann::json QListView_SetRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setRowHidden(a0, a1);
   return nullptr;
 }
-nlohmann::json QTabWidget_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  self->clear();
+nlohmann::json QListView_SetModelColumn(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->setModelColumn(a0);
   return nullptr;
 }
-nlohmann::json QTabWidget_TabBar(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tabBar())), c.table, "widgets.QTabBar");
+nlohmann::json QListView_ModelColumn(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->modelColumn());
 }
-nlohmann::json QTabWidget_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
+nlohmann::json QListView_SetUniformItemSizes(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setUniformItemSizes(a0);
   return nullptr;
 }
-nlohmann::json QTabWidget_SetCurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setCurrentWidget(a0);
+nlohmann::json QListView_UniformItemSizes(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->uniformItemSizes());
+}
+nlohmann::json QListView_SetWordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setWordWrap(a0);
   return nullptr;
 }
-nlohmann::json QTabWidget_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
+nlohmann::json QListView_WordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->wordWrap());
+}
+nlohmann::json QListView_SetSelectionRectVisible(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "show");
+  self->setSelectionRectVisible(a0);
+  return nullptr;
+}
+nlohmann::json QListView_IsSelectionRectVisible(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->isSelectionRectVisible());
+}
+nlohmann::json QListView_SetItemAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setItemAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QListView_ItemAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerFlags(self->itemAlignment());
+}
+nlohmann::json QListView_VisualRect(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QListView_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum3, 4);
+  self->scrollTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListView_IndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QListView_DoItemsLayout(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  self->doItemsLayout();
+  return nullptr;
+}
+nlohmann::json QListView_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QListView_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->setRootIndex(a0);
+  return nullptr;
+}
+nlohmann::json QListView_ConnectIndexesMoved(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabWidget::currentChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QListView::indexesMoved, self, [deliver, table](QList<QModelIndex> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QModelIndex>(e, t, "core.QModelIndex"); })}));
     });
   });
 }
-nlohmann::json QTabWidget_ConnectTabCloseRequested(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabWidget::tabCloseRequested, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QTabWidget_ConnectTabBarClicked(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabWidget::tabBarClicked, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QTabWidget_ConnectTabBarDoubleClicked(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabWidget::tabBarDoubleClicked, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QTabWidget[] = {
+const GeneratedMember kMembers_QListView[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -4077,8 +2790,1232 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddTab", &QTabWidget_AddTab, as_QTabWidget, 2},
-    {"AddTab2", &QTabWidget_AddTab2, as_QTabWidget, 3},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Flow", &QListView_Flow, as_QListView, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"GridSize", &QListView_GridSize, as_QListView, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
+    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
+    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"Movement", &QListView_Movement, as_QListView, 0},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QListView_Reset, as_QListView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QAbstractItemView_SetModel, as_QAbstractItemView, 1},
+    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
+    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
+    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
+    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
+    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"Spacing", &QListView_Spacing, as_QListView, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QListView = {"widgets.QListView", kMembers_QListView, 399, ReceiverKind::Object};
+
+// ---- QScrollerProperties
+nlohmann::json new_QScrollerProperties(GeneratedCall& c) {
+  return answerValue<QScrollerProperties>(QScrollerProperties(), c.table, "widgets.QScrollerProperties");
+}
+nlohmann::json static_QScrollerProperties_SetDefaultScrollerProperties(GeneratedCall& c) {
+  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "sp");
+  QScrollerProperties::setDefaultScrollerProperties(a0);
+  return nullptr;
+}
+nlohmann::json static_QScrollerProperties_UnsetDefaultScrollerProperties(GeneratedCall&) {
+  QScrollerProperties::unsetDefaultScrollerProperties();
+  return nullptr;
+}
+nlohmann::json QScrollerProperties_ScrollMetric(GeneratedCall& c) {
+  auto* self = static_cast<QScrollerProperties*>(c.self);
+  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum6, 21);
+  return answerVariant(self->scrollMetric(a0), c.table);
+}
+nlohmann::json QScrollerProperties_SetScrollMetric(GeneratedCall& c) {
+  auto* self = static_cast<QScrollerProperties*>(c.self);
+  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum6, 21);
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setScrollMetric(a0, a1);
+  return nullptr;
+}
+nlohmann::json QScrollerProperties_DestroyQScrollerProperties(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QScrollerProperties[] = {
+    {"DestroyQScrollerProperties", &QScrollerProperties_DestroyQScrollerProperties, nullptr, 0},
+    {"ScrollMetric", &QScrollerProperties_ScrollMetric, nullptr, 1},
+    {"SetScrollMetric", &QScrollerProperties_SetScrollMetric, nullptr, 2},
+};
+extern const GeneratedClass kClass_QScrollerProperties = {"widgets.QScrollerProperties", kMembers_QScrollerProperties, 3, ReceiverKind::Value};
+
+// ---- QSize
+nlohmann::json new_QSize(GeneratedCall& c) {
+  return answerValue<QSize>(QSize(), c.table, "core.QSize");
+}
+nlohmann::json new_QSize2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  return answerValue<QSize>(QSize(a0, a1), c.table, "core.QSize");
+}
+nlohmann::json QSize_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QSize_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QSize_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QSize_Width(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QSize_Height(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QSize_SetWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  self->setWidth(a0);
+  return nullptr;
+}
+nlohmann::json QSize_SetHeight(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  self->setHeight(a0);
+  return nullptr;
+}
+nlohmann::json QSize_Transpose(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  self->transpose();
+  return nullptr;
+}
+nlohmann::json QSize_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return answerValue<QSize>(self->transposed(), c.table, "core.QSize");
+}
+nlohmann::json QSize_Scale(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum5, 3);
+  self->scale(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QSize_Scale2(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum5, 3);
+  self->scale(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSize_Scaled(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum5, 3);
+  return answerValue<QSize>(self->scaled(a0, a1, a2), c.table, "core.QSize");
+}
+nlohmann::json QSize_Scaled2(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum5, 3);
+  return answerValue<QSize>(self->scaled(a0, a1), c.table, "core.QSize");
+}
+nlohmann::json QSize_ExpandedTo(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  return answerValue<QSize>(self->expandedTo(a0), c.table, "core.QSize");
+}
+nlohmann::json QSize_BoundedTo(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  return answerValue<QSize>(self->boundedTo(a0), c.table, "core.QSize");
+}
+nlohmann::json QSize_GrownBy(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "m");
+  return answerValue<QSize>(self->grownBy(a0), c.table, "core.QSize");
+}
+nlohmann::json QSize_ShrunkBy(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "m");
+  return answerValue<QSize>(self->shrunkBy(a0), c.table, "core.QSize");
+}
+nlohmann::json QSize_Rwidth(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return nlohmann::json(self->rwidth());
+}
+nlohmann::json QSize_Rheight(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return nlohmann::json(self->rheight());
+}
+nlohmann::json QSize_DestroyQSize(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QSize[] = {
+    {"BoundedTo", &QSize_BoundedTo, nullptr, 1},
+    {"DestroyQSize", &QSize_DestroyQSize, nullptr, 0},
+    {"ExpandedTo", &QSize_ExpandedTo, nullptr, 1},
+    {"GrownBy", &QSize_GrownBy, nullptr, 1},
+    {"Height", &QSize_Height, nullptr, 0},
+    {"IsEmpty", &QSize_IsEmpty, nullptr, 0},
+    {"IsNull", &QSize_IsNull, nullptr, 0},
+    {"IsValid", &QSize_IsValid, nullptr, 0},
+    {"Rheight", &QSize_Rheight, nullptr, 0},
+    {"Rwidth", &QSize_Rwidth, nullptr, 0},
+    {"Scale", &QSize_Scale, nullptr, 3},
+    {"Scale2", &QSize_Scale2, nullptr, 2},
+    {"Scaled", &QSize_Scaled, nullptr, 3},
+    {"Scaled2", &QSize_Scaled2, nullptr, 2},
+    {"SetHeight", &QSize_SetHeight, nullptr, 1},
+    {"SetWidth", &QSize_SetWidth, nullptr, 1},
+    {"ShrunkBy", &QSize_ShrunkBy, nullptr, 1},
+    {"Transpose", &QSize_Transpose, nullptr, 0},
+    {"Transposed", &QSize_Transposed, nullptr, 0},
+    {"Width", &QSize_Width, nullptr, 0},
+};
+extern const GeneratedClass kClass_QSize = {"core.QSize", kMembers_QSize, 20, ReceiverKind::Value};
+
+// ---- QSizeF
+nlohmann::json new_QSizeF(GeneratedCall& c) {
+  return answerValue<QSizeF>(QSizeF(), c.table, "core.QSizeF");
+}
+nlohmann::json new_QSizeF2(GeneratedCall& c) {
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "sz");
+  return answerValue<QSizeF>(QSizeF(a0), c.table, "core.QSizeF");
+}
+nlohmann::json new_QSizeF3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  return answerValue<QSizeF>(QSizeF(a0, a1), c.table, "core.QSizeF");
+}
+nlohmann::json QSizeF_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QSizeF_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QSizeF_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QSizeF_Width(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->width()));
+}
+nlohmann::json QSizeF_Height(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->height()));
+}
+nlohmann::json QSizeF_SetWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  self->setWidth(a0);
+  return nullptr;
+}
+nlohmann::json QSizeF_SetHeight(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
+  self->setHeight(a0);
+  return nullptr;
+}
+nlohmann::json QSizeF_Transpose(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  self->transpose();
+  return nullptr;
+}
+nlohmann::json QSizeF_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return answerValue<QSizeF>(self->transposed(), c.table, "core.QSizeF");
+}
+nlohmann::json QSizeF_Scale(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum5, 3);
+  self->scale(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QSizeF_Scale2(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum5, 3);
+  self->scale(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSizeF_Scaled(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum5, 3);
+  return answerValue<QSizeF>(self->scaled(a0, a1, a2), c.table, "core.QSizeF");
+}
+nlohmann::json QSizeF_Scaled2(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum5, 3);
+  return answerValue<QSizeF>(self->scaled(a0, a1), c.table, "core.QSizeF");
+}
+nlohmann::json QSizeF_ExpandedTo(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "a0");
+  return answerValue<QSizeF>(self->expandedTo(a0), c.table, "core.QSizeF");
+}
+nlohmann::json QSizeF_BoundedTo(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "a0");
+  return answerValue<QSizeF>(self->boundedTo(a0), c.table, "core.QSizeF");
+}
+nlohmann::json QSizeF_GrownBy(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "m");
+  return answerValue<QSizeF>(self->grownBy(a0), c.table, "core.QSizeF");
+}
+nlohmann::json QSizeF_ShrunkBy(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "m");
+  return answerValue<QSizeF>(self->shrunkBy(a0), c.table, "core.QSizeF");
+}
+nlohmann::json QSizeF_Rwidth(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->rwidth()));
+}
+nlohmann::json QSizeF_Rheight(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->rheight()));
+}
+nlohmann::json QSizeF_ToSize(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return answerValue<QSize>(self->toSize(), c.table, "core.QSize");
+}
+nlohmann::json QSizeF_DestroyQSizeF(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QSizeF[] = {
+    {"BoundedTo", &QSizeF_BoundedTo, nullptr, 1},
+    {"DestroyQSizeF", &QSizeF_DestroyQSizeF, nullptr, 0},
+    {"ExpandedTo", &QSizeF_ExpandedTo, nullptr, 1},
+    {"GrownBy", &QSizeF_GrownBy, nullptr, 1},
+    {"Height", &QSizeF_Height, nullptr, 0},
+    {"IsEmpty", &QSizeF_IsEmpty, nullptr, 0},
+    {"IsNull", &QSizeF_IsNull, nullptr, 0},
+    {"IsValid", &QSizeF_IsValid, nullptr, 0},
+    {"Rheight", &QSizeF_Rheight, nullptr, 0},
+    {"Rwidth", &QSizeF_Rwidth, nullptr, 0},
+    {"Scale", &QSizeF_Scale, nullptr, 3},
+    {"Scale2", &QSizeF_Scale2, nullptr, 2},
+    {"Scaled", &QSizeF_Scaled, nullptr, 3},
+    {"Scaled2", &QSizeF_Scaled2, nullptr, 2},
+    {"SetHeight", &QSizeF_SetHeight, nullptr, 1},
+    {"SetWidth", &QSizeF_SetWidth, nullptr, 1},
+    {"ShrunkBy", &QSizeF_ShrunkBy, nullptr, 1},
+    {"ToSize", &QSizeF_ToSize, nullptr, 0},
+    {"Transpose", &QSizeF_Transpose, nullptr, 0},
+    {"Transposed", &QSizeF_Transposed, nullptr, 0},
+    {"Width", &QSizeF_Width, nullptr, 0},
+};
+extern const GeneratedClass kClass_QSizeF = {"core.QSizeF", kMembers_QSizeF, 21, ReceiverKind::Value};
+
+// ---- QSpinBox
+void* as_QSpinBox(void* receiver) {
+  return static_cast<QSpinBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSpinBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QSpinBox(a0), c.table, "widgets.QSpinBox");
+}
+nlohmann::json QSpinBox_Value(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->value());
+}
+nlohmann::json QSpinBox_Prefix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerText(self->prefix());
+}
+nlohmann::json QSpinBox_SetPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "prefix");
+  self->setPrefix(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_Suffix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerText(self->suffix());
+}
+nlohmann::json QSpinBox_SetSuffix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "suffix");
+  self->setSuffix(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_CleanText(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerText(self->cleanText());
+}
+nlohmann::json QSpinBox_SingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->singleStep());
+}
+nlohmann::json QSpinBox_SetSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "val");
+  self->setSingleStep(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_Minimum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->minimum());
+}
+nlohmann::json QSpinBox_SetMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  self->setMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_Maximum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->maximum());
+}
+nlohmann::json QSpinBox_SetMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "max");
+  self->setMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_SetRange(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  const auto a1 = readInt<int>(c.arg(1), "max");
+  self->setRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSpinBox_StepType(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerEnum(self->stepType());
+}
+nlohmann::json QSpinBox_SetStepType(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum0, 2);
+  self->setStepType(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_DisplayIntegerBase(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->displayIntegerBase());
+}
+nlohmann::json QSpinBox_SetDisplayIntegerBase(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "base");
+  self->setDisplayIntegerBase(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_SetValue(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "val");
+  self->setValue(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_ConnectValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QSpinBox::*)(int)>(&QSpinBox::valueChanged), self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QSpinBox_ConnectTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSpinBox::textChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QSpinBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"CleanText", &QSpinBox_CleanText, as_QSpinBox, 0},
+    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTextChanged", &QSpinBox_ConnectTextChanged, as_QSpinBox, 1},
+    {"ConnectValueChanged", &QSpinBox_ConnectValueChanged, as_QSpinBox, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayIntegerBase", &QSpinBox_DisplayIntegerBase, as_QSpinBox, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QSpinBox_Maximum, as_QSpinBox, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QSpinBox_Minimum, as_QSpinBox, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"Prefix", &QSpinBox_Prefix, as_QSpinBox, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDisplayIntegerBase", &QSpinBox_SetDisplayIntegerBase, as_QSpinBox, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QSpinBox_SetMaximum, as_QSpinBox, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QSpinBox_SetMinimum, as_QSpinBox, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPrefix", &QSpinBox_SetPrefix, as_QSpinBox, 1},
+    {"SetRange", &QSpinBox_SetRange, as_QSpinBox, 2},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QSpinBox_SetSingleStep, as_QSpinBox, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStepType", &QSpinBox_SetStepType, as_QSpinBox, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSuffix", &QSpinBox_SetSuffix, as_QSpinBox, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QSpinBox_SetValue, as_QSpinBox, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QSpinBox_SingleStep, as_QSpinBox, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepType", &QSpinBox_StepType, as_QSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"Suffix", &QSpinBox_Suffix, as_QSpinBox, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QSpinBox_Value, as_QSpinBox, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QSpinBox = {"widgets.QSpinBox", kMembers_QSpinBox, 305, ReceiverKind::Object};
+
+// ---- QStatusBar
+void* as_QStatusBar(void* receiver) {
+  return static_cast<QStatusBar*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QStatusBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QStatusBar(a0), c.table, "widgets.QStatusBar");
+}
+nlohmann::json QStatusBar_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->addWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QStatusBar_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readInt<int>(c.arg(2), "stretch");
+  return nlohmann::json(self->insertWidget(a0, a1, a2));
+}
+nlohmann::json QStatusBar_AddPermanentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->addPermanentWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QStatusBar_InsertPermanentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readInt<int>(c.arg(2), "stretch");
+  return nlohmann::json(self->insertPermanentWidget(a0, a1, a2));
+}
+nlohmann::json QStatusBar_RemoveWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeWidget(a0);
+  return nullptr;
+}
+nlohmann::json QStatusBar_SetSizeGripEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setSizeGripEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QStatusBar_IsSizeGripEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  return nlohmann::json(self->isSizeGripEnabled());
+}
+nlohmann::json QStatusBar_CurrentMessage(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  return answerText(self->currentMessage());
+}
+nlohmann::json QStatusBar_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readInt<int>(c.arg(1), "timeout");
+  self->showMessage(a0, a1);
+  return nullptr;
+}
+nlohmann::json QStatusBar_ClearMessage(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  self->clearMessage();
+  return nullptr;
+}
+nlohmann::json QStatusBar_ConnectMessageChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStatusBar::messageChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QStatusBar[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddPermanentWidget", &QStatusBar_AddPermanentWidget, as_QStatusBar, 2},
+    {"AddWidget", &QStatusBar_AddWidget, as_QStatusBar, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
@@ -4089,43 +4026,32 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QTabWidget_Clear, as_QTabWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMessage", &QStatusBar_ClearMessage, as_QStatusBar, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCurrentChanged", &QTabWidget_ConnectCurrentChanged, as_QTabWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectMessageChanged", &QStatusBar_ConnectMessageChanged, as_QStatusBar, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTabBarClicked", &QTabWidget_ConnectTabBarClicked, as_QTabWidget, 1},
-    {"ConnectTabBarDoubleClicked", &QTabWidget_ConnectTabBarDoubleClicked, as_QTabWidget, 1},
-    {"ConnectTabCloseRequested", &QTabWidget_ConnectTabCloseRequested, as_QTabWidget, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QTabWidget_CornerWidget, as_QTabWidget, 1},
-    {"Count", &QTabWidget_Count, as_QTabWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QTabWidget_CurrentIndex, as_QTabWidget, 0},
-    {"CurrentWidget", &QTabWidget_CurrentWidget, as_QTabWidget, 0},
+    {"CurrentMessage", &QStatusBar_CurrentMessage, as_QStatusBar, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabBarClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabBarDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabCloseRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DocumentMode", &QTabWidget_DocumentMode, as_QTabWidget, 0},
-    {"ElideMode", &QTabWidget_ElideMode, as_QTabWidget, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -4143,20 +4069,18 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QTabWidget_HasHeightForWidth, as_QTabWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QTabWidget_HeightForWidth, as_QTabWidget, 1},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IconSize", &QTabWidget_IconSize, as_QTabWidget, 0},
-    {"IndexOf", &QTabWidget_IndexOf, as_QTabWidget, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertTab", &QTabWidget_InsertTab, as_QTabWidget, 3},
-    {"InsertTab2", &QTabWidget_InsertTab2, as_QTabWidget, 4},
+    {"InsertPermanentWidget", &QStatusBar_InsertPermanentWidget, as_QStatusBar, 3},
+    {"InsertWidget", &QStatusBar_InsertWidget, as_QStatusBar, 3},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
@@ -4169,10 +4093,8 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsMovable", &QTabWidget_IsMovable, as_QTabWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTabEnabled", &QTabWidget_IsTabEnabled, as_QTabWidget, 1},
-    {"IsTabVisible", &QTabWidget_IsTabVisible, as_QTabWidget, 1},
+    {"IsSizeGripEnabled", &QStatusBar_IsSizeGripEnabled, as_QStatusBar, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -4197,7 +4119,7 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QTabWidget_MinimumSizeHint, as_QTabWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -4219,7 +4141,7 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveTab", &QTabWidget_RemoveTab, as_QTabWidget, 1},
+    {"RemoveWidget", &QStatusBar_RemoveWidget, as_QStatusBar, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -4242,13 +4164,8 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QTabWidget_SetCornerWidget, as_QTabWidget, 2},
-    {"SetCurrentIndex", &QTabWidget_SetCurrentIndex, as_QTabWidget, 1},
-    {"SetCurrentWidget", &QTabWidget_SetCurrentWidget, as_QTabWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDocumentMode", &QTabWidget_SetDocumentMode, as_QTabWidget, 1},
-    {"SetElideMode", &QTabWidget_SetElideMode, as_QTabWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -4264,7 +4181,6 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIconSize", &QTabWidget_SetIconSize, as_QTabWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -4279,11 +4195,11 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetMovable", &QTabWidget_SetMovable, as_QTabWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QStatusBar_SetSizeGripEnabled, as_QStatusBar, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -4291,21 +4207,10 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabBarAutoHide", &QTabWidget_SetTabBarAutoHide, as_QTabWidget, 1},
-    {"SetTabEnabled", &QTabWidget_SetTabEnabled, as_QTabWidget, 2},
-    {"SetTabIcon", &QTabWidget_SetTabIcon, as_QTabWidget, 2},
-    {"SetTabPosition", &QTabWidget_SetTabPosition, as_QTabWidget, 1},
-    {"SetTabShape", &QTabWidget_SetTabShape, as_QTabWidget, 1},
-    {"SetTabText", &QTabWidget_SetTabText, as_QTabWidget, 2},
-    {"SetTabToolTip", &QTabWidget_SetTabToolTip, as_QTabWidget, 2},
-    {"SetTabVisible", &QTabWidget_SetTabVisible, as_QTabWidget, 2},
-    {"SetTabWhatsThis", &QTabWidget_SetTabWhatsThis, as_QTabWidget, 2},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTabsClosable", &QTabWidget_SetTabsClosable, as_QTabWidget, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetUsesScrollButtons", &QTabWidget_SetUsesScrollButtons, as_QTabWidget, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -4322,11 +4227,12 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMessage", &QStatusBar_ShowMessage, as_QStatusBar, 2},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QTabWidget_SizeHint, as_QTabWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -4334,15 +4240,6 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabBar", &QTabWidget_TabBar, as_QTabWidget, 0},
-    {"TabBarAutoHide", &QTabWidget_TabBarAutoHide, as_QTabWidget, 0},
-    {"TabIcon", &QTabWidget_TabIcon, as_QTabWidget, 1},
-    {"TabPosition", &QTabWidget_TabPosition, as_QTabWidget, 0},
-    {"TabShape", &QTabWidget_TabShape, as_QTabWidget, 0},
-    {"TabText", &QTabWidget_TabText, as_QTabWidget, 1},
-    {"TabToolTip", &QTabWidget_TabToolTip, as_QTabWidget, 1},
-    {"TabWhatsThis", &QTabWidget_TabWhatsThis, as_QTabWidget, 1},
-    {"TabsClosable", &QTabWidget_TabsClosable, as_QTabWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
@@ -4358,10 +4255,8 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"UsesScrollButtons", &QTabWidget_UsesScrollButtons, as_QTabWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QTabWidget_Widget, as_QTabWidget, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
@@ -4378,252 +4273,372 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTabWidget = {"widgets.QTabWidget", kMembers_QTabWidget, 307, false};
+extern const GeneratedClass kClass_QStatusBar = {"widgets.QStatusBar", kMembers_QStatusBar, 265, ReceiverKind::Object};
 
-// ---- QTableWidget
-void* as_QTableWidget(void* receiver) {
-  return static_cast<QTableWidget*>(static_cast<QObject*>(receiver));
+// ---- QStyleOption
+nlohmann::json new_QStyleOption(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "version");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerValue<QStyleOption>(QStyleOption(a0, a1), c.table, "widgets.QStyleOption");
 }
-nlohmann::json new_QTableWidget(GeneratedCall& c) {
+nlohmann::json QStyleOption_Init(GeneratedCall& c) {
+  auto* self = static_cast<QStyleOption*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  self->init(a0);
+  return nullptr;
+}
+nlohmann::json QStyleOption_InitFrom(GeneratedCall& c) {
+  auto* self = static_cast<QStyleOption*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  self->initFrom(a0);
+  return nullptr;
+}
+nlohmann::json QStyleOption_DestroyQStyleOption(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QStyleOption[] = {
+    {"DestroyQStyleOption", &QStyleOption_DestroyQStyleOption, nullptr, 0},
+    {"Init", &QStyleOption_Init, nullptr, 1},
+    {"InitFrom", &QStyleOption_InitFrom, nullptr, 1},
+};
+extern const GeneratedClass kClass_QStyleOption = {"widgets.QStyleOption", kMembers_QStyleOption, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionButton
+nlohmann::json new_QStyleOptionButton(GeneratedCall& c) {
+  return answerValue<QStyleOptionButton>(QStyleOptionButton(), c.table, "widgets.QStyleOptionButton");
+}
+nlohmann::json QStyleOptionButton_DestroyQStyleOptionButton(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionButton_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionButton*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionButton[] = {
+    {"DestroyQStyleOptionButton", &QStyleOptionButton_DestroyQStyleOptionButton, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionButton_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionButton_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionButton = {"widgets.QStyleOptionButton", kMembers_QStyleOptionButton, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionHeader
+nlohmann::json new_QStyleOptionHeader(GeneratedCall& c) {
+  return answerValue<QStyleOptionHeader>(QStyleOptionHeader(), c.table, "widgets.QStyleOptionHeader");
+}
+nlohmann::json QStyleOptionHeader_DestroyQStyleOptionHeader(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionHeader_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionHeader*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionHeader[] = {
+    {"DestroyQStyleOptionHeader", &QStyleOptionHeader_DestroyQStyleOptionHeader, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionHeader_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionHeader_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionHeader = {"widgets.QStyleOptionHeader", kMembers_QStyleOptionHeader, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionTabBarBase
+nlohmann::json new_QStyleOptionTabBarBase(GeneratedCall& c) {
+  return answerValue<QStyleOptionTabBarBase>(QStyleOptionTabBarBase(), c.table, "widgets.QStyleOptionTabBarBase");
+}
+nlohmann::json QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionTabBarBase_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabBarBase*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionTabBarBase[] = {
+    {"DestroyQStyleOptionTabBarBase", &QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionTabBarBase = {"widgets.QStyleOptionTabBarBase", kMembers_QStyleOptionTabBarBase, 3, ReceiverKind::Value};
+
+// ---- QSurface
+extern const GeneratedClass kClass_QSurface = {"gui.QSurface", nullptr, 0, ReceiverKind::Object};
+
+// ---- QTableView
+void* as_QTableView(void* receiver) {
+  return static_cast<QTableView*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTableView(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QTableWidget(a0), c.table, "widgets.QTableWidget");
+  return answerObject(new QTableView(a0), c.table, "widgets.QTableView");
 }
-nlohmann::json new_QTableWidget2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "rows");
-  const auto a1 = readInt<int>(c.arg(1), "columns");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return answerObject(new QTableWidget(a0, a1, a2), c.table, "widgets.QTableWidget");
-}
-nlohmann::json QTableWidget_SetRowCount(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "rows");
-  self->setRowCount(a0);
+nlohmann::json QTableView_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
   return nullptr;
 }
-nlohmann::json QTableWidget_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  return nlohmann::json(self->rowCount());
-}
-nlohmann::json QTableWidget_SetColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "columns");
-  self->setColumnCount(a0);
+nlohmann::json QTableView_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->setRootIndex(a0);
   return nullptr;
 }
-nlohmann::json QTableWidget_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  return nlohmann::json(self->columnCount());
-}
-nlohmann::json QTableWidget_SetVerticalHeaderLabels(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "labels");
-  self->setVerticalHeaderLabels(a0);
+nlohmann::json QTableView_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
   return nullptr;
 }
-nlohmann::json QTableWidget_SetHorizontalHeaderLabels(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "labels");
-  self->setHorizontalHeaderLabels(a0);
+nlohmann::json QTableView_DoItemsLayout(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  self->doItemsLayout();
   return nullptr;
 }
-nlohmann::json QTableWidget_CurrentRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  return nlohmann::json(self->currentRow());
+nlohmann::json QTableView_HorizontalHeader(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->horizontalHeader())), c.table, "widgets.QHeaderView");
 }
-nlohmann::json QTableWidget_CurrentColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  return nlohmann::json(self->currentColumn());
+nlohmann::json QTableView_VerticalHeader(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->verticalHeader())), c.table, "widgets.QHeaderView");
 }
-nlohmann::json QTableWidget_SetCurrentCell(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
+nlohmann::json QTableView_SetHorizontalHeader(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
+  refuseAncestor(a0, self, "header");
+  self->setHorizontalHeader(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_SetVerticalHeader(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
+  refuseAncestor(a0, self, "header");
+  self->setVerticalHeader(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_RowViewportPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  self->setCurrentCell(a0, a1);
-  return nullptr;
+  return nlohmann::json(self->rowViewportPosition(a0));
 }
-nlohmann::json QTableWidget_SetCurrentCell2(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
+nlohmann::json QTableView_RowAt(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  return nlohmann::json(self->rowAt(a0));
+}
+nlohmann::json QTableView_SetRowHeight(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  const auto a2 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(2), "command", 127LL);
-  self->setCurrentCell(a0, a1, a2);
+  const auto a1 = readInt<int>(c.arg(1), "height");
+  self->setRowHeight(a0, a1);
   return nullptr;
 }
-nlohmann::json QTableWidget_SortItems(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
+nlohmann::json QTableView_RowHeight(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->rowHeight(a0));
+}
+nlohmann::json QTableView_ColumnViewportPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum1, 2);
-  self->sortItems(a0, a1);
+  return nlohmann::json(self->columnViewportPosition(a0));
+}
+nlohmann::json QTableView_ColumnAt(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  return nlohmann::json(self->columnAt(a0));
+}
+nlohmann::json QTableView_SetColumnWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "width");
+  self->setColumnWidth(a0, a1);
   return nullptr;
 }
-nlohmann::json QTableWidget_SetSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
+nlohmann::json QTableView_ColumnWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->columnWidth(a0));
+}
+nlohmann::json QTableView_IsRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->isRowHidden(a0));
+}
+nlohmann::json QTableView_SetRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setRowHidden(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableView_IsColumnHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->isColumnHidden(a0));
+}
+nlohmann::json QTableView_SetColumnHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setColumnHidden(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableView_SetSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readBool(c.arg(0), "enable");
   self->setSortingEnabled(a0);
   return nullptr;
 }
-nlohmann::json QTableWidget_IsSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
+nlohmann::json QTableView_IsSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
   return nlohmann::json(self->isSortingEnabled());
 }
-nlohmann::json QTableWidget_CellWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
+nlohmann::json QTableView_ShowGrid(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return nlohmann::json(self->showGrid());
+}
+nlohmann::json QTableView_GridStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return answerEnum(self->gridStyle());
+}
+nlohmann::json QTableView_SetGridStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "style", kEnum7, 8);
+  self->setGridStyle(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_SetWordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setWordWrap(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_WordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return nlohmann::json(self->wordWrap());
+}
+nlohmann::json QTableView_SetCornerButtonEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setCornerButtonEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_IsCornerButtonEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return nlohmann::json(self->isCornerButtonEnabled());
+}
+nlohmann::json QTableView_VisualRect(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QTableView_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum3, 4);
+  self->scrollTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableView_IndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QTableView_SetSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cellWidget(a0, a1))), c.table, "widgets.QWidget");
+  const auto a2 = readInt<int>(c.arg(2), "rowSpan");
+  const auto a3 = readInt<int>(c.arg(3), "columnSpan");
+  self->setSpan(a0, a1, a2, a3);
+  return nullptr;
 }
-nlohmann::json QTableWidget_SetCellWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
+nlohmann::json QTableView_RowSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "column");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
-  refuseAncestor(a2, self, "widget");
-  self->setCellWidget(a0, a1, a2);
-  return nullptr;
+  return nlohmann::json(self->rowSpan(a0, a1));
 }
-nlohmann::json QTableWidget_RemoveCellWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
+nlohmann::json QTableView_ColumnSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "column");
-  self->removeCellWidget(a0, a1);
+  return nlohmann::json(self->columnSpan(a0, a1));
+}
+nlohmann::json QTableView_ClearSpans(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  self->clearSpans();
   return nullptr;
 }
-nlohmann::json QTableWidget_SetRangeSelected(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  const auto& a0 = readValue<QTableWidgetSelectionRange>(c.arg(0), c, "widgets.QTableWidgetSelectionRange", "range");
-  const auto a1 = readBool(c.arg(1), "select");
-  self->setRangeSelected(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTableWidget_SelectedRanges(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  return answerList(self->selectedRanges(), [&](const auto& e) { return answerValue<QTableWidgetSelectionRange>(e, c.table, "widgets.QTableWidgetSelectionRange"); });
-}
-nlohmann::json QTableWidget_VisualRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalRow");
-  return nlohmann::json(self->visualRow(a0));
-}
-nlohmann::json QTableWidget_VisualColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalColumn");
-  return nlohmann::json(self->visualColumn(a0));
-}
-nlohmann::json QTableWidget_InsertRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
+nlohmann::json QTableView_SelectRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
-  self->insertRow(a0);
+  self->selectRow(a0);
   return nullptr;
 }
-nlohmann::json QTableWidget_InsertColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
+nlohmann::json QTableView_SelectColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  self->insertColumn(a0);
+  self->selectColumn(a0);
   return nullptr;
 }
-nlohmann::json QTableWidget_RemoveRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
+nlohmann::json QTableView_HideRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
-  self->removeRow(a0);
+  self->hideRow(a0);
   return nullptr;
 }
-nlohmann::json QTableWidget_RemoveColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
+nlohmann::json QTableView_HideColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  self->removeColumn(a0);
+  self->hideColumn(a0);
   return nullptr;
 }
-nlohmann::json QTableWidget_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  self->clear();
+nlohmann::json QTableView_ShowRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->showRow(a0);
   return nullptr;
 }
-nlohmann::json QTableWidget_ClearContents(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  self->clearContents();
+nlohmann::json QTableView_ShowColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->showColumn(a0);
   return nullptr;
 }
-nlohmann::json QTableWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::itemSelectionChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
+nlohmann::json QTableView_ResizeRowToContents(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->resizeRowToContents(a0);
+  return nullptr;
 }
-nlohmann::json QTableWidget_ConnectCellPressed(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::cellPressed, self, [deliver, table](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
-    });
-  });
+nlohmann::json QTableView_ResizeRowsToContents(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  self->resizeRowsToContents();
+  return nullptr;
 }
-nlohmann::json QTableWidget_ConnectCellClicked(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::cellClicked, self, [deliver, table](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
-    });
-  });
+nlohmann::json QTableView_ResizeColumnToContents(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->resizeColumnToContents(a0);
+  return nullptr;
 }
-nlohmann::json QTableWidget_ConnectCellDoubleClicked(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::cellDoubleClicked, self, [deliver, table](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
-    });
-  });
+nlohmann::json QTableView_ResizeColumnsToContents(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  self->resizeColumnsToContents();
+  return nullptr;
 }
-nlohmann::json QTableWidget_ConnectCellActivated(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::cellActivated, self, [deliver, table](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
-    });
-  });
+nlohmann::json QTableView_SortByColumn2(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum0, 2);
+  self->sortByColumn(a0, a1);
+  return nullptr;
 }
-nlohmann::json QTableWidget_ConnectCellEntered(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::cellEntered, self, [deliver, table](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
-    });
-  });
+nlohmann::json QTableView_SetShowGrid(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "show");
+  self->setShowGrid(a0);
+  return nullptr;
 }
-nlohmann::json QTableWidget_ConnectCellChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::cellChanged, self, [deliver, table](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
-    });
-  });
-}
-nlohmann::json QTableWidget_ConnectCurrentCellChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::currentCellChanged, self, [deliver, table](int s0, int s1, int s2, int s3) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2), nlohmann::json(s3)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QTableWidget[] = {
+const GeneratedMember kMembers_QTableView[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -4639,39 +4654,28 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CellWidget", &QTableWidget_CellWidget, as_QTableWidget, 2},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QTableWidget_Clear, as_QTableWidget, 0},
-    {"ClearContents", &QTableWidget_ClearContents, as_QTableWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
     {"ClearSpans", &QTableView_ClearSpans, as_QTableView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
     {"ColumnAt", &QTableView_ColumnAt, as_QTableView, 1},
-    {"ColumnCount", &QTableWidget_ColumnCount, as_QTableWidget, 0},
     {"ColumnSpan", &QTableView_ColumnSpan, as_QTableView, 2},
     {"ColumnViewportPosition", &QTableView_ColumnViewportPosition, as_QTableView, 1},
     {"ColumnWidth", &QTableView_ColumnWidth, as_QTableView, 1},
     {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectCellActivated", &QTableWidget_ConnectCellActivated, as_QTableWidget, 1},
-    {"ConnectCellChanged", &QTableWidget_ConnectCellChanged, as_QTableWidget, 1},
-    {"ConnectCellClicked", &QTableWidget_ConnectCellClicked, as_QTableWidget, 1},
-    {"ConnectCellDoubleClicked", &QTableWidget_ConnectCellDoubleClicked, as_QTableWidget, 1},
-    {"ConnectCellEntered", &QTableWidget_ConnectCellEntered, as_QTableWidget, 1},
-    {"ConnectCellPressed", &QTableWidget_ConnectCellPressed, as_QTableWidget, 1},
     {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCurrentCellChanged", &QTableWidget_ConnectCurrentCellChanged, as_QTableWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
     {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
     {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectItemSelectionChanged", &QTableWidget_ConnectItemSelectionChanged, as_QTableWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
     {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
@@ -4683,28 +4687,18 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentColumn", &QTableWidget_CurrentColumn, as_QTableWidget, 0},
     {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"CurrentRow", &QTableWidget_CurrentRow, as_QTableWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectCellActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectCellChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCellClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCellDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCellEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectCellPressed", &disconnectSignal, nullptr, 0},
     {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentCellChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
     {"DisconnectEntered", &disconnectSignal, nullptr, 0},
     {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemSelectionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectPressed", &disconnectSignal, nullptr, 0},
     {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
@@ -4760,8 +4754,6 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertColumn", &QTableWidget_InsertColumn, as_QTableWidget, 1},
-    {"InsertRow", &QTableWidget_InsertRow, as_QTableWidget, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
@@ -4776,9 +4768,10 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsRowHidden", &QTableView_IsRowHidden, as_QTableView, 1},
-    {"IsSortingEnabled", &QTableWidget_IsSortingEnabled, as_QTableWidget, 0},
+    {"IsSortingEnabled", &QTableView_IsSortingEnabled, as_QTableView, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -4820,6 +4813,7 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
@@ -4833,10 +4827,7 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveCellWidget", &QTableWidget_RemoveCellWidget, as_QTableWidget, 2},
-    {"RemoveColumn", &QTableWidget_RemoveColumn, as_QTableWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveRow", &QTableWidget_RemoveRow, as_QTableWidget, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -4853,7 +4844,6 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
     {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
     {"RowAt", &QTableView_RowAt, as_QTableView, 1},
-    {"RowCount", &QTableWidget_RowCount, as_QTableWidget, 0},
     {"RowHeight", &QTableView_RowHeight, as_QTableView, 1},
     {"RowSpan", &QTableView_RowSpan, as_QTableView, 2},
     {"RowViewportPosition", &QTableView_RowViewportPosition, as_QTableView, 1},
@@ -4868,7 +4858,6 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
     {"SelectColumn", &QTableView_SelectColumn, as_QTableView, 1},
     {"SelectRow", &QTableView_SelectRow, as_QTableView, 1},
-    {"SelectedRanges", &QTableWidget_SelectedRanges, as_QTableWidget, 0},
     {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
     {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
     {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
@@ -4883,8 +4872,6 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCellWidget", &QTableWidget_SetCellWidget, as_QTableWidget, 3},
-    {"SetColumnCount", &QTableWidget_SetColumnCount, as_QTableWidget, 1},
     {"SetColumnHidden", &QTableView_SetColumnHidden, as_QTableView, 2},
     {"SetColumnWidth", &QTableView_SetColumnWidth, as_QTableView, 2},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
@@ -4892,8 +4879,6 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCornerButtonEnabled", &QTableView_SetCornerButtonEnabled, as_QTableView, 1},
     {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentCell", &QTableWidget_SetCurrentCell, as_QTableWidget, 2},
-    {"SetCurrentCell2", &QTableWidget_SetCurrentCell2, as_QTableWidget, 3},
     {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
@@ -4924,7 +4909,6 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"SetGridStyle", &QTableView_SetGridStyle, as_QTableView, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetHorizontalHeader", &QTableView_SetHorizontalHeader, as_QTableView, 1},
-    {"SetHorizontalHeaderLabels", &QTableWidget_SetHorizontalHeaderLabels, as_QTableWidget, 1},
     {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
     {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
@@ -4948,12 +4932,11 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QTableView_SetModel, as_QTableView, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRangeSelected", &QTableWidget_SetRangeSelected, as_QTableWidget, 2},
     {"SetRootIndex", &QTableView_SetRootIndex, as_QTableView, 1},
-    {"SetRowCount", &QTableWidget_SetRowCount, as_QTableWidget, 1},
     {"SetRowHeight", &QTableView_SetRowHeight, as_QTableView, 2},
     {"SetRowHidden", &QTableView_SetRowHidden, as_QTableView, 2},
     {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
@@ -4967,7 +4950,7 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSortingEnabled", &QTableWidget_SetSortingEnabled, as_QTableWidget, 1},
+    {"SetSortingEnabled", &QTableView_SetSortingEnabled, as_QTableView, 1},
     {"SetSpan", &QTableView_SetSpan, as_QTableView, 4},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
@@ -4979,7 +4962,6 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
     {"SetVerticalHeader", &QTableView_SetVerticalHeader, as_QTableView, 1},
-    {"SetVerticalHeaderLabels", &QTableWidget_SetVerticalHeaderLabels, as_QTableWidget, 1},
     {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
     {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
@@ -5016,7 +4998,6 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"SortByColumn2", &QTableView_SortByColumn2, as_QTableView, 2},
-    {"SortItems", &QTableWidget_SortItems, as_QTableWidget, 2},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -5045,9 +5026,7 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
     {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualColumn", &QTableWidget_VisualColumn, as_QTableWidget, 1},
     {"VisualRect", &QTableView_VisualRect, as_QTableView, 1},
-    {"VisualRow", &QTableWidget_VisualRow, as_QTableWidget, 1},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
@@ -5066,74 +5045,990 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTableWidget = {"widgets.QTableWidget", kMembers_QTableWidget, 441, false};
+extern const GeneratedClass kClass_QTableView = {"widgets.QTableView", kMembers_QTableView, 405, ReceiverKind::Object};
 
-// ---- QTableWidgetSelectionRange
-nlohmann::json new_QTableWidgetSelectionRange(GeneratedCall& c) {
-  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(), c.table, "widgets.QTableWidgetSelectionRange");
+// ---- QTapGesture
+void* as_QTapGesture(void* receiver) {
+  return static_cast<QTapGesture*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QTableWidgetSelectionRange2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "top");
-  const auto a1 = readInt<int>(c.arg(1), "left");
-  const auto a2 = readInt<int>(c.arg(2), "bottom");
-  const auto a3 = readInt<int>(c.arg(3), "right");
-  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(a0, a1, a2, a3), c.table, "widgets.QTableWidgetSelectionRange");
+nlohmann::json new_QTapGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QTapGesture(a0), c.table, "widgets.QTapGesture");
 }
-nlohmann::json QTableWidgetSelectionRange_TopRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->topRow());
+nlohmann::json QTapGesture_Position(GeneratedCall& c) {
+  auto* self = static_cast<QTapGesture*>(c.self);
+  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
 }
-nlohmann::json QTableWidgetSelectionRange_BottomRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->bottomRow());
+nlohmann::json QTapGesture_SetPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTapGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPosition(a0);
+  return nullptr;
 }
-nlohmann::json QTableWidgetSelectionRange_LeftColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->leftColumn());
+const GeneratedMember kMembers_QTapGesture[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Position", &QTapGesture_Position, as_QTapGesture, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPosition", &QTapGesture_SetPosition, as_QTapGesture, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+};
+extern const GeneratedClass kClass_QTapGesture = {"widgets.QTapGesture", kMembers_QTapGesture, 27, ReceiverKind::Object};
+
+// ---- QTextBlock
+nlohmann::json new_QTextBlock2(GeneratedCall& c) {
+  return answerValue<QTextBlock>(QTextBlock(), c.table, "gui.QTextBlock");
 }
-nlohmann::json QTableWidgetSelectionRange_RightColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->rightColumn());
+nlohmann::json QTextBlock_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->isValid());
 }
-nlohmann::json QTableWidgetSelectionRange_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->rowCount());
+nlohmann::json QTextBlock_Position(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->position());
 }
-nlohmann::json QTableWidgetSelectionRange_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->columnCount());
+nlohmann::json QTextBlock_Length(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->length());
 }
-nlohmann::json QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange(GeneratedCall& c) {
+nlohmann::json QTextBlock_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "position");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QTextBlock_ClearLayout(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  self->clearLayout();
+  return nullptr;
+}
+nlohmann::json QTextBlock_BlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerValue<QTextBlockFormat>(self->blockFormat(), c.table, "gui.QTextBlockFormat");
+}
+nlohmann::json QTextBlock_BlockFormatIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->blockFormatIndex());
+}
+nlohmann::json QTextBlock_CharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerValue<QTextCharFormat>(self->charFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QTextBlock_CharFormatIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->charFormatIndex());
+}
+nlohmann::json QTextBlock_TextDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerEnum(self->textDirection());
+}
+nlohmann::json QTextBlock_Text(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QTextBlock_Document(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextBlock_TextList(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->textList())), c.table, "gui.QTextList");
+}
+nlohmann::json QTextBlock_UserState(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->userState());
+}
+nlohmann::json QTextBlock_SetUserState(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "state");
+  self->setUserState(a0);
+  return nullptr;
+}
+nlohmann::json QTextBlock_Revision(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->revision());
+}
+nlohmann::json QTextBlock_SetRevision(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "rev");
+  self->setRevision(a0);
+  return nullptr;
+}
+nlohmann::json QTextBlock_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QTextBlock_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QTextBlock_BlockNumber(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->blockNumber());
+}
+nlohmann::json QTextBlock_FirstLineNumber(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->firstLineNumber());
+}
+nlohmann::json QTextBlock_SetLineCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "count");
+  self->setLineCount(a0);
+  return nullptr;
+}
+nlohmann::json QTextBlock_LineCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->lineCount());
+}
+nlohmann::json QTextBlock_Next(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerValue<QTextBlock>(self->next(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextBlock_Previous(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerValue<QTextBlock>(self->previous(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextBlock_FragmentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->fragmentIndex());
+}
+nlohmann::json QTextBlock_DestroyQTextBlock(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QTableWidgetSelectionRange[] = {
-    {"BottomRow", &QTableWidgetSelectionRange_BottomRow, nullptr, 0},
-    {"ColumnCount", &QTableWidgetSelectionRange_ColumnCount, nullptr, 0},
-    {"DestroyQTableWidgetSelectionRange", &QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange, nullptr, 0},
-    {"LeftColumn", &QTableWidgetSelectionRange_LeftColumn, nullptr, 0},
-    {"RightColumn", &QTableWidgetSelectionRange_RightColumn, nullptr, 0},
-    {"RowCount", &QTableWidgetSelectionRange_RowCount, nullptr, 0},
-    {"TopRow", &QTableWidgetSelectionRange_TopRow, nullptr, 0},
+const GeneratedMember kMembers_QTextBlock[] = {
+    {"BlockFormat", &QTextBlock_BlockFormat, nullptr, 0},
+    {"BlockFormatIndex", &QTextBlock_BlockFormatIndex, nullptr, 0},
+    {"BlockNumber", &QTextBlock_BlockNumber, nullptr, 0},
+    {"CharFormat", &QTextBlock_CharFormat, nullptr, 0},
+    {"CharFormatIndex", &QTextBlock_CharFormatIndex, nullptr, 0},
+    {"ClearLayout", &QTextBlock_ClearLayout, nullptr, 0},
+    {"Contains", &QTextBlock_Contains, nullptr, 1},
+    {"DestroyQTextBlock", &QTextBlock_DestroyQTextBlock, nullptr, 0},
+    {"Document", &QTextBlock_Document, nullptr, 0},
+    {"FirstLineNumber", &QTextBlock_FirstLineNumber, nullptr, 0},
+    {"FragmentIndex", &QTextBlock_FragmentIndex, nullptr, 0},
+    {"IsValid", &QTextBlock_IsValid, nullptr, 0},
+    {"IsVisible", &QTextBlock_IsVisible, nullptr, 0},
+    {"Length", &QTextBlock_Length, nullptr, 0},
+    {"LineCount", &QTextBlock_LineCount, nullptr, 0},
+    {"Next", &QTextBlock_Next, nullptr, 0},
+    {"Position", &QTextBlock_Position, nullptr, 0},
+    {"Previous", &QTextBlock_Previous, nullptr, 0},
+    {"Revision", &QTextBlock_Revision, nullptr, 0},
+    {"SetLineCount", &QTextBlock_SetLineCount, nullptr, 1},
+    {"SetRevision", &QTextBlock_SetRevision, nullptr, 1},
+    {"SetUserState", &QTextBlock_SetUserState, nullptr, 1},
+    {"SetVisible", &QTextBlock_SetVisible, nullptr, 1},
+    {"Text", &QTextBlock_Text, nullptr, 0},
+    {"TextDirection", &QTextBlock_TextDirection, nullptr, 0},
+    {"TextList", &QTextBlock_TextList, nullptr, 0},
+    {"UserState", &QTextBlock_UserState, nullptr, 0},
 };
-extern const GeneratedClass kClass_QTableWidgetSelectionRange = {"widgets.QTableWidgetSelectionRange", kMembers_QTableWidgetSelectionRange, 7, true};
+extern const GeneratedClass kClass_QTextBlock = {"gui.QTextBlock", kMembers_QTextBlock, 27, ReceiverKind::Value};
 
-// ---- QTileRules
-nlohmann::json new_QTileRules(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "horizontalRule", kEnum0, 3);
-  const auto a1 = readEnum<Qt::TileRule>(c.arg(1), "verticalRule", kEnum0, 3);
-  return answerValue<QTileRules>(QTileRules(a0, a1), c.table, "widgets.QTileRules");
+// ---- QTextCharFormat
+nlohmann::json new_QTextCharFormat(GeneratedCall& c) {
+  return answerValue<QTextCharFormat>(QTextCharFormat(), c.table, "gui.QTextCharFormat");
 }
-nlohmann::json new_QTileRules2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "rule", kEnum0, 3);
-  return answerValue<QTileRules>(QTileRules(a0), c.table, "widgets.QTileRules");
+nlohmann::json QTextCharFormat_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->isValid());
 }
-nlohmann::json QTileRules_DestroyQTileRules(GeneratedCall& c) {
+nlohmann::json QTextCharFormat_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  const auto a1 = readEnum<QTextCharFormat::FontPropertiesInheritanceBehavior>(c.arg(1), "behavior", kEnum0, 2);
+  self->setFont(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_SetFont2(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_Font(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QTextCharFormat_SetFontFamily(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readText(c.arg(0), "family");
+  self->setFontFamily(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontFamily(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerText(self->fontFamily());
+}
+nlohmann::json QTextCharFormat_SetFontFamilies(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "families");
+  self->setFontFamilies(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontFamilies(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerVariant(self->fontFamilies(), c.table);
+}
+nlohmann::json QTextCharFormat_SetFontStyleName(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readText(c.arg(0), "styleName");
+  self->setFontStyleName(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontStyleName(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerVariant(self->fontStyleName(), c.table);
+}
+nlohmann::json QTextCharFormat_SetFontPointSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "size"));
+  self->setFontPointSize(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontPointSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontPointSize()));
+}
+nlohmann::json QTextCharFormat_SetFontWeight(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "weight");
+  self->setFontWeight(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontWeight(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontWeight());
+}
+nlohmann::json QTextCharFormat_SetFontItalic(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "italic");
+  self->setFontItalic(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontItalic(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontItalic());
+}
+nlohmann::json QTextCharFormat_SetFontCapitalization(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "capitalization", kEnum8, 5);
+  self->setFontCapitalization(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontCapitalization(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->fontCapitalization());
+}
+nlohmann::json QTextCharFormat_SetFontLetterSpacingType(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "letterSpacingType", kEnum0, 2);
+  self->setFontLetterSpacingType(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontLetterSpacingType(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->fontLetterSpacingType());
+}
+nlohmann::json QTextCharFormat_SetFontLetterSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setFontLetterSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontLetterSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontLetterSpacing()));
+}
+nlohmann::json QTextCharFormat_SetFontWordSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setFontWordSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontWordSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontWordSpacing()));
+}
+nlohmann::json QTextCharFormat_SetFontUnderline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "underline");
+  self->setFontUnderline(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontUnderline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontUnderline());
+}
+nlohmann::json QTextCharFormat_SetFontOverline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "overline");
+  self->setFontOverline(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontOverline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontOverline());
+}
+nlohmann::json QTextCharFormat_SetFontStrikeOut(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "strikeOut");
+  self->setFontStrikeOut(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontStrikeOut(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontStrikeOut());
+}
+nlohmann::json QTextCharFormat_SetUnderlineColor(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setUnderlineColor(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_UnderlineColor(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerValue<QColor>(self->underlineColor(), c.table, "gui.QColor");
+}
+nlohmann::json QTextCharFormat_SetFontFixedPitch(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "fixedPitch");
+  self->setFontFixedPitch(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontFixedPitch(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontFixedPitch());
+}
+nlohmann::json QTextCharFormat_SetFontStretch(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "factor");
+  self->setFontStretch(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontStretch(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontStretch());
+}
+nlohmann::json QTextCharFormat_SetFontStyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "hint", kEnum9, 9);
+  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "strategy", kEnum10, 14);
+  self->setFontStyleHint(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_SetFontStyleStrategy(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "strategy", kEnum10, 14);
+  self->setFontStyleStrategy(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontStyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->fontStyleHint());
+}
+nlohmann::json QTextCharFormat_FontStyleStrategy(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->fontStyleStrategy());
+}
+nlohmann::json QTextCharFormat_SetFontHintingPreference(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum3, 4);
+  self->setFontHintingPreference(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontHintingPreference(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->fontHintingPreference());
+}
+nlohmann::json QTextCharFormat_SetFontKerning(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setFontKerning(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontKerning(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontKerning());
+}
+nlohmann::json QTextCharFormat_SetUnderlineStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QTextCharFormat::UnderlineStyle>(c.arg(0), "style", kEnum11, 8);
+  self->setUnderlineStyle(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_UnderlineStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->underlineStyle());
+}
+nlohmann::json QTextCharFormat_SetVerticalAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QTextCharFormat::VerticalAlignment>(c.arg(0), "alignment", kEnum1, 7);
+  self->setVerticalAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_VerticalAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->verticalAlignment());
+}
+nlohmann::json QTextCharFormat_SetTextOutline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
+  self->setTextOutline(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_TextOutline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerValue<QPen>(self->textOutline(), c.table, "gui.QPen");
+}
+nlohmann::json QTextCharFormat_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readText(c.arg(0), "tip");
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QTextCharFormat_SetAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "anchor");
+  self->setAnchor(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_IsAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->isAnchor());
+}
+nlohmann::json QTextCharFormat_SetAnchorHref(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readText(c.arg(0), "value");
+  self->setAnchorHref(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_AnchorHref(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerText(self->anchorHref());
+}
+nlohmann::json QTextCharFormat_SetAnchorNames(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "names");
+  self->setAnchorNames(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_AnchorNames(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerTextList(self->anchorNames());
+}
+nlohmann::json QTextCharFormat_SetTableCellRowSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "tableCellRowSpan");
+  self->setTableCellRowSpan(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_TableCellRowSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->tableCellRowSpan());
+}
+nlohmann::json QTextCharFormat_SetTableCellColumnSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "tableCellColumnSpan");
+  self->setTableCellColumnSpan(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_TableCellColumnSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->tableCellColumnSpan());
+}
+nlohmann::json QTextCharFormat_DestroyQTextCharFormat(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QTileRules[] = {
-    {"DestroyQTileRules", &QTileRules_DestroyQTileRules, nullptr, 0},
+void* as_QTextCharFormat_to_QTextFormat(void* receiver) {
+  return static_cast<QTextFormat*>(static_cast<QTextCharFormat*>(receiver));
+}
+const GeneratedMember kMembers_QTextCharFormat[] = {
+    {"AnchorHref", &QTextCharFormat_AnchorHref, nullptr, 0},
+    {"AnchorNames", &QTextCharFormat_AnchorNames, nullptr, 0},
+    {"Background", &QTextFormat_Background, as_QTextCharFormat_to_QTextFormat, 0},
+    {"BoolProperty", &QTextFormat_BoolProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"BrushProperty", &QTextFormat_BrushProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"ClearBackground", &QTextFormat_ClearBackground, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ClearForeground", &QTextFormat_ClearForeground, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ClearProperty", &QTextFormat_ClearProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"ColorProperty", &QTextFormat_ColorProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"DestroyQTextCharFormat", &QTextCharFormat_DestroyQTextCharFormat, nullptr, 0},
+    {"DoubleProperty", &QTextFormat_DoubleProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"Font", &QTextCharFormat_Font, nullptr, 0},
+    {"FontCapitalization", &QTextCharFormat_FontCapitalization, nullptr, 0},
+    {"FontFamilies", &QTextCharFormat_FontFamilies, nullptr, 0},
+    {"FontFamily", &QTextCharFormat_FontFamily, nullptr, 0},
+    {"FontFixedPitch", &QTextCharFormat_FontFixedPitch, nullptr, 0},
+    {"FontHintingPreference", &QTextCharFormat_FontHintingPreference, nullptr, 0},
+    {"FontItalic", &QTextCharFormat_FontItalic, nullptr, 0},
+    {"FontKerning", &QTextCharFormat_FontKerning, nullptr, 0},
+    {"FontLetterSpacing", &QTextCharFormat_FontLetterSpacing, nullptr, 0},
+    {"FontLetterSpacingType", &QTextCharFormat_FontLetterSpacingType, nullptr, 0},
+    {"FontOverline", &QTextCharFormat_FontOverline, nullptr, 0},
+    {"FontPointSize", &QTextCharFormat_FontPointSize, nullptr, 0},
+    {"FontStretch", &QTextCharFormat_FontStretch, nullptr, 0},
+    {"FontStrikeOut", &QTextCharFormat_FontStrikeOut, nullptr, 0},
+    {"FontStyleHint", &QTextCharFormat_FontStyleHint, nullptr, 0},
+    {"FontStyleName", &QTextCharFormat_FontStyleName, nullptr, 0},
+    {"FontStyleStrategy", &QTextCharFormat_FontStyleStrategy, nullptr, 0},
+    {"FontUnderline", &QTextCharFormat_FontUnderline, nullptr, 0},
+    {"FontWeight", &QTextCharFormat_FontWeight, nullptr, 0},
+    {"FontWordSpacing", &QTextCharFormat_FontWordSpacing, nullptr, 0},
+    {"Foreground", &QTextFormat_Foreground, as_QTextCharFormat_to_QTextFormat, 0},
+    {"HasProperty", &QTextFormat_HasProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"IntProperty", &QTextFormat_IntProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"IsAnchor", &QTextCharFormat_IsAnchor, nullptr, 0},
+    {"IsBlockFormat", &QTextFormat_IsBlockFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsCharFormat", &QTextFormat_IsCharFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsEmpty", &QTextFormat_IsEmpty, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsFrameFormat", &QTextFormat_IsFrameFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsImageFormat", &QTextFormat_IsImageFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsListFormat", &QTextFormat_IsListFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsTableFormat", &QTextFormat_IsTableFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsValid", &QTextCharFormat_IsValid, nullptr, 0},
+    {"LayoutDirection", &QTextFormat_LayoutDirection, as_QTextCharFormat_to_QTextFormat, 0},
+    {"LengthProperty", &QTextFormat_LengthProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"Merge", &QTextFormat_Merge, as_QTextCharFormat_to_QTextFormat, 1},
+    {"ObjectIndex", &QTextFormat_ObjectIndex, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ObjectType", &QTextFormat_ObjectType, as_QTextCharFormat_to_QTextFormat, 0},
+    {"PenProperty", &QTextFormat_PenProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"Property", &QTextFormat_Property, as_QTextCharFormat_to_QTextFormat, 1},
+    {"PropertyCount", &QTextFormat_PropertyCount, as_QTextCharFormat_to_QTextFormat, 0},
+    {"SetAnchor", &QTextCharFormat_SetAnchor, nullptr, 1},
+    {"SetAnchorHref", &QTextCharFormat_SetAnchorHref, nullptr, 1},
+    {"SetAnchorNames", &QTextCharFormat_SetAnchorNames, nullptr, 1},
+    {"SetBackground", &QTextFormat_SetBackground, as_QTextCharFormat_to_QTextFormat, 1},
+    {"SetFont", &QTextCharFormat_SetFont, nullptr, 2},
+    {"SetFont2", &QTextCharFormat_SetFont2, nullptr, 1},
+    {"SetFontCapitalization", &QTextCharFormat_SetFontCapitalization, nullptr, 1},
+    {"SetFontFamilies", &QTextCharFormat_SetFontFamilies, nullptr, 1},
+    {"SetFontFamily", &QTextCharFormat_SetFontFamily, nullptr, 1},
+    {"SetFontFixedPitch", &QTextCharFormat_SetFontFixedPitch, nullptr, 1},
+    {"SetFontHintingPreference", &QTextCharFormat_SetFontHintingPreference, nullptr, 1},
+    {"SetFontItalic", &QTextCharFormat_SetFontItalic, nullptr, 1},
+    {"SetFontKerning", &QTextCharFormat_SetFontKerning, nullptr, 1},
+    {"SetFontLetterSpacing", &QTextCharFormat_SetFontLetterSpacing, nullptr, 1},
+    {"SetFontLetterSpacingType", &QTextCharFormat_SetFontLetterSpacingType, nullptr, 1},
+    {"SetFontOverline", &QTextCharFormat_SetFontOverline, nullptr, 1},
+    {"SetFontPointSize", &QTextCharFormat_SetFontPointSize, nullptr, 1},
+    {"SetFontStretch", &QTextCharFormat_SetFontStretch, nullptr, 1},
+    {"SetFontStrikeOut", &QTextCharFormat_SetFontStrikeOut, nullptr, 1},
+    {"SetFontStyleHint", &QTextCharFormat_SetFontStyleHint, nullptr, 2},
+    {"SetFontStyleName", &QTextCharFormat_SetFontStyleName, nullptr, 1},
+    {"SetFontStyleStrategy", &QTextCharFormat_SetFontStyleStrategy, nullptr, 1},
+    {"SetFontUnderline", &QTextCharFormat_SetFontUnderline, nullptr, 1},
+    {"SetFontWeight", &QTextCharFormat_SetFontWeight, nullptr, 1},
+    {"SetFontWordSpacing", &QTextCharFormat_SetFontWordSpacing, nullptr, 1},
+    {"SetForeground", &QTextFormat_SetForeground, as_QTextCharFormat_to_QTextFormat, 1},
+    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, as_QTextCharFormat_to_QTextFormat, 1},
+    {"SetObjectIndex", &QTextFormat_SetObjectIndex, as_QTextCharFormat_to_QTextFormat, 1},
+    {"SetObjectType", &QTextFormat_SetObjectType, as_QTextCharFormat_to_QTextFormat, 1},
+    {"SetProperty", &QTextFormat_SetProperty, as_QTextCharFormat_to_QTextFormat, 2},
+    {"SetProperty2", &QTextFormat_SetProperty2, as_QTextCharFormat_to_QTextFormat, 2},
+    {"SetTableCellColumnSpan", &QTextCharFormat_SetTableCellColumnSpan, nullptr, 1},
+    {"SetTableCellRowSpan", &QTextCharFormat_SetTableCellRowSpan, nullptr, 1},
+    {"SetTextOutline", &QTextCharFormat_SetTextOutline, nullptr, 1},
+    {"SetToolTip", &QTextCharFormat_SetToolTip, nullptr, 1},
+    {"SetUnderlineColor", &QTextCharFormat_SetUnderlineColor, nullptr, 1},
+    {"SetUnderlineStyle", &QTextCharFormat_SetUnderlineStyle, nullptr, 1},
+    {"SetVerticalAlignment", &QTextCharFormat_SetVerticalAlignment, nullptr, 1},
+    {"StringProperty", &QTextFormat_StringProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"TableCellColumnSpan", &QTextCharFormat_TableCellColumnSpan, nullptr, 0},
+    {"TableCellRowSpan", &QTextCharFormat_TableCellRowSpan, nullptr, 0},
+    {"TextOutline", &QTextCharFormat_TextOutline, nullptr, 0},
+    {"ToBlockFormat", &QTextFormat_ToBlockFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToCharFormat", &QTextFormat_ToCharFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToFrameFormat", &QTextFormat_ToFrameFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToImageFormat", &QTextFormat_ToImageFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToListFormat", &QTextFormat_ToListFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToTableFormat", &QTextFormat_ToTableFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToolTip", &QTextCharFormat_ToolTip, nullptr, 0},
+    {"Type", &QTextFormat_Type, as_QTextCharFormat_to_QTextFormat, 0},
+    {"UnderlineColor", &QTextCharFormat_UnderlineColor, nullptr, 0},
+    {"UnderlineStyle", &QTextCharFormat_UnderlineStyle, nullptr, 0},
+    {"VerticalAlignment", &QTextCharFormat_VerticalAlignment, nullptr, 0},
 };
-extern const GeneratedClass kClass_QTileRules = {"widgets.QTileRules", kMembers_QTileRules, 1, true};
+extern const GeneratedClass kClass_QTextCharFormat = {"gui.QTextCharFormat", kMembers_QTextCharFormat, 107, ReceiverKind::Value};
+
+// ---- QTimeLine
+void* as_QTimeLine(void* receiver) {
+  return static_cast<QTimeLine*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTimeLine(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "duration");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerObject(new QTimeLine(a0, a1), c.table, "core.QTimeLine");
+}
+nlohmann::json QTimeLine_State(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return answerEnum(self->state());
+}
+nlohmann::json QTimeLine_LoopCount(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->loopCount());
+}
+nlohmann::json QTimeLine_SetLoopCount(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "count");
+  self->setLoopCount(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_Direction(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return answerEnum(self->direction());
+}
+nlohmann::json QTimeLine_SetDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readEnum<QTimeLine::Direction>(c.arg(0), "direction", kEnum0, 2);
+  self->setDirection(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_Duration(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->duration());
+}
+nlohmann::json QTimeLine_SetDuration(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "duration");
+  self->setDuration(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_StartFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->startFrame());
+}
+nlohmann::json QTimeLine_SetStartFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "frame");
+  self->setStartFrame(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_EndFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->endFrame());
+}
+nlohmann::json QTimeLine_SetEndFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "frame");
+  self->setEndFrame(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_SetFrameRange(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "startFrame");
+  const auto a1 = readInt<int>(c.arg(1), "endFrame");
+  self->setFrameRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTimeLine_UpdateInterval(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->updateInterval());
+}
+nlohmann::json QTimeLine_SetUpdateInterval(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "interval");
+  self->setUpdateInterval(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_EasingCurve(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return answerValue<QEasingCurve>(self->easingCurve(), c.table, "core.QEasingCurve");
+}
+nlohmann::json QTimeLine_SetEasingCurve(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto& a0 = readValue<QEasingCurve>(c.arg(0), c, "core.QEasingCurve", "curve");
+  self->setEasingCurve(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_CurrentTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->currentTime());
+}
+nlohmann::json QTimeLine_CurrentFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->currentFrame());
+}
+nlohmann::json QTimeLine_CurrentValue(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(static_cast<double>(self->currentValue()));
+}
+nlohmann::json QTimeLine_FrameForTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  return nlohmann::json(self->frameForTime(a0));
+}
+nlohmann::json QTimeLine_ValueForTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  return nlohmann::json(static_cast<double>(self->valueForTime(a0)));
+}
+nlohmann::json QTimeLine_Start(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  self->start();
+  return nullptr;
+}
+nlohmann::json QTimeLine_Resume(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  self->resume();
+  return nullptr;
+}
+nlohmann::json QTimeLine_Stop(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  self->stop();
+  return nullptr;
+}
+nlohmann::json QTimeLine_SetPaused(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readBool(c.arg(0), "paused");
+  self->setPaused(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_SetCurrentTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->setCurrentTime(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_ToggleDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  self->toggleDirection();
+  return nullptr;
+}
+nlohmann::json QTimeLine_ConnectValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimeLine::valueChanged, self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+    });
+  });
+}
+nlohmann::json QTimeLine_ConnectFrameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimeLine::frameChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QTimeLine_ConnectStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimeLine::stateChanged, self, [deliver, table](QTimeLine::State s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QTimeLine_ConnectFinished(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimeLine::finished, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QTimeLine[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QTimeLine_ConnectFinished, as_QTimeLine, 1},
+    {"ConnectFrameChanged", &QTimeLine_ConnectFrameChanged, as_QTimeLine, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectStateChanged", &QTimeLine_ConnectStateChanged, as_QTimeLine, 1},
+    {"ConnectValueChanged", &QTimeLine_ConnectValueChanged, as_QTimeLine, 1},
+    {"CurrentFrame", &QTimeLine_CurrentFrame, as_QTimeLine, 0},
+    {"CurrentTime", &QTimeLine_CurrentTime, as_QTimeLine, 0},
+    {"CurrentValue", &QTimeLine_CurrentValue, as_QTimeLine, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QTimeLine_Direction, as_QTimeLine, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectFrameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"Duration", &QTimeLine_Duration, as_QTimeLine, 0},
+    {"EasingCurve", &QTimeLine_EasingCurve, as_QTimeLine, 0},
+    {"EndFrame", &QTimeLine_EndFrame, as_QTimeLine, 0},
+    {"FrameForTime", &QTimeLine_FrameForTime, as_QTimeLine, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LoopCount", &QTimeLine_LoopCount, as_QTimeLine, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Resume", &QTimeLine_Resume, as_QTimeLine, 0},
+    {"SetCurrentTime", &QTimeLine_SetCurrentTime, as_QTimeLine, 1},
+    {"SetDirection", &QTimeLine_SetDirection, as_QTimeLine, 1},
+    {"SetDuration", &QTimeLine_SetDuration, as_QTimeLine, 1},
+    {"SetEasingCurve", &QTimeLine_SetEasingCurve, as_QTimeLine, 1},
+    {"SetEndFrame", &QTimeLine_SetEndFrame, as_QTimeLine, 1},
+    {"SetFrameRange", &QTimeLine_SetFrameRange, as_QTimeLine, 2},
+    {"SetLoopCount", &QTimeLine_SetLoopCount, as_QTimeLine, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPaused", &QTimeLine_SetPaused, as_QTimeLine, 1},
+    {"SetStartFrame", &QTimeLine_SetStartFrame, as_QTimeLine, 1},
+    {"SetUpdateInterval", &QTimeLine_SetUpdateInterval, as_QTimeLine, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Start", &QTimeLine_Start, as_QTimeLine, 0},
+    {"StartFrame", &QTimeLine_StartFrame, as_QTimeLine, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QTimeLine_State, as_QTimeLine, 0},
+    {"Stop", &QTimeLine_Stop, as_QTimeLine, 0},
+    {"ToggleDirection", &QTimeLine_ToggleDirection, as_QTimeLine, 0},
+    {"UpdateInterval", &QTimeLine_UpdateInterval, as_QTimeLine, 0},
+    {"ValueForTime", &QTimeLine_ValueForTime, as_QTimeLine, 1},
+};
+extern const GeneratedClass kClass_QTimeLine = {"core.QTimeLine", kMembers_QTimeLine, 52, ReceiverKind::Object};
+
+// ---- QTimer
+void* as_QTimer(void* receiver) {
+  return static_cast<QTimer*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTimer(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QTimer(a0), c.table, "core.QTimer");
+}
+nlohmann::json QTimer_IsActive(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->isActive());
+}
+nlohmann::json QTimer_TimerId(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->timerId());
+}
+nlohmann::json QTimer_SetInterval(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->setInterval(a0);
+  return nullptr;
+}
+nlohmann::json QTimer_Interval(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->interval());
+}
+nlohmann::json QTimer_RemainingTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->remainingTime());
+}
+nlohmann::json QTimer_SetTimerType(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readEnum<Qt::TimerType>(c.arg(0), "atype", kEnum5, 3);
+  self->setTimerType(a0);
+  return nullptr;
+}
+nlohmann::json QTimer_TimerType(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return answerEnum(self->timerType());
+}
+nlohmann::json QTimer_SetSingleShot(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readBool(c.arg(0), "singleShot");
+  self->setSingleShot(a0);
+  return nullptr;
+}
+nlohmann::json QTimer_IsSingleShot(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->isSingleShot());
+}
+nlohmann::json QTimer_Start(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->start(a0);
+  return nullptr;
+}
+nlohmann::json QTimer_Start2(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  self->start();
+  return nullptr;
+}
+nlohmann::json QTimer_Stop(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  self->stop();
+  return nullptr;
+}
+nlohmann::json QTimer_ConnectTimeout(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimer::timeout, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QTimer[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTimeout", &QTimer_ConnectTimeout, as_QTimer, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTimeout", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Interval", &QTimer_Interval, as_QTimer, 0},
+    {"IsActive", &QTimer_IsActive, as_QTimer, 0},
+    {"IsSingleShot", &QTimer_IsSingleShot, as_QTimer, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemainingTime", &QTimer_RemainingTime, as_QTimer, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetInterval", &QTimer_SetInterval, as_QTimer, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSingleShot", &QTimer_SetSingleShot, as_QTimer, 1},
+    {"SetTimerType", &QTimer_SetTimerType, as_QTimer, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Start", &QTimer_Start, as_QTimer, 1},
+    {"Start2", &QTimer_Start2, as_QTimer, 0},
+    {"Stop", &QTimer_Stop, as_QTimer, 0},
+    {"TimerId", &QTimer_TimerId, as_QTimer, 0},
+    {"TimerType", &QTimer_TimerType, as_QTimer, 0},
+};
+extern const GeneratedClass kClass_QTimer = {"core.QTimer", kMembers_QTimer, 29, ReceiverKind::Object};
 
 // ---- QToolButton
 void* as_QToolButton(void* receiver) {
@@ -5178,7 +6073,7 @@ nlohmann::json QToolButton_Menu(GeneratedCall& c) {
 }
 nlohmann::json QToolButton_SetPopupMode(GeneratedCall& c) {
   auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<QToolButton::ToolButtonPopupMode>(c.arg(0), "mode", kEnum0, 3);
+  const auto a0 = readEnum<QToolButton::ToolButtonPopupMode>(c.arg(0), "mode", kEnum5, 3);
   self->setPopupMode(a0);
   return nullptr;
 }
@@ -5532,377 +6427,104 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QToolButton = {"widgets.QToolButton", kMembers_QToolButton, 302, false};
+extern const GeneratedClass kClass_QToolButton = {"widgets.QToolButton", kMembers_QToolButton, 302, ReceiverKind::Object};
 
-// ---- QToolTip
-nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
-  QToolTip::showText(a0, a1, a2);
-  return nullptr;
+// ---- QVBoxLayout
+void* as_QVBoxLayout(void* receiver) {
+  return static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json static_QToolTip_ShowText2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
-  QToolTip::showText(a0, a1, a2, a3);
-  return nullptr;
+nlohmann::json new_QVBoxLayout(GeneratedCall& c) {
+  return answerObject(new QVBoxLayout(), c.table, "widgets.QVBoxLayout");
 }
-nlohmann::json static_QToolTip_ShowText3(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
-  const auto a4 = readInt<int>(c.arg(4), "msecShowTime");
-  QToolTip::showText(a0, a1, a2, a3, a4);
-  return nullptr;
+nlohmann::json new_QVBoxLayout2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerObject(new QVBoxLayout(a0), c.table, "widgets.QVBoxLayout");
 }
-nlohmann::json static_QToolTip_HideText(GeneratedCall&) {
-  QToolTip::hideText();
-  return nullptr;
+void* as_QVBoxLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json static_QToolTip_IsVisible(GeneratedCall&) {
-  return nlohmann::json(QToolTip::isVisible());
-}
-nlohmann::json static_QToolTip_Text(GeneratedCall&) {
-  return answerText(QToolTip::text());
-}
-nlohmann::json static_QToolTip_Palette(GeneratedCall& c) {
-  return answerValue<QPalette>(QToolTip::palette(), c.table, "gui.QPalette");
-}
-nlohmann::json static_QToolTip_SetPalette(GeneratedCall& c) {
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
-  QToolTip::setPalette(a0);
-  return nullptr;
-}
-nlohmann::json static_QToolTip_Font(GeneratedCall& c) {
-  return answerValue<QFont>(QToolTip::font(), c.table, "gui.QFont");
-}
-nlohmann::json static_QToolTip_SetFont(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  QToolTip::setFont(a0);
-  return nullptr;
-}
-nlohmann::json QToolTip_DestroyQToolTip(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QToolTip[] = {
-    {"DestroyQToolTip", &QToolTip_DestroyQToolTip, nullptr, 0},
+const GeneratedMember kMembers_QVBoxLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
+    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
+    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
+    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QVBoxLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
+    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
+    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
+    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
+    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
+    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
+    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
+    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
+    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
+    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QVBoxLayout_to_QLayoutItem, 0},
+    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
+    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QVBoxLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QToolTip = {"widgets.QToolTip", kMembers_QToolTip, 1, true};
-
-// ---- QTreeWidgetItem
-nlohmann::json new_QTreeWidgetItem(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  return answerValue<QTreeWidgetItem>(QTreeWidgetItem(a0), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json new_QTreeWidgetItem2(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "strings");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerValue<QTreeWidgetItem>(QTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json new_QTreeWidgetItem3(GeneratedCall& c) {
-  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerValue<QTreeWidgetItem>(QTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json new_QTreeWidgetItem4(GeneratedCall& c) {
-  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
-  const auto a1 = readTextList(c.arg(1), "strings");
-  const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerValue<QTreeWidgetItem>(QTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json QTreeWidgetItem_TreeWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->treeWidget())), c.table, "widgets.QTreeWidget");
-}
-nlohmann::json QTreeWidgetItem_SetSelected(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "select");
-  self->setSelected(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_IsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->isSelected());
-}
-nlohmann::json QTreeWidgetItem_SetHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "hide");
-  self->setHidden(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_IsHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->isHidden());
-}
-nlohmann::json QTreeWidgetItem_SetExpanded(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "expand");
-  self->setExpanded(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_IsExpanded(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->isExpanded());
-}
-nlohmann::json QTreeWidgetItem_SetFirstColumnSpanned(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "span");
-  self->setFirstColumnSpanned(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_IsFirstColumnSpanned(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->isFirstColumnSpanned());
-}
-nlohmann::json QTreeWidgetItem_SetDisabled(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "disabled");
-  self->setDisabled(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_IsDisabled(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->isDisabled());
-}
-nlohmann::json QTreeWidgetItem_SetChildIndicatorPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readEnum<QTreeWidgetItem::ChildIndicatorPolicy>(c.arg(0), "policy", kEnum0, 3);
-  self->setChildIndicatorPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_ChildIndicatorPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return answerEnum(self->childIndicatorPolicy());
-}
-nlohmann::json QTreeWidgetItem_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QTreeWidgetItem_SetFlags(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
-  self->setFlags(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_Text(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerText(self->text(a0));
-}
-nlohmann::json QTreeWidgetItem_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readText(c.arg(1), "text");
-  self->setText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QIcon>(self->icon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json QTreeWidgetItem_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  self->setIcon(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_StatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerText(self->statusTip(a0));
-}
-nlohmann::json QTreeWidgetItem_SetStatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readText(c.arg(1), "statusTip");
-  self->setStatusTip(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerText(self->toolTip(a0));
-}
-nlohmann::json QTreeWidgetItem_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readText(c.arg(1), "toolTip");
-  self->setToolTip(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_WhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerText(self->whatsThis(a0));
-}
-nlohmann::json QTreeWidgetItem_SetWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readText(c.arg(1), "whatsThis");
-  self->setWhatsThis(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QFont>(self->font(a0), c.table, "gui.QFont");
-}
-nlohmann::json QTreeWidgetItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
-  self->setFont(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_TextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->textAlignment(a0));
-}
-nlohmann::json QTreeWidgetItem_SetTextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "alignment");
-  self->setTextAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_Background(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QBrush>(self->background(a0), c.table, "gui.QBrush");
-}
-nlohmann::json QTreeWidgetItem_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
-  self->setBackground(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_Foreground(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QBrush>(self->foreground(a0), c.table, "gui.QBrush");
-}
-nlohmann::json QTreeWidgetItem_SetForeground(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
-  self->setForeground(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_CheckState(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerEnum(self->checkState(a0));
-}
-nlohmann::json QTreeWidgetItem_SetCheckState(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::CheckState>(c.arg(1), "state", kEnum0, 3);
-  self->setCheckState(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QSize>(self->sizeHint(a0), c.table, "core.QSize");
-}
-nlohmann::json QTreeWidgetItem_SetSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
-  self->setSizeHint(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_Data(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "role");
-  return answerVariant(self->data(a0, a1), c.table);
-}
-nlohmann::json QTreeWidgetItem_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "role");
-  const auto a2 = readVariant(c.arg(2), c.table, "value");
-  self->setData(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_ChildCount(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->childCount());
-}
-nlohmann::json QTreeWidgetItem_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->columnCount());
-}
-nlohmann::json QTreeWidgetItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QTreeWidgetItem_SortChildren(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum1, 2);
-  self->sortChildren(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_DestroyQTreeWidgetItem(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTreeWidgetItem[] = {
-    {"Background", &QTreeWidgetItem_Background, nullptr, 1},
-    {"CheckState", &QTreeWidgetItem_CheckState, nullptr, 1},
-    {"ChildCount", &QTreeWidgetItem_ChildCount, nullptr, 0},
-    {"ChildIndicatorPolicy", &QTreeWidgetItem_ChildIndicatorPolicy, nullptr, 0},
-    {"ColumnCount", &QTreeWidgetItem_ColumnCount, nullptr, 0},
-    {"Data", &QTreeWidgetItem_Data, nullptr, 2},
-    {"DestroyQTreeWidgetItem", &QTreeWidgetItem_DestroyQTreeWidgetItem, nullptr, 0},
-    {"Flags", &QTreeWidgetItem_Flags, nullptr, 0},
-    {"Font", &QTreeWidgetItem_Font, nullptr, 1},
-    {"Foreground", &QTreeWidgetItem_Foreground, nullptr, 1},
-    {"Icon", &QTreeWidgetItem_Icon, nullptr, 1},
-    {"IsDisabled", &QTreeWidgetItem_IsDisabled, nullptr, 0},
-    {"IsExpanded", &QTreeWidgetItem_IsExpanded, nullptr, 0},
-    {"IsFirstColumnSpanned", &QTreeWidgetItem_IsFirstColumnSpanned, nullptr, 0},
-    {"IsHidden", &QTreeWidgetItem_IsHidden, nullptr, 0},
-    {"IsSelected", &QTreeWidgetItem_IsSelected, nullptr, 0},
-    {"SetBackground", &QTreeWidgetItem_SetBackground, nullptr, 2},
-    {"SetCheckState", &QTreeWidgetItem_SetCheckState, nullptr, 2},
-    {"SetChildIndicatorPolicy", &QTreeWidgetItem_SetChildIndicatorPolicy, nullptr, 1},
-    {"SetData", &QTreeWidgetItem_SetData, nullptr, 3},
-    {"SetDisabled", &QTreeWidgetItem_SetDisabled, nullptr, 1},
-    {"SetExpanded", &QTreeWidgetItem_SetExpanded, nullptr, 1},
-    {"SetFirstColumnSpanned", &QTreeWidgetItem_SetFirstColumnSpanned, nullptr, 1},
-    {"SetFlags", &QTreeWidgetItem_SetFlags, nullptr, 1},
-    {"SetFont", &QTreeWidgetItem_SetFont, nullptr, 2},
-    {"SetForeground", &QTreeWidgetItem_SetForeground, nullptr, 2},
-    {"SetHidden", &QTreeWidgetItem_SetHidden, nullptr, 1},
-    {"SetIcon", &QTreeWidgetItem_SetIcon, nullptr, 2},
-    {"SetSelected", &QTreeWidgetItem_SetSelected, nullptr, 1},
-    {"SetSizeHint", &QTreeWidgetItem_SetSizeHint, nullptr, 2},
-    {"SetStatusTip", &QTreeWidgetItem_SetStatusTip, nullptr, 2},
-    {"SetText", &QTreeWidgetItem_SetText, nullptr, 2},
-    {"SetTextAlignment", &QTreeWidgetItem_SetTextAlignment, nullptr, 2},
-    {"SetToolTip", &QTreeWidgetItem_SetToolTip, nullptr, 2},
-    {"SetWhatsThis", &QTreeWidgetItem_SetWhatsThis, nullptr, 2},
-    {"SizeHint", &QTreeWidgetItem_SizeHint, nullptr, 1},
-    {"SortChildren", &QTreeWidgetItem_SortChildren, nullptr, 2},
-    {"StatusTip", &QTreeWidgetItem_StatusTip, nullptr, 1},
-    {"Text", &QTreeWidgetItem_Text, nullptr, 1},
-    {"TextAlignment", &QTreeWidgetItem_TextAlignment, nullptr, 1},
-    {"ToolTip", &QTreeWidgetItem_ToolTip, nullptr, 1},
-    {"TreeWidget", &QTreeWidgetItem_TreeWidget, nullptr, 0},
-    {"Type", &QTreeWidgetItem_Type, nullptr, 0},
-    {"WhatsThis", &QTreeWidgetItem_WhatsThis, nullptr, 1},
-};
-extern const GeneratedClass kClass_QTreeWidgetItem = {"widgets.QTreeWidgetItem", kMembers_QTreeWidgetItem, 44, true};
+extern const GeneratedClass kClass_QVBoxLayout = {"widgets.QVBoxLayout", kMembers_QVBoxLayout, 79, ReceiverKind::Object};
 
 // ---- QWidget
 void* as_QWidget(void* receiver) {
@@ -5955,7 +6577,7 @@ nlohmann::json QWidget_WindowModality(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetWindowModality(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum0, 3);
+  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum5, 3);
   self->setWindowModality(a0);
   return nullptr;
 }
@@ -6227,7 +6849,7 @@ nlohmann::json QWidget_SetPalette(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetBackgroundRole(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum9, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum6, 21);
   self->setBackgroundRole(a0);
   return nullptr;
 }
@@ -6237,7 +6859,7 @@ nlohmann::json QWidget_BackgroundRole(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetForegroundRole(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum9, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum6, 21);
   self->setForegroundRole(a0);
   return nullptr;
 }
@@ -6341,14 +6963,14 @@ nlohmann::json QWidget_SetGraphicsEffect(GeneratedCall& c) {
 }
 nlohmann::json QWidget_GrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum10, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum12, 7);
   const auto a1 = readFlags<QFlags<Qt::GestureFlag>>(c.arg(1), "flags", 7LL);
   self->grabGesture(a0, a1);
   return nullptr;
 }
 nlohmann::json QWidget_UngrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum10, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum12, 7);
   self->ungrabGesture(a0);
   return nullptr;
 }
@@ -6488,7 +7110,7 @@ nlohmann::json QWidget_SetAccessibleDescription(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetLayoutDirection(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum0, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum5, 3);
   self->setLayoutDirection(a0);
   return nullptr;
 }
@@ -6545,7 +7167,7 @@ nlohmann::json QWidget_ClearFocus(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetFocus2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "reason", kEnum11, 9);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "reason", kEnum9, 9);
   self->setFocus(a0);
   return nullptr;
 }
@@ -6555,7 +7177,7 @@ nlohmann::json QWidget_FocusPolicy(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetFocusPolicy(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum12, 5);
+  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum13, 5);
   self->setFocusPolicy(a0);
   return nullptr;
 }
@@ -6603,7 +7225,7 @@ nlohmann::json QWidget_ReleaseKeyboard(GeneratedCall& c) {
 nlohmann::json QWidget_GrabShortcut(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
-  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum7, 4);
+  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum3, 4);
   return nlohmann::json(self->grabShortcut(a0, a1));
 }
 nlohmann::json QWidget_ReleaseShortcut(GeneratedCall& c) {
@@ -6877,8 +7499,8 @@ nlohmann::json QWidget_SetSizePolicy(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetSizePolicy2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum13, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum13, 7);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum14, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum14, 7);
   self->setSizePolicy(a0, a1);
   return nullptr;
 }
@@ -7021,7 +7643,7 @@ nlohmann::json QWidget_WindowFlags(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetWindowFlag(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum14, 37);
+  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum15, 37);
   const auto a1 = readBool(c.arg(1), "on");
   self->setWindowFlag(a0, a1);
   return nullptr;
@@ -7049,14 +7671,14 @@ nlohmann::json QWidget_ChildAt2(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetAttribute(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum15, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum16, 112);
   const auto a1 = readBool(c.arg(1), "on");
   self->setAttribute(a0, a1);
   return nullptr;
 }
 nlohmann::json QWidget_TestAttribute(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum15, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum16, 112);
   return nlohmann::json(self->testAttribute(a0));
 }
 nlohmann::json QWidget_EnsurePolished(GeneratedCall& c) {
@@ -7129,7 +7751,7 @@ nlohmann::json QWidget_ConnectCustomContextMenuRequested(GeneratedCall& c) {
 }
 nlohmann::json QWidget_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum2, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum17, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QWidget_InputMethodHints(GeneratedCall& c) {
@@ -7397,15 +8019,6 @@ const GeneratedMember kMembers_QWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QWidget = {"widgets.QWidget", kMembers_QWidget, 253, false};
-
-// ---- QWidgetData
-nlohmann::json QWidgetData_DestroyQWidgetData(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QWidgetData[] = {
-    {"DestroyQWidgetData", &QWidgetData_DestroyQWidgetData, nullptr, 0},
-};
-extern const GeneratedClass kClass_QWidgetData = {"widgets.QWidgetData", kMembers_QWidgetData, 1, true};
+extern const GeneratedClass kClass_QWidget = {"widgets.QWidget", kMembers_QWidget, 253, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

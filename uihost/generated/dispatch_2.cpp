@@ -4,585 +4,934 @@
 #include <QtWidgets/QtWidgets>
 
 #include "uihost/generated/dispatch_functions.h"
+#include "uihost/generated/tracked_items.h"
+#include "uihost/operations/item_rules.h"
 
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum1[] = {1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum2[] = {0LL, 1LL};
-const long long kEnum3[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL};
-const long long kEnum5[] = {-1LL, 0LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum7[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum8[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum12[] = {1LL, 2LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 4LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum15[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 4LL, 8LL};
+const long long kEnum0[] = {1LL, 2LL};
+const long long kEnum1[] = {0LL, 1LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 24LL, 25LL};
+const long long kEnum5[] = {0LL};
+const long long kEnum6[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum7[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum11[] = {1LL};
+const long long kEnum12[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum13[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
 }  // namespace
 
-// ---- QAbstractGraphicsShapeItem
-extern const GeneratedClass kClass_QAbstractGraphicsShapeItem = {"widgets.QAbstractGraphicsShapeItem", nullptr, 0, false};
-
-// ---- QAccessibleObject
-extern const GeneratedClass kClass_QAccessibleObject = {"gui.QAccessibleObject", nullptr, 0, false};
-
-// ---- QBitmap
-nlohmann::json new_QBitmap(GeneratedCall& c) {
-  return answerValue<QBitmap>(QBitmap(), c.table, "gui.QBitmap");
+// ---- QAbstractProxyModel
+void* as_QAbstractProxyModel(void* receiver) {
+  return static_cast<QAbstractProxyModel*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QBitmap2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "a0");
-  return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
-}
-nlohmann::json new_QBitmap3(GeneratedCall& c) {
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readPixelSide(c.arg(1), "h");
-  return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
-}
-nlohmann::json new_QBitmap4(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  refuseLargePixelSize(a0.width(), a0.height(), "a0");
-  return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
-}
-nlohmann::json QBitmap_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QBitmap*>(c.self);
-  self->clear();
+nlohmann::json QAbstractProxyModel_SetSourceModel(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "sourceModel");
+  refuseAncestor(a0, self, "sourceModel");
+  self->setSourceModel(a0);
   return nullptr;
 }
-nlohmann::json static_QBitmap_FromImage(GeneratedCall& c) {
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
-  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
-  return answerValue<QBitmap>(QBitmap::fromImage(a0, a1), c.table, "gui.QBitmap");
+nlohmann::json QAbstractProxyModel_SourceModel(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sourceModel())), c.table, "core.QAbstractItemModel");
 }
-nlohmann::json QBitmap_Transformed2(GeneratedCall& c) {
-  auto* self = static_cast<QBitmap*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  return answerValue<QBitmap>(self->transformed(a0), c.table, "gui.QBitmap");
+nlohmann::json QAbstractProxyModel_MapToSource(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "proxyIndex");
+  return answerValue<QModelIndex>(self->mapToSource(a0), c.table, "core.QModelIndex");
 }
-nlohmann::json QBitmap_DestroyQBitmap(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QAbstractProxyModel_MapFromSource(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceIndex");
+  return answerValue<QModelIndex>(self->mapFromSource(a0), c.table, "core.QModelIndex");
 }
-void* as_QBitmap_to_QPixmap(void* receiver) {
-  return static_cast<QPixmap*>(static_cast<QBitmap*>(receiver));
+nlohmann::json QAbstractProxyModel_MapSelectionToSource(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
+  return answerValue<QItemSelection>(self->mapSelectionToSource(a0), c.table, "core.QItemSelection");
 }
-const GeneratedMember kMembers_QBitmap[] = {
-    {"CacheKey", &QPixmap_CacheKey, as_QBitmap_to_QPixmap, 0},
-    {"Clear", &QBitmap_Clear, nullptr, 0},
-    {"ConvertFromImage", &QPixmap_ConvertFromImage, as_QBitmap_to_QPixmap, 2},
-    {"Copy", &QPixmap_Copy, as_QBitmap_to_QPixmap, 4},
-    {"Copy2", &QPixmap_Copy2, as_QBitmap_to_QPixmap, 1},
-    {"CreateHeuristicMask", &QPixmap_CreateHeuristicMask, as_QBitmap_to_QPixmap, 1},
-    {"CreateMaskFromColor", &QPixmap_CreateMaskFromColor, as_QBitmap_to_QPixmap, 2},
-    {"Depth", &QPixmap_Depth, as_QBitmap_to_QPixmap, 0},
-    {"DestroyQBitmap", &QBitmap_DestroyQBitmap, nullptr, 0},
-    {"Detach", &QPixmap_Detach, as_QBitmap_to_QPixmap, 0},
-    {"DevType", &QPixmap_DevType, as_QBitmap_to_QPixmap, 0},
-    {"DevicePixelRatio", &QPixmap_DevicePixelRatio, as_QBitmap_to_QPixmap, 0},
-    {"Fill", &QPixmap_Fill, as_QBitmap_to_QPixmap, 1},
-    {"HasAlpha", &QPixmap_HasAlpha, as_QBitmap_to_QPixmap, 0},
-    {"HasAlphaChannel", &QPixmap_HasAlphaChannel, as_QBitmap_to_QPixmap, 0},
-    {"Height", &QPixmap_Height, as_QBitmap_to_QPixmap, 0},
-    {"IsDetached", &QPixmap_IsDetached, as_QBitmap_to_QPixmap, 0},
-    {"IsNull", &QPixmap_IsNull, as_QBitmap_to_QPixmap, 0},
-    {"IsQBitmap", &QPixmap_IsQBitmap, as_QBitmap_to_QPixmap, 0},
-    {"Mask", &QPixmap_Mask, as_QBitmap_to_QPixmap, 0},
-    {"Rect", &QPixmap_Rect, as_QBitmap_to_QPixmap, 0},
-    {"Scaled", &QPixmap_Scaled, as_QBitmap_to_QPixmap, 4},
-    {"Scaled2", &QPixmap_Scaled2, as_QBitmap_to_QPixmap, 3},
-    {"ScaledToHeight", &QPixmap_ScaledToHeight, as_QBitmap_to_QPixmap, 2},
-    {"ScaledToWidth", &QPixmap_ScaledToWidth, as_QBitmap_to_QPixmap, 2},
-    {"SetDevicePixelRatio", &QPixmap_SetDevicePixelRatio, as_QBitmap_to_QPixmap, 1},
-    {"SetMask", &QPixmap_SetMask, as_QBitmap_to_QPixmap, 1},
-    {"Size", &QPixmap_Size, as_QBitmap_to_QPixmap, 0},
-    {"ToImage", &QPixmap_ToImage, as_QBitmap_to_QPixmap, 0},
-    {"Transformed2", &QBitmap_Transformed2, nullptr, 1},
-    {"Width", &QPixmap_Width, as_QBitmap_to_QPixmap, 0},
-};
-extern const GeneratedClass kClass_QBitmap = {"gui.QBitmap", kMembers_QBitmap, 31, true};
-
-// ---- QBoxLayout
-void* as_QBoxLayout(void* receiver) {
-  return static_cast<QBoxLayout*>(static_cast<QObject*>(receiver));
+nlohmann::json QAbstractProxyModel_MapSelectionFromSource(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
+  return answerValue<QItemSelection>(self->mapSelectionFromSource(a0), c.table, "core.QItemSelection");
 }
-nlohmann::json new_QBoxLayout(GeneratedCall& c) {
-  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum0, 4);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QBoxLayout(a0, a1), c.table, "widgets.QBoxLayout");
+nlohmann::json QAbstractProxyModel_Submit(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  return nlohmann::json(self->submit());
 }
-nlohmann::json QBoxLayout_Direction(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerEnum(self->direction());
-}
-nlohmann::json QBoxLayout_SetDirection(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum0, 4);
-  self->setDirection(a0);
+nlohmann::json QAbstractProxyModel_Revert(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  self->revert();
   return nullptr;
 }
-nlohmann::json QBoxLayout_AddSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->addSpacing(a0);
+nlohmann::json QAbstractProxyModel_Data(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "proxyIndex");
+  const auto a1 = readInt<int>(c.arg(1), "role");
+  return answerVariant(self->data(a0, a1), c.table);
+}
+nlohmann::json QAbstractProxyModel_HeaderData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "section");
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
+  const auto a2 = readInt<int>(c.arg(2), "role");
+  return answerVariant(self->headerData(a0, a1, a2), c.table);
+}
+nlohmann::json QAbstractProxyModel_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerFlags(self->flags(a0));
+}
+nlohmann::json QAbstractProxyModel_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  const auto a2 = readInt<int>(c.arg(2), "role");
+  return nlohmann::json(self->setData(a0, a1, a2));
+}
+nlohmann::json QAbstractProxyModel_SetHeaderData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "section");
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
+  const auto a2 = readVariant(c.arg(2), c.table, "value");
+  const auto a3 = readInt<int>(c.arg(3), "role");
+  return nlohmann::json(self->setHeaderData(a0, a1, a2, a3));
+}
+nlohmann::json QAbstractProxyModel_Buddy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerValue<QModelIndex>(self->buddy(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QAbstractProxyModel_CanFetchMore(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->canFetchMore(a0));
+}
+nlohmann::json QAbstractProxyModel_FetchMore(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  self->fetchMore(a0);
   return nullptr;
 }
-nlohmann::json QBoxLayout_AddStretch(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "stretch");
-  self->addStretch(a0);
+nlohmann::json QAbstractProxyModel_Sort(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum1, 2);
+  self->sort(a0, a1);
   return nullptr;
 }
-nlohmann::json QBoxLayout_AddStrut(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->addStrut(a0);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_InsertSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "size");
-  self->insertSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_InsertStretch(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->insertStretch(a0, a1);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readInt<int>(c.arg(2), "stretch");
-  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
-  self->insertWidget(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return nlohmann::json(self->spacing());
-}
-nlohmann::json QBoxLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_SetStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  return nlohmann::json(self->setStretchFactor(a0, a1));
-}
-nlohmann::json QBoxLayout_SetStretchFactor2(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "l");
-  refuseAncestor(a0, self, "l");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  return nlohmann::json(self->setStretchFactor(a0, a1));
-}
-nlohmann::json QBoxLayout_SetStretch(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setStretch(a0, a1);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_Stretch(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->stretch(a0));
-}
-nlohmann::json QBoxLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QBoxLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QBoxLayout_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QBoxLayout_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QBoxLayout_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QBoxLayout_MinimumHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->minimumHeightForWidth(a0));
-}
-nlohmann::json QBoxLayout_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QBoxLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QBoxLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QBoxLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QBoxLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
-    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
-    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
-    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
-    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
-    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
-    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
-    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
-    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
-    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
-    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-};
-extern const GeneratedClass kClass_QBoxLayout = {"widgets.QBoxLayout", kMembers_QBoxLayout, 67, false};
-
-// ---- QCalendarWidget
-void* as_QCalendarWidget(void* receiver) {
-  return static_cast<QCalendarWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QCalendarWidget(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QCalendarWidget(a0), c.table, "widgets.QCalendarWidget");
-}
-nlohmann::json QCalendarWidget_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QCalendarWidget_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QCalendarWidget_SelectedDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QDate>(self->selectedDate(), c.table, "core.QDate");
-}
-nlohmann::json QCalendarWidget_YearShown(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->yearShown());
-}
-nlohmann::json QCalendarWidget_MonthShown(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->monthShown());
-}
-nlohmann::json QCalendarWidget_MinimumDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QDate>(self->minimumDate(), c.table, "core.QDate");
-}
-nlohmann::json QCalendarWidget_SetMinimumDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  self->setMinimumDate(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_MaximumDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QDate>(self->maximumDate(), c.table, "core.QDate");
-}
-nlohmann::json QCalendarWidget_SetMaximumDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  self->setMaximumDate(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_FirstDayOfWeek(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerEnum(self->firstDayOfWeek());
-}
-nlohmann::json QCalendarWidget_SetFirstDayOfWeek(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum1, 7);
-  self->setFirstDayOfWeek(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_IsNavigationBarVisible(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->isNavigationBarVisible());
-}
-nlohmann::json QCalendarWidget_IsGridVisible(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->isGridVisible());
-}
-nlohmann::json QCalendarWidget_Calendar(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QCalendar>(self->calendar(), c.table, "core.QCalendar");
-}
-nlohmann::json QCalendarWidget_SetCalendar(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "calendar");
-  self->setCalendar(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SelectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerEnum(self->selectionMode());
-}
-nlohmann::json QCalendarWidget_SetSelectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<QCalendarWidget::SelectionMode>(c.arg(0), "mode", kEnum2, 2);
-  self->setSelectionMode(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_HorizontalHeaderFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerEnum(self->horizontalHeaderFormat());
-}
-nlohmann::json QCalendarWidget_SetHorizontalHeaderFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<QCalendarWidget::HorizontalHeaderFormat>(c.arg(0), "format", kEnum0, 4);
-  self->setHorizontalHeaderFormat(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_VerticalHeaderFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerEnum(self->verticalHeaderFormat());
-}
-nlohmann::json QCalendarWidget_SetVerticalHeaderFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<QCalendarWidget::VerticalHeaderFormat>(c.arg(0), "format", kEnum2, 2);
-  self->setVerticalHeaderFormat(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_HeaderTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QTextCharFormat>(self->headerTextFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QCalendarWidget_SetHeaderTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
-  self->setHeaderTextFormat(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_WeekdayTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum1, 7);
-  return answerValue<QTextCharFormat>(self->weekdayTextFormat(a0), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QCalendarWidget_SetWeekdayTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum1, 7);
-  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
-  self->setWeekdayTextFormat(a0, a1);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_DateTextFormat2(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  return answerValue<QTextCharFormat>(self->dateTextFormat(a0), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QCalendarWidget_SetDateTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
-  self->setDateTextFormat(a0, a1);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_IsDateEditEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->isDateEditEnabled());
-}
-nlohmann::json QCalendarWidget_SetDateEditEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setDateEditEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_DateEditAcceptDelay(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->dateEditAcceptDelay());
-}
-nlohmann::json QCalendarWidget_SetDateEditAcceptDelay(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "delay");
-  self->setDateEditAcceptDelay(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SetSelectedDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  self->setSelectedDate(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SetDateRange(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "min");
-  const auto& a1 = readValue<QDate>(c.arg(1), c, "core.QDate", "max");
-  self->setDateRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SetCurrentPage(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  const auto a1 = readInt<int>(c.arg(1), "month");
-  self->setCurrentPage(a0, a1);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SetGridVisible(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "show");
-  self->setGridVisible(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SetNavigationBarVisible(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setNavigationBarVisible(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowNextMonth(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showNextMonth();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowPreviousMonth(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showPreviousMonth();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowNextYear(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showNextYear();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowPreviousYear(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showPreviousYear();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowSelectedDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showSelectedDate();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowToday(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showToday();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
+nlohmann::json QAbstractProxyModel_Span(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerValue<QSize>(self->span(a0), c.table, "core.QSize");
+}
+nlohmann::json QAbstractProxyModel_HasChildren(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->hasChildren(a0));
+}
+nlohmann::json QAbstractProxyModel_Sibling(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "idx");
+  return answerValue<QModelIndex>(self->sibling(a0, a1, a2), c.table, "core.QModelIndex");
+}
+nlohmann::json QAbstractProxyModel_MimeData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readList<QList<QModelIndex>>(c.arg(0), "indexes", [&](const nlohmann::json& e) { return readValue<QModelIndex>(e, c, "core.QModelIndex", "indexes"); });
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData(a0))), c.table, "core.QMimeData");
+}
+nlohmann::json QAbstractProxyModel_CanDropMimeData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
+  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
+  const auto a2 = readInt<int>(c.arg(2), "row");
+  const auto a3 = readInt<int>(c.arg(3), "column");
+  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->canDropMimeData(a0, a1, a2, a3, a4));
+}
+nlohmann::json QAbstractProxyModel_DropMimeData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
+  refuseAncestor(a0, self, "data");
+  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
+  const auto a2 = readInt<int>(c.arg(2), "row");
+  const auto a3 = readInt<int>(c.arg(3), "column");
+  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->dropMimeData(a0, a1, a2, a3, a4));
+}
+nlohmann::json QAbstractProxyModel_MimeTypes(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  return answerTextList(self->mimeTypes());
+}
+nlohmann::json QAbstractProxyModel_SupportedDragActions(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  return answerFlags(self->supportedDragActions());
+}
+nlohmann::json QAbstractProxyModel_SupportedDropActions(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  return answerFlags(self->supportedDropActions());
+}
+nlohmann::json QAbstractProxyModel_ConnectSourceModelChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::selectionChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractProxyModel::sourceModelChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
     });
   });
 }
-nlohmann::json QCalendarWidget_ConnectClicked(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
+const GeneratedMember kMembers_QAbstractProxyModel[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Buddy", &QAbstractProxyModel_Buddy, as_QAbstractProxyModel, 1},
+    {"CanDropMimeData", &QAbstractProxyModel_CanDropMimeData, as_QAbstractProxyModel, 5},
+    {"CanFetchMore", &QAbstractProxyModel_CanFetchMore, as_QAbstractProxyModel, 1},
+    {"CheckIndex", &QAbstractItemModel_CheckIndex, as_QAbstractItemModel, 2},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ColumnCount", &QAbstractItemModel_ColumnCount, as_QAbstractItemModel, 1},
+    {"ConnectColumnsAboutToBeInserted", &QAbstractItemModel_ConnectColumnsAboutToBeInserted, as_QAbstractItemModel, 1},
+    {"ConnectColumnsAboutToBeMoved", &QAbstractItemModel_ConnectColumnsAboutToBeMoved, as_QAbstractItemModel, 1},
+    {"ConnectColumnsAboutToBeRemoved", &QAbstractItemModel_ConnectColumnsAboutToBeRemoved, as_QAbstractItemModel, 1},
+    {"ConnectColumnsInserted", &QAbstractItemModel_ConnectColumnsInserted, as_QAbstractItemModel, 1},
+    {"ConnectColumnsMoved", &QAbstractItemModel_ConnectColumnsMoved, as_QAbstractItemModel, 1},
+    {"ConnectColumnsRemoved", &QAbstractItemModel_ConnectColumnsRemoved, as_QAbstractItemModel, 1},
+    {"ConnectDataChanged", &QAbstractItemModel_ConnectDataChanged, as_QAbstractItemModel, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHeaderDataChanged", &QAbstractItemModel_ConnectHeaderDataChanged, as_QAbstractItemModel, 1},
+    {"ConnectLayoutAboutToBeChanged", &QAbstractItemModel_ConnectLayoutAboutToBeChanged, as_QAbstractItemModel, 1},
+    {"ConnectLayoutChanged", &QAbstractItemModel_ConnectLayoutChanged, as_QAbstractItemModel, 1},
+    {"ConnectModelAboutToBeReset", &QAbstractItemModel_ConnectModelAboutToBeReset, as_QAbstractItemModel, 1},
+    {"ConnectModelReset", &QAbstractItemModel_ConnectModelReset, as_QAbstractItemModel, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRowsAboutToBeInserted", &QAbstractItemModel_ConnectRowsAboutToBeInserted, as_QAbstractItemModel, 1},
+    {"ConnectRowsAboutToBeMoved", &QAbstractItemModel_ConnectRowsAboutToBeMoved, as_QAbstractItemModel, 1},
+    {"ConnectRowsAboutToBeRemoved", &QAbstractItemModel_ConnectRowsAboutToBeRemoved, as_QAbstractItemModel, 1},
+    {"ConnectRowsInserted", &QAbstractItemModel_ConnectRowsInserted, as_QAbstractItemModel, 1},
+    {"ConnectRowsMoved", &QAbstractItemModel_ConnectRowsMoved, as_QAbstractItemModel, 1},
+    {"ConnectRowsRemoved", &QAbstractItemModel_ConnectRowsRemoved, as_QAbstractItemModel, 1},
+    {"ConnectSourceModelChanged", &QAbstractProxyModel_ConnectSourceModelChanged, as_QAbstractProxyModel, 1},
+    {"Data", &QAbstractProxyModel_Data, as_QAbstractProxyModel, 2},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectColumnsAboutToBeInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsAboutToBeMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectDataChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeaderDataChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutAboutToBeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectModelAboutToBeReset", &disconnectSignal, nullptr, 0},
+    {"DisconnectModelReset", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsAboutToBeInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsAboutToBeMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSourceModelChanged", &disconnectSignal, nullptr, 0},
+    {"DropMimeData", &QAbstractProxyModel_DropMimeData, as_QAbstractProxyModel, 5},
+    {"FetchMore", &QAbstractProxyModel_FetchMore, as_QAbstractProxyModel, 1},
+    {"Flags", &QAbstractProxyModel_Flags, as_QAbstractProxyModel, 1},
+    {"HasChildren", &QAbstractProxyModel_HasChildren, as_QAbstractProxyModel, 1},
+    {"HasIndex", &QAbstractItemModel_HasIndex, as_QAbstractItemModel, 3},
+    {"HeaderData", &QAbstractProxyModel_HeaderData, as_QAbstractProxyModel, 3},
+    {"Index", &QAbstractItemModel_Index, as_QAbstractItemModel, 3},
+    {"InsertColumn", &QAbstractItemModel_InsertColumn, as_QAbstractItemModel, 2},
+    {"InsertColumns", &QAbstractItemModel_InsertColumns, as_QAbstractItemModel, 3},
+    {"InsertRow", &QAbstractItemModel_InsertRow, as_QAbstractItemModel, 2},
+    {"InsertRows", &QAbstractItemModel_InsertRows, as_QAbstractItemModel, 3},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MapFromSource", &QAbstractProxyModel_MapFromSource, as_QAbstractProxyModel, 1},
+    {"MapSelectionFromSource", &QAbstractProxyModel_MapSelectionFromSource, as_QAbstractProxyModel, 1},
+    {"MapSelectionToSource", &QAbstractProxyModel_MapSelectionToSource, as_QAbstractProxyModel, 1},
+    {"MapToSource", &QAbstractProxyModel_MapToSource, as_QAbstractProxyModel, 1},
+    {"Match", &QAbstractItemModel_Match, as_QAbstractItemModel, 5},
+    {"MimeData", &QAbstractProxyModel_MimeData, as_QAbstractProxyModel, 1},
+    {"MimeTypes", &QAbstractProxyModel_MimeTypes, as_QAbstractProxyModel, 0},
+    {"MoveColumn", &QAbstractItemModel_MoveColumn, as_QAbstractItemModel, 4},
+    {"MoveColumns", &QAbstractItemModel_MoveColumns, as_QAbstractItemModel, 5},
+    {"MoveRow", &QAbstractItemModel_MoveRow, as_QAbstractItemModel, 4},
+    {"MoveRows", &QAbstractItemModel_MoveRows, as_QAbstractItemModel, 5},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QAbstractItemModel_Parent, as_QAbstractItemModel, 1},
+    {"RemoveColumn", &QAbstractItemModel_RemoveColumn, as_QAbstractItemModel, 2},
+    {"RemoveColumns", &QAbstractItemModel_RemoveColumns, as_QAbstractItemModel, 3},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveRow", &QAbstractItemModel_RemoveRow, as_QAbstractItemModel, 2},
+    {"RemoveRows", &QAbstractItemModel_RemoveRows, as_QAbstractItemModel, 3},
+    {"Revert", &QAbstractProxyModel_Revert, as_QAbstractProxyModel, 0},
+    {"RowCount", &QAbstractItemModel_RowCount, as_QAbstractItemModel, 1},
+    {"SetData", &QAbstractProxyModel_SetData, as_QAbstractProxyModel, 3},
+    {"SetHeaderData", &QAbstractProxyModel_SetHeaderData, as_QAbstractProxyModel, 4},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSourceModel", &QAbstractProxyModel_SetSourceModel, as_QAbstractProxyModel, 1},
+    {"Sibling", &QAbstractProxyModel_Sibling, as_QAbstractProxyModel, 3},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Sort", &QAbstractProxyModel_Sort, as_QAbstractProxyModel, 2},
+    {"SourceModel", &QAbstractProxyModel_SourceModel, as_QAbstractProxyModel, 0},
+    {"Span", &QAbstractProxyModel_Span, as_QAbstractProxyModel, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Submit", &QAbstractProxyModel_Submit, as_QAbstractProxyModel, 0},
+    {"SupportedDragActions", &QAbstractProxyModel_SupportedDragActions, as_QAbstractProxyModel, 0},
+    {"SupportedDropActions", &QAbstractProxyModel_SupportedDropActions, as_QAbstractProxyModel, 0},
+};
+extern const GeneratedClass kClass_QAbstractProxyModel = {"core.QAbstractProxyModel", kMembers_QAbstractProxyModel, 99, ReceiverKind::Object};
+
+// ---- QAbstractState
+void* as_QAbstractState(void* receiver) {
+  return static_cast<QAbstractState*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QAbstractState_ParentState(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentState())), c.table, "core.QState");
+}
+nlohmann::json QAbstractState_Machine(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->machine())), c.table, "core.QStateMachine");
+}
+nlohmann::json QAbstractState_Active(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  return nlohmann::json(self->active());
+}
+nlohmann::json QAbstractState_ConnectEntered(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::clicked, self, [deliver, table](QDate s0) {
+    return QObject::connect(self, &QAbstractState::entered, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
+      deliver(nlohmann::json::array({}));
     });
   });
 }
-nlohmann::json QCalendarWidget_ConnectActivated(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
+nlohmann::json QAbstractState_ConnectExited(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::activated, self, [deliver, table](QDate s0) {
+    return QObject::connect(self, &QAbstractState::exited, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
+      deliver(nlohmann::json::array({}));
     });
   });
 }
-nlohmann::json QCalendarWidget_ConnectCurrentPageChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
+nlohmann::json QAbstractState_ConnectActiveChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::currentPageChanged, self, [deliver, table](int s0, int s1) {
+    return QObject::connect(self, &QAbstractState::activeChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QAbstractState[] = {
+    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
+    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectExited", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QAbstractState = {"core.QAbstractState", kMembers_QAbstractState, 26, ReceiverKind::Object};
+
+// ---- QAccessibleObject
+extern const GeneratedClass kClass_QAccessibleObject = {"gui.QAccessibleObject", nullptr, 0, ReceiverKind::Object};
+
+// ---- QActionGroup
+void* as_QActionGroup(void* receiver) {
+  return static_cast<QActionGroup*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QActionGroup(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  return answerObject(new QActionGroup(a0), c.table, "widgets.QActionGroup");
+}
+nlohmann::json QActionGroup_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a");
+  refuseAncestor(a0, self, "a");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QActionGroup_AddAction2(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QActionGroup_AddAction3(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QActionGroup_RemoveAction(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a");
+  refuseAncestor(a0, self, "a");
+  self->removeAction(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_Actions(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return answerList(self->actions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAction"); });
+}
+nlohmann::json QActionGroup_CheckedAction(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QActionGroup_IsExclusive(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return nlohmann::json(self->isExclusive());
+}
+nlohmann::json QActionGroup_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return nlohmann::json(self->isEnabled());
+}
+nlohmann::json QActionGroup_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QActionGroup_ExclusionPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return answerEnum(self->exclusionPolicy());
+}
+nlohmann::json QActionGroup_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_SetDisabled(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setDisabled(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_SetExclusive(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setExclusive(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_SetExclusionPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readEnum<QActionGroup::ExclusionPolicy>(c.arg(0), "policy", kEnum3, 3);
+  self->setExclusionPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QActionGroup::triggered, self, [deliver, table](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+    });
+  });
+}
+nlohmann::json QActionGroup_ConnectHovered(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QActionGroup::hovered, self, [deliver, table](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QActionGroup[] = {
+    {"Actions", &QActionGroup_Actions, as_QActionGroup, 0},
+    {"AddAction", &QActionGroup_AddAction, as_QActionGroup, 1},
+    {"AddAction2", &QActionGroup_AddAction2, as_QActionGroup, 1},
+    {"AddAction3", &QActionGroup_AddAction3, as_QActionGroup, 2},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CheckedAction", &QActionGroup_CheckedAction, as_QActionGroup, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QActionGroup_ConnectHovered, as_QActionGroup, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTriggered", &QActionGroup_ConnectTriggered, as_QActionGroup, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"ExclusionPolicy", &QActionGroup_ExclusionPolicy, as_QActionGroup, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QActionGroup_IsEnabled, as_QActionGroup, 0},
+    {"IsExclusive", &QActionGroup_IsExclusive, as_QActionGroup, 0},
+    {"IsVisible", &QActionGroup_IsVisible, as_QActionGroup, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAction", &QActionGroup_RemoveAction, as_QActionGroup, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetDisabled", &QActionGroup_SetDisabled, as_QActionGroup, 1},
+    {"SetEnabled", &QActionGroup_SetEnabled, as_QActionGroup, 1},
+    {"SetExclusionPolicy", &QActionGroup_SetExclusionPolicy, as_QActionGroup, 1},
+    {"SetExclusive", &QActionGroup_SetExclusive, as_QActionGroup, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetVisible", &QActionGroup_SetVisible, as_QActionGroup, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QActionGroup = {"widgets.QActionGroup", kMembers_QActionGroup, 36, ReceiverKind::Object};
+
+// ---- QButtonGroup
+void* as_QButtonGroup(void* receiver) {
+  return static_cast<QButtonGroup*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QButtonGroup(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QButtonGroup(a0), c.table, "widgets.QButtonGroup");
+}
+nlohmann::json QButtonGroup_SetExclusive(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setExclusive(a0);
+  return nullptr;
+}
+nlohmann::json QButtonGroup_Exclusive(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return nlohmann::json(self->exclusive());
+}
+nlohmann::json QButtonGroup_AddButton(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "id");
+  self->addButton(a0, a1);
+  return nullptr;
+}
+nlohmann::json QButtonGroup_RemoveButton(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->removeButton(a0);
+  return nullptr;
+}
+nlohmann::json QButtonGroup_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
+}
+nlohmann::json QButtonGroup_CheckedButton(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedButton())), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QButtonGroup_Button(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QButtonGroup_SetId(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  const auto a1 = readInt<int>(c.arg(1), "id");
+  self->setId(a0, a1);
+  return nullptr;
+}
+nlohmann::json QButtonGroup_Id(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return nlohmann::json(self->id(a0));
+}
+nlohmann::json QButtonGroup_CheckedId(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return nlohmann::json(self->checkedId());
+}
+nlohmann::json QButtonGroup_ConnectButtonClicked(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonClicked), self, [deliver, table](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonPressed(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonPressed), self, [deliver, table](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonReleased(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonReleased), self, [deliver, table](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonToggled(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table](QAbstractButton* s0, bool s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton"), nlohmann::json(s1)}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectIdClicked(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QButtonGroup::idClicked, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectIdPressed(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QButtonGroup::idPressed, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectIdReleased(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QButtonGroup::idReleased, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectIdToggled(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QButtonGroup::idToggled, self, [deliver, table](int s0, bool s1) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
     });
   });
 }
-const GeneratedMember kMembers_QCalendarWidget[] = {
+const GeneratedMember kMembers_QButtonGroup[] = {
+    {"AddButton", &QButtonGroup_AddButton, as_QButtonGroup, 2},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QButtonGroup_Button, as_QButtonGroup, 1},
+    {"Buttons", &QButtonGroup_Buttons, as_QButtonGroup, 0},
+    {"CheckedButton", &QButtonGroup_CheckedButton, as_QButtonGroup, 0},
+    {"CheckedId", &QButtonGroup_CheckedId, as_QButtonGroup, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectButtonClicked", &QButtonGroup_ConnectButtonClicked, as_QButtonGroup, 1},
+    {"ConnectButtonPressed", &QButtonGroup_ConnectButtonPressed, as_QButtonGroup, 1},
+    {"ConnectButtonReleased", &QButtonGroup_ConnectButtonReleased, as_QButtonGroup, 1},
+    {"ConnectButtonToggled", &QButtonGroup_ConnectButtonToggled, as_QButtonGroup, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectIdClicked", &QButtonGroup_ConnectIdClicked, as_QButtonGroup, 1},
+    {"ConnectIdPressed", &QButtonGroup_ConnectIdPressed, as_QButtonGroup, 1},
+    {"ConnectIdReleased", &QButtonGroup_ConnectIdReleased, as_QButtonGroup, 1},
+    {"ConnectIdToggled", &QButtonGroup_ConnectIdToggled, as_QButtonGroup, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectButtonClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Exclusive", &QButtonGroup_Exclusive, as_QButtonGroup, 0},
+    {"Id", &QButtonGroup_Id, as_QButtonGroup, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveButton", &QButtonGroup_RemoveButton, as_QButtonGroup, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetExclusive", &QButtonGroup_SetExclusive, as_QButtonGroup, 1},
+    {"SetId", &QButtonGroup_SetId, as_QButtonGroup, 2},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QButtonGroup = {"widgets.QButtonGroup", kMembers_QButtonGroup, 43, ReceiverKind::Object};
+
+// ---- QColormap
+nlohmann::json static_QColormap_Initialize(GeneratedCall&) {
+  QColormap::initialize();
+  return nullptr;
+}
+nlohmann::json static_QColormap_Cleanup(GeneratedCall&) {
+  QColormap::cleanup();
+  return nullptr;
+}
+nlohmann::json static_QColormap_Instance(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "screen");
+  return answerValue<QColormap>(QColormap::instance(a0), c.table, "widgets.QColormap");
+}
+nlohmann::json QColormap_Mode(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return answerEnum(self->mode());
+}
+nlohmann::json QColormap_Depth(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return nlohmann::json(self->depth());
+}
+nlohmann::json QColormap_Size(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return nlohmann::json(self->size());
+}
+nlohmann::json QColormap_Pixel(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  return nlohmann::json(self->pixel(a0));
+}
+nlohmann::json QColormap_ColorAt(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "pixel");
+  return answerValue<QColor>(self->colorAt(a0), c.table, "gui.QColor");
+}
+nlohmann::json QColormap_Colormap(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return answerList(self->colormap(), [&](const auto& e) { return answerValue<QColor>(e, c.table, "gui.QColor"); });
+}
+nlohmann::json QColormap_DestroyQColormap(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QColormap[] = {
+    {"ColorAt", &QColormap_ColorAt, nullptr, 1},
+    {"Colormap", &QColormap_Colormap, nullptr, 0},
+    {"Depth", &QColormap_Depth, nullptr, 0},
+    {"DestroyQColormap", &QColormap_DestroyQColormap, nullptr, 0},
+    {"Mode", &QColormap_Mode, nullptr, 0},
+    {"Pixel", &QColormap_Pixel, nullptr, 1},
+    {"Size", &QColormap_Size, nullptr, 0},
+};
+extern const GeneratedClass kClass_QColormap = {"widgets.QColormap", kMembers_QColormap, 7, ReceiverKind::Value};
+
+// ---- QCursor
+nlohmann::json new_QCursor(GeneratedCall& c) {
+  return answerValue<QCursor>(QCursor(), c.table, "gui.QCursor");
+}
+nlohmann::json new_QCursor2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "shape", kEnum4, 24);
+  return answerValue<QCursor>(QCursor(a0), c.table, "gui.QCursor");
+}
+nlohmann::json new_QCursor3(GeneratedCall& c) {
+  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "bitmap");
+  const auto& a1 = readValue<QBitmap>(c.arg(1), c, "gui.QBitmap", "mask");
+  const auto a2 = readInt<int>(c.arg(2), "hotX");
+  const auto a3 = readInt<int>(c.arg(3), "hotY");
+  return answerValue<QCursor>(QCursor(a0, a1, a2, a3), c.table, "gui.QCursor");
+}
+nlohmann::json new_QCursor4(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  const auto a1 = readInt<int>(c.arg(1), "hotX");
+  const auto a2 = readInt<int>(c.arg(2), "hotY");
+  return answerValue<QCursor>(QCursor(a0, a1, a2), c.table, "gui.QCursor");
+}
+nlohmann::json QCursor_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  return answerEnum(self->shape());
+}
+nlohmann::json QCursor_SetShape(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "newShape", kEnum4, 24);
+  self->setShape(a0);
+  return nullptr;
+}
+nlohmann::json QCursor_Bitmap2(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum5, 1);
+  return answerValue<QBitmap>(self->bitmap(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json QCursor_Mask2(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum5, 1);
+  return answerValue<QBitmap>(self->mask(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json QCursor_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
+}
+nlohmann::json QCursor_HotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  return answerValue<QPoint>(self->hotSpot(), c.table, "core.QPoint");
+}
+nlohmann::json static_QCursor_Pos(GeneratedCall& c) {
+  return answerValue<QPoint>(QCursor::pos(), c.table, "core.QPoint");
+}
+nlohmann::json static_QCursor_Pos2(GeneratedCall& c) {
+  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
+  return answerValue<QPoint>(QCursor::pos(a0), c.table, "core.QPoint");
+}
+nlohmann::json QCursor_DestroyQCursor(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QCursor[] = {
+    {"Bitmap2", &QCursor_Bitmap2, nullptr, 1},
+    {"DestroyQCursor", &QCursor_DestroyQCursor, nullptr, 0},
+    {"HotSpot", &QCursor_HotSpot, nullptr, 0},
+    {"Mask2", &QCursor_Mask2, nullptr, 1},
+    {"Pixmap", &QCursor_Pixmap, nullptr, 0},
+    {"SetShape", &QCursor_SetShape, nullptr, 1},
+    {"Shape", &QCursor_Shape, nullptr, 0},
+};
+extern const GeneratedClass kClass_QCursor = {"gui.QCursor", kMembers_QCursor, 7, ReceiverKind::Value};
+
+// ---- QDialog
+void* as_QDialog(void* receiver) {
+  return static_cast<QDialog*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDialog(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerObject(new QDialog(a0, a1), c.table, "widgets.QDialog");
+}
+nlohmann::json QDialog_Result(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return nlohmann::json(self->result());
+}
+nlohmann::json QDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QDialog_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QDialog_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QDialog_SetSizeGripEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setSizeGripEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QDialog_IsSizeGripEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return nlohmann::json(self->isSizeGripEnabled());
+}
+nlohmann::json QDialog_SetModal(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "modal");
+  self->setModal(a0);
+  return nullptr;
+}
+nlohmann::json QDialog_SetResult(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "r");
+  self->setResult(a0);
+  return nullptr;
+}
+nlohmann::json QDialog_ConnectFinished(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialog::finished, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QDialog_ConnectAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialog::accepted, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QDialog_ConnectRejected(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialog::rejected, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QDialog_Open(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  self->open();
+  return nullptr;
+}
+nlohmann::json QDialog_Done(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->done(a0);
+  return nullptr;
+}
+nlohmann::json QDialog_Accept(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  self->accept();
+  return nullptr;
+}
+nlohmann::json QDialog_Reject(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  self->reject();
+  return nullptr;
+}
+const GeneratedMember kMembers_QDialog[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -595,7 +944,6 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Calendar", &QCalendarWidget_Calendar, as_QCalendarWidget, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -604,13 +952,12 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectActivated", &QCalendarWidget_ConnectActivated, as_QCalendarWidget, 1},
-    {"ConnectClicked", &QCalendarWidget_ConnectClicked, as_QCalendarWidget, 1},
-    {"ConnectCurrentPageChanged", &QCalendarWidget_ConnectCurrentPageChanged, as_QCalendarWidget, 1},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSelectionChanged", &QCalendarWidget_ConnectSelectionChanged, as_QCalendarWidget, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -619,22 +966,19 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DateEditAcceptDelay", &QCalendarWidget_DateEditAcceptDelay, as_QCalendarWidget, 0},
-    {"DateTextFormat2", &QCalendarWidget_DateTextFormat2, as_QCalendarWidget, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentPageChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Done", &QDialog_Done, as_QDialog, 1},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FirstDayOfWeek", &QCalendarWidget_FirstDayOfWeek, as_QCalendarWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -654,11 +998,9 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HeaderTextFormat", &QCalendarWidget_HeaderTextFormat, as_QCalendarWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalHeaderFormat", &QCalendarWidget_HorizontalHeaderFormat, as_QCalendarWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
@@ -667,18 +1009,16 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsDateEditEnabled", &QCalendarWidget_IsDateEditEnabled, as_QCalendarWidget, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGridVisible", &QCalendarWidget_IsGridVisible, as_QCalendarWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsNavigationBarVisible", &QCalendarWidget_IsNavigationBarVisible, as_QCalendarWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -698,22 +1038,20 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumDate", &QCalendarWidget_MaximumDate, as_QCalendarWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumDate", &QCalendarWidget_MinimumDate, as_QCalendarWidget, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QCalendarWidget_MinimumSizeHint, as_QCalendarWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"MonthShown", &QCalendarWidget_MonthShown, as_QCalendarWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Open", &QDialog_Open, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
@@ -723,6 +1061,7 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
@@ -735,12 +1074,11 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectedDate", &QCalendarWidget_SelectedDate, as_QCalendarWidget, 0},
-    {"SelectionMode", &QCalendarWidget_SelectionMode, as_QCalendarWidget, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
@@ -749,19 +1087,12 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCalendar", &QCalendarWidget_SetCalendar, as_QCalendarWidget, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentPage", &QCalendarWidget_SetCurrentPage, as_QCalendarWidget, 2},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDateEditAcceptDelay", &QCalendarWidget_SetDateEditAcceptDelay, as_QCalendarWidget, 1},
-    {"SetDateEditEnabled", &QCalendarWidget_SetDateEditEnabled, as_QCalendarWidget, 1},
-    {"SetDateRange", &QCalendarWidget_SetDateRange, as_QCalendarWidget, 2},
-    {"SetDateTextFormat", &QCalendarWidget_SetDateTextFormat, as_QCalendarWidget, 2},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFirstDayOfWeek", &QCalendarWidget_SetFirstDayOfWeek, as_QCalendarWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -775,33 +1106,28 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGridVisible", &QCalendarWidget_SetGridVisible, as_QCalendarWidget, 1},
-    {"SetHeaderTextFormat", &QCalendarWidget_SetHeaderTextFormat, as_QCalendarWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalHeaderFormat", &QCalendarWidget_SetHorizontalHeaderFormat, as_QCalendarWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumDate", &QCalendarWidget_SetMaximumDate, as_QCalendarWidget, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumDate", &QCalendarWidget_SetMinimumDate, as_QCalendarWidget, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNavigationBarVisible", &QCalendarWidget_SetNavigationBarVisible, as_QCalendarWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetSelectedDate", &QCalendarWidget_SetSelectedDate, as_QCalendarWidget, 1},
-    {"SetSelectionMode", &QCalendarWidget_SetSelectionMode, as_QCalendarWidget, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -813,9 +1139,7 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalHeaderFormat", &QCalendarWidget_SetVerticalHeaderFormat, as_QCalendarWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWeekdayTextFormat", &QCalendarWidget_SetWeekdayTextFormat, as_QCalendarWidget, 2},
+    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -832,16 +1156,10 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNextMonth", &QCalendarWidget_ShowNextMonth, as_QCalendarWidget, 0},
-    {"ShowNextYear", &QCalendarWidget_ShowNextYear, as_QCalendarWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowPreviousMonth", &QCalendarWidget_ShowPreviousMonth, as_QCalendarWidget, 0},
-    {"ShowPreviousYear", &QCalendarWidget_ShowPreviousYear, as_QCalendarWidget, 0},
-    {"ShowSelectedDate", &QCalendarWidget_ShowSelectedDate, as_QCalendarWidget, 0},
-    {"ShowToday", &QCalendarWidget_ShowToday, as_QCalendarWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QCalendarWidget_SizeHint, as_QCalendarWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -864,9 +1182,7 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalHeaderFormat", &QCalendarWidget_VerticalHeaderFormat, as_QCalendarWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WeekdayTextFormat", &QCalendarWidget_WeekdayTextFormat, as_QCalendarWidget, 1},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
@@ -883,1077 +1199,1154 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
-    {"YearShown", &QCalendarWidget_YearShown, as_QCalendarWidget, 0},
 };
-extern const GeneratedClass kClass_QCalendarWidget = {"widgets.QCalendarWidget", kMembers_QCalendarWidget, 301, false};
+extern const GeneratedClass kClass_QDialog = {"widgets.QDialog", kMembers_QDialog, 268, ReceiverKind::Object};
 
-// ---- QColumnView
-void* as_QColumnView(void* receiver) {
-  return static_cast<QColumnView*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QColumnView_ConnectUpdatePreviewWidget(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QColumnView::updatePreviewWidget, self, [deliver, table](QModelIndex s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
-    });
-  });
-}
-nlohmann::json new_QColumnView(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QColumnView(a0), c.table, "widgets.QColumnView");
-}
-nlohmann::json QColumnView_IndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QColumnView_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
-  self->scrollTo(a0, a1);
+// ---- QGestureRecognizer
+nlohmann::json static_QGestureRecognizer_UnregisterRecognizer(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum6, 7);
+  QGestureRecognizer::unregisterRecognizer(a0);
   return nullptr;
 }
-nlohmann::json QColumnView_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+extern const GeneratedClass kClass_QGestureRecognizer = {"widgets.QGestureRecognizer", nullptr, 0, ReceiverKind::Object};
+
+// ---- QGraphicsItem
+nlohmann::json QGraphicsItem_Scene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->scene())), c.table, "widgets.QGraphicsScene");
 }
-nlohmann::json QColumnView_VisualRect(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
+nlohmann::json QGraphicsItem_ParentItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerItem<QGraphicsItem>(self->parentItem(), c.table, "widgets.QGraphicsItem");
 }
-nlohmann::json QColumnView_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
+nlohmann::json QGraphicsItem_TopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerItem<QGraphicsItem>(self->topLevelItem(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsItem_ParentObject(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentObject())), c.table, "widgets.QGraphicsObject");
+}
+nlohmann::json QGraphicsItem_ParentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QGraphicsWidget");
+}
+nlohmann::json QGraphicsItem_TopLevelWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->topLevelWidget())), c.table, "widgets.QGraphicsWidget");
+}
+nlohmann::json QGraphicsItem_Window(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->window())), c.table, "widgets.QGraphicsWidget");
+}
+nlohmann::json QGraphicsItem_Panel(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerItem<QGraphicsItem>(self->panel(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsItem_SetParentItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "parent");
+  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "parent");
+  self->setParentItem(a0);
   return nullptr;
 }
-nlohmann::json QColumnView_SetSelectionModel(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
-  refuseAncestor(a0, self, "selectionModel");
-  self->setSelectionModel(a0);
+nlohmann::json QGraphicsItem_ChildItems(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerList(self->childItems(), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsItem_IsWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->isWidget());
+}
+nlohmann::json QGraphicsItem_IsWindow(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->isWindow());
+}
+nlohmann::json QGraphicsItem_IsPanel(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->isPanel());
+}
+nlohmann::json QGraphicsItem_ToGraphicsObject(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toGraphicsObject())), c.table, "widgets.QGraphicsObject");
+}
+nlohmann::json QGraphicsItem_ToGraphicsObject2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toGraphicsObject())), c.table, "widgets.QGraphicsObject");
+}
+nlohmann::json QGraphicsItem_Group(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerItem<QGraphicsItem>(self->group(), c.table, "widgets.QGraphicsItemGroup");
+}
+nlohmann::json QGraphicsItem_SetGroup(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItemGroup, QGraphicsItem>(c.arg(0), c, false, "group");
+  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "group");
+  self->setGroup(a0);
   return nullptr;
 }
-nlohmann::json QColumnView_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->setRootIndex(a0);
+nlohmann::json QGraphicsItem_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QGraphicsItem_SetFlag(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readEnum<QGraphicsItem::GraphicsItemFlag>(c.arg(0), "flag", kEnum7, 20);
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setFlag(a0, a1);
   return nullptr;
 }
-nlohmann::json QColumnView_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  self->selectAll();
+nlohmann::json QGraphicsItem_SetFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readFlags<QFlags<QGraphicsItem::GraphicsItemFlag>>(c.arg(0), "flags", 1048575LL);
+  self->setFlags(a0);
   return nullptr;
 }
-nlohmann::json QColumnView_SetResizeGripsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
+nlohmann::json QGraphicsItem_CacheMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerEnum(self->cacheMode());
+}
+nlohmann::json QGraphicsItem_SetCacheMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readEnum<QGraphicsItem::CacheMode>(c.arg(0), "mode", kEnum3, 3);
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "cacheSize");
+  self->setCacheMode(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_PanelModality(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerEnum(self->panelModality());
+}
+nlohmann::json QGraphicsItem_SetPanelModality(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readEnum<QGraphicsItem::PanelModality>(c.arg(0), "panelModality", kEnum3, 3);
+  self->setPanelModality(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QGraphicsItem_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "toolTip");
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_Cursor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerValue<QCursor>(self->cursor(), c.table, "gui.QCursor");
+}
+nlohmann::json QGraphicsItem_SetCursor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "cursor");
+  self->setCursor(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_HasCursor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->hasCursor());
+}
+nlohmann::json QGraphicsItem_UnsetCursor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  self->unsetCursor();
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QGraphicsItem_IsVisibleTo(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "parent");
+  return nlohmann::json(self->isVisibleTo(a0));
+}
+nlohmann::json QGraphicsItem_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readBool(c.arg(0), "visible");
-  self->setResizeGripsVisible(a0);
+  self->setVisible(a0);
   return nullptr;
 }
-nlohmann::json QColumnView_ResizeGripsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return nlohmann::json(self->resizeGripsVisible());
-}
-nlohmann::json QColumnView_PreviewWidget(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->previewWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QColumnView_SetPreviewWidget(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setPreviewWidget(a0);
+nlohmann::json QGraphicsItem_Hide(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  self->hide();
   return nullptr;
 }
-nlohmann::json QColumnView_SetColumnWidths(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readList<QList<int>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readInt<int>(e, "list"); });
-  self->setColumnWidths(a0);
+nlohmann::json QGraphicsItem_Show(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  self->show();
   return nullptr;
 }
-nlohmann::json QColumnView_ColumnWidths(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return answerList(self->columnWidths(), [&](const auto& e) { return nlohmann::json(e); });
+nlohmann::json QGraphicsItem_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->isEnabled());
 }
-const GeneratedMember kMembers_QColumnView[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"ColumnWidths", &QColumnView_ColumnWidths, as_QColumnView, 0},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectUpdatePreviewWidget", &QColumnView_ConnectUpdatePreviewWidget, as_QColumnView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdatePreviewWidget", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QAbstractItemView_DoItemsLayout, as_QAbstractItemView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexAt", &QColumnView_IndexAt, as_QColumnView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviewWidget", &QColumnView_PreviewWidget, as_QColumnView, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeGripsVisible", &QColumnView_ResizeGripsVisible, as_QColumnView, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QColumnView_ScrollTo, as_QColumnView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QColumnView_SelectAll, as_QColumnView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetColumnWidths", &QColumnView_SetColumnWidths, as_QColumnView, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QColumnView_SetModel, as_QColumnView, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPreviewWidget", &QColumnView_SetPreviewWidget, as_QColumnView, 1},
-    {"SetResizeGripsVisible", &QColumnView_SetResizeGripsVisible, as_QColumnView, 1},
-    {"SetRootIndex", &QColumnView_SetRootIndex, as_QColumnView, 1},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QColumnView_SetSelectionModel, as_QColumnView, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QColumnView_SizeHint, as_QColumnView, 0},
-    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QColumnView_VisualRect, as_QColumnView, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QColumnView = {"widgets.QColumnView", kMembers_QColumnView, 374, false};
-
-// ---- QDoubleSpinBox
-void* as_QDoubleSpinBox(void* receiver) {
-  return static_cast<QDoubleSpinBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDoubleSpinBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QDoubleSpinBox(a0), c.table, "widgets.QDoubleSpinBox");
-}
-nlohmann::json QDoubleSpinBox_Value(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->value()));
-}
-nlohmann::json QDoubleSpinBox_Prefix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerText(self->prefix());
-}
-nlohmann::json QDoubleSpinBox_SetPrefix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "prefix");
-  self->setPrefix(a0);
+nlohmann::json QGraphicsItem_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setEnabled(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_Suffix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerText(self->suffix());
+nlohmann::json QGraphicsItem_IsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->isSelected());
 }
-nlohmann::json QDoubleSpinBox_SetSuffix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "suffix");
-  self->setSuffix(a0);
+nlohmann::json QGraphicsItem_SetSelected(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "selected");
+  self->setSelected(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_CleanText(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerText(self->cleanText());
+nlohmann::json QGraphicsItem_AcceptDrops(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->acceptDrops());
 }
-nlohmann::json QDoubleSpinBox_SingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->singleStep()));
-}
-nlohmann::json QDoubleSpinBox_SetSingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
-  self->setSingleStep(a0);
+nlohmann::json QGraphicsItem_SetAcceptDrops(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setAcceptDrops(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->minimum()));
+nlohmann::json QGraphicsItem_Opacity(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->opacity()));
 }
-nlohmann::json QDoubleSpinBox_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  self->setMinimum(a0);
+nlohmann::json QGraphicsItem_EffectiveOpacity(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->effectiveOpacity()));
+}
+nlohmann::json QGraphicsItem_SetOpacity(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "opacity"));
+  self->setOpacity(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->maximum()));
+nlohmann::json QGraphicsItem_GraphicsEffect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->graphicsEffect())), c.table, "widgets.QGraphicsEffect");
 }
-nlohmann::json QDoubleSpinBox_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "max"));
-  self->setMaximum(a0);
+nlohmann::json QGraphicsItem_SetGraphicsEffect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readObject<QGraphicsEffect>(c.arg(0), c, "QGraphicsEffect", false, "effect");
+  self->setGraphicsEffect(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "max"));
-  self->setRange(a0, a1);
+nlohmann::json QGraphicsItem_AcceptedMouseButtons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerFlags(self->acceptedMouseButtons());
+}
+nlohmann::json QGraphicsItem_SetAcceptedMouseButtons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
+  self->setAcceptedMouseButtons(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_StepType(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerEnum(self->stepType());
+nlohmann::json QGraphicsItem_AcceptHoverEvents(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->acceptHoverEvents());
 }
-nlohmann::json QDoubleSpinBox_SetStepType(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum2, 2);
-  self->setStepType(a0);
+nlohmann::json QGraphicsItem_SetAcceptHoverEvents(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setAcceptHoverEvents(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_Decimals(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(self->decimals());
+nlohmann::json QGraphicsItem_AcceptTouchEvents(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->acceptTouchEvents());
 }
-nlohmann::json QDoubleSpinBox_SetDecimals(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "prec");
-  self->setDecimals(a0);
+nlohmann::json QGraphicsItem_SetAcceptTouchEvents(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setAcceptTouchEvents(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_ValueFromText(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return nlohmann::json(static_cast<double>(self->valueFromText(a0)));
+nlohmann::json QGraphicsItem_FiltersChildEvents(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->filtersChildEvents());
 }
-nlohmann::json QDoubleSpinBox_TextFromValue(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
-  return answerText(self->textFromValue(a0));
-}
-nlohmann::json QDoubleSpinBox_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
-  self->setValue(a0);
+nlohmann::json QGraphicsItem_SetFiltersChildEvents(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setFiltersChildEvents(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(double)>(&QDoubleSpinBox::valueChanged), self, [deliver, table](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
-    });
-  });
+nlohmann::json QGraphicsItem_HandlesChildEvents(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->handlesChildEvents());
 }
-nlohmann::json QDoubleSpinBox_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDoubleSpinBox::textChanged, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QDoubleSpinBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"CleanText", &QDoubleSpinBox_CleanText, as_QDoubleSpinBox, 0},
-    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTextChanged", &QDoubleSpinBox_ConnectTextChanged, as_QDoubleSpinBox, 1},
-    {"ConnectValueChanged", &QDoubleSpinBox_ConnectValueChanged, as_QDoubleSpinBox, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"Decimals", &QDoubleSpinBox_Decimals, as_QDoubleSpinBox, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QDoubleSpinBox_Maximum, as_QDoubleSpinBox, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QDoubleSpinBox_Minimum, as_QDoubleSpinBox, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"Prefix", &QDoubleSpinBox_Prefix, as_QDoubleSpinBox, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDecimals", &QDoubleSpinBox_SetDecimals, as_QDoubleSpinBox, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QDoubleSpinBox_SetMaximum, as_QDoubleSpinBox, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QDoubleSpinBox_SetMinimum, as_QDoubleSpinBox, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPrefix", &QDoubleSpinBox_SetPrefix, as_QDoubleSpinBox, 1},
-    {"SetRange", &QDoubleSpinBox_SetRange, as_QDoubleSpinBox, 2},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QDoubleSpinBox_SetSingleStep, as_QDoubleSpinBox, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStepType", &QDoubleSpinBox_SetStepType, as_QDoubleSpinBox, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSuffix", &QDoubleSpinBox_SetSuffix, as_QDoubleSpinBox, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QDoubleSpinBox_SetValue, as_QDoubleSpinBox, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QDoubleSpinBox_SingleStep, as_QDoubleSpinBox, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepType", &QDoubleSpinBox_StepType, as_QDoubleSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"Suffix", &QDoubleSpinBox_Suffix, as_QDoubleSpinBox, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"TextFromValue", &QDoubleSpinBox_TextFromValue, as_QDoubleSpinBox, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QDoubleSpinBox_Value, as_QDoubleSpinBox, 0},
-    {"ValueFromText", &QDoubleSpinBox_ValueFromText, as_QDoubleSpinBox, 1},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QDoubleSpinBox = {"widgets.QDoubleSpinBox", kMembers_QDoubleSpinBox, 307, false};
-
-// ---- QGraphicsDropShadowEffect
-void* as_QGraphicsDropShadowEffect(void* receiver) {
-  return static_cast<QGraphicsDropShadowEffect*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsDropShadowEffect(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsDropShadowEffect(a0), c.table, "widgets.QGraphicsDropShadowEffect");
-}
-nlohmann::json QGraphicsDropShadowEffect_BoundingRectFor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsDropShadowEffect_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsDropShadowEffect_XOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->xOffset()));
-}
-nlohmann::json QGraphicsDropShadowEffect_YOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->yOffset()));
-}
-nlohmann::json QGraphicsDropShadowEffect_BlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->blurRadius()));
-}
-nlohmann::json QGraphicsDropShadowEffect_Color(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
-}
-nlohmann::json QGraphicsDropShadowEffect_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ofs");
-  self->setOffset(a0);
+nlohmann::json QGraphicsItem_SetHandlesChildEvents(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setHandlesChildEvents(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsDropShadowEffect_SetOffset2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+nlohmann::json QGraphicsItem_IsActive(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->isActive());
+}
+nlohmann::json QGraphicsItem_SetActive(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "active");
+  self->setActive(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_HasFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->hasFocus());
+}
+nlohmann::json QGraphicsItem_SetFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum8, 9);
+  self->setFocus(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_ClearFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  self->clearFocus();
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_FocusProxy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerItem<QGraphicsItem>(self->focusProxy(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsItem_SetFocusProxy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "item");
+  self->setFocusProxy(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_FocusItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerItem<QGraphicsItem>(self->focusItem(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsItem_FocusScopeItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerItem<QGraphicsItem>(self->focusScopeItem(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsItem_GrabMouse(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  self->grabMouse();
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_UngrabMouse(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  self->ungrabMouse();
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_GrabKeyboard(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  self->grabKeyboard();
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_UngrabKeyboard(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  self->ungrabKeyboard();
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItem_X(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x()));
+}
+nlohmann::json QGraphicsItem_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  self->setX(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_Y(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y()));
+}
+nlohmann::json QGraphicsItem_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "y"));
+  self->setY(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItem_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_SetPos2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  self->setPos(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_MoveBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->setOffset(a0, a1);
+  self->moveBy(a0, a1);
   return nullptr;
 }
-nlohmann::json QGraphicsDropShadowEffect_SetOffset3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "d"));
-  self->setOffset(a0);
+nlohmann::json QGraphicsItem_EnsureVisible(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readInt<int>(c.arg(1), "xmargin");
+  const auto a2 = readInt<int>(c.arg(2), "ymargin");
+  self->ensureVisible(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QGraphicsDropShadowEffect_SetXOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+nlohmann::json QGraphicsItem_EnsureVisible2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readInt<int>(c.arg(4), "xmargin");
+  const auto a5 = readInt<int>(c.arg(5), "ymargin");
+  self->ensureVisible(a0, a1, a2, a3, a4, a5);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_Transform(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerValue<QTransform>(self->transform(), c.table, "gui.QTransform");
+}
+nlohmann::json QGraphicsItem_SceneTransform(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerValue<QTransform>(self->sceneTransform(), c.table, "gui.QTransform");
+}
+nlohmann::json QGraphicsItem_DeviceTransform(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "viewportTransform");
+  return answerValue<QTransform>(self->deviceTransform(a0), c.table, "gui.QTransform");
+}
+nlohmann::json QGraphicsItem_SetTransform(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  const auto a1 = readBool(c.arg(1), "combine");
+  self->setTransform(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_ResetTransform(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  self->resetTransform();
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_SetRotation(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
+  self->setRotation(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_Rotation(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->rotation()));
+}
+nlohmann::json QGraphicsItem_SetScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "scale"));
+  self->setScale(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_Scale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->scale()));
+}
+nlohmann::json QGraphicsItem_Transformations(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerList(self->transformations(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGraphicsTransform"); });
+}
+nlohmann::json QGraphicsItem_SetTransformations(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readList<QList<QGraphicsTransform *>>(c.arg(0), "transformations", [&](const nlohmann::json& e) { return readObject<QGraphicsTransform>(e, c, "QGraphicsTransform", false, "transformations"); });
+  self->setTransformations(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_TransformOriginPoint(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerValue<QPointF>(self->transformOriginPoint(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItem_SetTransformOriginPoint(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "origin");
+  self->setTransformOriginPoint(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_SetTransformOriginPoint2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "ax"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ay"));
+  self->setTransformOriginPoint(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_Advance(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "phase");
+  self->advance(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_ZValue(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->zValue()));
+}
+nlohmann::json QGraphicsItem_SetZValue(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "z"));
+  self->setZValue(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_StackBefore(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "sibling");
+  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "sibling");
+  self->stackBefore(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItem_ChildrenBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerValue<QRectF>(self->childrenBoundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItem_SceneBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerValue<QRectF>(self->sceneBoundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsItem_IsClipped(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->isClipped());
+}
+nlohmann::json QGraphicsItem_ClipPath(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerValue<QPainterPath>(self->clipPath(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsItem_CollidesWithItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "other");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum9, 4);
+  return nlohmann::json(self->collidesWithItem(a0, a1));
+}
+nlohmann::json QGraphicsItem_CollidesWithPath(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum9, 4);
+  return nlohmann::json(self->collidesWithPath(a0, a1));
+}
+nlohmann::json QGraphicsItem_CollidingItems(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum9, 4);
+  return answerList(self->collidingItems(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsItem_IsObscured(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return nlohmann::json(self->isObscured(a0));
+}
+nlohmann::json QGraphicsItem_IsObscured2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  return nlohmann::json(self->isObscured(a0, a1, a2, a3));
+}
+nlohmann::json QGraphicsItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsItem_BoundingRegion(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "itemToDeviceTransform");
+  return answerValue<QRegion>(self->boundingRegion(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QGraphicsItem_BoundingRegionGranularity(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->boundingRegionGranularity()));
+}
+nlohmann::json QGraphicsItem_SetBoundingRegionGranularity(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "granularity"));
+  self->setBoundingRegionGranularity(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_Update(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->update(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_Update2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "width"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "height"));
+  self->update(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsItem_Scroll(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  self->setXOffset(a0);
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  const auto& a2 = readValue<QRectF>(c.arg(2), c, "core.QRectF", "rect");
+  self->scroll(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QGraphicsDropShadowEffect_SetYOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dy"));
-  self->setYOffset(a0);
+nlohmann::json QGraphicsItem_MapToItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "point");
+  return answerValue<QPointF>(self->mapToItem(a0, a1), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItem_MapToParent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return answerValue<QPointF>(self->mapToParent(a0), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItem_MapToScene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return answerValue<QPointF>(self->mapToScene(a0), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItem_MapToItem2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
+  return answerValue<QPolygonF>(self->mapToItem(a0, a1), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapToParent2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return answerValue<QPolygonF>(self->mapToParent(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapToScene2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapRectToItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
+  return answerValue<QRectF>(self->mapRectToItem(a0, a1), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItem_MapRectToParent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return answerValue<QRectF>(self->mapRectToParent(a0), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItem_MapRectToScene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return answerValue<QRectF>(self->mapRectToScene(a0), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItem_MapToItem3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto& a1 = readValue<QPolygonF>(c.arg(1), c, "gui.QPolygonF", "polygon");
+  return answerValue<QPolygonF>(self->mapToItem(a0, a1), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapToParent3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  return answerValue<QPolygonF>(self->mapToParent(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapToScene3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapToItem4(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto& a1 = readValue<QPainterPath>(c.arg(1), c, "gui.QPainterPath", "path");
+  return answerValue<QPainterPath>(self->mapToItem(a0, a1), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsItem_MapToParent4(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  return answerValue<QPainterPath>(self->mapToParent(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsItem_MapToScene4(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  return answerValue<QPainterPath>(self->mapToScene(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsItem_MapFromItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "point");
+  return answerValue<QPointF>(self->mapFromItem(a0, a1), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItem_MapFromParent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return answerValue<QPointF>(self->mapFromParent(a0), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItem_MapFromScene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return answerValue<QPointF>(self->mapFromScene(a0), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItem_MapFromItem2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
+  return answerValue<QPolygonF>(self->mapFromItem(a0, a1), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapFromParent2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return answerValue<QPolygonF>(self->mapFromParent(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapFromScene2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return answerValue<QPolygonF>(self->mapFromScene(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapRectFromItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
+  return answerValue<QRectF>(self->mapRectFromItem(a0, a1), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItem_MapRectFromParent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return answerValue<QRectF>(self->mapRectFromParent(a0), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItem_MapRectFromScene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return answerValue<QRectF>(self->mapRectFromScene(a0), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItem_MapFromItem3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto& a1 = readValue<QPolygonF>(c.arg(1), c, "gui.QPolygonF", "polygon");
+  return answerValue<QPolygonF>(self->mapFromItem(a0, a1), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapFromParent3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  return answerValue<QPolygonF>(self->mapFromParent(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapFromScene3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  return answerValue<QPolygonF>(self->mapFromScene(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapFromItem4(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto& a1 = readValue<QPainterPath>(c.arg(1), c, "gui.QPainterPath", "path");
+  return answerValue<QPainterPath>(self->mapFromItem(a0, a1), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsItem_MapFromParent4(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  return answerValue<QPainterPath>(self->mapFromParent(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsItem_MapFromScene4(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  return answerValue<QPainterPath>(self->mapFromScene(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsItem_MapToItem5(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
+  return answerValue<QPointF>(self->mapToItem(a0, a1, a2), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItem_MapToParent5(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  return answerValue<QPointF>(self->mapToParent(a0, a1), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItem_MapToScene5(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  return answerValue<QPointF>(self->mapToScene(a0, a1), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItem_MapToItem6(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "w"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h"));
+  return answerValue<QPolygonF>(self->mapToItem(a0, a1, a2, a3, a4), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapToParent6(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  return answerValue<QPolygonF>(self->mapToParent(a0, a1, a2, a3), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapToScene6(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  return answerValue<QPolygonF>(self->mapToScene(a0, a1, a2, a3), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapRectToItem2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "w"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h"));
+  return answerValue<QRectF>(self->mapRectToItem(a0, a1, a2, a3, a4), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItem_MapRectToParent2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  return answerValue<QRectF>(self->mapRectToParent(a0, a1, a2, a3), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItem_MapRectToScene2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  return answerValue<QRectF>(self->mapRectToScene(a0, a1, a2, a3), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItem_MapFromItem5(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
+  return answerValue<QPointF>(self->mapFromItem(a0, a1, a2), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItem_MapFromParent5(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  return answerValue<QPointF>(self->mapFromParent(a0, a1), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItem_MapFromScene5(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  return answerValue<QPointF>(self->mapFromScene(a0, a1), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItem_MapFromItem6(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "w"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h"));
+  return answerValue<QPolygonF>(self->mapFromItem(a0, a1, a2, a3, a4), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapFromParent6(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  return answerValue<QPolygonF>(self->mapFromParent(a0, a1, a2, a3), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapFromScene6(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  return answerValue<QPolygonF>(self->mapFromScene(a0, a1, a2, a3), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsItem_MapRectFromItem2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "w"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h"));
+  return answerValue<QRectF>(self->mapRectFromItem(a0, a1, a2, a3, a4), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItem_MapRectFromParent2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  return answerValue<QRectF>(self->mapRectFromParent(a0, a1, a2, a3), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItem_MapRectFromScene2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  return answerValue<QRectF>(self->mapRectFromScene(a0, a1, a2, a3), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsItem_IsAncestorOf(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "child");
+  return nlohmann::json(self->isAncestorOf(a0));
+}
+nlohmann::json QGraphicsItem_CommonAncestorItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "other");
+  return answerItem<QGraphicsItem>(self->commonAncestorItem(a0), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsItem_IsUnderMouse(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->isUnderMouse());
+}
+nlohmann::json QGraphicsItem_Data(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "key");
+  return answerVariant(self->data(a0), c.table);
+}
+nlohmann::json QGraphicsItem_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "key");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setData(a0, a1);
   return nullptr;
 }
-nlohmann::json QGraphicsDropShadowEffect_SetBlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
-  self->setBlurRadius(a0);
+nlohmann::json QGraphicsItem_InputMethodHints(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return answerFlags(self->inputMethodHints());
+}
+nlohmann::json QGraphicsItem_SetInputMethodHints(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(0), "hints", 4294909951LL);
+  self->setInputMethodHints(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsDropShadowEffect_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setColor(a0);
+nlohmann::json QGraphicsItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsItem_InstallSceneEventFilter(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "filterItem");
+  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "filterItem");
+  self->installSceneEventFilter(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsDropShadowEffect_ConnectOffsetChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::offsetChanged, self, [deliver, table](QPointF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QPointF>(s0, t, "core.QPointF")}));
-    });
-  });
+nlohmann::json QGraphicsItem_RemoveSceneEventFilter(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "filterItem");
+  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "filterItem");
+  self->removeSceneEventFilter(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsDropShadowEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::blurRadiusChanged, self, [deliver, table](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
-    });
-  });
+void* as_QGraphicsItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsItem*>(receiver));
 }
-nlohmann::json QGraphicsDropShadowEffect_ConnectColorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::colorChanged, self, [deliver, table](QColor s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsDropShadowEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlurRadius", &QGraphicsDropShadowEffect_BlurRadius, as_QGraphicsDropShadowEffect, 0},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsDropShadowEffect_BoundingRectFor, as_QGraphicsDropShadowEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Color", &QGraphicsDropShadowEffect_Color, as_QGraphicsDropShadowEffect, 0},
-    {"ConnectBlurRadiusChanged", &QGraphicsDropShadowEffect_ConnectBlurRadiusChanged, as_QGraphicsDropShadowEffect, 1},
-    {"ConnectColorChanged", &QGraphicsDropShadowEffect_ConnectColorChanged, as_QGraphicsDropShadowEffect, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOffsetChanged", &QGraphicsDropShadowEffect_ConnectOffsetChanged, as_QGraphicsDropShadowEffect, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectColorChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOffsetChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Offset", &QGraphicsDropShadowEffect_Offset, as_QGraphicsDropShadowEffect, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetBlurRadius", &QGraphicsDropShadowEffect_SetBlurRadius, as_QGraphicsDropShadowEffect, 1},
-    {"SetColor", &QGraphicsDropShadowEffect_SetColor, as_QGraphicsDropShadowEffect, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOffset", &QGraphicsDropShadowEffect_SetOffset, as_QGraphicsDropShadowEffect, 1},
-    {"SetOffset2", &QGraphicsDropShadowEffect_SetOffset2, as_QGraphicsDropShadowEffect, 2},
-    {"SetOffset3", &QGraphicsDropShadowEffect_SetOffset3, as_QGraphicsDropShadowEffect, 1},
-    {"SetXOffset", &QGraphicsDropShadowEffect_SetXOffset, as_QGraphicsDropShadowEffect, 1},
-    {"SetYOffset", &QGraphicsDropShadowEffect_SetYOffset, as_QGraphicsDropShadowEffect, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-    {"XOffset", &QGraphicsDropShadowEffect_XOffset, as_QGraphicsDropShadowEffect, 0},
-    {"YOffset", &QGraphicsDropShadowEffect_YOffset, as_QGraphicsDropShadowEffect, 0},
+const GeneratedMember kMembers_QGraphicsItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsItem_to_QGraphicsItem, 4},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsItem_Shape, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsItem_Type, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsItem_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsDropShadowEffect = {"widgets.QGraphicsDropShadowEffect", kMembers_QGraphicsDropShadowEffect, 42, false};
-
-// ---- QGraphicsGridLayout
-extern const GeneratedClass kClass_QGraphicsGridLayout = {"widgets.QGraphicsGridLayout", nullptr, 0, false};
+extern const GeneratedClass kClass_QGraphicsItem = {"widgets.QGraphicsItem", kMembers_QGraphicsItem, 176, ReceiverKind::Item};
 
 // ---- QGraphicsObject
 void* as_QGraphicsObject(void* receiver) {
@@ -1961,14 +2354,14 @@ void* as_QGraphicsObject(void* receiver) {
 }
 nlohmann::json QGraphicsObject_GrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum3, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum6, 7);
   const auto a1 = readFlags<QFlags<Qt::GestureFlag>>(c.arg(1), "flags", 7LL);
   self->grabGesture(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsObject_UngrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum3, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum6, 7);
   self->ungrabGesture(a0);
   return nullptr;
 }
@@ -2092,9 +2485,29 @@ nlohmann::json QGraphicsObject_ConnectHeightChanged(GeneratedCall& c) {
     });
   });
 }
+void* as_QGraphicsObject_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsObject*>(static_cast<QObject*>(receiver)));
+}
 const GeneratedMember kMembers_QGraphicsObject[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsObject_to_QGraphicsItem, 1},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsObject_to_QGraphicsItem, 1},
     {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
@@ -2109,7 +2522,11 @@ const GeneratedMember kMembers_QGraphicsObject[] = {
     {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
     {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
     {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsObject_to_QGraphicsItem, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsObject_to_QGraphicsItem, 1},
     {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
@@ -2124,20 +2541,175 @@ const GeneratedMember kMembers_QGraphicsObject[] = {
     {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsObject_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsObject_to_QGraphicsItem, 2},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsObject_to_QGraphicsItem, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsItem_Shape, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsObject_to_QGraphicsItem, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsItem_Type, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsObject_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsObject = {"widgets.QGraphicsObject", kMembers_QGraphicsObject, 43, false};
+extern const GeneratedClass kClass_QGraphicsObject = {"widgets.QGraphicsObject", kMembers_QGraphicsObject, 219, ReceiverKind::Object};
 
 // ---- QGraphicsOpacityEffect
 void* as_QGraphicsOpacityEffect(void* receiver) {
@@ -2221,1260 +2793,166 @@ const GeneratedMember kMembers_QGraphicsOpacityEffect[] = {
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
 };
-extern const GeneratedClass kClass_QGraphicsOpacityEffect = {"widgets.QGraphicsOpacityEffect", kMembers_QGraphicsOpacityEffect, 32, false};
+extern const GeneratedClass kClass_QGraphicsOpacityEffect = {"widgets.QGraphicsOpacityEffect", kMembers_QGraphicsOpacityEffect, 32, ReceiverKind::Object};
 
-// ---- QGraphicsPolygonItem
-extern const GeneratedClass kClass_QGraphicsPolygonItem = {"widgets.QGraphicsPolygonItem", nullptr, 0, false};
-
-// ---- QGraphicsRotation
-void* as_QGraphicsRotation(void* receiver) {
-  return static_cast<QGraphicsRotation*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsRotation(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsRotation(a0), c.table, "widgets.QGraphicsRotation");
-}
-nlohmann::json QGraphicsRotation_Origin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  return answerValue<QVector3D>(self->origin(), c.table, "gui.QVector3D");
-}
-nlohmann::json QGraphicsRotation_SetOrigin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
-  self->setOrigin(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_Angle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  return nlohmann::json(static_cast<double>(self->angle()));
-}
-nlohmann::json QGraphicsRotation_SetAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setAngle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_Axis(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  return answerValue<QVector3D>(self->axis(), c.table, "gui.QVector3D");
-}
-nlohmann::json QGraphicsRotation_SetAxis(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "axis");
-  self->setAxis(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_SetAxis2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto a0 = readEnum<Qt::Axis>(c.arg(0), "axis", kEnum4, 3);
-  self->setAxis(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_ConnectOriginChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::originChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsRotation_ConnectAngleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::angleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsRotation_ConnectAxisChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::axisChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsRotation[] = {
-    {"Angle", &QGraphicsRotation_Angle, as_QGraphicsRotation, 0},
-    {"Axis", &QGraphicsRotation_Axis, as_QGraphicsRotation, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAngleChanged", &QGraphicsRotation_ConnectAngleChanged, as_QGraphicsRotation, 1},
-    {"ConnectAxisChanged", &QGraphicsRotation_ConnectAxisChanged, as_QGraphicsRotation, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOriginChanged", &QGraphicsRotation_ConnectOriginChanged, as_QGraphicsRotation, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectAngleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectAxisChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOriginChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Origin", &QGraphicsRotation_Origin, as_QGraphicsRotation, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetAngle", &QGraphicsRotation_SetAngle, as_QGraphicsRotation, 1},
-    {"SetAxis", &QGraphicsRotation_SetAxis, as_QGraphicsRotation, 1},
-    {"SetAxis2", &QGraphicsRotation_SetAxis2, as_QGraphicsRotation, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrigin", &QGraphicsRotation_SetOrigin, as_QGraphicsRotation, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QGraphicsRotation = {"widgets.QGraphicsRotation", kMembers_QGraphicsRotation, 30, false};
-
-// ---- QGraphicsScene
-void* as_QGraphicsScene(void* receiver) {
-  return static_cast<QGraphicsScene*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsScene(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsScene(a0), c.table, "widgets.QGraphicsScene");
-}
-nlohmann::json new_QGraphicsScene2(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sceneRect");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsScene(a0, a1), c.table, "widgets.QGraphicsScene");
-}
-nlohmann::json new_QGraphicsScene3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "width"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "height"));
-  const auto a4 = readObject<QObject>(c.arg(4), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsScene(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsScene");
-}
-nlohmann::json QGraphicsScene_SceneRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QRectF>(self->sceneRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsScene_Width(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(static_cast<double>(self->width()));
-}
-nlohmann::json QGraphicsScene_Height(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(static_cast<double>(self->height()));
-}
-nlohmann::json QGraphicsScene_SetSceneRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setSceneRect(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_SetSceneRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setSceneRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ItemIndexMethod(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerEnum(self->itemIndexMethod());
-}
-nlohmann::json QGraphicsScene_SetItemIndexMethod(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<QGraphicsScene::ItemIndexMethod>(c.arg(0), "method", kEnum5, 2);
-  self->setItemIndexMethod(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_BspTreeDepth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->bspTreeDepth());
-}
-nlohmann::json QGraphicsScene_SetBspTreeDepth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "depth");
-  self->setBspTreeDepth(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ItemsBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QRectF>(self->itemsBoundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsScene_SelectionArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QPainterPath>(self->selectionArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsScene_SetSelectionArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto& a1 = readValue<QTransform>(c.arg(1), c, "gui.QTransform", "deviceTransform");
-  self->setSelectionArea(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_SetSelectionArea2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
-  const auto& a2 = readValue<QTransform>(c.arg(2), c, "gui.QTransform", "deviceTransform");
-  self->setSelectionArea(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_SetSelectionArea3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionOperation>(c.arg(1), "selectionOperation", kEnum2, 2);
-  const auto a2 = readEnum<Qt::ItemSelectionMode>(c.arg(2), "mode", kEnum0, 4);
-  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
-  self->setSelectionArea(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_AddText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addText(a0, a1))), c.table, "widgets.QGraphicsTextItem");
-}
-nlohmann::json QGraphicsScene_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addWidget(a0, a1))), c.table, "widgets.QGraphicsProxyWidget");
-}
-nlohmann::json QGraphicsScene_HasFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->hasFocus());
-}
-nlohmann::json QGraphicsScene_SetFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum6, 9);
-  self->setFocus(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ClearFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  self->clearFocus();
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_SetStickyFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setStickyFocus(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_StickyFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->stickyFocus());
-}
-nlohmann::json QGraphicsScene_BackgroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QBrush>(self->backgroundBrush(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsScene_SetBackgroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackgroundBrush(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ForegroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QBrush>(self->foregroundBrush(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsScene_SetForegroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForegroundBrush(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum7, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QGraphicsScene_Views(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerList(self->views(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGraphicsView"); });
-}
-nlohmann::json QGraphicsScene_Update(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->update(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(4), "layers", 65535LL);
-  self->invalidate(a0, a1, a2, a3, a4);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Style(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->style())), c.table, "widgets.QStyle");
-}
-nlohmann::json QGraphicsScene_SetStyle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
-  refuseAncestor(a0, self, "style");
-  self->setStyle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QGraphicsScene_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Palette(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QPalette>(self->palette(), c.table, "gui.QPalette");
-}
-nlohmann::json QGraphicsScene_SetPalette(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "palette");
-  self->setPalette(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_IsActive(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->isActive());
-}
-nlohmann::json QGraphicsScene_ActiveWindow(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeWindow())), c.table, "widgets.QGraphicsWidget");
-}
-nlohmann::json QGraphicsScene_SetActiveWindow(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readObject<QGraphicsWidget>(c.arg(0), c, "QGraphicsWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setActiveWindow(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_MinimumRenderSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(static_cast<double>(self->minimumRenderSize()));
-}
-nlohmann::json QGraphicsScene_SetMinimumRenderSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "minSize"));
-  self->setMinimumRenderSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_FocusOnTouch(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->focusOnTouch());
-}
-nlohmann::json QGraphicsScene_SetFocusOnTouch(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setFocusOnTouch(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Update2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->update(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Invalidate2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(1), "layers", 65535LL);
-  self->invalidate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Advance(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  self->advance();
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ClearSelection(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  self->clearSelection();
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ConnectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScene::changed, self, [deliver, table](QList<QRectF> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QRectF>(e, t, "core.QRectF"); })}));
-    });
-  });
-}
-nlohmann::json QGraphicsScene_ConnectSceneRectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScene::sceneRectChanged, self, [deliver, table](QRectF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}));
-    });
-  });
-}
-nlohmann::json QGraphicsScene_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScene::selectionChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsScene[] = {
-    {"ActiveWindow", &QGraphicsScene_ActiveWindow, as_QGraphicsScene, 0},
-    {"AddText", &QGraphicsScene_AddText, as_QGraphicsScene, 2},
-    {"AddWidget", &QGraphicsScene_AddWidget, as_QGraphicsScene, 2},
-    {"Advance", &QGraphicsScene_Advance, as_QGraphicsScene, 0},
-    {"BackgroundBrush", &QGraphicsScene_BackgroundBrush, as_QGraphicsScene, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BspTreeDepth", &QGraphicsScene_BspTreeDepth, as_QGraphicsScene, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QGraphicsScene_Clear, as_QGraphicsScene, 0},
-    {"ClearFocus", &QGraphicsScene_ClearFocus, as_QGraphicsScene, 0},
-    {"ClearSelection", &QGraphicsScene_ClearSelection, as_QGraphicsScene, 0},
-    {"ConnectChanged", &QGraphicsScene_ConnectChanged, as_QGraphicsScene, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSceneRectChanged", &QGraphicsScene_ConnectSceneRectChanged, as_QGraphicsScene, 1},
-    {"ConnectSelectionChanged", &QGraphicsScene_ConnectSelectionChanged, as_QGraphicsScene, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSceneRectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"FocusOnTouch", &QGraphicsScene_FocusOnTouch, as_QGraphicsScene, 0},
-    {"Font", &QGraphicsScene_Font, as_QGraphicsScene, 0},
-    {"ForegroundBrush", &QGraphicsScene_ForegroundBrush, as_QGraphicsScene, 0},
-    {"HasFocus", &QGraphicsScene_HasFocus, as_QGraphicsScene, 0},
-    {"Height", &QGraphicsScene_Height, as_QGraphicsScene, 0},
-    {"InputMethodQuery", &QGraphicsScene_InputMethodQuery, as_QGraphicsScene, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QGraphicsScene_Invalidate, as_QGraphicsScene, 5},
-    {"Invalidate2", &QGraphicsScene_Invalidate2, as_QGraphicsScene, 2},
-    {"IsActive", &QGraphicsScene_IsActive, as_QGraphicsScene, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemIndexMethod", &QGraphicsScene_ItemIndexMethod, as_QGraphicsScene, 0},
-    {"ItemsBoundingRect", &QGraphicsScene_ItemsBoundingRect, as_QGraphicsScene, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MinimumRenderSize", &QGraphicsScene_MinimumRenderSize, as_QGraphicsScene, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Palette", &QGraphicsScene_Palette, as_QGraphicsScene, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SceneRect", &QGraphicsScene_SceneRect, as_QGraphicsScene, 0},
-    {"SelectionArea", &QGraphicsScene_SelectionArea, as_QGraphicsScene, 0},
-    {"SetActiveWindow", &QGraphicsScene_SetActiveWindow, as_QGraphicsScene, 1},
-    {"SetBackgroundBrush", &QGraphicsScene_SetBackgroundBrush, as_QGraphicsScene, 1},
-    {"SetBspTreeDepth", &QGraphicsScene_SetBspTreeDepth, as_QGraphicsScene, 1},
-    {"SetFocus", &QGraphicsScene_SetFocus, as_QGraphicsScene, 1},
-    {"SetFocusOnTouch", &QGraphicsScene_SetFocusOnTouch, as_QGraphicsScene, 1},
-    {"SetFont", &QGraphicsScene_SetFont, as_QGraphicsScene, 1},
-    {"SetForegroundBrush", &QGraphicsScene_SetForegroundBrush, as_QGraphicsScene, 1},
-    {"SetItemIndexMethod", &QGraphicsScene_SetItemIndexMethod, as_QGraphicsScene, 1},
-    {"SetMinimumRenderSize", &QGraphicsScene_SetMinimumRenderSize, as_QGraphicsScene, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QGraphicsScene_SetPalette, as_QGraphicsScene, 1},
-    {"SetSceneRect", &QGraphicsScene_SetSceneRect, as_QGraphicsScene, 1},
-    {"SetSceneRect2", &QGraphicsScene_SetSceneRect2, as_QGraphicsScene, 4},
-    {"SetSelectionArea", &QGraphicsScene_SetSelectionArea, as_QGraphicsScene, 2},
-    {"SetSelectionArea2", &QGraphicsScene_SetSelectionArea2, as_QGraphicsScene, 3},
-    {"SetSelectionArea3", &QGraphicsScene_SetSelectionArea3, as_QGraphicsScene, 4},
-    {"SetStickyFocus", &QGraphicsScene_SetStickyFocus, as_QGraphicsScene, 1},
-    {"SetStyle", &QGraphicsScene_SetStyle, as_QGraphicsScene, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StickyFocus", &QGraphicsScene_StickyFocus, as_QGraphicsScene, 0},
-    {"Style", &QGraphicsScene_Style, as_QGraphicsScene, 0},
-    {"Update", &QGraphicsScene_Update, as_QGraphicsScene, 4},
-    {"Update2", &QGraphicsScene_Update2, as_QGraphicsScene, 1},
-    {"Views", &QGraphicsScene_Views, as_QGraphicsScene, 0},
-    {"Width", &QGraphicsScene_Width, as_QGraphicsScene, 0},
-};
-extern const GeneratedClass kClass_QGraphicsScene = {"widgets.QGraphicsScene", kMembers_QGraphicsScene, 70, false};
-
-// ---- QGraphicsSceneMoveEvent
-void* as_QGraphicsSceneMoveEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneMoveEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneMoveEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneMoveEvent = {"widgets.QGraphicsSceneMoveEvent", kMembers_QGraphicsSceneMoveEvent, 6, false};
-
-// ---- QGraphicsView
-void* as_QGraphicsView(void* receiver) {
-  return static_cast<QGraphicsView*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsView(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QGraphicsView(a0), c.table, "widgets.QGraphicsView");
-}
-nlohmann::json new_QGraphicsView2(GeneratedCall& c) {
-  const auto a0 = readObject<QGraphicsScene>(c.arg(0), c, "QGraphicsScene", false, "scene");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QGraphicsView(a0, a1), c.table, "widgets.QGraphicsView");
-}
-nlohmann::json QGraphicsView_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QGraphicsView_RenderHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerFlags(self->renderHints());
-}
-nlohmann::json QGraphicsView_SetRenderHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QPainter::RenderHint>(c.arg(0), "hint", kEnum8, 7);
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setRenderHint(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_SetRenderHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readFlags<QFlags<QPainter::RenderHint>>(c.arg(0), "hints", 127LL);
-  self->setRenderHints(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QGraphicsView_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_TransformationAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerEnum(self->transformationAnchor());
-}
-nlohmann::json QGraphicsView_SetTransformationAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum4, 3);
-  self->setTransformationAnchor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_ResizeAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerEnum(self->resizeAnchor());
-}
-nlohmann::json QGraphicsView_SetResizeAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum4, 3);
-  self->setResizeAnchor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_ViewportUpdateMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerEnum(self->viewportUpdateMode());
-}
-nlohmann::json QGraphicsView_SetViewportUpdateMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportUpdateMode>(c.arg(0), "mode", kEnum9, 5);
-  self->setViewportUpdateMode(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_OptimizationFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerFlags(self->optimizationFlags());
-}
-nlohmann::json QGraphicsView_SetOptimizationFlag(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::OptimizationFlag>(c.arg(0), "flag", kEnum10, 4);
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setOptimizationFlag(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_SetOptimizationFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readFlags<QFlags<QGraphicsView::OptimizationFlag>>(c.arg(0), "flags", 15LL);
-  self->setOptimizationFlags(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_DragMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerEnum(self->dragMode());
-}
-nlohmann::json QGraphicsView_SetDragMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::DragMode>(c.arg(0), "mode", kEnum4, 3);
-  self->setDragMode(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_RubberBandSelectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerEnum(self->rubberBandSelectionMode());
-}
-nlohmann::json QGraphicsView_SetRubberBandSelectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum0, 4);
-  self->setRubberBandSelectionMode(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_RubberBandRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QRect>(self->rubberBandRect(), c.table, "core.QRect");
-}
-nlohmann::json QGraphicsView_CacheMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerFlags(self->cacheMode());
-}
-nlohmann::json QGraphicsView_SetCacheMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readFlags<QFlags<QGraphicsView::CacheModeFlag>>(c.arg(0), "mode", 1LL);
-  self->setCacheMode(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_ResetCachedContent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  self->resetCachedContent();
-  return nullptr;
-}
-nlohmann::json QGraphicsView_IsInteractive(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return nlohmann::json(self->isInteractive());
-}
-nlohmann::json QGraphicsView_SetInteractive(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "allowed");
-  self->setInteractive(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Scene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->scene())), c.table, "widgets.QGraphicsScene");
-}
-nlohmann::json QGraphicsView_SetScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readObject<QGraphicsScene>(c.arg(0), c, "QGraphicsScene", false, "scene");
-  refuseAncestor(a0, self, "scene");
-  self->setScene(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_SceneRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QRectF>(self->sceneRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsView_SetSceneRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setSceneRect(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_SetSceneRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setSceneRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Transform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QTransform>(self->transform(), c.table, "gui.QTransform");
-}
-nlohmann::json QGraphicsView_ViewportTransform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QTransform>(self->viewportTransform(), c.table, "gui.QTransform");
-}
-nlohmann::json QGraphicsView_IsTransformed(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return nlohmann::json(self->isTransformed());
-}
-nlohmann::json QGraphicsView_SetTransform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  const auto a1 = readBool(c.arg(1), "combine");
-  self->setTransform(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_ResetTransform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  self->resetTransform();
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Rotate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
-  self->rotate(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
-  self->scale(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Shear(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
-  self->shear(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_CenterOn(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
+// ---- QGraphicsSceneDragDropEvent
+nlohmann::json new_QGraphicsSceneDragDropEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum10, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneDragDropEvent(a0), c.table, "widgets.QGraphicsSceneDragDropEvent");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->centerOn(a0);
+  self->setPos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_CenterOn2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  self->centerOn(a0, a1);
+nlohmann::json QGraphicsSceneDragDropEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setScenePos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_EnsureVisible(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readInt<int>(c.arg(1), "xmargin");
-  const auto a2 = readInt<int>(c.arg(2), "ymargin");
-  self->ensureVisible(a0, a1, a2);
+nlohmann::json QGraphicsSceneDragDropEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setScreenPos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_EnsureVisible2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readInt<int>(c.arg(4), "xmargin");
-  const auto a5 = readInt<int>(c.arg(5), "ymargin");
-  self->ensureVisible(a0, a1, a2, a3, a4, a5);
+nlohmann::json QGraphicsSceneDragDropEvent_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerFlags(self->buttons());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetButtons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
+  self->setButtons(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_FitInView(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum4, 3);
-  self->fitInView(a0, a1);
+nlohmann::json QGraphicsSceneDragDropEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerFlags(self->modifiers());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifiers(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_FitInView2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readEnum<Qt::AspectRatioMode>(c.arg(4), "aspectRadioMode", kEnum4, 3);
-  self->fitInView(a0, a1, a2, a3, a4);
+nlohmann::json QGraphicsSceneDragDropEvent_PossibleActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerFlags(self->possibleActions());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetPossibleActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::DropAction>>(c.arg(0), "actions", 33023LL);
+  self->setPossibleActions(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_MapToScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QPointF>(self->mapToScene(a0), c.table, "core.QPointF");
+nlohmann::json QGraphicsSceneDragDropEvent_ProposedAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerEnum(self->proposedAction());
 }
-nlohmann::json QGraphicsView_MapToScene2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsView_MapToScene3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "polygon");
-  return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsView_MapToScene4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  return answerValue<QPainterPath>(self->mapToScene(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsView_MapFromScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPoint>(self->mapFromScene(a0), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsView_MapFromScene2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QPolygon>(self->mapFromScene(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QGraphicsView_MapFromScene3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  return answerValue<QPolygon>(self->mapFromScene(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QGraphicsView_MapFromScene4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  return answerValue<QPainterPath>(self->mapFromScene(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsView_MapToScene5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerValue<QPointF>(self->mapToScene(a0, a1), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsView_MapToScene6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  return answerValue<QPolygonF>(self->mapToScene(a0, a1, a2, a3), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsView_MapFromScene5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPoint>(self->mapFromScene(a0, a1), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsView_MapFromScene6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QPolygon>(self->mapFromScene(a0, a1, a2, a3), c.table, "gui.QPolygon");
-}
-nlohmann::json QGraphicsView_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum7, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QGraphicsView_BackgroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QBrush>(self->backgroundBrush(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsView_SetBackgroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackgroundBrush(a0);
+nlohmann::json QGraphicsSceneDragDropEvent_SetProposedAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum2, 6);
+  self->setProposedAction(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_ForegroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QBrush>(self->foregroundBrush(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsView_SetForegroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForegroundBrush(a0);
+nlohmann::json QGraphicsSceneDragDropEvent_AcceptProposedAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  self->acceptProposedAction();
   return nullptr;
 }
-nlohmann::json QGraphicsView_UpdateScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readList<QList<QRectF>>(c.arg(0), "rects", [&](const nlohmann::json& e) { return readValue<QRectF>(e, c, "core.QRectF", "rects"); });
-  self->updateScene(a0);
+nlohmann::json QGraphicsSceneDragDropEvent_DropAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerEnum(self->dropAction());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetDropAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum2, 6);
+  self->setDropAction(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_InvalidateScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(1), "layers", 65535LL);
-  self->invalidateScene(a0, a1);
+nlohmann::json QGraphicsSceneDragDropEvent_Source(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->source())), c.table, "widgets.QWidget");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetSource(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "source");
+  self->setSource(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_UpdateSceneRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->updateSceneRect(a0);
+nlohmann::json QGraphicsSceneDragDropEvent_MimeData(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData())), c.table, "core.QMimeData");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetMimeData(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
+  self->setMimeData(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_ConnectRubberBandChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsView::rubberBandChanged, self, [deliver, table](QRect s0, QPointF s1, QPointF s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), answerValue<QPointF>(s1, t, "core.QPointF"), answerValue<QPointF>(s2, t, "core.QPointF")}));
-    });
-  });
+nlohmann::json QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+  delete self;
+  return nullptr;
 }
-const GeneratedMember kMembers_QGraphicsView[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QGraphicsView_Alignment, as_QGraphicsView, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundBrush", &QGraphicsView_BackgroundBrush, as_QGraphicsView, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CacheMode", &QGraphicsView_CacheMode, as_QGraphicsView, 0},
-    {"CenterOn", &QGraphicsView_CenterOn, as_QGraphicsView, 1},
-    {"CenterOn2", &QGraphicsView_CenterOn2, as_QGraphicsView, 2},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRubberBandChanged", &QGraphicsView_ConnectRubberBandChanged, as_QGraphicsView, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRubberBandChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DragMode", &QGraphicsView_DragMode, as_QGraphicsView, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"EnsureVisible", &QGraphicsView_EnsureVisible, as_QGraphicsView, 3},
-    {"EnsureVisible2", &QGraphicsView_EnsureVisible2, as_QGraphicsView, 6},
-    {"FitInView", &QGraphicsView_FitInView, as_QGraphicsView, 2},
-    {"FitInView2", &QGraphicsView_FitInView2, as_QGraphicsView, 5},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundBrush", &QGraphicsView_ForegroundBrush, as_QGraphicsView, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QGraphicsView_InputMethodQuery, as_QGraphicsView, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvalidateScene", &QGraphicsView_InvalidateScene, as_QGraphicsView, 2},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsInteractive", &QGraphicsView_IsInteractive, as_QGraphicsView, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsTransformed", &QGraphicsView_IsTransformed, as_QGraphicsView, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapFromScene", &QGraphicsView_MapFromScene, as_QGraphicsView, 1},
-    {"MapFromScene2", &QGraphicsView_MapFromScene2, as_QGraphicsView, 1},
-    {"MapFromScene3", &QGraphicsView_MapFromScene3, as_QGraphicsView, 1},
-    {"MapFromScene4", &QGraphicsView_MapFromScene4, as_QGraphicsView, 1},
-    {"MapFromScene5", &QGraphicsView_MapFromScene5, as_QGraphicsView, 2},
-    {"MapFromScene6", &QGraphicsView_MapFromScene6, as_QGraphicsView, 4},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"MapToScene", &QGraphicsView_MapToScene, as_QGraphicsView, 1},
-    {"MapToScene2", &QGraphicsView_MapToScene2, as_QGraphicsView, 1},
-    {"MapToScene3", &QGraphicsView_MapToScene3, as_QGraphicsView, 1},
-    {"MapToScene4", &QGraphicsView_MapToScene4, as_QGraphicsView, 1},
-    {"MapToScene5", &QGraphicsView_MapToScene5, as_QGraphicsView, 2},
-    {"MapToScene6", &QGraphicsView_MapToScene6, as_QGraphicsView, 4},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OptimizationFlags", &QGraphicsView_OptimizationFlags, as_QGraphicsView, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RenderHints", &QGraphicsView_RenderHints, as_QGraphicsView, 0},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"ResetCachedContent", &QGraphicsView_ResetCachedContent, as_QGraphicsView, 0},
-    {"ResetTransform", &QGraphicsView_ResetTransform, as_QGraphicsView, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeAnchor", &QGraphicsView_ResizeAnchor, as_QGraphicsView, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Rotate", &QGraphicsView_Rotate, as_QGraphicsView, 1},
-    {"RubberBandRect", &QGraphicsView_RubberBandRect, as_QGraphicsView, 0},
-    {"RubberBandSelectionMode", &QGraphicsView_RubberBandSelectionMode, as_QGraphicsView, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Scale", &QGraphicsView_Scale, as_QGraphicsView, 2},
-    {"Scene", &QGraphicsView_Scene, as_QGraphicsView, 0},
-    {"SceneRect", &QGraphicsView_SceneRect, as_QGraphicsView, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QGraphicsView_SetAlignment, as_QGraphicsView, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundBrush", &QGraphicsView_SetBackgroundBrush, as_QGraphicsView, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCacheMode", &QGraphicsView_SetCacheMode, as_QGraphicsView, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragMode", &QGraphicsView_SetDragMode, as_QGraphicsView, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundBrush", &QGraphicsView_SetForegroundBrush, as_QGraphicsView, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInteractive", &QGraphicsView_SetInteractive, as_QGraphicsView, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOptimizationFlag", &QGraphicsView_SetOptimizationFlag, as_QGraphicsView, 2},
-    {"SetOptimizationFlags", &QGraphicsView_SetOptimizationFlags, as_QGraphicsView, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRenderHint", &QGraphicsView_SetRenderHint, as_QGraphicsView, 2},
-    {"SetRenderHints", &QGraphicsView_SetRenderHints, as_QGraphicsView, 1},
-    {"SetResizeAnchor", &QGraphicsView_SetResizeAnchor, as_QGraphicsView, 1},
-    {"SetRubberBandSelectionMode", &QGraphicsView_SetRubberBandSelectionMode, as_QGraphicsView, 1},
-    {"SetScene", &QGraphicsView_SetScene, as_QGraphicsView, 1},
-    {"SetSceneRect", &QGraphicsView_SetSceneRect, as_QGraphicsView, 1},
-    {"SetSceneRect2", &QGraphicsView_SetSceneRect2, as_QGraphicsView, 4},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTransform", &QGraphicsView_SetTransform, as_QGraphicsView, 2},
-    {"SetTransformationAnchor", &QGraphicsView_SetTransformationAnchor, as_QGraphicsView, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetViewportUpdateMode", &QGraphicsView_SetViewportUpdateMode, as_QGraphicsView, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shear", &QGraphicsView_Shear, as_QGraphicsView, 2},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QGraphicsView_SizeHint, as_QGraphicsView, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"Transform", &QGraphicsView_Transform, as_QGraphicsView, 0},
-    {"TransformationAnchor", &QGraphicsView_TransformationAnchor, as_QGraphicsView, 0},
-    {"Translate", &QGraphicsView_Translate, as_QGraphicsView, 2},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdateScene", &QGraphicsView_UpdateScene, as_QGraphicsView, 1},
-    {"UpdateSceneRect", &QGraphicsView_UpdateSceneRect, as_QGraphicsView, 1},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"ViewportTransform", &QGraphicsView_ViewportTransform, as_QGraphicsView, 0},
-    {"ViewportUpdateMode", &QGraphicsView_ViewportUpdateMode, as_QGraphicsView, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+void* as_QGraphicsSceneDragDropEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent(void* receiver) {
+  return static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsSceneDragDropEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"AcceptProposedAction", &QGraphicsSceneDragDropEvent_AcceptProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Buttons", &QGraphicsSceneDragDropEvent_Buttons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"DestroyQGraphicsSceneDragDropEvent", &QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"DropAction", &QGraphicsSceneDragDropEvent_DropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"MimeData", &QGraphicsSceneDragDropEvent_MimeData, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Modifiers", &QGraphicsSceneDragDropEvent_Modifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Pos", &QGraphicsSceneDragDropEvent_Pos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"PossibleActions", &QGraphicsSceneDragDropEvent_PossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"ProposedAction", &QGraphicsSceneDragDropEvent_ProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"ScenePos", &QGraphicsSceneDragDropEvent_ScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"ScreenPos", &QGraphicsSceneDragDropEvent_ScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 1},
+    {"SetButtons", &QGraphicsSceneDragDropEvent_SetButtons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetDropAction", &QGraphicsSceneDragDropEvent_SetDropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetMimeData", &QGraphicsSceneDragDropEvent_SetMimeData, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetModifiers", &QGraphicsSceneDragDropEvent_SetModifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetPos", &QGraphicsSceneDragDropEvent_SetPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetPossibleActions", &QGraphicsSceneDragDropEvent_SetPossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetProposedAction", &QGraphicsSceneDragDropEvent_SetProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetScenePos", &QGraphicsSceneDragDropEvent_SetScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneDragDropEvent_SetScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetSource", &QGraphicsSceneDragDropEvent_SetSource, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent, 1},
+    {"Source", &QGraphicsSceneDragDropEvent_Source, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent, 0},
 };
-extern const GeneratedClass kClass_QGraphicsView = {"widgets.QGraphicsView", kMembers_QGraphicsView, 348, false};
+extern const GeneratedClass kClass_QGraphicsSceneDragDropEvent = {"widgets.QGraphicsSceneDragDropEvent", kMembers_QGraphicsSceneDragDropEvent, 30, ReceiverKind::Item};
 
 // ---- QIcon
 nlohmann::json new_QIcon(GeneratedCall& c) {
@@ -3492,23 +2970,23 @@ nlohmann::json QIcon_Pixmap(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum2, 2);
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_Pixmap2(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
   const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum2, 2);
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum9, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_Pixmap3(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "extent");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum2, 2);
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
@@ -3516,16 +2994,16 @@ nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
   const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
   refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum2, 2);
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum9, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_ActualSize(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum2, 2);
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
   return answerValue<QSize>(self->actualSize(a0, a1, a2), c.table, "core.QSize");
 }
 nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
@@ -3533,8 +3011,8 @@ nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
   const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
   refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum2, 2);
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum9, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
   return answerValue<QSize>(self->actualSize(a0, a1, a2, a3), c.table, "core.QSize");
 }
 nlohmann::json QIcon_Name(GeneratedCall& c) {
@@ -3561,8 +3039,8 @@ nlohmann::json QIcon_CacheKey(GeneratedCall& c) {
 nlohmann::json QIcon_AddPixmap(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum2, 2);
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
   self->addPixmap(a0, a1, a2);
   return nullptr;
 }
@@ -3571,15 +3049,15 @@ nlohmann::json QIcon_AddFile(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "fileName");
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
   refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum2, 2);
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum9, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
   self->addFile(a0, a1, a2, a3);
   return nullptr;
 }
 nlohmann::json QIcon_AvailableSizes(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readEnum<QIcon::Mode>(c.arg(0), "mode", kEnum0, 4);
-  const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum2, 2);
+  const auto a0 = readEnum<QIcon::Mode>(c.arg(0), "mode", kEnum9, 4);
+  const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum1, 2);
   return answerList(self->availableSizes(a0, a1), [&](const auto& e) { return answerValue<QSize>(e, c.table, "core.QSize"); });
 }
 nlohmann::json QIcon_SetIsMask(GeneratedCall& c) {
@@ -3659,977 +3137,1725 @@ const GeneratedMember kMembers_QIcon[] = {
     {"Pixmap4", &QIcon_Pixmap4, nullptr, 4},
     {"SetIsMask", &QIcon_SetIsMask, nullptr, 1},
 };
-extern const GeneratedClass kClass_QIcon = {"gui.QIcon", kMembers_QIcon, 17, true};
+extern const GeneratedClass kClass_QIcon = {"gui.QIcon", kMembers_QIcon, 17, ReceiverKind::Value};
 
-// ---- QInputMethod
-void* as_QInputMethod(void* receiver) {
-  return static_cast<QInputMethod*>(static_cast<QObject*>(receiver));
+// ---- QItemDelegate
+void* as_QItemDelegate(void* receiver) {
+  return static_cast<QItemDelegate*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QInputMethod_InputItemTransform(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QTransform>(self->inputItemTransform(), c.table, "gui.QTransform");
+nlohmann::json new_QItemDelegate(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QItemDelegate(a0), c.table, "widgets.QItemDelegate");
 }
-nlohmann::json QInputMethod_SetInputItemTransform(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "transform");
-  self->setInputItemTransform(a0);
+nlohmann::json QItemDelegate_HasClipping(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  return nlohmann::json(self->hasClipping());
+}
+nlohmann::json QItemDelegate_SetClipping(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readBool(c.arg(0), "clip");
+  self->setClipping(a0);
   return nullptr;
 }
-nlohmann::json QInputMethod_InputItemRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->inputItemRectangle(), c.table, "core.QRectF");
+nlohmann::json QItemDelegate_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
 }
-nlohmann::json QInputMethod_SetInputItemRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setInputItemRectangle(a0);
+nlohmann::json QItemDelegate_CreateEditor(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
+}
+nlohmann::json QItemDelegate_SetEditorData(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->setEditorData(a0, a1);
   return nullptr;
 }
-nlohmann::json QInputMethod_CursorRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->cursorRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_AnchorRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->anchorRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_KeyboardRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->keyboardRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_InputItemClipRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->inputItemClipRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QInputMethod_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
+nlohmann::json QItemDelegate_SetModelData(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->setModelData(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QInputMethod_IsAnimating(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return nlohmann::json(self->isAnimating());
-}
-nlohmann::json QInputMethod_Locale(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
-}
-nlohmann::json QInputMethod_InputDirection(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerEnum(self->inputDirection());
-}
-nlohmann::json static_QInputMethod_QueryFocusObject(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum7, 19);
-  const auto a1 = readVariant(c.arg(1), c.table, "argument");
-  return answerVariant(QInputMethod::queryFocusObject(a0, a1), c.table);
-}
-nlohmann::json QInputMethod_Show(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  self->show();
+nlohmann::json QItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->updateEditorGeometry(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QInputMethod_Hide(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  self->hide();
-  return nullptr;
-}
-nlohmann::json QInputMethod_Update(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::InputMethodQuery>>(c.arg(0), "queries", 4294967295LL);
-  self->update(a0);
-  return nullptr;
-}
-nlohmann::json QInputMethod_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QInputMethod_Commit(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  self->commit();
-  return nullptr;
-}
-nlohmann::json QInputMethod_InvokeAction(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto a0 = readEnum<QInputMethod::Action>(c.arg(0), "a", kEnum2, 2);
-  const auto a1 = readInt<int>(c.arg(1), "cursorPosition");
-  self->invokeAction(a0, a1);
-  return nullptr;
-}
-nlohmann::json QInputMethod_ConnectCursorRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::cursorRectangleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectAnchorRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::anchorRectangleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectKeyboardRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::keyboardRectangleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectInputItemClipRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::inputItemClipRectangleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectVisibleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::visibleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectAnimatingChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::animatingChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectLocaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::localeChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectInputDirectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::inputDirectionChanged, self, [deliver, table](Qt::LayoutDirection s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QInputMethod[] = {
-    {"AnchorRectangle", &QInputMethod_AnchorRectangle, as_QInputMethod, 0},
+const GeneratedMember kMembers_QItemDelegate[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"Commit", &QInputMethod_Commit, as_QInputMethod, 0},
-    {"ConnectAnchorRectangleChanged", &QInputMethod_ConnectAnchorRectangleChanged, as_QInputMethod, 1},
-    {"ConnectAnimatingChanged", &QInputMethod_ConnectAnimatingChanged, as_QInputMethod, 1},
-    {"ConnectCursorRectangleChanged", &QInputMethod_ConnectCursorRectangleChanged, as_QInputMethod, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectInputDirectionChanged", &QInputMethod_ConnectInputDirectionChanged, as_QInputMethod, 1},
-    {"ConnectInputItemClipRectangleChanged", &QInputMethod_ConnectInputItemClipRectangleChanged, as_QInputMethod, 1},
-    {"ConnectKeyboardRectangleChanged", &QInputMethod_ConnectKeyboardRectangleChanged, as_QInputMethod, 1},
-    {"ConnectLocaleChanged", &QInputMethod_ConnectLocaleChanged, as_QInputMethod, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectVisibleChanged", &QInputMethod_ConnectVisibleChanged, as_QInputMethod, 1},
-    {"CursorRectangle", &QInputMethod_CursorRectangle, as_QInputMethod, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectAnchorRectangleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectAnimatingChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCursorRectangleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectInputDirectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectInputItemClipRectangleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectKeyboardRectangleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLocaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"Hide", &QInputMethod_Hide, as_QInputMethod, 0},
-    {"InputDirection", &QInputMethod_InputDirection, as_QInputMethod, 0},
-    {"InputItemClipRectangle", &QInputMethod_InputItemClipRectangle, as_QInputMethod, 0},
-    {"InputItemRectangle", &QInputMethod_InputItemRectangle, as_QInputMethod, 0},
-    {"InputItemTransform", &QInputMethod_InputItemTransform, as_QInputMethod, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InvokeAction", &QInputMethod_InvokeAction, as_QInputMethod, 2},
-    {"IsAnimating", &QInputMethod_IsAnimating, as_QInputMethod, 0},
-    {"IsVisible", &QInputMethod_IsVisible, as_QInputMethod, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardRectangle", &QInputMethod_KeyboardRectangle, as_QInputMethod, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Locale", &QInputMethod_Locale, as_QInputMethod, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Reset", &QInputMethod_Reset, as_QInputMethod, 0},
-    {"SetInputItemRectangle", &QInputMethod_SetInputItemRectangle, as_QInputMethod, 1},
-    {"SetInputItemTransform", &QInputMethod_SetInputItemTransform, as_QInputMethod, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetVisible", &QInputMethod_SetVisible, as_QInputMethod, 1},
-    {"Show", &QInputMethod_Show, as_QInputMethod, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QInputMethod_Update, as_QInputMethod, 1},
-};
-extern const GeneratedClass kClass_QInputMethod = {"gui.QInputMethod", kMembers_QInputMethod, 52, false};
-
-// ---- QKeyEventTransition
-void* as_QKeyEventTransition(void* receiver) {
-  return static_cast<QKeyEventTransition*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QKeyEventTransition(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  return answerObject(new QKeyEventTransition(a0), c.table, "widgets.QKeyEventTransition");
-}
-nlohmann::json new_QKeyEventTransition2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum11, 170);
-  const auto a2 = readInt<int>(c.arg(2), "key");
-  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
-  return answerObject(new QKeyEventTransition(a0, a1, a2, a3), c.table, "widgets.QKeyEventTransition");
-}
-nlohmann::json QKeyEventTransition_Key(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  return nlohmann::json(self->key());
-}
-nlohmann::json QKeyEventTransition_SetKey(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "key");
-  self->setKey(a0);
-  return nullptr;
-}
-nlohmann::json QKeyEventTransition_ModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  return answerFlags(self->modifierMask());
-}
-nlohmann::json QKeyEventTransition_SetModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifierMask(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QKeyEventTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
+    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
+    {"CreateEditor", &QItemDelegate_CreateEditor, as_QItemDelegate, 3},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
+    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
+    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
-    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
+    {"HasClipping", &QItemDelegate_HasClipping, as_QItemDelegate, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"Key", &QKeyEventTransition_Key, as_QKeyEventTransition, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
-    {"ModifierMask", &QKeyEventTransition_ModifierMask, as_QKeyEventTransition, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
-    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
-    {"SetKey", &QKeyEventTransition_SetKey, as_QKeyEventTransition, 1},
-    {"SetModifierMask", &QKeyEventTransition_SetModifierMask, as_QKeyEventTransition, 1},
+    {"SetClipping", &QItemDelegate_SetClipping, as_QItemDelegate, 1},
+    {"SetEditorData", &QItemDelegate_SetEditorData, as_QItemDelegate, 2},
+    {"SetModelData", &QItemDelegate_SetModelData, as_QItemDelegate, 3},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"SizeHint", &QItemDelegate_SizeHint, as_QItemDelegate, 2},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+    {"UpdateEditorGeometry", &QItemDelegate_UpdateEditorGeometry, as_QItemDelegate, 3},
 };
-extern const GeneratedClass kClass_QKeyEventTransition = {"widgets.QKeyEventTransition", kMembers_QKeyEventTransition, 42, false};
+extern const GeneratedClass kClass_QItemDelegate = {"widgets.QItemDelegate", kMembers_QItemDelegate, 32, ReceiverKind::Object};
 
-// ---- QPainterPath
-nlohmann::json new_QPainterPath(GeneratedCall& c) {
-  return answerValue<QPainterPath>(QPainterPath(), c.table, "gui.QPainterPath");
+// ---- QLayoutItem
+nlohmann::json QLayoutItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json new_QPainterPath2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "startPoint");
-  return answerValue<QPainterPath>(QPainterPath(a0), c.table, "gui.QPainterPath");
+nlohmann::json QLayoutItem_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
 }
-nlohmann::json QPainterPath_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
+nlohmann::json QLayoutItem_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayoutItem_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QLayoutItem_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QLayoutItem_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QLayoutItem_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QLayoutItem_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QLayoutItem_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QLayoutItem_MinimumHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->minimumHeightForWidth(a0));
+}
+nlohmann::json QLayoutItem_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QLayoutItem_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QLayoutItem_Layout(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
+}
+nlohmann::json QLayoutItem_SpacerItem(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
+}
+nlohmann::json QLayoutItem_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QLayoutItem_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QLayoutItem_ControlTypes(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerFlags(self->controlTypes());
+}
+void* as_QLayoutItem_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QLayoutItem[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QLayoutItem_to_QLayoutItem, 0},
+    {"ControlTypes", &QLayoutItem_ControlTypes, as_QLayoutItem_to_QLayoutItem, 0},
+    {"ExpandingDirections", &QLayoutItem_ExpandingDirections, as_QLayoutItem_to_QLayoutItem, 0},
+    {"Geometry", &QLayoutItem_Geometry, as_QLayoutItem_to_QLayoutItem, 0},
+    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayoutItem_to_QLayoutItem, 0},
+    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QLayoutItem_to_QLayoutItem, 0},
+    {"IsEmpty", &QLayoutItem_IsEmpty, as_QLayoutItem_to_QLayoutItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QLayoutItem_to_QLayoutItem, 0},
+    {"MaximumSize", &QLayoutItem_MaximumSize, as_QLayoutItem_to_QLayoutItem, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
+    {"MinimumSize", &QLayoutItem_MinimumSize, as_QLayoutItem_to_QLayoutItem, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QLayoutItem_to_QLayoutItem, 1},
+    {"SetGeometry", &QLayoutItem_SetGeometry, as_QLayoutItem_to_QLayoutItem, 1},
+    {"SizeHint", &QLayoutItem_SizeHint, as_QLayoutItem_to_QLayoutItem, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayoutItem_to_QLayoutItem, 0},
+    {"Widget", &QLayoutItem_Widget, as_QLayoutItem_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QLayoutItem = {"widgets.QLayoutItem", kMembers_QLayoutItem, 17, ReceiverKind::Item};
+
+// ---- QListWidgetItem
+nlohmann::json new_QListWidgetItem(GeneratedCall& c) {
+  const auto a0 = readObject<QListWidget>(c.arg(0), c, "QListWidget", true, "listview");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json new_QListWidgetItem2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QListWidget>(c.arg(1), c, "QListWidget", true, "listview");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json new_QListWidgetItem3(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QListWidget>(c.arg(2), c, "QListWidget", true, "listview");
+  const auto a3 = readInt<int>(c.arg(3), "type");
+  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2, a3), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidgetItem_Clone(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerItem<QListWidgetItem>(self->clone(), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidgetItem_ListWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->listWidget())), c.table, "widgets.QListWidget");
+}
+nlohmann::json QListWidgetItem_SetSelected(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "select");
+  self->setSelected(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_IsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->isSelected());
+}
+nlohmann::json QListWidgetItem_SetHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "hide");
+  self->setHidden(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_IsHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->isHidden());
+}
+nlohmann::json QListWidgetItem_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QListWidgetItem_SetFlags(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
+  self->setFlags(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Text(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QListWidgetItem_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QListWidgetItem_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_StatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->statusTip());
+}
+nlohmann::json QListWidgetItem_SetStatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "statusTip");
+  self->setStatusTip(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QListWidgetItem_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "toolTip");
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->whatsThis());
+}
+nlohmann::json QListWidgetItem_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "whatsThis");
+  self->setWhatsThis(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QListWidgetItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_TextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->textAlignment());
+}
+nlohmann::json QListWidgetItem_SetTextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "alignment");
+  self->setTextAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Background(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QListWidgetItem_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBackground(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+}
+nlohmann::json QListWidgetItem_SetForeground(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setForeground(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_CheckState(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerEnum(self->checkState());
+}
+nlohmann::json QListWidgetItem_SetCheckState(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum3, 3);
+  self->setCheckState(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QListWidgetItem_SetSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setSizeHint(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Data(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  return answerVariant(self->data(a0), c.table);
+}
+nlohmann::json QListWidgetItem_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QListWidgetItem_DestroyQListWidgetItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  refuseDestroy(static_cast<QListWidgetItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QListWidgetItem_to_QListWidgetItem(void* receiver) {
+  return static_cast<QListWidgetItem*>(static_cast<QListWidgetItem*>(receiver));
+}
+const GeneratedMember kMembers_QListWidgetItem[] = {
+    {"Background", &QListWidgetItem_Background, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"CheckState", &QListWidgetItem_CheckState, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Clone", &QListWidgetItem_Clone, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Data", &QListWidgetItem_Data, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"DestroyQListWidgetItem", &QListWidgetItem_DestroyQListWidgetItem, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Flags", &QListWidgetItem_Flags, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Font", &QListWidgetItem_Font, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Foreground", &QListWidgetItem_Foreground, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Icon", &QListWidgetItem_Icon, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"IsHidden", &QListWidgetItem_IsHidden, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"IsSelected", &QListWidgetItem_IsSelected, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"ListWidget", &QListWidgetItem_ListWidget, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"SetBackground", &QListWidgetItem_SetBackground, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetCheckState", &QListWidgetItem_SetCheckState, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetData", &QListWidgetItem_SetData, as_QListWidgetItem_to_QListWidgetItem, 2},
+    {"SetFlags", &QListWidgetItem_SetFlags, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetFont", &QListWidgetItem_SetFont, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetForeground", &QListWidgetItem_SetForeground, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetHidden", &QListWidgetItem_SetHidden, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetIcon", &QListWidgetItem_SetIcon, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetSelected", &QListWidgetItem_SetSelected, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetSizeHint", &QListWidgetItem_SetSizeHint, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetStatusTip", &QListWidgetItem_SetStatusTip, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetText", &QListWidgetItem_SetText, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetTextAlignment", &QListWidgetItem_SetTextAlignment, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetToolTip", &QListWidgetItem_SetToolTip, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetWhatsThis", &QListWidgetItem_SetWhatsThis, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SizeHint", &QListWidgetItem_SizeHint, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"StatusTip", &QListWidgetItem_StatusTip, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Text", &QListWidgetItem_Text, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"TextAlignment", &QListWidgetItem_TextAlignment, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"ToolTip", &QListWidgetItem_ToolTip, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Type", &QListWidgetItem_Type, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"WhatsThis", &QListWidgetItem_WhatsThis, as_QListWidgetItem_to_QListWidgetItem, 0},
+};
+extern const GeneratedClass kClass_QListWidgetItem = {"widgets.QListWidgetItem", kMembers_QListWidgetItem, 34, ReceiverKind::Item};
+
+// ---- QMdiArea
+void* as_QMdiArea(void* receiver) {
+  return static_cast<QMdiArea*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMdiArea(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QMdiArea(a0), c.table, "widgets.QMdiArea");
+}
+nlohmann::json QMdiArea_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMdiArea_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMdiArea_CurrentSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentSubWindow())), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_ActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeSubWindow())), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_SubWindowList(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum3, 3);
+  return answerList(self->subWindowList(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QMdiSubWindow"); });
+}
+nlohmann::json QMdiArea_AddSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSubWindow(a0, a1))), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_RemoveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeSubWindow(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_Background(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QMdiArea_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "background");
+  self->setBackground(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_ActivationOrder(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->activationOrder());
+}
+nlohmann::json QMdiArea_SetActivationOrder(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum3, 3);
+  self->setActivationOrder(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "option", kEnum11, 1);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "opton", kEnum11, 1);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QMdiArea_SetViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::ViewMode>(c.arg(0), "mode", kEnum1, 2);
+  self->setViewMode(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_ViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->viewMode());
+}
+nlohmann::json QMdiArea_DocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->documentMode());
+}
+nlohmann::json QMdiArea_SetDocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setDocumentMode(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_SetTabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "closable");
+  self->setTabsClosable(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->tabsClosable());
+}
+nlohmann::json QMdiArea_SetTabsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setTabsMovable(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->tabsMovable());
+}
+nlohmann::json QMdiArea_SetTabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "shape", kEnum1, 2);
+  self->setTabShape(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->tabShape());
+}
+nlohmann::json QMdiArea_SetTabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum9, 4);
+  self->setTabPosition(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->tabPosition());
+}
+nlohmann::json QMdiArea_ConnectSubWindowActivated(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMdiArea::subWindowActivated, self, [deliver, table](QMdiSubWindow* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QMdiSubWindow")}));
+    });
+  });
+}
+nlohmann::json QMdiArea_SetActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QMdiSubWindow>(c.arg(0), c, "QMdiSubWindow", false, "window");
+  refuseAncestor(a0, self, "window");
+  self->setActiveSubWindow(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TileSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->tileSubWindows();
+  return nullptr;
+}
+nlohmann::json QMdiArea_CascadeSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->cascadeSubWindows();
+  return nullptr;
+}
+nlohmann::json QMdiArea_CloseActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->closeActiveSubWindow();
+  return nullptr;
+}
+nlohmann::json QMdiArea_CloseAllSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->closeAllSubWindows();
+  return nullptr;
+}
+nlohmann::json QMdiArea_ActivateNextSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->activateNextSubWindow();
+  return nullptr;
+}
+nlohmann::json QMdiArea_ActivatePreviousSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->activatePreviousSubWindow();
+  return nullptr;
+}
+const GeneratedMember kMembers_QMdiArea[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateNextSubWindow", &QMdiArea_ActivateNextSubWindow, as_QMdiArea, 0},
+    {"ActivatePreviousSubWindow", &QMdiArea_ActivatePreviousSubWindow, as_QMdiArea, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"ActivationOrder", &QMdiArea_ActivationOrder, as_QMdiArea, 0},
+    {"ActiveSubWindow", &QMdiArea_ActiveSubWindow, as_QMdiArea, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AddSubWindow", &QMdiArea_AddSubWindow, as_QMdiArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"Background", &QMdiArea_Background, as_QMdiArea, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CascadeSubWindows", &QMdiArea_CascadeSubWindows, as_QMdiArea, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"CloseActiveSubWindow", &QMdiArea_CloseActiveSubWindow, as_QMdiArea, 0},
+    {"CloseAllSubWindows", &QMdiArea_CloseAllSubWindows, as_QMdiArea, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSubWindowActivated", &QMdiArea_ConnectSubWindowActivated, as_QMdiArea, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentSubWindow", &QMdiArea_CurrentSubWindow, as_QMdiArea, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSubWindowActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DocumentMode", &QMdiArea_DocumentMode, as_QMdiArea, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QMdiArea_MinimumSizeHint, as_QMdiArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSubWindow", &QMdiArea_RemoveSubWindow, as_QMdiArea, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetActivationOrder", &QMdiArea_SetActivationOrder, as_QMdiArea, 1},
+    {"SetActiveSubWindow", &QMdiArea_SetActiveSubWindow, as_QMdiArea, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackground", &QMdiArea_SetBackground, as_QMdiArea, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDocumentMode", &QMdiArea_SetDocumentMode, as_QMdiArea, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QMdiArea_SetOption, as_QMdiArea, 2},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabPosition", &QMdiArea_SetTabPosition, as_QMdiArea, 1},
+    {"SetTabShape", &QMdiArea_SetTabShape, as_QMdiArea, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTabsClosable", &QMdiArea_SetTabsClosable, as_QMdiArea, 1},
+    {"SetTabsMovable", &QMdiArea_SetTabsMovable, as_QMdiArea, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewMode", &QMdiArea_SetViewMode, as_QMdiArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QMdiArea_SizeHint, as_QMdiArea, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SubWindowList", &QMdiArea_SubWindowList, as_QMdiArea, 1},
+    {"TabPosition", &QMdiArea_TabPosition, as_QMdiArea, 0},
+    {"TabShape", &QMdiArea_TabShape, as_QMdiArea, 0},
+    {"TabsClosable", &QMdiArea_TabsClosable, as_QMdiArea, 0},
+    {"TabsMovable", &QMdiArea_TabsMovable, as_QMdiArea, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QMdiArea_TestOption, as_QMdiArea, 1},
+    {"TileSubWindows", &QMdiArea_TileSubWindows, as_QMdiArea, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"ViewMode", &QMdiArea_ViewMode, as_QMdiArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 315, ReceiverKind::Object};
+
+// ---- QMenu
+void* as_QMenu(void* receiver) {
+  return static_cast<QMenu*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMenu(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QMenu(a0), c.table, "widgets.QMenu");
+}
+nlohmann::json new_QMenu2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QMenu(a0, a1), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenu_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddAction2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenu_AddMenu3(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "title");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenu_AddSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddSection(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddSection2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QMenu>(c.arg(1), c, "QMenu", false, "menu");
+  refuseAncestor(a1, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertMenu(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertSection(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertSection2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  const auto a2 = readText(c.arg(2), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1, a2))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QMenu_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
   self->clear();
   return nullptr;
 }
-nlohmann::json QPainterPath_Reserve(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->reserve(a0);
+nlohmann::json QMenu_SetTearOffEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setTearOffEnabled(a0);
   return nullptr;
 }
-nlohmann::json QPainterPath_Capacity(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  return nlohmann::json(self->capacity());
+nlohmann::json QMenu_IsTearOffEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->isTearOffEnabled());
 }
-nlohmann::json QPainterPath_CloseSubpath(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  self->closeSubpath();
+nlohmann::json QMenu_IsTearOffMenuVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->isTearOffMenuVisible());
+}
+nlohmann::json QMenu_ShowTearOffMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  self->showTearOffMenu();
   return nullptr;
 }
-nlohmann::json QPainterPath_MoveTo(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveTo(a0);
+nlohmann::json QMenu_ShowTearOffMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->showTearOffMenu(a0);
   return nullptr;
 }
-nlohmann::json QPainterPath_MoveTo2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  self->moveTo(a0, a1);
+nlohmann::json QMenu_HideTearOffMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  self->hideTearOffMenu();
   return nullptr;
 }
-nlohmann::json QPainterPath_LineTo(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->lineTo(a0);
+nlohmann::json QMenu_SetDefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setDefaultAction(a0);
   return nullptr;
 }
-nlohmann::json QPainterPath_LineTo2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  self->lineTo(a0, a1);
+nlohmann::json QMenu_DefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_SetActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "act");
+  refuseAncestor(a0, self, "act");
+  self->setActiveAction(a0);
   return nullptr;
 }
-nlohmann::json QPainterPath_ArcMoveTo(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
-  self->arcMoveTo(a0, a1);
+nlohmann::json QMenu_ActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_Popup(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", true, "at");
+  refuseAncestor(a1, self, "at");
+  self->popup(a0, a1);
   return nullptr;
 }
-nlohmann::json QPainterPath_ArcMoveTo2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "angle"));
-  self->arcMoveTo(a0, a1, a2, a3, a4);
-  return nullptr;
-}
-nlohmann::json QPainterPath_ArcTo(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "startAngle"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "arcLength"));
-  self->arcTo(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPainterPath_ArcTo2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "startAngle"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "arcLength"));
-  self->arcTo(a0, a1, a2, a3, a4, a5);
-  return nullptr;
-}
-nlohmann::json QPainterPath_CubicTo(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ctrlPt1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "ctrlPt2");
-  const auto& a2 = readValue<QPointF>(c.arg(2), c, "core.QPointF", "endPt");
-  self->cubicTo(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPainterPath_CubicTo2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "ctrlPt1x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ctrlPt1y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ctrlPt2x"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "ctrlPt2y"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "endPtx"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "endPty"));
-  self->cubicTo(a0, a1, a2, a3, a4, a5);
-  return nullptr;
-}
-nlohmann::json QPainterPath_QuadTo(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ctrlPt");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "endPt");
-  self->quadTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPainterPath_QuadTo2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "ctrlPtx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ctrlPty"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "endPtx"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "endPty"));
-  self->quadTo(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QPainterPath_CurrentPosition(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  return answerValue<QPointF>(self->currentPosition(), c.table, "core.QPointF");
-}
-nlohmann::json QPainterPath_AddRect(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->addRect(a0);
-  return nullptr;
-}
-nlohmann::json QPainterPath_AddRect2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->addRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QPainterPath_AddEllipse(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->addEllipse(a0);
-  return nullptr;
-}
-nlohmann::json QPainterPath_AddEllipse2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->addEllipse(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QPainterPath_AddEllipse3(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "center");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "rx"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ry"));
-  self->addEllipse(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPainterPath_AddPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  self->addPolygon(a0);
-  return nullptr;
-}
-nlohmann::json QPainterPath_AddText(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "f");
-  const auto a2 = readText(c.arg(2), "text");
-  self->addText(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPainterPath_AddText2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto& a2 = readValue<QFont>(c.arg(2), c, "gui.QFont", "f");
-  const auto a3 = readText(c.arg(3), "text");
-  self->addText(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QPainterPath_AddPath(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  self->addPath(a0);
-  return nullptr;
-}
-nlohmann::json QPainterPath_AddRegion(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "region");
-  self->addRegion(a0);
-  return nullptr;
-}
-nlohmann::json QPainterPath_AddRoundedRect(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xRadius"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "yRadius"));
-  const auto a3 = readEnum<Qt::SizeMode>(c.arg(3), "mode", kEnum2, 2);
-  self->addRoundedRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QPainterPath_AddRoundedRect2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "xRadius"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "yRadius"));
-  const auto a6 = readEnum<Qt::SizeMode>(c.arg(6), "mode", kEnum2, 2);
-  self->addRoundedRect(a0, a1, a2, a3, a4, a5, a6);
-  return nullptr;
-}
-nlohmann::json QPainterPath_ConnectPath(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  self->connectPath(a0);
-  return nullptr;
-}
-nlohmann::json QPainterPath_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QPainterPath_Contains2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QPainterPath_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QPainterPath_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPainterPath_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QPainterPath_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QPainterPath>(self->translated(a0, a1), c.table, "gui.QPainterPath");
-}
-nlohmann::json QPainterPath_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
-  return answerValue<QPainterPath>(self->translated(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QPainterPath_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QPainterPath_ControlPointRect(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  return answerValue<QRectF>(self->controlPointRect(), c.table, "core.QRectF");
-}
-nlohmann::json QPainterPath_FillRule(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  return answerEnum(self->fillRule());
-}
-nlohmann::json QPainterPath_SetFillRule(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "fillRule", kEnum2, 2);
-  self->setFillRule(a0);
-  return nullptr;
-}
-nlohmann::json QPainterPath_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QPainterPath_ToReversed(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  return answerValue<QPainterPath>(self->toReversed(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QPainterPath_ToSubpathPolygons2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  return answerList(self->toSubpathPolygons(a0), [&](const auto& e) { return answerValue<QPolygonF>(e, c.table, "gui.QPolygonF"); });
-}
-nlohmann::json QPainterPath_ToFillPolygons2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  return answerList(self->toFillPolygons(a0), [&](const auto& e) { return answerValue<QPolygonF>(e, c.table, "gui.QPolygonF"); });
-}
-nlohmann::json QPainterPath_ToFillPolygon2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  return answerValue<QPolygonF>(self->toFillPolygon(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPainterPath_ElementCount(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  return nlohmann::json(self->elementCount());
-}
-nlohmann::json QPainterPath_SetElementPositionAt(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
-  self->setElementPositionAt(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPainterPath_Length(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  return nlohmann::json(static_cast<double>(self->length()));
-}
-nlohmann::json QPainterPath_PercentAtLength(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
-  return nlohmann::json(static_cast<double>(self->percentAtLength(a0)));
-}
-nlohmann::json QPainterPath_PointAtPercent(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
-  return answerValue<QPointF>(self->pointAtPercent(a0), c.table, "core.QPointF");
-}
-nlohmann::json QPainterPath_AngleAtPercent(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
-  return nlohmann::json(static_cast<double>(self->angleAtPercent(a0)));
-}
-nlohmann::json QPainterPath_SlopeAtPercent(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
-  return nlohmann::json(static_cast<double>(self->slopeAtPercent(a0)));
-}
-nlohmann::json QPainterPath_Intersects2(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QPainterPath_Contains3(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QPainterPath_United(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "r");
-  return answerValue<QPainterPath>(self->united(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QPainterPath_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "r");
-  return answerValue<QPainterPath>(self->intersected(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QPainterPath_Subtracted(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "r");
-  return answerValue<QPainterPath>(self->subtracted(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QPainterPath_Simplified(GeneratedCall& c) {
-  auto* self = static_cast<QPainterPath*>(c.self);
-  return answerValue<QPainterPath>(self->simplified(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QPainterPath_DestroyQPainterPath(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPainterPath[] = {
-    {"AddEllipse", &QPainterPath_AddEllipse, nullptr, 1},
-    {"AddEllipse2", &QPainterPath_AddEllipse2, nullptr, 4},
-    {"AddEllipse3", &QPainterPath_AddEllipse3, nullptr, 3},
-    {"AddPath", &QPainterPath_AddPath, nullptr, 1},
-    {"AddPolygon", &QPainterPath_AddPolygon, nullptr, 1},
-    {"AddRect", &QPainterPath_AddRect, nullptr, 1},
-    {"AddRect2", &QPainterPath_AddRect2, nullptr, 4},
-    {"AddRegion", &QPainterPath_AddRegion, nullptr, 1},
-    {"AddRoundedRect", &QPainterPath_AddRoundedRect, nullptr, 4},
-    {"AddRoundedRect2", &QPainterPath_AddRoundedRect2, nullptr, 7},
-    {"AddText", &QPainterPath_AddText, nullptr, 3},
-    {"AddText2", &QPainterPath_AddText2, nullptr, 4},
-    {"AngleAtPercent", &QPainterPath_AngleAtPercent, nullptr, 1},
-    {"ArcMoveTo", &QPainterPath_ArcMoveTo, nullptr, 2},
-    {"ArcMoveTo2", &QPainterPath_ArcMoveTo2, nullptr, 5},
-    {"ArcTo", &QPainterPath_ArcTo, nullptr, 3},
-    {"ArcTo2", &QPainterPath_ArcTo2, nullptr, 6},
-    {"BoundingRect", &QPainterPath_BoundingRect, nullptr, 0},
-    {"Capacity", &QPainterPath_Capacity, nullptr, 0},
-    {"Clear", &QPainterPath_Clear, nullptr, 0},
-    {"CloseSubpath", &QPainterPath_CloseSubpath, nullptr, 0},
-    {"ConnectPath", &QPainterPath_ConnectPath, nullptr, 1},
-    {"Contains", &QPainterPath_Contains, nullptr, 1},
-    {"Contains2", &QPainterPath_Contains2, nullptr, 1},
-    {"Contains3", &QPainterPath_Contains3, nullptr, 1},
-    {"ControlPointRect", &QPainterPath_ControlPointRect, nullptr, 0},
-    {"CubicTo", &QPainterPath_CubicTo, nullptr, 3},
-    {"CubicTo2", &QPainterPath_CubicTo2, nullptr, 6},
-    {"CurrentPosition", &QPainterPath_CurrentPosition, nullptr, 0},
-    {"DestroyQPainterPath", &QPainterPath_DestroyQPainterPath, nullptr, 0},
-    {"ElementCount", &QPainterPath_ElementCount, nullptr, 0},
-    {"FillRule", &QPainterPath_FillRule, nullptr, 0},
-    {"Intersected", &QPainterPath_Intersected, nullptr, 1},
-    {"Intersects", &QPainterPath_Intersects, nullptr, 1},
-    {"Intersects2", &QPainterPath_Intersects2, nullptr, 1},
-    {"IsEmpty", &QPainterPath_IsEmpty, nullptr, 0},
-    {"Length", &QPainterPath_Length, nullptr, 0},
-    {"LineTo", &QPainterPath_LineTo, nullptr, 1},
-    {"LineTo2", &QPainterPath_LineTo2, nullptr, 2},
-    {"MoveTo", &QPainterPath_MoveTo, nullptr, 1},
-    {"MoveTo2", &QPainterPath_MoveTo2, nullptr, 2},
-    {"PercentAtLength", &QPainterPath_PercentAtLength, nullptr, 1},
-    {"PointAtPercent", &QPainterPath_PointAtPercent, nullptr, 1},
-    {"QuadTo", &QPainterPath_QuadTo, nullptr, 2},
-    {"QuadTo2", &QPainterPath_QuadTo2, nullptr, 4},
-    {"Reserve", &QPainterPath_Reserve, nullptr, 1},
-    {"SetElementPositionAt", &QPainterPath_SetElementPositionAt, nullptr, 3},
-    {"SetFillRule", &QPainterPath_SetFillRule, nullptr, 1},
-    {"Simplified", &QPainterPath_Simplified, nullptr, 0},
-    {"SlopeAtPercent", &QPainterPath_SlopeAtPercent, nullptr, 1},
-    {"Subtracted", &QPainterPath_Subtracted, nullptr, 1},
-    {"ToFillPolygon2", &QPainterPath_ToFillPolygon2, nullptr, 1},
-    {"ToFillPolygons2", &QPainterPath_ToFillPolygons2, nullptr, 1},
-    {"ToReversed", &QPainterPath_ToReversed, nullptr, 0},
-    {"ToSubpathPolygons2", &QPainterPath_ToSubpathPolygons2, nullptr, 1},
-    {"Translate", &QPainterPath_Translate, nullptr, 2},
-    {"Translate2", &QPainterPath_Translate2, nullptr, 1},
-    {"Translated", &QPainterPath_Translated, nullptr, 2},
-    {"Translated2", &QPainterPath_Translated2, nullptr, 1},
-    {"United", &QPainterPath_United, nullptr, 1},
-};
-extern const GeneratedClass kClass_QPainterPath = {"gui.QPainterPath", kMembers_QPainterPath, 60, true};
-
-// ---- QPoint
-nlohmann::json new_QPoint(GeneratedCall& c) {
-  return answerValue<QPoint>(QPoint(), c.table, "core.QPoint");
-}
-nlohmann::json new_QPoint2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "xpos");
-  const auto a1 = readInt<int>(c.arg(1), "ypos");
-  return answerValue<QPoint>(QPoint(a0, a1), c.table, "core.QPoint");
-}
-nlohmann::json QPoint_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QPoint_X(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->x());
-}
-nlohmann::json QPoint_Y(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->y());
-}
-nlohmann::json QPoint_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QPoint_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QPoint_ManhattanLength(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->manhattanLength());
-}
-nlohmann::json QPoint_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return answerValue<QPoint>(self->transposed(), c.table, "core.QPoint");
-}
-nlohmann::json QPoint_Rx(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->rx());
-}
-nlohmann::json QPoint_Ry(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->ry());
-}
-nlohmann::json static_QPoint_DotProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p1");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p2");
-  return nlohmann::json(QPoint::dotProduct(a0, a1));
-}
-nlohmann::json QPoint_DestroyQPoint(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPoint[] = {
-    {"DestroyQPoint", &QPoint_DestroyQPoint, nullptr, 0},
-    {"IsNull", &QPoint_IsNull, nullptr, 0},
-    {"ManhattanLength", &QPoint_ManhattanLength, nullptr, 0},
-    {"Rx", &QPoint_Rx, nullptr, 0},
-    {"Ry", &QPoint_Ry, nullptr, 0},
-    {"SetX", &QPoint_SetX, nullptr, 1},
-    {"SetY", &QPoint_SetY, nullptr, 1},
-    {"Transposed", &QPoint_Transposed, nullptr, 0},
-    {"X", &QPoint_X, nullptr, 0},
-    {"Y", &QPoint_Y, nullptr, 0},
-};
-extern const GeneratedClass kClass_QPoint = {"core.QPoint", kMembers_QPoint, 10, true};
-
-// ---- QPolygon
-nlohmann::json new_QPolygon(GeneratedCall& c) {
-  return answerValue<QPolygon>(QPolygon(), c.table, "gui.QPolygon");
-}
-nlohmann::json new_QPolygon2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json new_QPolygon3(GeneratedCall& c) {
-  const auto a0 = readList<QVector<QPoint>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readValue<QPoint>(e, c, "core.QPoint", "v"); });
-  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json new_QPolygon5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readBool(c.arg(1), "closed");
-  return answerValue<QPolygon>(QPolygon(a0, a1), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPolygon_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QPolygon_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  return answerValue<QPolygon>(self->translated(a0, a1), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
-  return answerValue<QPolygon>(self->translated(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  return answerValue<QRect>(self->boundingRect(), c.table, "core.QRect");
-}
-nlohmann::json QPolygon_Point2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  return answerValue<QPoint>(self->point(a0), c.table, "core.QPoint");
-}
-nlohmann::json QPolygon_SetPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "x");
-  const auto a2 = readInt<int>(c.arg(2), "y");
-  self->setPoint(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPolygon_SetPoint2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p");
-  self->setPoint(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPolygon_PutPoints3(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "nPoints");
-  const auto& a2 = readValue<QPolygon>(c.arg(2), c, "gui.QPolygon", "from");
-  const auto a3 = readInt<int>(c.arg(3), "fromIndex");
-  self->putPoints(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QPolygon_ContainsPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum2, 2);
-  return nlohmann::json(self->containsPoint(a0, a1));
-}
-nlohmann::json QPolygon_United(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  return answerValue<QPolygon>(self->united(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  return answerValue<QPolygon>(self->intersected(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Subtracted(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  return answerValue<QPolygon>(self->subtracted(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QPolygon_DestroyQPolygon(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPolygon[] = {
-    {"BoundingRect", &QPolygon_BoundingRect, nullptr, 0},
-    {"ContainsPoint", &QPolygon_ContainsPoint, nullptr, 2},
-    {"DestroyQPolygon", &QPolygon_DestroyQPolygon, nullptr, 0},
-    {"Intersected", &QPolygon_Intersected, nullptr, 1},
-    {"Intersects", &QPolygon_Intersects, nullptr, 1},
-    {"Point2", &QPolygon_Point2, nullptr, 1},
-    {"PutPoints3", &QPolygon_PutPoints3, nullptr, 4},
-    {"SetPoint", &QPolygon_SetPoint, nullptr, 3},
-    {"SetPoint2", &QPolygon_SetPoint2, nullptr, 2},
-    {"Subtracted", &QPolygon_Subtracted, nullptr, 1},
-    {"Translate", &QPolygon_Translate, nullptr, 2},
-    {"Translate2", &QPolygon_Translate2, nullptr, 1},
-    {"Translated", &QPolygon_Translated, nullptr, 2},
-    {"Translated2", &QPolygon_Translated2, nullptr, 1},
-    {"United", &QPolygon_United, nullptr, 1},
-};
-extern const GeneratedClass kClass_QPolygon = {"gui.QPolygon", kMembers_QPolygon, 15, true};
-
-// ---- QScrollBar
-void* as_QScrollBar(void* receiver) {
-  return static_cast<QScrollBar*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QScrollBar(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QScrollBar(a0), c.table, "widgets.QScrollBar");
-}
-nlohmann::json new_QScrollBar2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum12, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QScrollBar(a0, a1), c.table, "widgets.QScrollBar");
-}
-nlohmann::json QScrollBar_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QScrollBar*>(c.self);
+nlohmann::json QMenu_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
   return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-const GeneratedMember kMembers_QScrollBar[] = {
+nlohmann::json QMenu_ActionGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QMenu_ActionAt(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_MenuAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_Title(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerText(self->title());
+}
+nlohmann::json QMenu_SetTitle(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setTitle(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QMenu_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_SetNoReplayFor(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setNoReplayFor(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_SeparatorsCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->separatorsCollapsible());
+}
+nlohmann::json QMenu_SetSeparatorsCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readBool(c.arg(0), "collapse");
+  self->setSeparatorsCollapsible(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_ToolTipsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->toolTipsVisible());
+}
+nlohmann::json QMenu_SetToolTipsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setToolTipsVisible(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_ConnectAboutToShow(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenu::aboutToShow, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QMenu_ConnectAboutToHide(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenu::aboutToHide, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QMenu_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenu::triggered, self, [deliver, table](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+    });
+  });
+}
+nlohmann::json QMenu_ConnectHovered(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenu::hovered, self, [deliver, table](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QMenu[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"ActionAt", &QMenu_ActionAt, as_QMenu, 1},
+    {"ActionGeometry", &QMenu_ActionGeometry, as_QMenu, 1},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"ActiveAction", &QMenu_ActiveAction, as_QMenu, 0},
+    {"AddAction", &QMenu_AddAction, as_QMenu, 1},
+    {"AddAction2", &QMenu_AddAction2, as_QMenu, 2},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddMenu", &QMenu_AddMenu, as_QMenu, 1},
+    {"AddMenu2", &QMenu_AddMenu2, as_QMenu, 1},
+    {"AddMenu3", &QMenu_AddMenu3, as_QMenu, 2},
+    {"AddSection", &QMenu_AddSection, as_QMenu, 1},
+    {"AddSection2", &QMenu_AddSection2, as_QMenu, 2},
+    {"AddSeparator", &QMenu_AddSeparator, as_QMenu, 0},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QMenu_Clear, as_QMenu, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAboutToHide", &QMenu_ConnectAboutToHide, as_QMenu, 1},
+    {"ConnectAboutToShow", &QMenu_ConnectAboutToShow, as_QMenu, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QMenu_ConnectHovered, as_QMenu, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTriggered", &QMenu_ConnectTriggered, as_QMenu, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultAction", &QMenu_DefaultAction, as_QMenu, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectAboutToHide", &disconnectSignal, nullptr, 0},
+    {"DisconnectAboutToShow", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HideTearOffMenu", &QMenu_HideTearOffMenu, as_QMenu, 0},
+    {"Icon", &QMenu_Icon, as_QMenu, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertMenu", &QMenu_InsertMenu, as_QMenu, 2},
+    {"InsertSection", &QMenu_InsertSection, as_QMenu, 2},
+    {"InsertSection2", &QMenu_InsertSection2, as_QMenu, 3},
+    {"InsertSeparator", &QMenu_InsertSeparator, as_QMenu, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEmpty", &QMenu_IsEmpty, as_QMenu, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTearOffEnabled", &QMenu_IsTearOffEnabled, as_QMenu, 0},
+    {"IsTearOffMenuVisible", &QMenu_IsTearOffMenuVisible, as_QMenu, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MenuAction", &QMenu_MenuAction, as_QMenu, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Popup", &QMenu_Popup, as_QMenu, 2},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SeparatorsCollapsible", &QMenu_SeparatorsCollapsible, as_QMenu, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetActiveAction", &QMenu_SetActiveAction, as_QMenu, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultAction", &QMenu_SetDefaultAction, as_QMenu, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QMenu_SetIcon, as_QMenu, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNoReplayFor", &QMenu_SetNoReplayFor, as_QMenu, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetSeparatorsCollapsible", &QMenu_SetSeparatorsCollapsible, as_QMenu, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTearOffEnabled", &QMenu_SetTearOffEnabled, as_QMenu, 1},
+    {"SetTitle", &QMenu_SetTitle, as_QMenu, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetToolTipsVisible", &QMenu_SetToolTipsVisible, as_QMenu, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowTearOffMenu", &QMenu_ShowTearOffMenu, as_QMenu, 0},
+    {"ShowTearOffMenu2", &QMenu_ShowTearOffMenu2, as_QMenu, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QMenu_SizeHint, as_QMenu, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Title", &QMenu_Title, as_QMenu, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"ToolTipsVisible", &QMenu_ToolTipsVisible, as_QMenu, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QMenu = {"widgets.QMenu", kMembers_QMenu, 297, ReceiverKind::Object};
+
+// ---- QPlainTextDocumentLayout
+void* as_QPlainTextDocumentLayout(void* receiver) {
+  return static_cast<QPlainTextDocumentLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QPlainTextDocumentLayout(GeneratedCall& c) {
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
+  return answerObject(new QPlainTextDocumentLayout(a0), c.table, "widgets.QPlainTextDocumentLayout");
+}
+nlohmann::json QPlainTextDocumentLayout_HitTest(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "a0");
+  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "a1", kEnum1, 2);
+  return nlohmann::json(self->hitTest(a0, a1));
+}
+nlohmann::json QPlainTextDocumentLayout_PageCount(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  return nlohmann::json(self->pageCount());
+}
+nlohmann::json QPlainTextDocumentLayout_DocumentSize(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QPlainTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "a0");
+  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
+}
+nlohmann::json QPlainTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
+}
+nlohmann::json QPlainTextDocumentLayout_EnsureBlockLayout(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  self->ensureBlockLayout(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextDocumentLayout_SetCursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  self->setCursorWidth(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextDocumentLayout_CursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  return nlohmann::json(self->cursorWidth());
+}
+nlohmann::json QPlainTextDocumentLayout_RequestUpdate(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  self->requestUpdate();
+  return nullptr;
+}
+const GeneratedMember kMembers_QPlainTextDocumentLayout[] = {
+    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
+    {"BlockBoundingRect", &QPlainTextDocumentLayout_BlockBoundingRect, as_QPlainTextDocumentLayout, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
+    {"CursorWidth", &QPlainTextDocumentLayout_CursorWidth, as_QPlainTextDocumentLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
+    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
+    {"DocumentSize", &QPlainTextDocumentLayout_DocumentSize, as_QPlainTextDocumentLayout, 0},
+    {"EnsureBlockLayout", &QPlainTextDocumentLayout_EnsureBlockLayout, as_QPlainTextDocumentLayout, 1},
+    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
+    {"FrameBoundingRect", &QPlainTextDocumentLayout_FrameBoundingRect, as_QPlainTextDocumentLayout, 1},
+    {"HitTest", &QPlainTextDocumentLayout_HitTest, as_QPlainTextDocumentLayout, 2},
+    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PageCount", &QPlainTextDocumentLayout_PageCount, as_QPlainTextDocumentLayout, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RequestUpdate", &QPlainTextDocumentLayout_RequestUpdate, as_QPlainTextDocumentLayout, 0},
+    {"SetCursorWidth", &QPlainTextDocumentLayout_SetCursorWidth, as_QPlainTextDocumentLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
+};
+extern const GeneratedClass kClass_QPlainTextDocumentLayout = {"widgets.QPlainTextDocumentLayout", kMembers_QPlainTextDocumentLayout, 41, ReceiverKind::Object};
+
+// ---- QProgressBar
+void* as_QProgressBar(void* receiver) {
+  return static_cast<QProgressBar*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QProgressBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QProgressBar(a0), c.table, "widgets.QProgressBar");
+}
+nlohmann::json QProgressBar_Minimum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return nlohmann::json(self->minimum());
+}
+nlohmann::json QProgressBar_Maximum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return nlohmann::json(self->maximum());
+}
+nlohmann::json QProgressBar_Value(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return nlohmann::json(self->value());
+}
+nlohmann::json QProgressBar_Text(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QProgressBar_SetTextVisible(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setTextVisible(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_IsTextVisible(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return nlohmann::json(self->isTextVisible());
+}
+nlohmann::json QProgressBar_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QProgressBar_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QProgressBar_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QProgressBar_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QProgressBar_SetInvertedAppearance(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "invert");
+  self->setInvertedAppearance(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_InvertedAppearance(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return nlohmann::json(self->invertedAppearance());
+}
+nlohmann::json QProgressBar_SetTextDirection(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readEnum<QProgressBar::Direction>(c.arg(0), "textDirection", kEnum1, 2);
+  self->setTextDirection(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_TextDirection(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerEnum(self->textDirection());
+}
+nlohmann::json QProgressBar_SetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "format");
+  self->setFormat(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_ResetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  self->resetFormat();
+  return nullptr;
+}
+nlohmann::json QProgressBar_Format(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerText(self->format());
+}
+nlohmann::json QProgressBar_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QProgressBar_SetRange(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minimum");
+  const auto a1 = readInt<int>(c.arg(1), "maximum");
+  self->setRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QProgressBar_SetMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minimum");
+  self->setMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_SetMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maximum");
+  self->setMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_SetValue(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "value");
+  self->setValue(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum0, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_ConnectValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QProgressBar::valueChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QProgressBar[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -4638,6 +4864,7 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QProgressBar_Alignment, as_QProgressBar, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
@@ -4650,15 +4877,10 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
-    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
-    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
-    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
-    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
+    {"ConnectValueChanged", &QProgressBar_ConnectValueChanged, as_QProgressBar, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -4669,14 +4891,9 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
     {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
@@ -4689,355 +4906,7 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
-    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
-    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
-    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
-    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QScrollBar_SizeHint, as_QScrollBar, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QScrollBar = {"widgets.QScrollBar", kMembers_QScrollBar, 289, false};
-
-// ---- QSplashScreen
-void* as_QSplashScreen(void* receiver) {
-  return static_cast<QSplashScreen*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSplashScreen(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QSplashScreen(a0, a1), c.table, "widgets.QSplashScreen");
-}
-nlohmann::json new_QSplashScreen2(GeneratedCall& c) {
-  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  const auto a2 = readWindowFlags(c.arg(2), "f");
-  return answerObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
-}
-nlohmann::json QSplashScreen_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  self->setPixmap(a0);
-  return nullptr;
-}
-nlohmann::json QSplashScreen_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
-}
-nlohmann::json QSplashScreen_Finish(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->finish(a0);
-  return nullptr;
-}
-nlohmann::json QSplashScreen_Repaint(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  self->repaint();
-  return nullptr;
-}
-nlohmann::json QSplashScreen_Message(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  return answerText(self->message());
-}
-nlohmann::json QSplashScreen_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto a0 = readText(c.arg(0), "message");
-  const auto a1 = readInt<int>(c.arg(1), "alignment");
-  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
-  self->showMessage(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QSplashScreen_ClearMessage(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  self->clearMessage();
-  return nullptr;
-}
-nlohmann::json QSplashScreen_ConnectMessageChanged(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSplashScreen::messageChanged, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QSplashScreen[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMessage", &QSplashScreen_ClearMessage, as_QSplashScreen, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectMessageChanged", &QSplashScreen_ConnectMessageChanged, as_QSplashScreen, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Finish", &QSplashScreen_Finish, as_QSplashScreen, 1},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"Format", &QProgressBar_Format, as_QProgressBar, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
@@ -5059,6 +4928,7 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QProgressBar_InvertedAppearance, as_QProgressBar, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
@@ -5070,6 +4940,7 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTextVisible", &QProgressBar_IsTextVisible, as_QProgressBar, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -5089,13 +4960,14 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QProgressBar_Maximum, as_QProgressBar, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Message", &QSplashScreen_Message, as_QSplashScreen, 0},
+    {"Minimum", &QProgressBar_Minimum, as_QProgressBar, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumSizeHint", &QProgressBar_MinimumSizeHint, as_QProgressBar, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -5103,839 +4975,7 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pixmap", &QSplashScreen_Pixmap, as_QSplashScreen, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QSplashScreen_Repaint, as_QSplashScreen, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPixmap", &QSplashScreen_SetPixmap, as_QSplashScreen, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMessage", &QSplashScreen_ShowMessage, as_QSplashScreen, 3},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QSplashScreen = {"widgets.QSplashScreen", kMembers_QSplashScreen, 258, false};
-
-// ---- QStyleOptionFocusRect
-nlohmann::json new_QStyleOptionFocusRect(GeneratedCall& c) {
-  return answerValue<QStyleOptionFocusRect>(QStyleOptionFocusRect(), c.table, "widgets.QStyleOptionFocusRect");
-}
-nlohmann::json QStyleOptionFocusRect_DestroyQStyleOptionFocusRect(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionFocusRect_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionFocusRect*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionFocusRect[] = {
-    {"DestroyQStyleOptionFocusRect", &QStyleOptionFocusRect_DestroyQStyleOptionFocusRect, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionFocusRect_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFocusRect_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionFocusRect = {"widgets.QStyleOptionFocusRect", kMembers_QStyleOptionFocusRect, 3, true};
-
-// ---- QStyleOptionSlider
-nlohmann::json new_QStyleOptionSlider(GeneratedCall& c) {
-  return answerValue<QStyleOptionSlider>(QStyleOptionSlider(), c.table, "widgets.QStyleOptionSlider");
-}
-nlohmann::json QStyleOptionSlider_DestroyQStyleOptionSlider(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionSlider_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionSlider*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionSlider[] = {
-    {"DestroyQStyleOptionSlider", &QStyleOptionSlider_DestroyQStyleOptionSlider, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionSlider_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSlider_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionSlider = {"widgets.QStyleOptionSlider", kMembers_QStyleOptionSlider, 3, true};
-
-// ---- QStyleOptionToolBox
-nlohmann::json new_QStyleOptionToolBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionToolBox>(QStyleOptionToolBox(), c.table, "widgets.QStyleOptionToolBox");
-}
-nlohmann::json QStyleOptionToolBox_DestroyQStyleOptionToolBox(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionToolBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBox*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionToolBox[] = {
-    {"DestroyQStyleOptionToolBox", &QStyleOptionToolBox_DestroyQStyleOptionToolBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionToolBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBox_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionToolBox = {"widgets.QStyleOptionToolBox", kMembers_QStyleOptionToolBox, 3, true};
-
-// ---- QStylePainter
-extern const GeneratedClass kClass_QStylePainter = {"widgets.QStylePainter", nullptr, 0, false};
-
-// ---- QSurfaceFormat
-nlohmann::json new_QSurfaceFormat(GeneratedCall& c) {
-  return answerValue<QSurfaceFormat>(QSurfaceFormat(), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json new_QSurfaceFormat2(GeneratedCall& c) {
-  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "options", 15LL);
-  return answerValue<QSurfaceFormat>(QSurfaceFormat(a0), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json QSurfaceFormat_SetDepthBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setDepthBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_DepthBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->depthBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetStencilBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setStencilBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_StencilBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->stencilBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetRedBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setRedBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_RedBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->redBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetGreenBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setGreenBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_GreenBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->greenBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetBlueBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setBlueBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_BlueBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->blueBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetAlphaBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setAlphaBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_AlphaBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->alphaBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetSamples(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "numSamples");
-  self->setSamples(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_Samples(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->samples());
-}
-nlohmann::json QSurfaceFormat_SetSwapBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::SwapBehavior>(c.arg(0), "behavior", kEnum0, 4);
-  self->setSwapBehavior(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_SwapBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return answerEnum(self->swapBehavior());
-}
-nlohmann::json QSurfaceFormat_HasAlpha(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->hasAlpha());
-}
-nlohmann::json QSurfaceFormat_SetProfile(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::OpenGLContextProfile>(c.arg(0), "profile", kEnum4, 3);
-  self->setProfile(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_Profile(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return answerEnum(self->profile());
-}
-nlohmann::json QSurfaceFormat_SetRenderableType(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::RenderableType>(c.arg(0), "type", kEnum13, 4);
-  self->setRenderableType(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_RenderableType(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return answerEnum(self->renderableType());
-}
-nlohmann::json QSurfaceFormat_SetMajorVersion(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "majorVersion");
-  self->setMajorVersion(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_MajorVersion(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->majorVersion());
-}
-nlohmann::json QSurfaceFormat_SetMinorVersion(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minorVersion");
-  self->setMinorVersion(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_MinorVersion(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->minorVersion());
-}
-nlohmann::json QSurfaceFormat_SetVersion(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "major");
-  const auto a1 = readInt<int>(c.arg(1), "minor");
-  self->setVersion(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_Stereo(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->stereo());
-}
-nlohmann::json QSurfaceFormat_SetStereo(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setStereo(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "options", 15LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_SetOption2(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum10, 4);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_TestOption2(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum10, 4);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QSurfaceFormat_Options(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QSurfaceFormat_SwapInterval(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->swapInterval());
-}
-nlohmann::json QSurfaceFormat_SetSwapInterval(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "interval");
-  self->setSwapInterval(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_ColorSpace(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return answerEnum(self->colorSpace());
-}
-nlohmann::json QSurfaceFormat_SetColorSpace(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::ColorSpace>(c.arg(0), "colorSpace", kEnum2, 2);
-  self->setColorSpace(a0);
-  return nullptr;
-}
-nlohmann::json static_QSurfaceFormat_SetDefaultFormat(GeneratedCall& c) {
-  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
-  QSurfaceFormat::setDefaultFormat(a0);
-  return nullptr;
-}
-nlohmann::json static_QSurfaceFormat_DefaultFormat(GeneratedCall& c) {
-  return answerValue<QSurfaceFormat>(QSurfaceFormat::defaultFormat(), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json QSurfaceFormat_DestroyQSurfaceFormat(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QSurfaceFormat[] = {
-    {"AlphaBufferSize", &QSurfaceFormat_AlphaBufferSize, nullptr, 0},
-    {"BlueBufferSize", &QSurfaceFormat_BlueBufferSize, nullptr, 0},
-    {"ColorSpace", &QSurfaceFormat_ColorSpace, nullptr, 0},
-    {"DepthBufferSize", &QSurfaceFormat_DepthBufferSize, nullptr, 0},
-    {"DestroyQSurfaceFormat", &QSurfaceFormat_DestroyQSurfaceFormat, nullptr, 0},
-    {"GreenBufferSize", &QSurfaceFormat_GreenBufferSize, nullptr, 0},
-    {"HasAlpha", &QSurfaceFormat_HasAlpha, nullptr, 0},
-    {"MajorVersion", &QSurfaceFormat_MajorVersion, nullptr, 0},
-    {"MinorVersion", &QSurfaceFormat_MinorVersion, nullptr, 0},
-    {"Options", &QSurfaceFormat_Options, nullptr, 0},
-    {"Profile", &QSurfaceFormat_Profile, nullptr, 0},
-    {"RedBufferSize", &QSurfaceFormat_RedBufferSize, nullptr, 0},
-    {"RenderableType", &QSurfaceFormat_RenderableType, nullptr, 0},
-    {"Samples", &QSurfaceFormat_Samples, nullptr, 0},
-    {"SetAlphaBufferSize", &QSurfaceFormat_SetAlphaBufferSize, nullptr, 1},
-    {"SetBlueBufferSize", &QSurfaceFormat_SetBlueBufferSize, nullptr, 1},
-    {"SetColorSpace", &QSurfaceFormat_SetColorSpace, nullptr, 1},
-    {"SetDepthBufferSize", &QSurfaceFormat_SetDepthBufferSize, nullptr, 1},
-    {"SetGreenBufferSize", &QSurfaceFormat_SetGreenBufferSize, nullptr, 1},
-    {"SetMajorVersion", &QSurfaceFormat_SetMajorVersion, nullptr, 1},
-    {"SetMinorVersion", &QSurfaceFormat_SetMinorVersion, nullptr, 1},
-    {"SetOption2", &QSurfaceFormat_SetOption2, nullptr, 2},
-    {"SetOptions", &QSurfaceFormat_SetOptions, nullptr, 1},
-    {"SetProfile", &QSurfaceFormat_SetProfile, nullptr, 1},
-    {"SetRedBufferSize", &QSurfaceFormat_SetRedBufferSize, nullptr, 1},
-    {"SetRenderableType", &QSurfaceFormat_SetRenderableType, nullptr, 1},
-    {"SetSamples", &QSurfaceFormat_SetSamples, nullptr, 1},
-    {"SetStencilBufferSize", &QSurfaceFormat_SetStencilBufferSize, nullptr, 1},
-    {"SetStereo", &QSurfaceFormat_SetStereo, nullptr, 1},
-    {"SetSwapBehavior", &QSurfaceFormat_SetSwapBehavior, nullptr, 1},
-    {"SetSwapInterval", &QSurfaceFormat_SetSwapInterval, nullptr, 1},
-    {"SetVersion", &QSurfaceFormat_SetVersion, nullptr, 2},
-    {"StencilBufferSize", &QSurfaceFormat_StencilBufferSize, nullptr, 0},
-    {"Stereo", &QSurfaceFormat_Stereo, nullptr, 0},
-    {"SwapBehavior", &QSurfaceFormat_SwapBehavior, nullptr, 0},
-    {"SwapInterval", &QSurfaceFormat_SwapInterval, nullptr, 0},
-    {"TestOption2", &QSurfaceFormat_TestOption2, nullptr, 1},
-};
-extern const GeneratedClass kClass_QSurfaceFormat = {"gui.QSurfaceFormat", kMembers_QSurfaceFormat, 37, true};
-
-// ---- QTableWidgetItem
-nlohmann::json new_QTableWidgetItem(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  return answerValue<QTableWidgetItem>(QTableWidgetItem(a0), c.table, "widgets.QTableWidgetItem");
-}
-nlohmann::json new_QTableWidgetItem2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerValue<QTableWidgetItem>(QTableWidgetItem(a0, a1), c.table, "widgets.QTableWidgetItem");
-}
-nlohmann::json new_QTableWidgetItem3(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerValue<QTableWidgetItem>(QTableWidgetItem(a0, a1, a2), c.table, "widgets.QTableWidgetItem");
-}
-nlohmann::json QTableWidgetItem_TableWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tableWidget())), c.table, "widgets.QTableWidget");
-}
-nlohmann::json QTableWidgetItem_Row(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return nlohmann::json(self->row());
-}
-nlohmann::json QTableWidgetItem_Column(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return nlohmann::json(self->column());
-}
-nlohmann::json QTableWidgetItem_SetSelected(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "select");
-  self->setSelected(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_IsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return nlohmann::json(self->isSelected());
-}
-nlohmann::json QTableWidgetItem_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QTableWidgetItem_SetFlags(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
-  self->setFlags(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Text(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QTableWidgetItem_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QTableWidgetItem_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_StatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerText(self->statusTip());
-}
-nlohmann::json QTableWidgetItem_SetStatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "statusTip");
-  self->setStatusTip(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QTableWidgetItem_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "toolTip");
-  self->setToolTip(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_WhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerText(self->whatsThis());
-}
-nlohmann::json QTableWidgetItem_SetWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "whatsThis");
-  self->setWhatsThis(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QTableWidgetItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_TextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return nlohmann::json(self->textAlignment());
-}
-nlohmann::json QTableWidgetItem_SetTextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "alignment");
-  self->setTextAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Background(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
-}
-nlohmann::json QTableWidgetItem_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackground(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Foreground(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
-}
-nlohmann::json QTableWidgetItem_SetForeground(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForeground(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_CheckState(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerEnum(self->checkState());
-}
-nlohmann::json QTableWidgetItem_SetCheckState(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum4, 3);
-  self->setCheckState(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QTableWidgetItem_SetSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setSizeHint(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Data(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  return answerVariant(self->data(a0), c.table);
-}
-nlohmann::json QTableWidgetItem_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QTableWidgetItem_DestroyQTableWidgetItem(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTableWidgetItem[] = {
-    {"Background", &QTableWidgetItem_Background, nullptr, 0},
-    {"CheckState", &QTableWidgetItem_CheckState, nullptr, 0},
-    {"Column", &QTableWidgetItem_Column, nullptr, 0},
-    {"Data", &QTableWidgetItem_Data, nullptr, 1},
-    {"DestroyQTableWidgetItem", &QTableWidgetItem_DestroyQTableWidgetItem, nullptr, 0},
-    {"Flags", &QTableWidgetItem_Flags, nullptr, 0},
-    {"Font", &QTableWidgetItem_Font, nullptr, 0},
-    {"Foreground", &QTableWidgetItem_Foreground, nullptr, 0},
-    {"Icon", &QTableWidgetItem_Icon, nullptr, 0},
-    {"IsSelected", &QTableWidgetItem_IsSelected, nullptr, 0},
-    {"Row", &QTableWidgetItem_Row, nullptr, 0},
-    {"SetBackground", &QTableWidgetItem_SetBackground, nullptr, 1},
-    {"SetCheckState", &QTableWidgetItem_SetCheckState, nullptr, 1},
-    {"SetData", &QTableWidgetItem_SetData, nullptr, 2},
-    {"SetFlags", &QTableWidgetItem_SetFlags, nullptr, 1},
-    {"SetFont", &QTableWidgetItem_SetFont, nullptr, 1},
-    {"SetForeground", &QTableWidgetItem_SetForeground, nullptr, 1},
-    {"SetIcon", &QTableWidgetItem_SetIcon, nullptr, 1},
-    {"SetSelected", &QTableWidgetItem_SetSelected, nullptr, 1},
-    {"SetSizeHint", &QTableWidgetItem_SetSizeHint, nullptr, 1},
-    {"SetStatusTip", &QTableWidgetItem_SetStatusTip, nullptr, 1},
-    {"SetText", &QTableWidgetItem_SetText, nullptr, 1},
-    {"SetTextAlignment", &QTableWidgetItem_SetTextAlignment, nullptr, 1},
-    {"SetToolTip", &QTableWidgetItem_SetToolTip, nullptr, 1},
-    {"SetWhatsThis", &QTableWidgetItem_SetWhatsThis, nullptr, 1},
-    {"SizeHint", &QTableWidgetItem_SizeHint, nullptr, 0},
-    {"StatusTip", &QTableWidgetItem_StatusTip, nullptr, 0},
-    {"TableWidget", &QTableWidgetItem_TableWidget, nullptr, 0},
-    {"Text", &QTableWidgetItem_Text, nullptr, 0},
-    {"TextAlignment", &QTableWidgetItem_TextAlignment, nullptr, 0},
-    {"ToolTip", &QTableWidgetItem_ToolTip, nullptr, 0},
-    {"Type", &QTableWidgetItem_Type, nullptr, 0},
-    {"WhatsThis", &QTableWidgetItem_WhatsThis, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTableWidgetItem = {"widgets.QTableWidgetItem", kMembers_QTableWidgetItem, 33, true};
-
-// ---- QTimeEdit
-void* as_QTimeEdit(void* receiver) {
-  return static_cast<QTimeEdit*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTimeEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QTimeEdit(a0), c.table, "widgets.QTimeEdit");
-}
-nlohmann::json new_QTimeEdit2(GeneratedCall& c) {
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QTimeEdit(a0, a1), c.table, "widgets.QTimeEdit");
-}
-nlohmann::json QTimeEdit_ConnectUserTimeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTimeEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeEdit::userTimeChanged, self, [deliver, table](QTime s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}));
-    });
-  });
-}
-const GeneratedMember kMembers_QTimeEdit[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
-    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
-    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
-    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
-    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
-    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
-    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
-    {"ConnectUserTimeChanged", &QTimeEdit_ConnectUserTimeChanged, as_QTimeEdit, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
-    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
-    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUserTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
-    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
-    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
-    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QProgressBar_Orientation, as_QProgressBar, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
@@ -5954,6 +4994,8 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QProgressBar_Reset, as_QProgressBar, 0},
+    {"ResetFormat", &QProgressBar_ResetFormat, as_QProgressBar, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
@@ -5961,37 +5003,20 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
-    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
-    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAlignment", &QProgressBar_SetAlignment, as_QProgressBar, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
-    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
-    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
-    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
-    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
-    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
-    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -6003,54 +5028,48 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetFormat", &QProgressBar_SetFormat, as_QProgressBar, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetInvertedAppearance", &QProgressBar_SetInvertedAppearance, as_QProgressBar, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
-    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
+    {"SetMaximum", &QProgressBar_SetMaximum, as_QProgressBar, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
-    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
+    {"SetMinimum", &QProgressBar_SetMinimum, as_QProgressBar, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QProgressBar_SetOrientation, as_QProgressBar, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
+    {"SetRange", &QProgressBar_SetRange, as_QProgressBar, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
-    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
-    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
+    {"SetTextDirection", &QProgressBar_SetTextDirection, as_QProgressBar, 1},
+    {"SetTextVisible", &QProgressBar_SetTextVisible, as_QProgressBar, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QProgressBar_SetValue, as_QProgressBar, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -6064,7 +5083,6 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
@@ -6072,22 +5090,17 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
+    {"SizeHint", &QProgressBar_SizeHint, as_QProgressBar, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
-    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
+    {"Text", &QProgressBar_Text, as_QProgressBar, 0},
+    {"TextDirection", &QProgressBar_TextDirection, as_QProgressBar, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -6102,6 +5115,7 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QProgressBar_Value, as_QProgressBar, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
@@ -6117,1227 +5131,2587 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTimeEdit = {"widgets.QTimeEdit", kMembers_QTimeEdit, 337, false};
+extern const GeneratedClass kClass_QProgressBar = {"widgets.QProgressBar", kMembers_QProgressBar, 277, ReceiverKind::Object};
 
-// ---- QUndoGroup
-void* as_QUndoGroup(void* receiver) {
-  return static_cast<QUndoGroup*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QUndoGroup(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QUndoGroup(a0), c.table, "widgets.QUndoGroup");
-}
-nlohmann::json QUndoGroup_AddStack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
-  refuseAncestor(a0, self, "stack");
-  self->addStack(a0);
-  return nullptr;
-}
-nlohmann::json QUndoGroup_RemoveStack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
-  refuseAncestor(a0, self, "stack");
-  self->removeStack(a0);
-  return nullptr;
-}
-nlohmann::json QUndoGroup_Stacks(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return answerList(self->stacks(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QUndoStack"); });
-}
-nlohmann::json QUndoGroup_ActiveStack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeStack())), c.table, "widgets.QUndoStack");
-}
-nlohmann::json QUndoGroup_CreateUndoAction(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  const auto a1 = readText(c.arg(1), "prefix");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createUndoAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QUndoGroup_CreateRedoAction(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  const auto a1 = readText(c.arg(1), "prefix");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createRedoAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QUndoGroup_CanUndo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return nlohmann::json(self->canUndo());
-}
-nlohmann::json QUndoGroup_CanRedo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return nlohmann::json(self->canRedo());
-}
-nlohmann::json QUndoGroup_UndoText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return answerText(self->undoText());
-}
-nlohmann::json QUndoGroup_RedoText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return answerText(self->redoText());
-}
-nlohmann::json QUndoGroup_IsClean(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return nlohmann::json(self->isClean());
-}
-nlohmann::json QUndoGroup_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QUndoGroup_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QUndoGroup_SetActiveStack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
-  refuseAncestor(a0, self, "stack");
-  self->setActiveStack(a0);
-  return nullptr;
-}
-nlohmann::json QUndoGroup_ConnectActiveStackChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::activeStackChanged, self, [deliver, table](QUndoStack* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QUndoStack")}));
-    });
-  });
-}
-nlohmann::json QUndoGroup_ConnectIndexChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::indexChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QUndoGroup_ConnectCleanChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::cleanChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QUndoGroup_ConnectCanUndoChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::canUndoChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QUndoGroup_ConnectCanRedoChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::canRedoChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QUndoGroup_ConnectUndoTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::undoTextChanged, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-nlohmann::json QUndoGroup_ConnectRedoTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::redoTextChanged, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QUndoGroup[] = {
-    {"ActiveStack", &QUndoGroup_ActiveStack, as_QUndoGroup, 0},
-    {"AddStack", &QUndoGroup_AddStack, as_QUndoGroup, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CanRedo", &QUndoGroup_CanRedo, as_QUndoGroup, 0},
-    {"CanUndo", &QUndoGroup_CanUndo, as_QUndoGroup, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActiveStackChanged", &QUndoGroup_ConnectActiveStackChanged, as_QUndoGroup, 1},
-    {"ConnectCanRedoChanged", &QUndoGroup_ConnectCanRedoChanged, as_QUndoGroup, 1},
-    {"ConnectCanUndoChanged", &QUndoGroup_ConnectCanUndoChanged, as_QUndoGroup, 1},
-    {"ConnectCleanChanged", &QUndoGroup_ConnectCleanChanged, as_QUndoGroup, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIndexChanged", &QUndoGroup_ConnectIndexChanged, as_QUndoGroup, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRedoTextChanged", &QUndoGroup_ConnectRedoTextChanged, as_QUndoGroup, 1},
-    {"ConnectUndoTextChanged", &QUndoGroup_ConnectUndoTextChanged, as_QUndoGroup, 1},
-    {"CreateRedoAction", &QUndoGroup_CreateRedoAction, as_QUndoGroup, 2},
-    {"CreateUndoAction", &QUndoGroup_CreateUndoAction, as_QUndoGroup, 2},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectActiveStackChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCanRedoChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCanUndoChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCleanChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIndexChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRedoTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUndoTextChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsClean", &QUndoGroup_IsClean, as_QUndoGroup, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Redo", &QUndoGroup_Redo, as_QUndoGroup, 0},
-    {"RedoText", &QUndoGroup_RedoText, as_QUndoGroup, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveStack", &QUndoGroup_RemoveStack, as_QUndoGroup, 1},
-    {"SetActiveStack", &QUndoGroup_SetActiveStack, as_QUndoGroup, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Stacks", &QUndoGroup_Stacks, as_QUndoGroup, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Undo", &QUndoGroup_Undo, as_QUndoGroup, 0},
-    {"UndoText", &QUndoGroup_UndoText, as_QUndoGroup, 0},
-};
-extern const GeneratedClass kClass_QUndoGroup = {"widgets.QUndoGroup", kMembers_QUndoGroup, 45, false};
-
-// ---- QWidgetAction
-void* as_QWidgetAction(void* receiver) {
-  return static_cast<QWidgetAction*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QWidgetAction(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  return answerObject(new QWidgetAction(a0), c.table, "widgets.QWidgetAction");
-}
-nlohmann::json QWidgetAction_SetDefaultWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setDefaultWidget(a0);
-  return nullptr;
-}
-nlohmann::json QWidgetAction_DefaultWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QWidgetAction_RequestWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  refuseAncestor(a0, self, "parent");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->requestWidget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QWidgetAction_ReleaseWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->releaseWidget(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QWidgetAction[] = {
-    {"ActionGroup", &QAction_ActionGroup, as_QAction, 0},
-    {"Activate", &QAction_Activate, as_QAction, 1},
-    {"AssociatedGraphicsWidgets", &QAction_AssociatedGraphicsWidgets, as_QAction, 0},
-    {"AssociatedWidgets", &QAction_AssociatedWidgets, as_QAction, 0},
-    {"AutoRepeat", &QAction_AutoRepeat, as_QAction, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectChanged", &QAction_ConnectChanged, as_QAction, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QAction_ConnectHovered, as_QAction, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectToggled", &QAction_ConnectToggled, as_QAction, 1},
-    {"ConnectTriggered", &QAction_ConnectTriggered, as_QAction, 1},
-    {"Data", &QAction_Data, as_QAction, 0},
-    {"DefaultWidget", &QWidgetAction_DefaultWidget, as_QWidgetAction, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"Font", &QAction_Font, as_QAction, 0},
-    {"Hover", &QAction_Hover, as_QAction, 0},
-    {"Icon", &QAction_Icon, as_QAction, 0},
-    {"IconText", &QAction_IconText, as_QAction, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsCheckable", &QAction_IsCheckable, as_QAction, 0},
-    {"IsChecked", &QAction_IsChecked, as_QAction, 0},
-    {"IsEnabled", &QAction_IsEnabled, as_QAction, 0},
-    {"IsIconVisibleInMenu", &QAction_IsIconVisibleInMenu, as_QAction, 0},
-    {"IsSeparator", &QAction_IsSeparator, as_QAction, 0},
-    {"IsShortcutVisibleInContextMenu", &QAction_IsShortcutVisibleInContextMenu, as_QAction, 0},
-    {"IsVisible", &QAction_IsVisible, as_QAction, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Menu", &QAction_Menu, as_QAction, 0},
-    {"MenuRole", &QAction_MenuRole, as_QAction, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QAction_ParentWidget, as_QAction, 0},
-    {"Priority", &QAction_Priority, as_QAction, 0},
-    {"ReleaseWidget", &QWidgetAction_ReleaseWidget, as_QWidgetAction, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RequestWidget", &QWidgetAction_RequestWidget, as_QWidgetAction, 1},
-    {"SetActionGroup", &QAction_SetActionGroup, as_QAction, 1},
-    {"SetAutoRepeat", &QAction_SetAutoRepeat, as_QAction, 1},
-    {"SetCheckable", &QAction_SetCheckable, as_QAction, 1},
-    {"SetChecked", &QAction_SetChecked, as_QAction, 1},
-    {"SetData", &QAction_SetData, as_QAction, 1},
-    {"SetDefaultWidget", &QWidgetAction_SetDefaultWidget, as_QWidgetAction, 1},
-    {"SetDisabled", &QAction_SetDisabled, as_QAction, 1},
-    {"SetEnabled", &QAction_SetEnabled, as_QAction, 1},
-    {"SetFont", &QAction_SetFont, as_QAction, 1},
-    {"SetIcon", &QAction_SetIcon, as_QAction, 1},
-    {"SetIconText", &QAction_SetIconText, as_QAction, 1},
-    {"SetIconVisibleInMenu", &QAction_SetIconVisibleInMenu, as_QAction, 1},
-    {"SetMenu", &QAction_SetMenu, as_QAction, 1},
-    {"SetMenuRole", &QAction_SetMenuRole, as_QAction, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPriority", &QAction_SetPriority, as_QAction, 1},
-    {"SetSeparator", &QAction_SetSeparator, as_QAction, 1},
-    {"SetShortcut", &QAction_SetShortcut, as_QAction, 1},
-    {"SetShortcutContext", &QAction_SetShortcutContext, as_QAction, 1},
-    {"SetShortcutVisibleInContextMenu", &QAction_SetShortcutVisibleInContextMenu, as_QAction, 1},
-    {"SetShortcuts", &QAction_SetShortcuts, as_QAction, 1},
-    {"SetShortcuts2", &QAction_SetShortcuts2, as_QAction, 1},
-    {"SetStatusTip", &QAction_SetStatusTip, as_QAction, 1},
-    {"SetText", &QAction_SetText, as_QAction, 1},
-    {"SetToolTip", &QAction_SetToolTip, as_QAction, 1},
-    {"SetVisible", &QAction_SetVisible, as_QAction, 1},
-    {"SetWhatsThis", &QAction_SetWhatsThis, as_QAction, 1},
-    {"Shortcut", &QAction_Shortcut, as_QAction, 0},
-    {"ShortcutContext", &QAction_ShortcutContext, as_QAction, 0},
-    {"Shortcuts", &QAction_Shortcuts, as_QAction, 0},
-    {"ShowStatusText", &QAction_ShowStatusText, as_QAction, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QAction_StatusTip, as_QAction, 0},
-    {"Text", &QAction_Text, as_QAction, 0},
-    {"Toggle", &QAction_Toggle, as_QAction, 0},
-    {"ToolTip", &QAction_ToolTip, as_QAction, 0},
-    {"Trigger", &QAction_Trigger, as_QAction, 0},
-    {"WhatsThis", &QAction_WhatsThis, as_QAction, 0},
-};
-extern const GeneratedClass kClass_QWidgetAction = {"widgets.QWidgetAction", kMembers_QWidgetAction, 85, false};
-
-// ---- QWindow
-void* as_QWindow(void* receiver) {
-  return static_cast<QWindow*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QWindow(GeneratedCall& c) {
-  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", true, "screen");
-  return answerObject(new QWindow(a0), c.table, "gui.QWindow");
-}
-nlohmann::json new_QWindow2(GeneratedCall& c) {
-  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "parent");
-  return answerObject(new QWindow(a0), c.table, "gui.QWindow");
-}
-nlohmann::json QWindow_SetSurfaceType(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<QSurface::SurfaceType>(c.arg(0), "surfaceType", kEnum14, 6);
-  self->setSurfaceType(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_SurfaceType(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerEnum(self->surfaceType());
-}
-nlohmann::json QWindow_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QWindow_Visibility(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerEnum(self->visibility());
-}
-nlohmann::json QWindow_SetVisibility(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<QWindow::Visibility>(c.arg(0), "v", kEnum14, 6);
-  self->setVisibility(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_Create(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  self->create();
-  return nullptr;
-}
-nlohmann::json QWindow_WinId(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(self->winId());
-}
-nlohmann::json QWindow_Parent(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<QWindow::AncestorMode>(c.arg(0), "mode", kEnum2, 2);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parent(a0))), c.table, "gui.QWindow");
-}
-nlohmann::json QWindow_Parent2(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parent())), c.table, "gui.QWindow");
-}
-nlohmann::json QWindow_SetParent(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "parent");
-  refuseAncestor(a0, self, "parent");
-  self->setParent(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_IsTopLevel(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(self->isTopLevel());
-}
-nlohmann::json QWindow_IsModal(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(self->isModal());
-}
-nlohmann::json QWindow_Modality(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerEnum(self->modality());
-}
-nlohmann::json QWindow_SetModality(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "modality", kEnum4, 3);
-  self->setModality(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_SetFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
-  self->setFormat(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_Format(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json QWindow_RequestedFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSurfaceFormat>(self->requestedFormat(), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json QWindow_SetFlags(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readWindowFlags(c.arg(0), "flags");
-  self->setFlags(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QWindow_SetFlag(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum15, 37);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setFlag(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWindow_Type(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerEnum(self->type());
-}
-nlohmann::json QWindow_Title(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerText(self->title());
-}
-nlohmann::json QWindow_SetOpacity(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "level"));
-  self->setOpacity(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_Opacity(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(static_cast<double>(self->opacity()));
-}
-nlohmann::json QWindow_SetMask(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "region");
-  self->setMask(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_Mask(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QRegion>(self->mask(), c.table, "gui.QRegion");
-}
-nlohmann::json QWindow_IsActive(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(self->isActive());
-}
-nlohmann::json QWindow_ReportContentOrientationChange(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum16, 5);
-  self->reportContentOrientationChange(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_ContentOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerEnum(self->contentOrientation());
-}
-nlohmann::json QWindow_DevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
-}
-nlohmann::json QWindow_WindowState(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerEnum(self->windowState());
-}
-nlohmann::json QWindow_WindowStates(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerFlags(self->windowStates());
-}
-nlohmann::json QWindow_SetWindowState(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::WindowState>(c.arg(0), "state", kEnum16, 5);
-  self->setWindowState(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_SetWindowStates(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::WindowState>>(c.arg(0), "states", 15LL);
-  self->setWindowStates(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_SetTransientParent(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "parent");
-  refuseAncestor(a0, self, "parent");
-  self->setTransientParent(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_TransientParent(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->transientParent())), c.table, "gui.QWindow");
-}
-nlohmann::json QWindow_IsAncestorOf(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "child");
-  const auto a1 = readEnum<QWindow::AncestorMode>(c.arg(1), "mode", kEnum2, 2);
-  return nlohmann::json(self->isAncestorOf(a0, a1));
-}
-nlohmann::json QWindow_IsExposed(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(self->isExposed());
-}
-nlohmann::json QWindow_MinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(self->minimumWidth());
-}
-nlohmann::json QWindow_MinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(self->minimumHeight());
-}
-nlohmann::json QWindow_MaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(self->maximumWidth());
-}
-nlohmann::json QWindow_MaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(self->maximumHeight());
-}
-nlohmann::json QWindow_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QWindow_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QWindow_BaseSize(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSize>(self->baseSize(), c.table, "core.QSize");
-}
-nlohmann::json QWindow_SizeIncrement(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSize>(self->sizeIncrement(), c.table, "core.QSize");
-}
-nlohmann::json QWindow_SetMinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setMinimumSize(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_SetMaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setMaximumSize(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_SetBaseSize(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setBaseSize(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_SetSizeIncrement(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setSizeIncrement(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QWindow_FrameMargins(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QMargins>(self->frameMargins(), c.table, "core.QMargins");
-}
-nlohmann::json QWindow_FrameGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QRect>(self->frameGeometry(), c.table, "core.QRect");
-}
-nlohmann::json QWindow_FramePosition(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QPoint>(self->framePosition(), c.table, "core.QPoint");
-}
-nlohmann::json QWindow_SetFramePosition(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  self->setFramePosition(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_Width(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QWindow_Height(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QWindow_X(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
+// ---- QRect
+nlohmann::json new_QRect(GeneratedCall& c) {
+  return answerValue<QRect>(QRect(), c.table, "core.QRect");
+}
+nlohmann::json new_QRect2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "topleft");
+  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "bottomright");
+  return answerValue<QRect>(QRect(a0, a1), c.table, "core.QRect");
+}
+nlohmann::json new_QRect3(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "topleft");
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  return answerValue<QRect>(QRect(a0, a1), c.table, "core.QRect");
+}
+nlohmann::json new_QRect4(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "left");
+  const auto a1 = readInt<int>(c.arg(1), "top");
+  const auto a2 = readInt<int>(c.arg(2), "width");
+  const auto a3 = readInt<int>(c.arg(3), "height");
+  return answerValue<QRect>(QRect(a0, a1, a2, a3), c.table, "core.QRect");
+}
+nlohmann::json QRect_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QRect_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QRect_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QRect_Left(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return nlohmann::json(self->left());
+}
+nlohmann::json QRect_Top(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return nlohmann::json(self->top());
+}
+nlohmann::json QRect_Right(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return nlohmann::json(self->right());
+}
+nlohmann::json QRect_Bottom(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return nlohmann::json(self->bottom());
+}
+nlohmann::json QRect_Normalized(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return answerValue<QRect>(self->normalized(), c.table, "core.QRect");
+}
+nlohmann::json QRect_X(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
   return nlohmann::json(self->x());
 }
-nlohmann::json QWindow_Y(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
+nlohmann::json QRect_Y(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
   return nlohmann::json(self->y());
 }
-nlohmann::json QWindow_Size(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
-}
-nlohmann::json QWindow_Position(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QPoint>(self->position(), c.table, "core.QPoint");
-}
-nlohmann::json QWindow_SetPosition(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  self->setPosition(a0);
+nlohmann::json QRect_SetLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  self->setLeft(a0);
   return nullptr;
 }
-nlohmann::json QWindow_SetPosition2(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "posx");
-  const auto a1 = readInt<int>(c.arg(1), "posy");
-  self->setPosition(a0, a1);
+nlohmann::json QRect_SetTop(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  self->setTop(a0);
   return nullptr;
 }
-nlohmann::json QWindow_Resize(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "newSize");
-  self->resize(a0);
+nlohmann::json QRect_SetRight(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  self->setRight(a0);
   return nullptr;
 }
-nlohmann::json QWindow_Resize2(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  self->resize(a0, a1);
+nlohmann::json QRect_SetBottom(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  self->setBottom(a0);
   return nullptr;
 }
-nlohmann::json QWindow_SetFilePath(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readText(c.arg(0), "filePath");
-  self->setFilePath(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_FilePath(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerText(self->filePath());
-}
-nlohmann::json QWindow_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QWindow_Destroy(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  self->destroy();
-  return nullptr;
-}
-nlohmann::json QWindow_SetKeyboardGrabEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readBool(c.arg(0), "grab");
-  return nlohmann::json(self->setKeyboardGrabEnabled(a0));
-}
-nlohmann::json QWindow_SetMouseGrabEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readBool(c.arg(0), "grab");
-  return nlohmann::json(self->setMouseGrabEnabled(a0));
-}
-nlohmann::json QWindow_Screen(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->screen())), c.table, "gui.QScreen");
-}
-nlohmann::json QWindow_SetScreen(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
-  refuseAncestor(a0, self, "screen");
-  self->setScreen(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_FocusObject(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->focusObject())), c.table, "core.QObject");
-}
-nlohmann::json QWindow_MapToGlobal(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerValue<QPoint>(self->mapToGlobal(a0), c.table, "core.QPoint");
-}
-nlohmann::json QWindow_MapFromGlobal(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerValue<QPoint>(self->mapFromGlobal(a0), c.table, "core.QPoint");
-}
-nlohmann::json QWindow_Cursor(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QCursor>(self->cursor(), c.table, "gui.QCursor");
-}
-nlohmann::json QWindow_SetCursor(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
-  self->setCursor(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_UnsetCursor(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  self->unsetCursor();
-  return nullptr;
-}
-nlohmann::json QWindow_RequestActivate(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  self->requestActivate();
-  return nullptr;
-}
-nlohmann::json QWindow_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_Show(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  self->show();
-  return nullptr;
-}
-nlohmann::json QWindow_Hide(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  self->hide();
-  return nullptr;
-}
-nlohmann::json QWindow_ShowMinimized(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  self->showMinimized();
-  return nullptr;
-}
-nlohmann::json QWindow_ShowMaximized(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  self->showMaximized();
-  return nullptr;
-}
-nlohmann::json QWindow_ShowFullScreen(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  self->showFullScreen();
-  return nullptr;
-}
-nlohmann::json QWindow_ShowNormal(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  self->showNormal();
-  return nullptr;
-}
-nlohmann::json QWindow_Close(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(self->close());
-}
-nlohmann::json QWindow_Raise(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  self->raise();
-  return nullptr;
-}
-nlohmann::json QWindow_Lower(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  self->lower();
-  return nullptr;
-}
-nlohmann::json QWindow_StartSystemResize(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::Edge>>(c.arg(0), "edges", 15LL);
-  return nlohmann::json(self->startSystemResize(a0));
-}
-nlohmann::json QWindow_StartSystemMove(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  return nlohmann::json(self->startSystemMove());
-}
-nlohmann::json QWindow_SetTitle(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  self->setTitle(a0);
-  return nullptr;
-}
-nlohmann::json QWindow_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "arg");
+nlohmann::json QRect_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
   self->setX(a0);
   return nullptr;
 }
-nlohmann::json QWindow_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "arg");
+nlohmann::json QRect_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "y");
   self->setY(a0);
   return nullptr;
 }
-nlohmann::json QWindow_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "arg");
+nlohmann::json QRect_SetTopLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->setTopLeft(a0);
+  return nullptr;
+}
+nlohmann::json QRect_SetBottomRight(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->setBottomRight(a0);
+  return nullptr;
+}
+nlohmann::json QRect_SetTopRight(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->setTopRight(a0);
+  return nullptr;
+}
+nlohmann::json QRect_SetBottomLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->setBottomLeft(a0);
+  return nullptr;
+}
+nlohmann::json QRect_TopLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return answerValue<QPoint>(self->topLeft(), c.table, "core.QPoint");
+}
+nlohmann::json QRect_BottomRight(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return answerValue<QPoint>(self->bottomRight(), c.table, "core.QPoint");
+}
+nlohmann::json QRect_TopRight(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return answerValue<QPoint>(self->topRight(), c.table, "core.QPoint");
+}
+nlohmann::json QRect_BottomLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return answerValue<QPoint>(self->bottomLeft(), c.table, "core.QPoint");
+}
+nlohmann::json QRect_Center(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return answerValue<QPoint>(self->center(), c.table, "core.QPoint");
+}
+nlohmann::json QRect_MoveLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  self->moveLeft(a0);
+  return nullptr;
+}
+nlohmann::json QRect_MoveTop(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  self->moveTop(a0);
+  return nullptr;
+}
+nlohmann::json QRect_MoveRight(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  self->moveRight(a0);
+  return nullptr;
+}
+nlohmann::json QRect_MoveBottom(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  self->moveBottom(a0);
+  return nullptr;
+}
+nlohmann::json QRect_MoveTopLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->moveTopLeft(a0);
+  return nullptr;
+}
+nlohmann::json QRect_MoveBottomRight(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->moveBottomRight(a0);
+  return nullptr;
+}
+nlohmann::json QRect_MoveTopRight(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->moveTopRight(a0);
+  return nullptr;
+}
+nlohmann::json QRect_MoveBottomLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->moveBottomLeft(a0);
+  return nullptr;
+}
+nlohmann::json QRect_MoveCenter(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->moveCenter(a0);
+  return nullptr;
+}
+nlohmann::json QRect_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  self->translate(a0, a1);
+  return nullptr;
+}
+nlohmann::json QRect_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->translate(a0);
+  return nullptr;
+}
+nlohmann::json QRect_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  return answerValue<QRect>(self->translated(a0, a1), c.table, "core.QRect");
+}
+nlohmann::json QRect_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QRect>(self->translated(a0), c.table, "core.QRect");
+}
+nlohmann::json QRect_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return answerValue<QRect>(self->transposed(), c.table, "core.QRect");
+}
+nlohmann::json QRect_MoveTo(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "t");
+  self->moveTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QRect_MoveTo2(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->moveTo(a0);
+  return nullptr;
+}
+nlohmann::json QRect_SetRect(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  self->setRect(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QRect_SetCoords(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x1");
+  const auto a1 = readInt<int>(c.arg(1), "y1");
+  const auto a2 = readInt<int>(c.arg(2), "x2");
+  const auto a3 = readInt<int>(c.arg(3), "y2");
+  self->setCoords(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QRect_Adjust(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x1");
+  const auto a1 = readInt<int>(c.arg(1), "y1");
+  const auto a2 = readInt<int>(c.arg(2), "x2");
+  const auto a3 = readInt<int>(c.arg(3), "y2");
+  self->adjust(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QRect_Adjusted(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x1");
+  const auto a1 = readInt<int>(c.arg(1), "y1");
+  const auto a2 = readInt<int>(c.arg(2), "x2");
+  const auto a3 = readInt<int>(c.arg(3), "y2");
+  return answerValue<QRect>(self->adjusted(a0, a1, a2, a3), c.table, "core.QRect");
+}
+nlohmann::json QRect_Size(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+}
+nlohmann::json QRect_Width(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QRect_Height(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QRect_SetWidth(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
   self->setWidth(a0);
   return nullptr;
 }
-nlohmann::json QWindow_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "arg");
+nlohmann::json QRect_SetHeight(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "h");
   self->setHeight(a0);
   return nullptr;
 }
-nlohmann::json QWindow_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "posx");
-  const auto a1 = readInt<int>(c.arg(1), "posy");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  self->setGeometry(a0, a1, a2, a3);
+nlohmann::json QRect_SetSize(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  self->setSize(a0);
   return nullptr;
 }
-nlohmann::json QWindow_SetGeometry2(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  self->setGeometry(a0);
+nlohmann::json QRect_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a1 = readBool(c.arg(1), "proper");
+  return nlohmann::json(self->contains(a0, a1));
+}
+nlohmann::json QRect_Contains2(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a1 = readBool(c.arg(1), "proper");
+  return nlohmann::json(self->contains(a0, a1));
+}
+nlohmann::json QRect_Contains3(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return nlohmann::json(self->contains(a0, a1));
+}
+nlohmann::json QRect_Contains4(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readBool(c.arg(2), "proper");
+  return nlohmann::json(self->contains(a0, a1, a2));
+}
+nlohmann::json QRect_United(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "other");
+  return answerValue<QRect>(self->united(a0), c.table, "core.QRect");
+}
+nlohmann::json QRect_Intersected(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "other");
+  return answerValue<QRect>(self->intersected(a0), c.table, "core.QRect");
+}
+nlohmann::json QRect_Intersects(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  return nlohmann::json(self->intersects(a0));
+}
+nlohmann::json QRect_MarginsAdded(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  return answerValue<QRect>(self->marginsAdded(a0), c.table, "core.QRect");
+}
+nlohmann::json QRect_MarginsRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QRect*>(c.self);
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  return answerValue<QRect>(self->marginsRemoved(a0), c.table, "core.QRect");
+}
+nlohmann::json QRect_DestroyQRect(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QRect[] = {
+    {"Adjust", &QRect_Adjust, nullptr, 4},
+    {"Adjusted", &QRect_Adjusted, nullptr, 4},
+    {"Bottom", &QRect_Bottom, nullptr, 0},
+    {"BottomLeft", &QRect_BottomLeft, nullptr, 0},
+    {"BottomRight", &QRect_BottomRight, nullptr, 0},
+    {"Center", &QRect_Center, nullptr, 0},
+    {"Contains", &QRect_Contains, nullptr, 2},
+    {"Contains2", &QRect_Contains2, nullptr, 2},
+    {"Contains3", &QRect_Contains3, nullptr, 2},
+    {"Contains4", &QRect_Contains4, nullptr, 3},
+    {"DestroyQRect", &QRect_DestroyQRect, nullptr, 0},
+    {"Height", &QRect_Height, nullptr, 0},
+    {"Intersected", &QRect_Intersected, nullptr, 1},
+    {"Intersects", &QRect_Intersects, nullptr, 1},
+    {"IsEmpty", &QRect_IsEmpty, nullptr, 0},
+    {"IsNull", &QRect_IsNull, nullptr, 0},
+    {"IsValid", &QRect_IsValid, nullptr, 0},
+    {"Left", &QRect_Left, nullptr, 0},
+    {"MarginsAdded", &QRect_MarginsAdded, nullptr, 1},
+    {"MarginsRemoved", &QRect_MarginsRemoved, nullptr, 1},
+    {"MoveBottom", &QRect_MoveBottom, nullptr, 1},
+    {"MoveBottomLeft", &QRect_MoveBottomLeft, nullptr, 1},
+    {"MoveBottomRight", &QRect_MoveBottomRight, nullptr, 1},
+    {"MoveCenter", &QRect_MoveCenter, nullptr, 1},
+    {"MoveLeft", &QRect_MoveLeft, nullptr, 1},
+    {"MoveRight", &QRect_MoveRight, nullptr, 1},
+    {"MoveTo", &QRect_MoveTo, nullptr, 2},
+    {"MoveTo2", &QRect_MoveTo2, nullptr, 1},
+    {"MoveTop", &QRect_MoveTop, nullptr, 1},
+    {"MoveTopLeft", &QRect_MoveTopLeft, nullptr, 1},
+    {"MoveTopRight", &QRect_MoveTopRight, nullptr, 1},
+    {"Normalized", &QRect_Normalized, nullptr, 0},
+    {"Right", &QRect_Right, nullptr, 0},
+    {"SetBottom", &QRect_SetBottom, nullptr, 1},
+    {"SetBottomLeft", &QRect_SetBottomLeft, nullptr, 1},
+    {"SetBottomRight", &QRect_SetBottomRight, nullptr, 1},
+    {"SetCoords", &QRect_SetCoords, nullptr, 4},
+    {"SetHeight", &QRect_SetHeight, nullptr, 1},
+    {"SetLeft", &QRect_SetLeft, nullptr, 1},
+    {"SetRect", &QRect_SetRect, nullptr, 4},
+    {"SetRight", &QRect_SetRight, nullptr, 1},
+    {"SetSize", &QRect_SetSize, nullptr, 1},
+    {"SetTop", &QRect_SetTop, nullptr, 1},
+    {"SetTopLeft", &QRect_SetTopLeft, nullptr, 1},
+    {"SetTopRight", &QRect_SetTopRight, nullptr, 1},
+    {"SetWidth", &QRect_SetWidth, nullptr, 1},
+    {"SetX", &QRect_SetX, nullptr, 1},
+    {"SetY", &QRect_SetY, nullptr, 1},
+    {"Size", &QRect_Size, nullptr, 0},
+    {"Top", &QRect_Top, nullptr, 0},
+    {"TopLeft", &QRect_TopLeft, nullptr, 0},
+    {"TopRight", &QRect_TopRight, nullptr, 0},
+    {"Translate", &QRect_Translate, nullptr, 2},
+    {"Translate2", &QRect_Translate2, nullptr, 1},
+    {"Translated", &QRect_Translated, nullptr, 2},
+    {"Translated2", &QRect_Translated2, nullptr, 1},
+    {"Transposed", &QRect_Transposed, nullptr, 0},
+    {"United", &QRect_United, nullptr, 1},
+    {"Width", &QRect_Width, nullptr, 0},
+    {"X", &QRect_X, nullptr, 0},
+    {"Y", &QRect_Y, nullptr, 0},
+};
+extern const GeneratedClass kClass_QRect = {"core.QRect", kMembers_QRect, 61, ReceiverKind::Value};
+
+// ---- QSizePolicy
+nlohmann::json new_QSizePolicy(GeneratedCall& c) {
+  return answerValue<QSizePolicy>(QSizePolicy(), c.table, "widgets.QSizePolicy");
+}
+nlohmann::json new_QSizePolicy2(GeneratedCall& c) {
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum12, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum12, 7);
+  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "type", kEnum13, 15);
+  return answerValue<QSizePolicy>(QSizePolicy(a0, a1, a2), c.table, "widgets.QSizePolicy");
+}
+nlohmann::json QSizePolicy_HorizontalPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return answerEnum(self->horizontalPolicy());
+}
+nlohmann::json QSizePolicy_VerticalPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return answerEnum(self->verticalPolicy());
+}
+nlohmann::json QSizePolicy_ControlType(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return answerEnum(self->controlType());
+}
+nlohmann::json QSizePolicy_SetHorizontalPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum12, 7);
+  self->setHorizontalPolicy(a0);
   return nullptr;
 }
-nlohmann::json QWindow_SetMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  self->setMinimumWidth(a0);
+nlohmann::json QSizePolicy_SetVerticalPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum12, 7);
+  self->setVerticalPolicy(a0);
   return nullptr;
 }
-nlohmann::json QWindow_SetMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  self->setMinimumHeight(a0);
+nlohmann::json QSizePolicy_SetControlType(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "type", kEnum13, 15);
+  self->setControlType(a0);
   return nullptr;
 }
-nlohmann::json QWindow_SetMaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  self->setMaximumWidth(a0);
+nlohmann::json QSizePolicy_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QSizePolicy_SetHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setHeightForWidth(a0);
   return nullptr;
 }
-nlohmann::json QWindow_SetMaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  self->setMaximumHeight(a0);
+nlohmann::json QSizePolicy_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QSizePolicy_SetWidthForHeight(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setWidthForHeight(a0);
   return nullptr;
 }
-nlohmann::json QWindow_Alert(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  self->alert(a0);
+nlohmann::json QSizePolicy_HasWidthForHeight(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return nlohmann::json(self->hasWidthForHeight());
+}
+nlohmann::json QSizePolicy_HorizontalStretch(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return nlohmann::json(self->horizontalStretch());
+}
+nlohmann::json QSizePolicy_VerticalStretch(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return nlohmann::json(self->verticalStretch());
+}
+nlohmann::json QSizePolicy_SetHorizontalStretch(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "stretchFactor");
+  self->setHorizontalStretch(a0);
   return nullptr;
 }
-nlohmann::json QWindow_RequestUpdate(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  self->requestUpdate();
+nlohmann::json QSizePolicy_SetVerticalStretch(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "stretchFactor");
+  self->setVerticalStretch(a0);
   return nullptr;
 }
-nlohmann::json QWindow_ConnectScreenChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
+nlohmann::json QSizePolicy_RetainSizeWhenHidden(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return nlohmann::json(self->retainSizeWhenHidden());
+}
+nlohmann::json QSizePolicy_SetRetainSizeWhenHidden(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readBool(c.arg(0), "retainSize");
+  self->setRetainSizeWhenHidden(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_Transpose(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  self->transpose();
+  return nullptr;
+}
+nlohmann::json QSizePolicy_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return answerValue<QSizePolicy>(self->transposed(), c.table, "widgets.QSizePolicy");
+}
+nlohmann::json QSizePolicy_DestroyQSizePolicy(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QSizePolicy[] = {
+    {"ControlType", &QSizePolicy_ControlType, nullptr, 0},
+    {"DestroyQSizePolicy", &QSizePolicy_DestroyQSizePolicy, nullptr, 0},
+    {"ExpandingDirections", &QSizePolicy_ExpandingDirections, nullptr, 0},
+    {"HasHeightForWidth", &QSizePolicy_HasHeightForWidth, nullptr, 0},
+    {"HasWidthForHeight", &QSizePolicy_HasWidthForHeight, nullptr, 0},
+    {"HorizontalPolicy", &QSizePolicy_HorizontalPolicy, nullptr, 0},
+    {"HorizontalStretch", &QSizePolicy_HorizontalStretch, nullptr, 0},
+    {"RetainSizeWhenHidden", &QSizePolicy_RetainSizeWhenHidden, nullptr, 0},
+    {"SetControlType", &QSizePolicy_SetControlType, nullptr, 1},
+    {"SetHeightForWidth", &QSizePolicy_SetHeightForWidth, nullptr, 1},
+    {"SetHorizontalPolicy", &QSizePolicy_SetHorizontalPolicy, nullptr, 1},
+    {"SetHorizontalStretch", &QSizePolicy_SetHorizontalStretch, nullptr, 1},
+    {"SetRetainSizeWhenHidden", &QSizePolicy_SetRetainSizeWhenHidden, nullptr, 1},
+    {"SetVerticalPolicy", &QSizePolicy_SetVerticalPolicy, nullptr, 1},
+    {"SetVerticalStretch", &QSizePolicy_SetVerticalStretch, nullptr, 1},
+    {"SetWidthForHeight", &QSizePolicy_SetWidthForHeight, nullptr, 1},
+    {"Transpose", &QSizePolicy_Transpose, nullptr, 0},
+    {"Transposed", &QSizePolicy_Transposed, nullptr, 0},
+    {"VerticalPolicy", &QSizePolicy_VerticalPolicy, nullptr, 0},
+    {"VerticalStretch", &QSizePolicy_VerticalStretch, nullptr, 0},
+};
+extern const GeneratedClass kClass_QSizePolicy = {"widgets.QSizePolicy", kMembers_QSizePolicy, 20, ReceiverKind::Value};
+
+// ---- QSplitterHandle
+void* as_QSplitterHandle(void* receiver) {
+  return static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSplitterHandle(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum0, 2);
+  const auto a1 = readObject<QSplitter>(c.arg(1), c, "QSplitter", false, "parent");
+  return answerObject(new QSplitterHandle(a0, a1), c.table, "widgets.QSplitterHandle");
+}
+nlohmann::json QSplitterHandle_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum0, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QSplitterHandle_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QSplitterHandle_OpaqueResize(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return nlohmann::json(self->opaqueResize());
+}
+nlohmann::json QSplitterHandle_Splitter(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->splitter())), c.table, "widgets.QSplitter");
+}
+nlohmann::json QSplitterHandle_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+const GeneratedMember kMembers_QSplitterHandle[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpaqueResize", &QSplitterHandle_OpaqueResize, as_QSplitterHandle, 0},
+    {"Orientation", &QSplitterHandle_Orientation, as_QSplitterHandle, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QSplitterHandle_SetOrientation, as_QSplitterHandle, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QSplitterHandle_SizeHint, as_QSplitterHandle, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"Splitter", &QSplitterHandle_Splitter, as_QSplitterHandle, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QSplitterHandle = {"widgets.QSplitterHandle", kMembers_QSplitterHandle, 257, ReceiverKind::Object};
+
+// ---- QStyleOptionComboBox
+nlohmann::json new_QStyleOptionComboBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionComboBox>(QStyleOptionComboBox(), c.table, "widgets.QStyleOptionComboBox");
+}
+nlohmann::json QStyleOptionComboBox_DestroyQStyleOptionComboBox(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionComboBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionComboBox*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionComboBox[] = {
+    {"DestroyQStyleOptionComboBox", &QStyleOptionComboBox_DestroyQStyleOptionComboBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionComboBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComboBox_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionComboBox = {"widgets.QStyleOptionComboBox", kMembers_QStyleOptionComboBox, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionMenuItem
+nlohmann::json new_QStyleOptionMenuItem(GeneratedCall& c) {
+  return answerValue<QStyleOptionMenuItem>(QStyleOptionMenuItem(), c.table, "widgets.QStyleOptionMenuItem");
+}
+nlohmann::json QStyleOptionMenuItem_DestroyQStyleOptionMenuItem(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionMenuItem_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionMenuItem*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionMenuItem[] = {
+    {"DestroyQStyleOptionMenuItem", &QStyleOptionMenuItem_DestroyQStyleOptionMenuItem, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionMenuItem_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionMenuItem_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionMenuItem = {"widgets.QStyleOptionMenuItem", kMembers_QStyleOptionMenuItem, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionTabV4
+nlohmann::json new_QStyleOptionTabV4(GeneratedCall& c) {
+  return answerValue<QStyleOptionTabV4>(QStyleOptionTabV4(), c.table, "widgets.QStyleOptionTabV4");
+}
+nlohmann::json QStyleOptionTabV4_DestroyQStyleOptionTabV4(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionTabV4_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabV4*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionTabV4[] = {
+    {"DestroyQStyleOptionTabV4", &QStyleOptionTabV4_DestroyQStyleOptionTabV4, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTabV4_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabV4_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionTabV4 = {"widgets.QStyleOptionTabV4", kMembers_QStyleOptionTabV4, 3, ReceiverKind::Value};
+
+// ---- QTextObject
+void* as_QTextObject(void* receiver) {
+  return static_cast<QTextObject*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QTextObject_Format(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return answerValue<QTextFormat>(self->format(), c.table, "gui.QTextFormat");
+}
+nlohmann::json QTextObject_FormatIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return nlohmann::json(self->formatIndex());
+}
+nlohmann::json QTextObject_Document(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextObject_ObjectIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return nlohmann::json(self->objectIndex());
+}
+const GeneratedMember kMembers_QTextObject[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QTextObject_Document, as_QTextObject, 0},
+    {"Format", &QTextObject_Format, as_QTextObject, 0},
+    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QTextObject = {"gui.QTextObject", kMembers_QTextObject, 21, ReceiverKind::Object};
+
+// ---- QTileRules
+nlohmann::json new_QTileRules(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "horizontalRule", kEnum3, 3);
+  const auto a1 = readEnum<Qt::TileRule>(c.arg(1), "verticalRule", kEnum3, 3);
+  return answerValue<QTileRules>(QTileRules(a0, a1), c.table, "widgets.QTileRules");
+}
+nlohmann::json new_QTileRules2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "rule", kEnum3, 3);
+  return answerValue<QTileRules>(QTileRules(a0), c.table, "widgets.QTileRules");
+}
+nlohmann::json QTileRules_DestroyQTileRules(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTileRules[] = {
+    {"DestroyQTileRules", &QTileRules_DestroyQTileRules, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTileRules = {"widgets.QTileRules", kMembers_QTileRules, 1, ReceiverKind::Value};
+
+// ---- QTreeWidget
+void* as_QTreeWidget(void* receiver) {
+  return static_cast<QTreeWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTreeWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  auto* object = new QTreeWidget(a0);
+  object->setHeaderItem(new TrackedQTreeWidgetItem(*object->headerItem()));
+  return answerObject(object, c.table, "widgets.QTreeWidget");
+}
+nlohmann::json QTreeWidget_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QTreeWidget_SetColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "columns");
+  self->setColumnCount(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_InvisibleRootItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return answerItem<QTreeWidgetItem>(self->invisibleRootItem(), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_TopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QTreeWidgetItem>(self->topLevelItem(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_TopLevelItemCount(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return nlohmann::json(self->topLevelItemCount());
+}
+nlohmann::json QTreeWidget_InsertTopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "item");
+  self->insertTopLevelItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_AddTopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  self->addTopLevelItem(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_TakeTopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QTreeWidgetItem>(self->takeTopLevelItem(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_IndexOfTopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->indexOfTopLevelItem(a0));
+}
+nlohmann::json QTreeWidget_InsertTopLevelItems(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readList<QList<QTreeWidgetItem *>>(c.arg(1), "items", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "items"); });
+  refuseRepeatedItems(a1, "items");
+  self->insertTopLevelItems(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_AddTopLevelItems(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readList<QList<QTreeWidgetItem *>>(c.arg(0), "items", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "items"); });
+  refuseRepeatedItems(a0, "items");
+  self->addTopLevelItems(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_HeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return answerItem<QTreeWidgetItem>(self->headerItem(), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_SetHeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  refuseHeldItem(a0, "item");
+  self->setHeaderItem(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_SetHeaderLabels(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "labels");
+  self->setHeaderLabels(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_SetHeaderLabel(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "label");
+  self->setHeaderLabel(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_CurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return answerItem<QTreeWidgetItem>(self->currentItem(), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_CurrentColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return nlohmann::json(self->currentColumn());
+}
+nlohmann::json QTreeWidget_SetCurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  self->setCurrentItem(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_SetCurrentItem2(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->setCurrentItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_SetCurrentItem3(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto a2 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(2), "command", 127LL);
+  self->setCurrentItem(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerItem<QTreeWidgetItem>(self->itemAt(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerItem<QTreeWidgetItem>(self->itemAt(a0, a1), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_VisualItemRect(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return answerValue<QRect>(self->visualItemRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QTreeWidget_SortColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return nlohmann::json(self->sortColumn());
+}
+nlohmann::json QTreeWidget_SortItems(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum1, 2);
+  self->sortItems(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_EditItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->editItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_OpenPersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->openPersistentEditor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ClosePersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->closePersistentEditor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_IsPersistentEditorOpen(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return nlohmann::json(self->isPersistentEditorOpen(a0, a1));
+}
+nlohmann::json QTreeWidget_ItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemWidget(a0, a1))), c.table, "widgets.QWidget");
+}
+nlohmann::json QTreeWidget_SetItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
+  refuseAncestor(a2, self, "widget");
+  self->setItemWidget(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_RemoveItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->removeItemWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_SelectedItems(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QTreeWidgetItem>(e, c.table, "widgets.QTreeWidgetItem"); });
+}
+nlohmann::json QTreeWidget_FindItems(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(1), "flags", 127LL);
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  return answerList(self->findItems(a0, a1, a2), [&](const auto& e) { return answerItem<QTreeWidgetItem>(e, c.table, "widgets.QTreeWidgetItem"); });
+}
+nlohmann::json QTreeWidget_ItemAbove(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return answerItem<QTreeWidgetItem>(self->itemAbove(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_ItemBelow(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return answerItem<QTreeWidgetItem>(self->itemBelow(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ScrollToItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum9, 4);
+  self->scrollToItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ExpandItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  self->expandItem(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_CollapseItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  self->collapseItem(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ConnectItemPressed(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::screenChanged, self, [deliver, table](QScreen* s0) {
+    return QObject::connect(self, &QTreeWidget::itemPressed, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}));
+      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}));
     });
   });
 }
-nlohmann::json QWindow_ConnectModalityChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
+nlohmann::json QTreeWidget_ConnectItemClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::modalityChanged, self, [deliver, table](Qt::WindowModality s0) {
+    return QObject::connect(self, &QTreeWidget::itemClicked, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
+      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}));
     });
   });
 }
-nlohmann::json QWindow_ConnectWindowStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
+nlohmann::json QTreeWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::windowStateChanged, self, [deliver, table](Qt::WindowState s0) {
+    return QObject::connect(self, &QTreeWidget::itemDoubleClicked, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
+      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}));
     });
   });
 }
-nlohmann::json QWindow_ConnectWindowTitleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
+nlohmann::json QTreeWidget_ConnectItemActivated(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::windowTitleChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QTreeWidget::itemActivated, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}));
     });
   });
 }
-nlohmann::json QWindow_ConnectXChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
+nlohmann::json QTreeWidget_ConnectItemEntered(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::xChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTreeWidget::itemEntered, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}));
     });
   });
 }
-nlohmann::json QWindow_ConnectYChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
+nlohmann::json QTreeWidget_ConnectItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::yChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTreeWidget::itemChanged, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}));
     });
   });
 }
-nlohmann::json QWindow_ConnectWidthChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
+nlohmann::json QTreeWidget_ConnectItemExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::widthChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTreeWidget::itemExpanded, self, [deliver, table](QTreeWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}));
     });
   });
 }
-nlohmann::json QWindow_ConnectHeightChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
+nlohmann::json QTreeWidget_ConnectItemCollapsed(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::heightChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTreeWidget::itemCollapsed, self, [deliver, table](QTreeWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}));
     });
   });
 }
-nlohmann::json QWindow_ConnectMinimumWidthChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
+nlohmann::json QTreeWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::minimumWidthChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTreeWidget::currentItemChanged, self, [deliver, table](QTreeWidgetItem* s0, QTreeWidgetItem* s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), answerItem<QTreeWidgetItem>(s1, t, "widgets.QTreeWidgetItem")}));
     });
   });
 }
-nlohmann::json QWindow_ConnectMinimumHeightChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
+nlohmann::json QTreeWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::minimumHeightChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QWindow_ConnectMaximumWidthChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::maximumWidthChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QWindow_ConnectMaximumHeightChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::maximumHeightChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QWindow_ConnectVisibleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::visibleChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QWindow_ConnectVisibilityChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::visibilityChanged, self, [deliver, table](QWindow::Visibility s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-nlohmann::json QWindow_ConnectActiveChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::activeChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QTreeWidget::itemSelectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
     });
   });
 }
-nlohmann::json QWindow_ConnectContentOrientationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::contentOrientationChanged, self, [deliver, table](Qt::ScreenOrientation s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-nlohmann::json QWindow_ConnectFocusObjectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::focusObjectChanged, self, [deliver, table](QObject* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}));
-    });
-  });
-}
-nlohmann::json QWindow_ConnectOpacityChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::opacityChanged, self, [deliver, table](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
-    });
-  });
-}
-nlohmann::json QWindow_ConnectTransientParentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::transientParentChanged, self, [deliver, table](QWindow* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}));
-    });
-  });
-}
-const GeneratedMember kMembers_QWindow[] = {
-    {"Alert", &QWindow_Alert, as_QWindow, 1},
-    {"BaseSize", &QWindow_BaseSize, as_QWindow, 0},
+const GeneratedMember kMembers_QTreeWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AddTopLevelItem", &QTreeWidget_AddTopLevelItem, as_QTreeWidget, 1},
+    {"AddTopLevelItems", &QTreeWidget_AddTopLevelItems, as_QTreeWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AllColumnsShowFocus", &QTreeView_AllColumnsShowFocus, as_QTreeView, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoExpandDelay", &QTreeView_AutoExpandDelay, as_QTreeView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"Close", &QWindow_Close, as_QWindow, 0},
-    {"ConnectActiveChanged", &QWindow_ConnectActiveChanged, as_QWindow, 1},
-    {"ConnectContentOrientationChanged", &QWindow_ConnectContentOrientationChanged, as_QWindow, 1},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QTreeWidget_Clear, as_QTreeWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QTreeWidget_ClosePersistentEditor, as_QTreeWidget, 2},
+    {"Collapse", &QTreeView_Collapse, as_QTreeView, 1},
+    {"CollapseAll", &QTreeView_CollapseAll, as_QTreeView, 0},
+    {"CollapseItem", &QTreeWidget_CollapseItem, as_QTreeWidget, 1},
+    {"ColumnAt", &QTreeView_ColumnAt, as_QTreeView, 1},
+    {"ColumnCount", &QTreeWidget_ColumnCount, as_QTreeWidget, 0},
+    {"ColumnViewportPosition", &QTreeView_ColumnViewportPosition, as_QTreeView, 1},
+    {"ColumnWidth", &QTreeView_ColumnWidth, as_QTreeView, 1},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCollapsed", &QTreeView_ConnectCollapsed, as_QTreeView, 1},
+    {"ConnectCurrentItemChanged", &QTreeWidget_ConnectCurrentItemChanged, as_QTreeWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFocusObjectChanged", &QWindow_ConnectFocusObjectChanged, as_QWindow, 1},
-    {"ConnectHeightChanged", &QWindow_ConnectHeightChanged, as_QWindow, 1},
-    {"ConnectMaximumHeightChanged", &QWindow_ConnectMaximumHeightChanged, as_QWindow, 1},
-    {"ConnectMaximumWidthChanged", &QWindow_ConnectMaximumWidthChanged, as_QWindow, 1},
-    {"ConnectMinimumHeightChanged", &QWindow_ConnectMinimumHeightChanged, as_QWindow, 1},
-    {"ConnectMinimumWidthChanged", &QWindow_ConnectMinimumWidthChanged, as_QWindow, 1},
-    {"ConnectModalityChanged", &QWindow_ConnectModalityChanged, as_QWindow, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectExpanded", &QTreeView_ConnectExpanded, as_QTreeView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectItemActivated", &QTreeWidget_ConnectItemActivated, as_QTreeWidget, 1},
+    {"ConnectItemChanged", &QTreeWidget_ConnectItemChanged, as_QTreeWidget, 1},
+    {"ConnectItemClicked", &QTreeWidget_ConnectItemClicked, as_QTreeWidget, 1},
+    {"ConnectItemCollapsed", &QTreeWidget_ConnectItemCollapsed, as_QTreeWidget, 1},
+    {"ConnectItemDoubleClicked", &QTreeWidget_ConnectItemDoubleClicked, as_QTreeWidget, 1},
+    {"ConnectItemEntered", &QTreeWidget_ConnectItemEntered, as_QTreeWidget, 1},
+    {"ConnectItemExpanded", &QTreeWidget_ConnectItemExpanded, as_QTreeWidget, 1},
+    {"ConnectItemPressed", &QTreeWidget_ConnectItemPressed, as_QTreeWidget, 1},
+    {"ConnectItemSelectionChanged", &QTreeWidget_ConnectItemSelectionChanged, as_QTreeWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QWindow_ConnectOpacityChanged, as_QWindow, 1},
-    {"ConnectScreenChanged", &QWindow_ConnectScreenChanged, as_QWindow, 1},
-    {"ConnectTransientParentChanged", &QWindow_ConnectTransientParentChanged, as_QWindow, 1},
-    {"ConnectVisibilityChanged", &QWindow_ConnectVisibilityChanged, as_QWindow, 1},
-    {"ConnectVisibleChanged", &QWindow_ConnectVisibleChanged, as_QWindow, 1},
-    {"ConnectWidthChanged", &QWindow_ConnectWidthChanged, as_QWindow, 1},
-    {"ConnectWindowStateChanged", &QWindow_ConnectWindowStateChanged, as_QWindow, 1},
-    {"ConnectWindowTitleChanged", &QWindow_ConnectWindowTitleChanged, as_QWindow, 1},
-    {"ConnectXChanged", &QWindow_ConnectXChanged, as_QWindow, 1},
-    {"ConnectYChanged", &QWindow_ConnectYChanged, as_QWindow, 1},
-    {"ContentOrientation", &QWindow_ContentOrientation, as_QWindow, 0},
-    {"Create", &QWindow_Create, as_QWindow, 0},
-    {"Cursor", &QWindow_Cursor, as_QWindow, 0},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentColumn", &QTreeWidget_CurrentColumn, as_QTreeWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"CurrentItem", &QTreeWidget_CurrentItem, as_QTreeWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DataChanged", &QTreeView_DataChanged, as_QTreeView, 3},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Destroy", &QWindow_Destroy, as_QWindow, 0},
-    {"DevicePixelRatio", &QWindow_DevicePixelRatio, as_QWindow, 0},
-    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectContentOrientationChanged", &disconnectSignal, nullptr, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCollapsed", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectMaximumHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectMaximumWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectMinimumHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectMinimumWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectModalityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectExpanded", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemCollapsed", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemExpanded", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemSelectionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTransientParentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibilityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
-    {"FilePath", &QWindow_FilePath, as_QWindow, 0},
-    {"Flags", &QWindow_Flags, as_QWindow, 0},
-    {"FocusObject", &QWindow_FocusObject, as_QWindow, 0},
-    {"Format", &QWindow_Format, as_QWindow, 0},
-    {"FrameGeometry", &QWindow_FrameGeometry, as_QWindow, 0},
-    {"FrameMargins", &QWindow_FrameMargins, as_QWindow, 0},
-    {"FramePosition", &QWindow_FramePosition, as_QWindow, 0},
-    {"Geometry", &QWindow_Geometry, as_QWindow, 0},
-    {"Height", &QWindow_Height, as_QWindow, 0},
-    {"Hide", &QWindow_Hide, as_QWindow, 0},
-    {"Icon", &QWindow_Icon, as_QWindow, 0},
+    {"DoItemsLayout", &QTreeView_DoItemsLayout, as_QTreeView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditItem", &QTreeWidget_EditItem, as_QTreeWidget, 2},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Expand", &QTreeView_Expand, as_QTreeView, 1},
+    {"ExpandAll", &QTreeView_ExpandAll, as_QTreeView, 0},
+    {"ExpandItem", &QTreeWidget_ExpandItem, as_QTreeWidget, 1},
+    {"ExpandRecursively", &QTreeView_ExpandRecursively, as_QTreeView, 2},
+    {"ExpandToDepth", &QTreeView_ExpandToDepth, as_QTreeView, 1},
+    {"ExpandsOnDoubleClick", &QTreeView_ExpandsOnDoubleClick, as_QTreeView, 0},
+    {"FindItems", &QTreeWidget_FindItems, as_QTreeWidget, 3},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Header", &QTreeView_Header, as_QTreeView, 0},
+    {"HeaderItem", &QTreeWidget_HeaderItem, as_QTreeWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HideColumn", &QTreeView_HideColumn, as_QTreeView, 1},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"Indentation", &QTreeView_Indentation, as_QTreeView, 0},
+    {"IndexAbove", &QTreeView_IndexAbove, as_QTreeView, 1},
+    {"IndexAt", &QTreeView_IndexAt, as_QTreeView, 1},
+    {"IndexBelow", &QTreeView_IndexBelow, as_QTreeView, 1},
+    {"IndexOfTopLevelItem", &QTreeWidget_IndexOfTopLevelItem, as_QTreeWidget, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertTopLevelItem", &QTreeWidget_InsertTopLevelItem, as_QTreeWidget, 2},
+    {"InsertTopLevelItems", &QTreeWidget_InsertTopLevelItems, as_QTreeWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsActive", &QWindow_IsActive, as_QWindow, 0},
-    {"IsAncestorOf", &QWindow_IsAncestorOf, as_QWindow, 2},
-    {"IsExposed", &QWindow_IsExposed, as_QWindow, 0},
-    {"IsModal", &QWindow_IsModal, as_QWindow, 0},
-    {"IsTopLevel", &QWindow_IsTopLevel, as_QWindow, 0},
-    {"IsVisible", &QWindow_IsVisible, as_QWindow, 0},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvisibleRootItem", &QTreeWidget_InvisibleRootItem, as_QTreeWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsAnimated", &QTreeView_IsAnimated, as_QTreeView, 0},
+    {"IsColumnHidden", &QTreeView_IsColumnHidden, as_QTreeView, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsExpanded", &QTreeView_IsExpanded, as_QTreeView, 1},
+    {"IsFirstColumnSpanned", &QTreeView_IsFirstColumnSpanned, as_QTreeView, 2},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHeaderHidden", &QTreeView_IsHeaderHidden, as_QTreeView, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QTreeWidget_IsPersistentEditorOpen, as_QTreeWidget, 2},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QTreeView_IsRowHidden, as_QTreeView, 2},
+    {"IsSortingEnabled", &QTreeView_IsSortingEnabled, as_QTreeView, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAbove", &QTreeWidget_ItemAbove, as_QTreeWidget, 1},
+    {"ItemAt", &QTreeWidget_ItemAt, as_QTreeWidget, 1},
+    {"ItemAt2", &QTreeWidget_ItemAt2, as_QTreeWidget, 2},
+    {"ItemBelow", &QTreeWidget_ItemBelow, as_QTreeWidget, 1},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"ItemWidget", &QTreeWidget_ItemWidget, as_QTreeWidget, 2},
+    {"ItemsExpandable", &QTreeView_ItemsExpandable, as_QTreeView, 0},
+    {"KeyboardSearch", &QTreeView_KeyboardSearch, as_QTreeView, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Lower", &QWindow_Lower, as_QWindow, 0},
-    {"MapFromGlobal", &QWindow_MapFromGlobal, as_QWindow, 1},
-    {"MapToGlobal", &QWindow_MapToGlobal, as_QWindow, 1},
-    {"Mask", &QWindow_Mask, as_QWindow, 0},
-    {"MaximumHeight", &QWindow_MaximumHeight, as_QWindow, 0},
-    {"MaximumSize", &QWindow_MaximumSize, as_QWindow, 0},
-    {"MaximumWidth", &QWindow_MaximumWidth, as_QWindow, 0},
-    {"MinimumHeight", &QWindow_MinimumHeight, as_QWindow, 0},
-    {"MinimumSize", &QWindow_MinimumSize, as_QWindow, 0},
-    {"MinimumWidth", &QWindow_MinimumWidth, as_QWindow, 0},
-    {"Modality", &QWindow_Modality, as_QWindow, 0},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QWindow_Opacity, as_QWindow, 0},
-    {"Parent", &QWindow_Parent, as_QWindow, 1},
-    {"Parent2", &QWindow_Parent2, as_QWindow, 0},
-    {"Position", &QWindow_Position, as_QWindow, 0},
-    {"Raise", &QWindow_Raise, as_QWindow, 0},
+    {"OpenPersistentEditor", &QTreeWidget_OpenPersistentEditor, as_QTreeWidget, 2},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"ReportContentOrientationChange", &QWindow_ReportContentOrientationChange, as_QWindow, 1},
-    {"RequestActivate", &QWindow_RequestActivate, as_QWindow, 0},
-    {"RequestUpdate", &QWindow_RequestUpdate, as_QWindow, 0},
-    {"RequestedFormat", &QWindow_RequestedFormat, as_QWindow, 0},
-    {"Resize", &QWindow_Resize, as_QWindow, 1},
-    {"Resize2", &QWindow_Resize2, as_QWindow, 2},
-    {"Screen", &QWindow_Screen, as_QWindow, 0},
-    {"SetBaseSize", &QWindow_SetBaseSize, as_QWindow, 1},
-    {"SetCursor", &QWindow_SetCursor, as_QWindow, 1},
-    {"SetFilePath", &QWindow_SetFilePath, as_QWindow, 1},
-    {"SetFlag", &QWindow_SetFlag, as_QWindow, 2},
-    {"SetFlags", &QWindow_SetFlags, as_QWindow, 1},
-    {"SetFormat", &QWindow_SetFormat, as_QWindow, 1},
-    {"SetFramePosition", &QWindow_SetFramePosition, as_QWindow, 1},
-    {"SetGeometry", &QWindow_SetGeometry, as_QWindow, 4},
-    {"SetGeometry2", &QWindow_SetGeometry2, as_QWindow, 1},
-    {"SetHeight", &QWindow_SetHeight, as_QWindow, 1},
-    {"SetIcon", &QWindow_SetIcon, as_QWindow, 1},
-    {"SetKeyboardGrabEnabled", &QWindow_SetKeyboardGrabEnabled, as_QWindow, 1},
-    {"SetMask", &QWindow_SetMask, as_QWindow, 1},
-    {"SetMaximumHeight", &QWindow_SetMaximumHeight, as_QWindow, 1},
-    {"SetMaximumSize", &QWindow_SetMaximumSize, as_QWindow, 1},
-    {"SetMaximumWidth", &QWindow_SetMaximumWidth, as_QWindow, 1},
-    {"SetMinimumHeight", &QWindow_SetMinimumHeight, as_QWindow, 1},
-    {"SetMinimumSize", &QWindow_SetMinimumSize, as_QWindow, 1},
-    {"SetMinimumWidth", &QWindow_SetMinimumWidth, as_QWindow, 1},
-    {"SetModality", &QWindow_SetModality, as_QWindow, 1},
-    {"SetMouseGrabEnabled", &QWindow_SetMouseGrabEnabled, as_QWindow, 1},
+    {"RemoveItemWidget", &QTreeWidget_RemoveItemWidget, as_QTreeWidget, 2},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QTreeView_Reset, as_QTreeView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetIndentation", &QTreeView_ResetIndentation, as_QTreeView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeColumnToContents", &QTreeView_ResizeColumnToContents, as_QTreeView, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"RootIsDecorated", &QTreeView_RootIsDecorated, as_QTreeView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QTreeView_ScrollTo, as_QTreeView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToItem", &QTreeWidget_ScrollToItem, as_QTreeWidget, 2},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QTreeView_SelectAll, as_QTreeView, 0},
+    {"SelectedItems", &QTreeWidget_SelectedItems, as_QTreeWidget, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAllColumnsShowFocus", &QTreeView_SetAllColumnsShowFocus, as_QTreeView, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAnimated", &QTreeView_SetAnimated, as_QTreeView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoExpandDelay", &QTreeView_SetAutoExpandDelay, as_QTreeView, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetColumnCount", &QTreeWidget_SetColumnCount, as_QTreeWidget, 1},
+    {"SetColumnHidden", &QTreeView_SetColumnHidden, as_QTreeView, 2},
+    {"SetColumnWidth", &QTreeView_SetColumnWidth, as_QTreeView, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCurrentItem", &QTreeWidget_SetCurrentItem, as_QTreeWidget, 1},
+    {"SetCurrentItem2", &QTreeWidget_SetCurrentItem2, as_QTreeWidget, 2},
+    {"SetCurrentItem3", &QTreeWidget_SetCurrentItem3, as_QTreeWidget, 3},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExpanded", &QTreeView_SetExpanded, as_QTreeView, 2},
+    {"SetExpandsOnDoubleClick", &QTreeView_SetExpandsOnDoubleClick, as_QTreeView, 1},
+    {"SetFirstColumnSpanned", &QTreeView_SetFirstColumnSpanned, as_QTreeView, 3},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHeader", &QTreeView_SetHeader, as_QTreeView, 1},
+    {"SetHeaderHidden", &QTreeView_SetHeaderHidden, as_QTreeView, 1},
+    {"SetHeaderItem", &QTreeWidget_SetHeaderItem, as_QTreeWidget, 1},
+    {"SetHeaderLabel", &QTreeWidget_SetHeaderLabel, as_QTreeWidget, 1},
+    {"SetHeaderLabels", &QTreeWidget_SetHeaderLabels, as_QTreeWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndentation", &QTreeView_SetIndentation, as_QTreeView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetItemWidget", &QTreeWidget_SetItemWidget, as_QTreeWidget, 3},
+    {"SetItemsExpandable", &QTreeView_SetItemsExpandable, as_QTreeView, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QWindow_SetOpacity, as_QWindow, 1},
-    {"SetParent", &QWindow_SetParent, as_QWindow, 1},
-    {"SetPosition", &QWindow_SetPosition, as_QWindow, 1},
-    {"SetPosition2", &QWindow_SetPosition2, as_QWindow, 2},
-    {"SetScreen", &QWindow_SetScreen, as_QWindow, 1},
-    {"SetSizeIncrement", &QWindow_SetSizeIncrement, as_QWindow, 1},
-    {"SetSurfaceType", &QWindow_SetSurfaceType, as_QWindow, 1},
-    {"SetTitle", &QWindow_SetTitle, as_QWindow, 1},
-    {"SetTransientParent", &QWindow_SetTransientParent, as_QWindow, 1},
-    {"SetVisibility", &QWindow_SetVisibility, as_QWindow, 1},
-    {"SetVisible", &QWindow_SetVisible, as_QWindow, 1},
-    {"SetWidth", &QWindow_SetWidth, as_QWindow, 1},
-    {"SetWindowState", &QWindow_SetWindowState, as_QWindow, 1},
-    {"SetWindowStates", &QWindow_SetWindowStates, as_QWindow, 1},
-    {"SetX", &QWindow_SetX, as_QWindow, 1},
-    {"SetY", &QWindow_SetY, as_QWindow, 1},
-    {"Show", &QWindow_Show, as_QWindow, 0},
-    {"ShowFullScreen", &QWindow_ShowFullScreen, as_QWindow, 0},
-    {"ShowMaximized", &QWindow_ShowMaximized, as_QWindow, 0},
-    {"ShowMinimized", &QWindow_ShowMinimized, as_QWindow, 0},
-    {"ShowNormal", &QWindow_ShowNormal, as_QWindow, 0},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRootIndex", &QTreeView_SetRootIndex, as_QTreeView, 1},
+    {"SetRootIsDecorated", &QTreeView_SetRootIsDecorated, as_QTreeView, 1},
+    {"SetRowHidden", &QTreeView_SetRowHidden, as_QTreeView, 3},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QTreeWidget_SetSelectionModel, as_QTreeWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSortingEnabled", &QTreeView_SetSortingEnabled, as_QTreeView, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTreePosition", &QTreeView_SetTreePosition, as_QTreeView, 1},
+    {"SetUniformRowHeights", &QTreeView_SetUniformRowHeights, as_QTreeView, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QTreeView_SetWordWrap, as_QTreeView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowColumn", &QTreeView_ShowColumn, as_QTreeView, 1},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWindow_Size, as_QWindow, 0},
-    {"SizeIncrement", &QWindow_SizeIncrement, as_QWindow, 0},
-    {"StartSystemMove", &QWindow_StartSystemMove, as_QWindow, 0},
-    {"StartSystemResize", &QWindow_StartSystemResize, as_QWindow, 1},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SortByColumn2", &QTreeView_SortByColumn2, as_QTreeView, 2},
+    {"SortColumn", &QTreeWidget_SortColumn, as_QTreeWidget, 0},
+    {"SortItems", &QTreeWidget_SortItems, as_QTreeWidget, 2},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"SurfaceType", &QWindow_SurfaceType, as_QWindow, 0},
-    {"Title", &QWindow_Title, as_QWindow, 0},
-    {"TransientParent", &QWindow_TransientParent, as_QWindow, 0},
-    {"Type", &QWindow_Type, as_QWindow, 0},
-    {"UnsetCursor", &QWindow_UnsetCursor, as_QWindow, 0},
-    {"Visibility", &QWindow_Visibility, as_QWindow, 0},
-    {"Width", &QWindow_Width, as_QWindow, 0},
-    {"WinId", &QWindow_WinId, as_QWindow, 0},
-    {"WindowState", &QWindow_WindowState, as_QWindow, 0},
-    {"WindowStates", &QWindow_WindowStates, as_QWindow, 0},
-    {"X", &QWindow_X, as_QWindow, 0},
-    {"Y", &QWindow_Y, as_QWindow, 0},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TakeTopLevelItem", &QTreeWidget_TakeTopLevelItem, as_QTreeWidget, 1},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelItem", &QTreeWidget_TopLevelItem, as_QTreeWidget, 1},
+    {"TopLevelItemCount", &QTreeWidget_TopLevelItemCount, as_QTreeWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TreePosition", &QTreeView_TreePosition, as_QTreeView, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UniformRowHeights", &QTreeView_UniformRowHeights, as_QTreeView, 0},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualItemRect", &QTreeWidget_VisualItemRect, as_QTreeWidget, 1},
+    {"VisualRect", &QTreeView_VisualRect, as_QTreeView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QTreeView_WordWrap, as_QTreeView, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QWindow = {"gui.QWindow", kMembers_QWindow, 160, false};
+extern const GeneratedClass kClass_QTreeWidget = {"widgets.QTreeWidget", kMembers_QTreeWidget, 477, ReceiverKind::Object};
+
+// ---- QTreeWidgetItem
+nlohmann::json new_QTreeWidgetItem(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json new_QTreeWidgetItem2(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "strings");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json new_QTreeWidgetItem3(GeneratedCall& c) {
+  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json new_QTreeWidgetItem4(GeneratedCall& c) {
+  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
+  const auto a1 = readTextList(c.arg(1), "strings");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json new_QTreeWidgetItem5(GeneratedCall& c) {
+  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
+  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "after");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json new_QTreeWidgetItem6(GeneratedCall& c) {
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json new_QTreeWidgetItem7(GeneratedCall& c) {
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
+  const auto a1 = readTextList(c.arg(1), "strings");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json new_QTreeWidgetItem8(GeneratedCall& c) {
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
+  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "after");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidgetItem_Clone(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerItem<QTreeWidgetItem>(self->clone(), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidgetItem_TreeWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->treeWidget())), c.table, "widgets.QTreeWidget");
+}
+nlohmann::json QTreeWidgetItem_SetSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "select");
+  self->setSelected(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_IsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->isSelected());
+}
+nlohmann::json QTreeWidgetItem_SetHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "hide");
+  self->setHidden(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_IsHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->isHidden());
+}
+nlohmann::json QTreeWidgetItem_SetExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "expand");
+  self->setExpanded(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_IsExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->isExpanded());
+}
+nlohmann::json QTreeWidgetItem_SetFirstColumnSpanned(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "span");
+  self->setFirstColumnSpanned(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_IsFirstColumnSpanned(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->isFirstColumnSpanned());
+}
+nlohmann::json QTreeWidgetItem_SetDisabled(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "disabled");
+  self->setDisabled(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_IsDisabled(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->isDisabled());
+}
+nlohmann::json QTreeWidgetItem_SetChildIndicatorPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readEnum<QTreeWidgetItem::ChildIndicatorPolicy>(c.arg(0), "policy", kEnum3, 3);
+  self->setChildIndicatorPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_ChildIndicatorPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerEnum(self->childIndicatorPolicy());
+}
+nlohmann::json QTreeWidgetItem_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QTreeWidgetItem_SetFlags(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
+  self->setFlags(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Text(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerText(self->text(a0));
+}
+nlohmann::json QTreeWidgetItem_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QIcon>(self->icon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json QTreeWidgetItem_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  self->setIcon(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_StatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerText(self->statusTip(a0));
+}
+nlohmann::json QTreeWidgetItem_SetStatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readText(c.arg(1), "statusTip");
+  self->setStatusTip(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerText(self->toolTip(a0));
+}
+nlohmann::json QTreeWidgetItem_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readText(c.arg(1), "toolTip");
+  self->setToolTip(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerText(self->whatsThis(a0));
+}
+nlohmann::json QTreeWidgetItem_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readText(c.arg(1), "whatsThis");
+  self->setWhatsThis(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QFont>(self->font(a0), c.table, "gui.QFont");
+}
+nlohmann::json QTreeWidgetItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
+  self->setFont(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_TextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->textAlignment(a0));
+}
+nlohmann::json QTreeWidgetItem_SetTextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "alignment");
+  self->setTextAlignment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Background(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QBrush>(self->background(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QTreeWidgetItem_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
+  self->setBackground(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QBrush>(self->foreground(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QTreeWidgetItem_SetForeground(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
+  self->setForeground(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_CheckState(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerEnum(self->checkState(a0));
+}
+nlohmann::json QTreeWidgetItem_SetCheckState(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::CheckState>(c.arg(1), "state", kEnum3, 3);
+  self->setCheckState(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QSize>(self->sizeHint(a0), c.table, "core.QSize");
+}
+nlohmann::json QTreeWidgetItem_SetSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  self->setSizeHint(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Data(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "role");
+  return answerVariant(self->data(a0, a1), c.table);
+}
+nlohmann::json QTreeWidgetItem_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "role");
+  const auto a2 = readVariant(c.arg(2), c.table, "value");
+  self->setData(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Parent(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerItem<QTreeWidgetItem>(self->parent(), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidgetItem_Child(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QTreeWidgetItem>(self->child(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidgetItem_ChildCount(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->childCount());
+}
+nlohmann::json QTreeWidgetItem_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QTreeWidgetItem_IndexOfChild(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "child");
+  return nlohmann::json(self->indexOfChild(a0));
+}
+nlohmann::json QTreeWidgetItem_AddChild(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "child");
+  refuseItemAncestor(static_cast<QTreeWidgetItem*>(a0), static_cast<QTreeWidgetItem*>(self), "child");
+  self->addChild(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_InsertChild(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "child");
+  refuseItemAncestor(static_cast<QTreeWidgetItem*>(a1), static_cast<QTreeWidgetItem*>(self), "child");
+  self->insertChild(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_RemoveChild(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "child");
+  refuseItemAncestor(static_cast<QTreeWidgetItem*>(a0), static_cast<QTreeWidgetItem*>(self), "child");
+  self->removeChild(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_TakeChild(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QTreeWidgetItem>(self->takeChild(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidgetItem_AddChildren(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readList<QList<QTreeWidgetItem *>>(c.arg(0), "children", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "children"); });
+  refuseRepeatedItems(a0, "children");
+  for (auto* e : a0) refuseItemAncestor(static_cast<QTreeWidgetItem*>(e), static_cast<QTreeWidgetItem*>(self), "children");
+  self->addChildren(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_InsertChildren(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readList<QList<QTreeWidgetItem *>>(c.arg(1), "children", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "children"); });
+  refuseRepeatedItems(a1, "children");
+  for (auto* e : a1) refuseItemAncestor(static_cast<QTreeWidgetItem*>(e), static_cast<QTreeWidgetItem*>(self), "children");
+  self->insertChildren(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_TakeChildren(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerList(self->takeChildren(), [&](const auto& e) { return answerItem<QTreeWidgetItem>(e, c.table, "widgets.QTreeWidgetItem"); });
+}
+nlohmann::json QTreeWidgetItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QTreeWidgetItem_SortChildren(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum1, 2);
+  self->sortChildren(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_DestroyQTreeWidgetItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  refuseDestroy(static_cast<QTreeWidgetItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QTreeWidgetItem_to_QTreeWidgetItem(void* receiver) {
+  return static_cast<QTreeWidgetItem*>(static_cast<QTreeWidgetItem*>(receiver));
+}
+const GeneratedMember kMembers_QTreeWidgetItem[] = {
+    {"AddChild", &QTreeWidgetItem_AddChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"AddChildren", &QTreeWidgetItem_AddChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"Background", &QTreeWidgetItem_Background, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"CheckState", &QTreeWidgetItem_CheckState, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"Child", &QTreeWidgetItem_Child, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"ChildCount", &QTreeWidgetItem_ChildCount, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"ChildIndicatorPolicy", &QTreeWidgetItem_ChildIndicatorPolicy, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Clone", &QTreeWidgetItem_Clone, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"ColumnCount", &QTreeWidgetItem_ColumnCount, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Data", &QTreeWidgetItem_Data, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"DestroyQTreeWidgetItem", &QTreeWidgetItem_DestroyQTreeWidgetItem, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Flags", &QTreeWidgetItem_Flags, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Font", &QTreeWidgetItem_Font, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"Foreground", &QTreeWidgetItem_Foreground, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"Icon", &QTreeWidgetItem_Icon, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"IndexOfChild", &QTreeWidgetItem_IndexOfChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"InsertChild", &QTreeWidgetItem_InsertChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"InsertChildren", &QTreeWidgetItem_InsertChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"IsDisabled", &QTreeWidgetItem_IsDisabled, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"IsExpanded", &QTreeWidgetItem_IsExpanded, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"IsFirstColumnSpanned", &QTreeWidgetItem_IsFirstColumnSpanned, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"IsHidden", &QTreeWidgetItem_IsHidden, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"IsSelected", &QTreeWidgetItem_IsSelected, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Parent", &QTreeWidgetItem_Parent, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"RemoveChild", &QTreeWidgetItem_RemoveChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetBackground", &QTreeWidgetItem_SetBackground, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetCheckState", &QTreeWidgetItem_SetCheckState, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetChildIndicatorPolicy", &QTreeWidgetItem_SetChildIndicatorPolicy, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetData", &QTreeWidgetItem_SetData, as_QTreeWidgetItem_to_QTreeWidgetItem, 3},
+    {"SetDisabled", &QTreeWidgetItem_SetDisabled, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetExpanded", &QTreeWidgetItem_SetExpanded, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetFirstColumnSpanned", &QTreeWidgetItem_SetFirstColumnSpanned, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetFlags", &QTreeWidgetItem_SetFlags, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetFont", &QTreeWidgetItem_SetFont, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetForeground", &QTreeWidgetItem_SetForeground, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetHidden", &QTreeWidgetItem_SetHidden, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetIcon", &QTreeWidgetItem_SetIcon, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetSelected", &QTreeWidgetItem_SetSelected, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetSizeHint", &QTreeWidgetItem_SetSizeHint, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetStatusTip", &QTreeWidgetItem_SetStatusTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetText", &QTreeWidgetItem_SetText, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetTextAlignment", &QTreeWidgetItem_SetTextAlignment, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetToolTip", &QTreeWidgetItem_SetToolTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetWhatsThis", &QTreeWidgetItem_SetWhatsThis, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SizeHint", &QTreeWidgetItem_SizeHint, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SortChildren", &QTreeWidgetItem_SortChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"StatusTip", &QTreeWidgetItem_StatusTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"TakeChild", &QTreeWidgetItem_TakeChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"TakeChildren", &QTreeWidgetItem_TakeChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Text", &QTreeWidgetItem_Text, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"TextAlignment", &QTreeWidgetItem_TextAlignment, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"ToolTip", &QTreeWidgetItem_ToolTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"TreeWidget", &QTreeWidgetItem_TreeWidget, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Type", &QTreeWidgetItem_Type, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"WhatsThis", &QTreeWidgetItem_WhatsThis, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+};
+extern const GeneratedClass kClass_QTreeWidgetItem = {"widgets.QTreeWidgetItem", kMembers_QTreeWidgetItem, 55, ReceiverKind::Item};
+
+// ---- QUndoCommand
+nlohmann::json new_QUndoCommand(GeneratedCall& c) {
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, true, "parent");
+  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0), c.table, "widgets.QUndoCommand");
+}
+nlohmann::json new_QUndoCommand2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readItem<QUndoCommand, QUndoCommand>(c.arg(1), c, true, "parent");
+  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0, a1), c.table, "widgets.QUndoCommand");
+}
+nlohmann::json QUndoCommand_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QUndoCommand_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QUndoCommand_Text(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QUndoCommand_ActionText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return answerText(self->actionText());
+}
+nlohmann::json QUndoCommand_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QUndoCommand_IsObsolete(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->isObsolete());
+}
+nlohmann::json QUndoCommand_SetObsolete(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readBool(c.arg(0), "obsolete");
+  self->setObsolete(a0);
+  return nullptr;
+}
+nlohmann::json QUndoCommand_Id(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->id());
+}
+nlohmann::json QUndoCommand_MergeWith(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "other");
+  return nlohmann::json(self->mergeWith(a0));
+}
+nlohmann::json QUndoCommand_ChildCount(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->childCount());
+}
+nlohmann::json QUndoCommand_Child(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QUndoCommand>(self->child(a0), c.table, "widgets.QUndoCommand");
+}
+void* as_QUndoCommand_to_QUndoCommand(void* receiver) {
+  return static_cast<QUndoCommand*>(static_cast<QUndoCommand*>(receiver));
+}
+const GeneratedMember kMembers_QUndoCommand[] = {
+    {"ActionText", &QUndoCommand_ActionText, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Child", &QUndoCommand_Child, as_QUndoCommand_to_QUndoCommand, 1},
+    {"ChildCount", &QUndoCommand_ChildCount, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Id", &QUndoCommand_Id, as_QUndoCommand_to_QUndoCommand, 0},
+    {"IsObsolete", &QUndoCommand_IsObsolete, as_QUndoCommand_to_QUndoCommand, 0},
+    {"MergeWith", &QUndoCommand_MergeWith, as_QUndoCommand_to_QUndoCommand, 1},
+    {"Redo", &QUndoCommand_Redo, as_QUndoCommand_to_QUndoCommand, 0},
+    {"SetObsolete", &QUndoCommand_SetObsolete, as_QUndoCommand_to_QUndoCommand, 1},
+    {"SetText", &QUndoCommand_SetText, as_QUndoCommand_to_QUndoCommand, 1},
+    {"Text", &QUndoCommand_Text, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Undo", &QUndoCommand_Undo, as_QUndoCommand_to_QUndoCommand, 0},
+};
+extern const GeneratedClass kClass_QUndoCommand = {"widgets.QUndoCommand", kMembers_QUndoCommand, 11, ReceiverKind::Item};
+
+// ---- QUrl
+nlohmann::json new_QUrl(GeneratedCall& c) {
+  return answerValue<QUrl>(QUrl(), c.table, "core.QUrl");
+}
+nlohmann::json new_QUrl3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "url");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum3, 3);
+  return answerValue<QUrl>(QUrl(a0, a1), c.table, "core.QUrl");
+}
+nlohmann::json QUrl_SetUrl(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "url");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum3, 3);
+  self->setUrl(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QUrl_FromEncoded(GeneratedCall& c) {
+  const auto a0 = readBytes(c.arg(0), "url");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum3, 3);
+  return answerValue<QUrl>(QUrl::fromEncoded(a0, a1), c.table, "core.QUrl");
+}
+nlohmann::json static_QUrl_FromUserInput(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "userInput");
+  return answerValue<QUrl>(QUrl::fromUserInput(a0), c.table, "core.QUrl");
+}
+nlohmann::json static_QUrl_FromUserInput2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "userInput");
+  const auto a1 = readText(c.arg(1), "workingDirectory");
+  const auto a2 = readFlags<QFlags<QUrl::UserInputResolutionOption>>(c.arg(2), "options", 1LL);
+  return answerValue<QUrl>(QUrl::fromUserInput(a0, a1, a2), c.table, "core.QUrl");
+}
+nlohmann::json QUrl_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QUrl_ErrorString(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return answerText(self->errorString());
+}
+nlohmann::json QUrl_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QUrl_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QUrl_SetScheme(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "scheme");
+  self->setScheme(a0);
+  return nullptr;
+}
+nlohmann::json QUrl_Scheme(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return answerText(self->scheme());
+}
+nlohmann::json QUrl_SetAuthority(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "authority");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum3, 3);
+  self->setAuthority(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_Authority(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->authority(a0));
+}
+nlohmann::json QUrl_SetUserInfo(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "userInfo");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum3, 3);
+  self->setUserInfo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_UserInfo(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->userInfo(a0));
+}
+nlohmann::json QUrl_SetUserName(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "userName");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum3, 3);
+  self->setUserName(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_UserName(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->userName(a0));
+}
+nlohmann::json QUrl_SetPassword(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "password");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum3, 3);
+  self->setPassword(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_Password(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
+  return answerText(self->password(a0));
+}
+nlohmann::json QUrl_SetHost(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "host");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum3, 3);
+  self->setHost(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_Host(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
+  return answerText(self->host(a0));
+}
+nlohmann::json QUrl_SetPort(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "port");
+  self->setPort(a0);
+  return nullptr;
+}
+nlohmann::json QUrl_Port(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "defaultPort");
+  return nlohmann::json(self->port(a0));
+}
+nlohmann::json QUrl_SetPath(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "path");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum3, 3);
+  self->setPath(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_Path(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->path(a0));
+}
+nlohmann::json QUrl_FileName(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->fileName(a0));
+}
+nlohmann::json QUrl_HasQuery(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->hasQuery());
+}
+nlohmann::json QUrl_SetQuery(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "query");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum3, 3);
+  self->setQuery(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_SetQuery2(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto& a0 = readValue<QUrlQuery>(c.arg(0), c, "core.QUrlQuery", "query");
+  self->setQuery(a0);
+  return nullptr;
+}
+nlohmann::json QUrl_Query(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
+  return answerText(self->query(a0));
+}
+nlohmann::json QUrl_HasFragment(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->hasFragment());
+}
+nlohmann::json QUrl_Fragment(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->fragment(a0));
+}
+nlohmann::json QUrl_SetFragment(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "fragment");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum3, 3);
+  self->setFragment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_Resolved(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "relative");
+  return answerValue<QUrl>(self->resolved(a0), c.table, "core.QUrl");
+}
+nlohmann::json QUrl_IsRelative(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->isRelative());
+}
+nlohmann::json QUrl_IsParentOf(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "url");
+  return nlohmann::json(self->isParentOf(a0));
+}
+nlohmann::json QUrl_IsLocalFile(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->isLocalFile());
+}
+nlohmann::json static_QUrl_FromLocalFile(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "localfile");
+  return answerValue<QUrl>(QUrl::fromLocalFile(a0), c.table, "core.QUrl");
+}
+nlohmann::json QUrl_ToLocalFile(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return answerText(self->toLocalFile());
+}
+nlohmann::json QUrl_Detach(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  self->detach();
+  return nullptr;
+}
+nlohmann::json QUrl_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json static_QUrl_FromPercentEncoding(GeneratedCall& c) {
+  const auto a0 = readBytes(c.arg(0), "a0");
+  return answerText(QUrl::fromPercentEncoding(a0));
+}
+nlohmann::json static_QUrl_ToPercentEncoding(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readBytes(c.arg(1), "exclude");
+  const auto a2 = readBytes(c.arg(2), "include");
+  return answerBytes(QUrl::toPercentEncoding(a0, a1, a2));
+}
+nlohmann::json static_QUrl_FromAce(GeneratedCall& c) {
+  const auto a0 = readBytes(c.arg(0), "a0");
+  return answerText(QUrl::fromAce(a0));
+}
+nlohmann::json static_QUrl_ToAce(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  return answerBytes(QUrl::toAce(a0));
+}
+nlohmann::json static_QUrl_IdnWhitelist(GeneratedCall&) {
+  return answerTextList(QUrl::idnWhitelist());
+}
+nlohmann::json static_QUrl_FromStringList(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "uris");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum3, 3);
+  return answerList(QUrl::fromStringList(a0, a1), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
+}
+nlohmann::json static_QUrl_SetIdnWhitelist(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "a0");
+  QUrl::setIdnWhitelist(a0);
+  return nullptr;
+}
+nlohmann::json QUrl_DestroyQUrl(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QUrl[] = {
+    {"Authority", &QUrl_Authority, nullptr, 1},
+    {"Clear", &QUrl_Clear, nullptr, 0},
+    {"DestroyQUrl", &QUrl_DestroyQUrl, nullptr, 0},
+    {"Detach", &QUrl_Detach, nullptr, 0},
+    {"ErrorString", &QUrl_ErrorString, nullptr, 0},
+    {"FileName", &QUrl_FileName, nullptr, 1},
+    {"Fragment", &QUrl_Fragment, nullptr, 1},
+    {"HasFragment", &QUrl_HasFragment, nullptr, 0},
+    {"HasQuery", &QUrl_HasQuery, nullptr, 0},
+    {"Host", &QUrl_Host, nullptr, 1},
+    {"IsDetached", &QUrl_IsDetached, nullptr, 0},
+    {"IsEmpty", &QUrl_IsEmpty, nullptr, 0},
+    {"IsLocalFile", &QUrl_IsLocalFile, nullptr, 0},
+    {"IsParentOf", &QUrl_IsParentOf, nullptr, 1},
+    {"IsRelative", &QUrl_IsRelative, nullptr, 0},
+    {"IsValid", &QUrl_IsValid, nullptr, 0},
+    {"Password", &QUrl_Password, nullptr, 1},
+    {"Path", &QUrl_Path, nullptr, 1},
+    {"Port", &QUrl_Port, nullptr, 1},
+    {"Query", &QUrl_Query, nullptr, 1},
+    {"Resolved", &QUrl_Resolved, nullptr, 1},
+    {"Scheme", &QUrl_Scheme, nullptr, 0},
+    {"SetAuthority", &QUrl_SetAuthority, nullptr, 2},
+    {"SetFragment", &QUrl_SetFragment, nullptr, 2},
+    {"SetHost", &QUrl_SetHost, nullptr, 2},
+    {"SetPassword", &QUrl_SetPassword, nullptr, 2},
+    {"SetPath", &QUrl_SetPath, nullptr, 2},
+    {"SetPort", &QUrl_SetPort, nullptr, 1},
+    {"SetQuery", &QUrl_SetQuery, nullptr, 2},
+    {"SetQuery2", &QUrl_SetQuery2, nullptr, 1},
+    {"SetScheme", &QUrl_SetScheme, nullptr, 1},
+    {"SetUrl", &QUrl_SetUrl, nullptr, 2},
+    {"SetUserInfo", &QUrl_SetUserInfo, nullptr, 2},
+    {"SetUserName", &QUrl_SetUserName, nullptr, 2},
+    {"ToLocalFile", &QUrl_ToLocalFile, nullptr, 0},
+    {"UserInfo", &QUrl_UserInfo, nullptr, 1},
+    {"UserName", &QUrl_UserName, nullptr, 1},
+};
+extern const GeneratedClass kClass_QUrl = {"core.QUrl", kMembers_QUrl, 37, ReceiverKind::Value};
 
 }  // namespace vorn::uihost::generated

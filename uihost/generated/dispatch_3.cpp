@@ -4,1184 +4,149 @@
 #include <QtWidgets/QtWidgets>
 
 #include "uihost/generated/dispatch_functions.h"
+#include "uihost/generated/tracked_items.h"
+#include "uihost/operations/item_rules.h"
 
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {1LL, 2LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
-const long long kEnum2[] = {0LL, 1LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum5[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum9[] = {16LL, 32LL, 48LL};
-const long long kEnum10[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum11[] = {0LL};
-const long long kEnum12[] = {1LL, 2LL, 4LL, 8LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 4LL, 5LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum16[] = {1LL, 2LL, 3LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum18[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum0[] = {0LL, 1LL, 2LL};
+const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum3[] = {1LL, 2LL, 4LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum5[] = {0LL, 1LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
+const long long kEnum8[] = {0LL, 16LL, 32LL, 48LL};
+const long long kEnum9[] = {0LL, 64LL, 128LL, 256LL, 448LL};
+const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
+const long long kEnum12[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 4LL};
+const long long kEnum14[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum16[] = {1LL, 2LL};
+const long long kEnum17[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
+const long long kEnum18[] = {0LL, 1LL, 2LL, 4LL, 8LL};
+const long long kEnum19[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
 
-// ---- QAbstractItemModel
-void* as_QAbstractItemModel(void* receiver) {
-  return static_cast<QAbstractItemModel*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QAbstractItemModel_HasIndex(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->hasIndex(a0, a1, a2));
-}
-nlohmann::json QAbstractItemModel_Index(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
-  return answerValue<QModelIndex>(self->index(a0, a1, a2), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractItemModel_Parent(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "child");
-  return answerValue<QModelIndex>(self->parent(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractItemModel_Sibling(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "idx");
-  return answerValue<QModelIndex>(self->sibling(a0, a1, a2), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractItemModel_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->rowCount(a0));
-}
-nlohmann::json QAbstractItemModel_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->columnCount(a0));
-}
-nlohmann::json QAbstractItemModel_HasChildren(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->hasChildren(a0));
-}
-nlohmann::json QAbstractItemModel_Data(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readInt<int>(c.arg(1), "role");
-  return answerVariant(self->data(a0, a1), c.table);
-}
-nlohmann::json QAbstractItemModel_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  const auto a2 = readInt<int>(c.arg(2), "role");
-  return nlohmann::json(self->setData(a0, a1, a2));
-}
-nlohmann::json QAbstractItemModel_HeaderData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "section");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
-  const auto a2 = readInt<int>(c.arg(2), "role");
-  return answerVariant(self->headerData(a0, a1, a2), c.table);
-}
-nlohmann::json QAbstractItemModel_SetHeaderData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "section");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
-  const auto a2 = readVariant(c.arg(2), c.table, "value");
-  const auto a3 = readInt<int>(c.arg(3), "role");
-  return nlohmann::json(self->setHeaderData(a0, a1, a2, a3));
-}
-nlohmann::json QAbstractItemModel_MimeTypes(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  return answerTextList(self->mimeTypes());
-}
-nlohmann::json QAbstractItemModel_MimeData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readList<QList<QModelIndex>>(c.arg(0), "indexes", [&](const nlohmann::json& e) { return readValue<QModelIndex>(e, c, "core.QModelIndex", "indexes"); });
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData(a0))), c.table, "core.QMimeData");
-}
-nlohmann::json QAbstractItemModel_CanDropMimeData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
-  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum1, 6);
-  const auto a2 = readInt<int>(c.arg(2), "row");
-  const auto a3 = readInt<int>(c.arg(3), "column");
-  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->canDropMimeData(a0, a1, a2, a3, a4));
-}
-nlohmann::json QAbstractItemModel_DropMimeData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
-  refuseAncestor(a0, self, "data");
-  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum1, 6);
-  const auto a2 = readInt<int>(c.arg(2), "row");
-  const auto a3 = readInt<int>(c.arg(3), "column");
-  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->dropMimeData(a0, a1, a2, a3, a4));
-}
-nlohmann::json QAbstractItemModel_SupportedDropActions(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  return answerFlags(self->supportedDropActions());
-}
-nlohmann::json QAbstractItemModel_SupportedDragActions(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  return answerFlags(self->supportedDragActions());
-}
-nlohmann::json QAbstractItemModel_InsertRows(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "count");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->insertRows(a0, a1, a2));
-}
-nlohmann::json QAbstractItemModel_InsertColumns(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "count");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->insertColumns(a0, a1, a2));
-}
-nlohmann::json QAbstractItemModel_RemoveRows(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "count");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->removeRows(a0, a1, a2));
-}
-nlohmann::json QAbstractItemModel_RemoveColumns(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "count");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->removeColumns(a0, a1, a2));
-}
-nlohmann::json QAbstractItemModel_MoveRows(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
-  const auto a1 = readInt<int>(c.arg(1), "sourceRow");
-  const auto a2 = readInt<int>(c.arg(2), "count");
-  const auto& a3 = readValue<QModelIndex>(c.arg(3), c, "core.QModelIndex", "destinationParent");
-  const auto a4 = readInt<int>(c.arg(4), "destinationChild");
-  return nlohmann::json(self->moveRows(a0, a1, a2, a3, a4));
-}
-nlohmann::json QAbstractItemModel_MoveColumns(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
-  const auto a1 = readInt<int>(c.arg(1), "sourceColumn");
-  const auto a2 = readInt<int>(c.arg(2), "count");
-  const auto& a3 = readValue<QModelIndex>(c.arg(3), c, "core.QModelIndex", "destinationParent");
-  const auto a4 = readInt<int>(c.arg(4), "destinationChild");
-  return nlohmann::json(self->moveColumns(a0, a1, a2, a3, a4));
-}
-nlohmann::json QAbstractItemModel_InsertRow(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->insertRow(a0, a1));
-}
-nlohmann::json QAbstractItemModel_InsertColumn(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->insertColumn(a0, a1));
-}
-nlohmann::json QAbstractItemModel_RemoveRow(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->removeRow(a0, a1));
-}
-nlohmann::json QAbstractItemModel_RemoveColumn(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->removeColumn(a0, a1));
-}
-nlohmann::json QAbstractItemModel_MoveRow(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
-  const auto a1 = readInt<int>(c.arg(1), "sourceRow");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "destinationParent");
-  const auto a3 = readInt<int>(c.arg(3), "destinationChild");
-  return nlohmann::json(self->moveRow(a0, a1, a2, a3));
-}
-nlohmann::json QAbstractItemModel_MoveColumn(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
-  const auto a1 = readInt<int>(c.arg(1), "sourceColumn");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "destinationParent");
-  const auto a3 = readInt<int>(c.arg(3), "destinationChild");
-  return nlohmann::json(self->moveColumn(a0, a1, a2, a3));
-}
-nlohmann::json QAbstractItemModel_FetchMore(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  self->fetchMore(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemModel_CanFetchMore(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->canFetchMore(a0));
-}
-nlohmann::json QAbstractItemModel_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerFlags(self->flags(a0));
-}
-nlohmann::json QAbstractItemModel_Sort(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum2, 2);
-  self->sort(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractItemModel_Buddy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerValue<QModelIndex>(self->buddy(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractItemModel_Match(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "start");
-  const auto a1 = readInt<int>(c.arg(1), "role");
-  const auto a2 = readVariant(c.arg(2), c.table, "value");
-  const auto a3 = readInt<int>(c.arg(3), "hits");
-  const auto a4 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(4), "flags", 127LL);
-  return answerList(self->match(a0, a1, a2, a3, a4), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
-}
-nlohmann::json QAbstractItemModel_Span(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->span(a0), c.table, "core.QSize");
-}
-nlohmann::json QAbstractItemModel_CheckIndex(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readFlags<QFlags<QAbstractItemModel::CheckIndexOption>>(c.arg(1), "options", 7LL);
-  return nlohmann::json(self->checkIndex(a0, a1));
-}
-nlohmann::json QAbstractItemModel_ConnectDataChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::dataChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1, QVector<int> s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex"), answerList(s2, [&](const auto& e) { return nlohmann::json(e); })}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectHeaderDataChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::headerDataChanged, self, [deliver, table](Qt::Orientation s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0), nlohmann::json(s1), nlohmann::json(s2)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectLayoutChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::layoutChanged, self, [deliver, table](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectLayoutAboutToBeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::layoutAboutToBeChanged, self, [deliver, table](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeInserted(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectRowsInserted(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectRowsRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeInserted(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectColumnsInserted(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectColumnsRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectModelAboutToBeReset(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::modelAboutToBeReset, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectModelReset(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::modelReset, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeMoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectRowsMoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeMoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectColumnsMoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_Submit(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  return nlohmann::json(self->submit());
-}
-nlohmann::json QAbstractItemModel_Revert(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  self->revert();
-  return nullptr;
-}
-const GeneratedMember kMembers_QAbstractItemModel[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Buddy", &QAbstractItemModel_Buddy, as_QAbstractItemModel, 1},
-    {"CanDropMimeData", &QAbstractItemModel_CanDropMimeData, as_QAbstractItemModel, 5},
-    {"CanFetchMore", &QAbstractItemModel_CanFetchMore, as_QAbstractItemModel, 1},
-    {"CheckIndex", &QAbstractItemModel_CheckIndex, as_QAbstractItemModel, 2},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ColumnCount", &QAbstractItemModel_ColumnCount, as_QAbstractItemModel, 1},
-    {"ConnectColumnsAboutToBeInserted", &QAbstractItemModel_ConnectColumnsAboutToBeInserted, as_QAbstractItemModel, 1},
-    {"ConnectColumnsAboutToBeMoved", &QAbstractItemModel_ConnectColumnsAboutToBeMoved, as_QAbstractItemModel, 1},
-    {"ConnectColumnsAboutToBeRemoved", &QAbstractItemModel_ConnectColumnsAboutToBeRemoved, as_QAbstractItemModel, 1},
-    {"ConnectColumnsInserted", &QAbstractItemModel_ConnectColumnsInserted, as_QAbstractItemModel, 1},
-    {"ConnectColumnsMoved", &QAbstractItemModel_ConnectColumnsMoved, as_QAbstractItemModel, 1},
-    {"ConnectColumnsRemoved", &QAbstractItemModel_ConnectColumnsRemoved, as_QAbstractItemModel, 1},
-    {"ConnectDataChanged", &QAbstractItemModel_ConnectDataChanged, as_QAbstractItemModel, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHeaderDataChanged", &QAbstractItemModel_ConnectHeaderDataChanged, as_QAbstractItemModel, 1},
-    {"ConnectLayoutAboutToBeChanged", &QAbstractItemModel_ConnectLayoutAboutToBeChanged, as_QAbstractItemModel, 1},
-    {"ConnectLayoutChanged", &QAbstractItemModel_ConnectLayoutChanged, as_QAbstractItemModel, 1},
-    {"ConnectModelAboutToBeReset", &QAbstractItemModel_ConnectModelAboutToBeReset, as_QAbstractItemModel, 1},
-    {"ConnectModelReset", &QAbstractItemModel_ConnectModelReset, as_QAbstractItemModel, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRowsAboutToBeInserted", &QAbstractItemModel_ConnectRowsAboutToBeInserted, as_QAbstractItemModel, 1},
-    {"ConnectRowsAboutToBeMoved", &QAbstractItemModel_ConnectRowsAboutToBeMoved, as_QAbstractItemModel, 1},
-    {"ConnectRowsAboutToBeRemoved", &QAbstractItemModel_ConnectRowsAboutToBeRemoved, as_QAbstractItemModel, 1},
-    {"ConnectRowsInserted", &QAbstractItemModel_ConnectRowsInserted, as_QAbstractItemModel, 1},
-    {"ConnectRowsMoved", &QAbstractItemModel_ConnectRowsMoved, as_QAbstractItemModel, 1},
-    {"ConnectRowsRemoved", &QAbstractItemModel_ConnectRowsRemoved, as_QAbstractItemModel, 1},
-    {"Data", &QAbstractItemModel_Data, as_QAbstractItemModel, 2},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectColumnsAboutToBeInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsAboutToBeMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectDataChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeaderDataChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutAboutToBeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectModelAboutToBeReset", &disconnectSignal, nullptr, 0},
-    {"DisconnectModelReset", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsAboutToBeInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsAboutToBeMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsRemoved", &disconnectSignal, nullptr, 0},
-    {"DropMimeData", &QAbstractItemModel_DropMimeData, as_QAbstractItemModel, 5},
-    {"FetchMore", &QAbstractItemModel_FetchMore, as_QAbstractItemModel, 1},
-    {"Flags", &QAbstractItemModel_Flags, as_QAbstractItemModel, 1},
-    {"HasChildren", &QAbstractItemModel_HasChildren, as_QAbstractItemModel, 1},
-    {"HasIndex", &QAbstractItemModel_HasIndex, as_QAbstractItemModel, 3},
-    {"HeaderData", &QAbstractItemModel_HeaderData, as_QAbstractItemModel, 3},
-    {"Index", &QAbstractItemModel_Index, as_QAbstractItemModel, 3},
-    {"InsertColumn", &QAbstractItemModel_InsertColumn, as_QAbstractItemModel, 2},
-    {"InsertColumns", &QAbstractItemModel_InsertColumns, as_QAbstractItemModel, 3},
-    {"InsertRow", &QAbstractItemModel_InsertRow, as_QAbstractItemModel, 2},
-    {"InsertRows", &QAbstractItemModel_InsertRows, as_QAbstractItemModel, 3},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Match", &QAbstractItemModel_Match, as_QAbstractItemModel, 5},
-    {"MimeData", &QAbstractItemModel_MimeData, as_QAbstractItemModel, 1},
-    {"MimeTypes", &QAbstractItemModel_MimeTypes, as_QAbstractItemModel, 0},
-    {"MoveColumn", &QAbstractItemModel_MoveColumn, as_QAbstractItemModel, 4},
-    {"MoveColumns", &QAbstractItemModel_MoveColumns, as_QAbstractItemModel, 5},
-    {"MoveRow", &QAbstractItemModel_MoveRow, as_QAbstractItemModel, 4},
-    {"MoveRows", &QAbstractItemModel_MoveRows, as_QAbstractItemModel, 5},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QAbstractItemModel_Parent, as_QAbstractItemModel, 1},
-    {"RemoveColumn", &QAbstractItemModel_RemoveColumn, as_QAbstractItemModel, 2},
-    {"RemoveColumns", &QAbstractItemModel_RemoveColumns, as_QAbstractItemModel, 3},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveRow", &QAbstractItemModel_RemoveRow, as_QAbstractItemModel, 2},
-    {"RemoveRows", &QAbstractItemModel_RemoveRows, as_QAbstractItemModel, 3},
-    {"Revert", &QAbstractItemModel_Revert, as_QAbstractItemModel, 0},
-    {"RowCount", &QAbstractItemModel_RowCount, as_QAbstractItemModel, 1},
-    {"SetData", &QAbstractItemModel_SetData, as_QAbstractItemModel, 3},
-    {"SetHeaderData", &QAbstractItemModel_SetHeaderData, as_QAbstractItemModel, 4},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"Sibling", &QAbstractItemModel_Sibling, as_QAbstractItemModel, 3},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Sort", &QAbstractItemModel_Sort, as_QAbstractItemModel, 2},
-    {"Span", &QAbstractItemModel_Span, as_QAbstractItemModel, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Submit", &QAbstractItemModel_Submit, as_QAbstractItemModel, 0},
-    {"SupportedDragActions", &QAbstractItemModel_SupportedDragActions, as_QAbstractItemModel, 0},
-    {"SupportedDropActions", &QAbstractItemModel_SupportedDropActions, as_QAbstractItemModel, 0},
-};
-extern const GeneratedClass kClass_QAbstractItemModel = {"core.QAbstractItemModel", kMembers_QAbstractItemModel, 91, false};
-
-// ---- QAbstractTextDocumentLayout
-void* as_QAbstractTextDocumentLayout(void* receiver) {
-  return static_cast<QAbstractTextDocumentLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QAbstractTextDocumentLayout_HitTest(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "accuracy", kEnum2, 2);
-  return nlohmann::json(self->hitTest(a0, a1));
-}
-nlohmann::json QAbstractTextDocumentLayout_AnchorAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerText(self->anchorAt(a0));
-}
-nlohmann::json QAbstractTextDocumentLayout_ImageAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerText(self->imageAt(a0));
-}
-nlohmann::json QAbstractTextDocumentLayout_FormatAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerValue<QTextFormat>(self->formatAt(a0), c.table, "gui.QTextFormat");
-}
-nlohmann::json QAbstractTextDocumentLayout_BlockWithMarkerAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerValue<QTextBlock>(self->blockWithMarkerAt(a0), c.table, "gui.QTextBlock");
-}
-nlohmann::json QAbstractTextDocumentLayout_PageCount(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return nlohmann::json(self->pageCount());
-}
-nlohmann::json QAbstractTextDocumentLayout_DocumentSize(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QAbstractTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "frame");
-  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QAbstractTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
-  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QAbstractTextDocumentLayout_Document(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QAbstractTextDocumentLayout_RegisterHandler(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "objectType");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "component");
-  refuseAncestor(a1, self, "component");
-  self->registerHandler(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractTextDocumentLayout_UnregisterHandler(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "objectType");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "component");
-  refuseAncestor(a1, self, "component");
-  self->unregisterHandler(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectUpdate(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::update, self, [deliver, table](QRectF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}));
-    });
-  });
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectUpdateBlock(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::updateBlock, self, [deliver, table](QTextBlock s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QTextBlock>(s0, t, "gui.QTextBlock")}));
-    });
-  });
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectDocumentSizeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::documentSizeChanged, self, [deliver, table](QSizeF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}));
-    });
-  });
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectPageCountChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::pageCountChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QAbstractTextDocumentLayout[] = {
-    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
-    {"BlockBoundingRect", &QAbstractTextDocumentLayout_BlockBoundingRect, as_QAbstractTextDocumentLayout, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
-    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
-    {"DocumentSize", &QAbstractTextDocumentLayout_DocumentSize, as_QAbstractTextDocumentLayout, 0},
-    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
-    {"FrameBoundingRect", &QAbstractTextDocumentLayout_FrameBoundingRect, as_QAbstractTextDocumentLayout, 1},
-    {"HitTest", &QAbstractTextDocumentLayout_HitTest, as_QAbstractTextDocumentLayout, 2},
-    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PageCount", &QAbstractTextDocumentLayout_PageCount, as_QAbstractTextDocumentLayout, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
-};
-extern const GeneratedClass kClass_QAbstractTextDocumentLayout = {"gui.QAbstractTextDocumentLayout", kMembers_QAbstractTextDocumentLayout, 37, false};
-
-// ---- QAccessibleInterface
-extern const GeneratedClass kClass_QAccessibleInterface = {"gui.QAccessibleInterface", nullptr, 0, false};
-
-// ---- QAccessibleWidget
-extern const GeneratedClass kClass_QAccessibleWidget = {"widgets.QAccessibleWidget", nullptr, 0, false};
-
-// ---- QFont
-nlohmann::json new_QFont(GeneratedCall& c) {
-  return answerValue<QFont>(QFont(), c.table, "gui.QFont");
-}
-nlohmann::json new_QFont2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "family");
-  const auto a1 = readPixelSide(c.arg(1), "pointSize");
-  const auto a2 = readInt<int>(c.arg(2), "weight");
-  const auto a3 = readBool(c.arg(3), "italic");
-  return answerValue<QFont>(QFont(a0, a1, a2, a3), c.table, "gui.QFont");
-}
-nlohmann::json QFont_Family(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerText(self->family());
-}
-nlohmann::json QFont_SetFamily(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  self->setFamily(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Families(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerTextList(self->families());
-}
-nlohmann::json QFont_SetFamilies(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "a0");
-  self->setFamilies(a0);
-  return nullptr;
-}
-nlohmann::json QFont_StyleName(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerText(self->styleName());
-}
-nlohmann::json QFont_SetStyleName(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  self->setStyleName(a0);
-  return nullptr;
-}
-nlohmann::json QFont_PointSize(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->pointSize());
-}
-nlohmann::json QFont_SetPointSize(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "a0");
-  self->setPointSize(a0);
-  return nullptr;
-}
-nlohmann::json QFont_PointSizeF(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(static_cast<double>(self->pointSizeF()));
-}
-nlohmann::json QFont_SetPointSizeF(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = static_cast<double>(readPixelLength(c.arg(0), "a0"));
-  self->setPointSizeF(a0);
-  return nullptr;
-}
-nlohmann::json QFont_PixelSize(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->pixelSize());
-}
-nlohmann::json QFont_SetPixelSize(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "a0");
-  self->setPixelSize(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Weight(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->weight());
-}
-nlohmann::json QFont_SetWeight(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setWeight(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Bold(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->bold());
-}
-nlohmann::json QFont_SetBold(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setBold(a0);
-  return nullptr;
-}
-nlohmann::json QFont_SetStyle(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::Style>(c.arg(0), "style", kEnum3, 3);
-  self->setStyle(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Style(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerEnum(self->style());
-}
-nlohmann::json QFont_Italic(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->italic());
-}
-nlohmann::json QFont_SetItalic(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setItalic(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Underline(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->underline());
-}
-nlohmann::json QFont_SetUnderline(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setUnderline(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Overline(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->overline());
-}
-nlohmann::json QFont_SetOverline(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setOverline(a0);
-  return nullptr;
-}
-nlohmann::json QFont_StrikeOut(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->strikeOut());
-}
-nlohmann::json QFont_SetStrikeOut(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setStrikeOut(a0);
-  return nullptr;
-}
-nlohmann::json QFont_FixedPitch(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->fixedPitch());
-}
-nlohmann::json QFont_SetFixedPitch(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setFixedPitch(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Kerning(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->kerning());
-}
-nlohmann::json QFont_SetKerning(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setKerning(a0);
-  return nullptr;
-}
-nlohmann::json QFont_StyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerEnum(self->styleHint());
-}
-nlohmann::json QFont_StyleStrategy(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerEnum(self->styleStrategy());
-}
-nlohmann::json QFont_SetStyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "a0", kEnum4, 9);
-  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "a1", kEnum5, 14);
-  self->setStyleHint(a0, a1);
-  return nullptr;
-}
-nlohmann::json QFont_SetStyleStrategy(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "s", kEnum5, 14);
-  self->setStyleStrategy(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Stretch(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->stretch());
-}
-nlohmann::json QFont_SetStretch(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setStretch(a0);
-  return nullptr;
-}
-nlohmann::json QFont_LetterSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(static_cast<double>(self->letterSpacing()));
-}
-nlohmann::json QFont_LetterSpacingType(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerEnum(self->letterSpacingType());
-}
-nlohmann::json QFont_SetLetterSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "type", kEnum2, 2);
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
-  self->setLetterSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QFont_WordSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(static_cast<double>(self->wordSpacing()));
-}
-nlohmann::json QFont_SetWordSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setWordSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QFont_SetCapitalization(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "a0", kEnum6, 5);
-  self->setCapitalization(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Capitalization(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerEnum(self->capitalization());
-}
-nlohmann::json QFont_SetHintingPreference(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum7, 4);
-  self->setHintingPreference(a0);
-  return nullptr;
-}
-nlohmann::json QFont_HintingPreference(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerEnum(self->hintingPreference());
-}
-nlohmann::json QFont_RawMode(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->rawMode());
-}
-nlohmann::json QFont_SetRawMode(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setRawMode(a0);
-  return nullptr;
-}
-nlohmann::json QFont_ExactMatch(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->exactMatch());
-}
-nlohmann::json QFont_IsCopyOf(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  return nlohmann::json(self->isCopyOf(a0));
-}
-nlohmann::json QFont_Key(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerText(self->key());
-}
-nlohmann::json QFont_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerText(self->toString());
-}
-nlohmann::json QFont_FromString(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  return nlohmann::json(self->fromString(a0));
-}
-nlohmann::json static_QFont_Substitute(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  return answerText(QFont::substitute(a0));
-}
-nlohmann::json static_QFont_Substitutes(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  return answerTextList(QFont::substitutes(a0));
-}
-nlohmann::json static_QFont_Substitutions(GeneratedCall&) {
-  return answerTextList(QFont::substitutions());
-}
-nlohmann::json static_QFont_InsertSubstitution(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readText(c.arg(1), "a1");
-  QFont::insertSubstitution(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QFont_InsertSubstitutions(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readTextList(c.arg(1), "a1");
-  QFont::insertSubstitutions(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QFont_RemoveSubstitutions(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  QFont::removeSubstitutions(a0);
-  return nullptr;
-}
-nlohmann::json static_QFont_Initialize(GeneratedCall&) {
-  QFont::initialize();
-  return nullptr;
-}
-nlohmann::json static_QFont_Cleanup(GeneratedCall&) {
-  QFont::cleanup();
-  return nullptr;
-}
-nlohmann::json static_QFont_CacheStatistics(GeneratedCall&) {
-  QFont::cacheStatistics();
-  return nullptr;
-}
-nlohmann::json QFont_DefaultFamily(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerText(self->defaultFamily());
-}
-nlohmann::json QFont_Resolve(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  return answerValue<QFont>(self->resolve(a0), c.table, "gui.QFont");
-}
-nlohmann::json QFont_Resolve2(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->resolve());
-}
-nlohmann::json QFont_Resolve3(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "mask");
-  self->resolve(a0);
-  return nullptr;
-}
-nlohmann::json QFont_DestroyQFont(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QFont[] = {
-    {"Bold", &QFont_Bold, nullptr, 0},
-    {"Capitalization", &QFont_Capitalization, nullptr, 0},
-    {"DefaultFamily", &QFont_DefaultFamily, nullptr, 0},
-    {"DestroyQFont", &QFont_DestroyQFont, nullptr, 0},
-    {"ExactMatch", &QFont_ExactMatch, nullptr, 0},
-    {"Families", &QFont_Families, nullptr, 0},
-    {"Family", &QFont_Family, nullptr, 0},
-    {"FixedPitch", &QFont_FixedPitch, nullptr, 0},
-    {"FromString", &QFont_FromString, nullptr, 1},
-    {"HintingPreference", &QFont_HintingPreference, nullptr, 0},
-    {"IsCopyOf", &QFont_IsCopyOf, nullptr, 1},
-    {"Italic", &QFont_Italic, nullptr, 0},
-    {"Kerning", &QFont_Kerning, nullptr, 0},
-    {"Key", &QFont_Key, nullptr, 0},
-    {"LetterSpacing", &QFont_LetterSpacing, nullptr, 0},
-    {"LetterSpacingType", &QFont_LetterSpacingType, nullptr, 0},
-    {"Overline", &QFont_Overline, nullptr, 0},
-    {"PixelSize", &QFont_PixelSize, nullptr, 0},
-    {"PointSize", &QFont_PointSize, nullptr, 0},
-    {"PointSizeF", &QFont_PointSizeF, nullptr, 0},
-    {"RawMode", &QFont_RawMode, nullptr, 0},
-    {"Resolve", &QFont_Resolve, nullptr, 1},
-    {"Resolve2", &QFont_Resolve2, nullptr, 0},
-    {"Resolve3", &QFont_Resolve3, nullptr, 1},
-    {"SetBold", &QFont_SetBold, nullptr, 1},
-    {"SetCapitalization", &QFont_SetCapitalization, nullptr, 1},
-    {"SetFamilies", &QFont_SetFamilies, nullptr, 1},
-    {"SetFamily", &QFont_SetFamily, nullptr, 1},
-    {"SetFixedPitch", &QFont_SetFixedPitch, nullptr, 1},
-    {"SetHintingPreference", &QFont_SetHintingPreference, nullptr, 1},
-    {"SetItalic", &QFont_SetItalic, nullptr, 1},
-    {"SetKerning", &QFont_SetKerning, nullptr, 1},
-    {"SetLetterSpacing", &QFont_SetLetterSpacing, nullptr, 2},
-    {"SetOverline", &QFont_SetOverline, nullptr, 1},
-    {"SetPixelSize", &QFont_SetPixelSize, nullptr, 1},
-    {"SetPointSize", &QFont_SetPointSize, nullptr, 1},
-    {"SetPointSizeF", &QFont_SetPointSizeF, nullptr, 1},
-    {"SetRawMode", &QFont_SetRawMode, nullptr, 1},
-    {"SetStretch", &QFont_SetStretch, nullptr, 1},
-    {"SetStrikeOut", &QFont_SetStrikeOut, nullptr, 1},
-    {"SetStyle", &QFont_SetStyle, nullptr, 1},
-    {"SetStyleHint", &QFont_SetStyleHint, nullptr, 2},
-    {"SetStyleName", &QFont_SetStyleName, nullptr, 1},
-    {"SetStyleStrategy", &QFont_SetStyleStrategy, nullptr, 1},
-    {"SetUnderline", &QFont_SetUnderline, nullptr, 1},
-    {"SetWeight", &QFont_SetWeight, nullptr, 1},
-    {"SetWordSpacing", &QFont_SetWordSpacing, nullptr, 1},
-    {"Stretch", &QFont_Stretch, nullptr, 0},
-    {"StrikeOut", &QFont_StrikeOut, nullptr, 0},
-    {"Style", &QFont_Style, nullptr, 0},
-    {"StyleHint", &QFont_StyleHint, nullptr, 0},
-    {"StyleName", &QFont_StyleName, nullptr, 0},
-    {"StyleStrategy", &QFont_StyleStrategy, nullptr, 0},
-    {"ToString", &QFont_ToString, nullptr, 0},
-    {"Underline", &QFont_Underline, nullptr, 0},
-    {"Weight", &QFont_Weight, nullptr, 0},
-    {"WordSpacing", &QFont_WordSpacing, nullptr, 0},
-};
-extern const GeneratedClass kClass_QFont = {"gui.QFont", kMembers_QFont, 57, true};
-
-// ---- QFrame
-void* as_QFrame(void* receiver) {
-  return static_cast<QFrame*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QFrame(GeneratedCall& c) {
+// ---- QAbstractScrollArea
+void* as_QAbstractScrollArea(void* receiver) {
+  return static_cast<QAbstractScrollArea*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QAbstractScrollArea(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QFrame(a0, a1), c.table, "widgets.QFrame");
+  return answerObject(new QAbstractScrollArea(a0), c.table, "widgets.QAbstractScrollArea");
 }
-nlohmann::json QFrame_FrameStyle(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->frameStyle());
+nlohmann::json QAbstractScrollArea_VerticalScrollBarPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerEnum(self->verticalScrollBarPolicy());
 }
-nlohmann::json QFrame_SetFrameStyle(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setFrameStyle(a0);
+nlohmann::json QAbstractScrollArea_SetVerticalScrollBarPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum0, 3);
+  self->setVerticalScrollBarPolicy(a0);
   return nullptr;
 }
-nlohmann::json QFrame_FrameWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->frameWidth());
+nlohmann::json QAbstractScrollArea_VerticalScrollBar(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->verticalScrollBar())), c.table, "widgets.QScrollBar");
 }
-nlohmann::json QFrame_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
+nlohmann::json QAbstractScrollArea_SetVerticalScrollBar(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QScrollBar>(c.arg(0), c, "QScrollBar", false, "scrollbar");
+  refuseAncestor(a0, self, "scrollbar");
+  self->setVerticalScrollBar(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractScrollArea_HorizontalScrollBarPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerEnum(self->horizontalScrollBarPolicy());
+}
+nlohmann::json QAbstractScrollArea_SetHorizontalScrollBarPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum0, 3);
+  self->setHorizontalScrollBarPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractScrollArea_HorizontalScrollBar(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->horizontalScrollBar())), c.table, "widgets.QScrollBar");
+}
+nlohmann::json QAbstractScrollArea_SetHorizontalScrollBar(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QScrollBar>(c.arg(0), c, "QScrollBar", false, "scrollbar");
+  refuseAncestor(a0, self, "scrollbar");
+  self->setHorizontalScrollBar(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractScrollArea_CornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QAbstractScrollArea_SetCornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setCornerWidget(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractScrollArea_AddScrollBarWidget(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  self->addScrollBarWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QAbstractScrollArea_ScrollBarWidgets(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  return answerList(self->scrollBarWidgets(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
+}
+nlohmann::json QAbstractScrollArea_Viewport(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->viewport())), c.table, "widgets.QWidget");
+}
+nlohmann::json QAbstractScrollArea_SetViewport(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setViewport(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractScrollArea_MaximumViewportSize(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerValue<QSize>(self->maximumViewportSize(), c.table, "core.QSize");
+}
+nlohmann::json QAbstractScrollArea_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QAbstractScrollArea_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
   return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QFrame_FrameShape(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerEnum(self->frameShape());
-}
-nlohmann::json QFrame_SetFrameShape(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readEnum<QFrame::Shape>(c.arg(0), "a0", kEnum8, 7);
-  self->setFrameShape(a0);
+nlohmann::json QAbstractScrollArea_SetupViewport(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "viewport");
+  refuseAncestor(a0, self, "viewport");
+  self->setupViewport(a0);
   return nullptr;
 }
-nlohmann::json QFrame_FrameShadow(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerEnum(self->frameShadow());
+nlohmann::json QAbstractScrollArea_SizeAdjustPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerEnum(self->sizeAdjustPolicy());
 }
-nlohmann::json QFrame_SetFrameShadow(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readEnum<QFrame::Shadow>(c.arg(0), "a0", kEnum9, 3);
-  self->setFrameShadow(a0);
+nlohmann::json QAbstractScrollArea_SetSizeAdjustPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readEnum<QAbstractScrollArea::SizeAdjustPolicy>(c.arg(0), "policy", kEnum0, 3);
+  self->setSizeAdjustPolicy(a0);
   return nullptr;
 }
-nlohmann::json QFrame_LineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->lineWidth());
-}
-nlohmann::json QFrame_SetLineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setLineWidth(a0);
-  return nullptr;
-}
-nlohmann::json QFrame_MidLineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->midLineWidth());
-}
-nlohmann::json QFrame_SetMidLineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMidLineWidth(a0);
-  return nullptr;
-}
-nlohmann::json QFrame_FrameRect(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerValue<QRect>(self->frameRect(), c.table, "core.QRect");
-}
-nlohmann::json QFrame_SetFrameRect(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setFrameRect(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QFrame[] = {
+const GeneratedMember kMembers_QAbstractScrollArea[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -1189,6 +154,7 @@ const GeneratedMember kMembers_QFrame[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
@@ -1211,6 +177,7 @@ const GeneratedMember kMembers_QFrame[] = {
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
@@ -1249,10 +216,5428 @@ const GeneratedMember kMembers_QFrame[] = {
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QAbstractScrollArea = {"widgets.QAbstractScrollArea", kMembers_QAbstractScrollArea, 284, ReceiverKind::Object};
+
+// ---- QAccessibleInterface
+extern const GeneratedClass kClass_QAccessibleInterface = {"gui.QAccessibleInterface", nullptr, 0, ReceiverKind::Object};
+
+// ---- QAccessibleWidget
+extern const GeneratedClass kClass_QAccessibleWidget = {"widgets.QAccessibleWidget", nullptr, 0, ReceiverKind::Object};
+
+// ---- QColumnView
+void* as_QColumnView(void* receiver) {
+  return static_cast<QColumnView*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QColumnView_ConnectUpdatePreviewWidget(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QColumnView::updatePreviewWidget, self, [deliver, table](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+    });
+  });
+}
+nlohmann::json new_QColumnView(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QColumnView(a0), c.table, "widgets.QColumnView");
+}
+nlohmann::json QColumnView_IndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QColumnView_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum1, 4);
+  self->scrollTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QColumnView_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QColumnView_VisualRect(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QColumnView_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
+  return nullptr;
+}
+nlohmann::json QColumnView_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
+  return nullptr;
+}
+nlohmann::json QColumnView_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->setRootIndex(a0);
+  return nullptr;
+}
+nlohmann::json QColumnView_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  self->selectAll();
+  return nullptr;
+}
+nlohmann::json QColumnView_SetResizeGripsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setResizeGripsVisible(a0);
+  return nullptr;
+}
+nlohmann::json QColumnView_ResizeGripsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  return nlohmann::json(self->resizeGripsVisible());
+}
+nlohmann::json QColumnView_PreviewWidget(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->previewWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QColumnView_SetPreviewWidget(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setPreviewWidget(a0);
+  return nullptr;
+}
+nlohmann::json QColumnView_SetColumnWidths(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readList<QList<int>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readInt<int>(e, "list"); });
+  self->setColumnWidths(a0);
+  return nullptr;
+}
+nlohmann::json QColumnView_ColumnWidths(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  return answerList(self->columnWidths(), [&](const auto& e) { return nlohmann::json(e); });
+}
+const GeneratedMember kMembers_QColumnView[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ColumnWidths", &QColumnView_ColumnWidths, as_QColumnView, 0},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectUpdatePreviewWidget", &QColumnView_ConnectUpdatePreviewWidget, as_QColumnView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdatePreviewWidget", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QAbstractItemView_DoItemsLayout, as_QAbstractItemView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QColumnView_IndexAt, as_QColumnView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviewWidget", &QColumnView_PreviewWidget, as_QColumnView, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeGripsVisible", &QColumnView_ResizeGripsVisible, as_QColumnView, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QColumnView_ScrollTo, as_QColumnView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QColumnView_SelectAll, as_QColumnView, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetColumnWidths", &QColumnView_SetColumnWidths, as_QColumnView, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QColumnView_SetModel, as_QColumnView, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPreviewWidget", &QColumnView_SetPreviewWidget, as_QColumnView, 1},
+    {"SetResizeGripsVisible", &QColumnView_SetResizeGripsVisible, as_QColumnView, 1},
+    {"SetRootIndex", &QColumnView_SetRootIndex, as_QColumnView, 1},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QColumnView_SetSelectionModel, as_QColumnView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QColumnView_SizeHint, as_QColumnView, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualRect", &QColumnView_VisualRect, as_QColumnView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QColumnView = {"widgets.QColumnView", kMembers_QColumnView, 374, ReceiverKind::Object};
+
+// ---- QDateEdit
+void* as_QDateEdit(void* receiver) {
+  return static_cast<QDateEdit*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDateEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QDateEdit(a0), c.table, "widgets.QDateEdit");
+}
+nlohmann::json new_QDateEdit2(GeneratedCall& c) {
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QDateEdit(a0, a1), c.table, "widgets.QDateEdit");
+}
+nlohmann::json QDateEdit_ConnectUserDateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDateEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDateEdit::userDateChanged, self, [deliver, table](QDate s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QDateEdit[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
+    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
+    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
+    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
+    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
+    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectUserDateChanged", &QDateEdit_ConnectUserDateChanged, as_QDateEdit, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
+    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
+    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUserDateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
+    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
+    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
+    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
+    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
+    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
+    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
+    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
+    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
+    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
+    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
+    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
+    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
+    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
+    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
+    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
+    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDateEdit = {"widgets.QDateEdit", kMembers_QDateEdit, 337, ReceiverKind::Object};
+
+// ---- QDial
+void* as_QDial(void* receiver) {
+  return static_cast<QDial*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDial(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QDial(a0), c.table, "widgets.QDial");
+}
+nlohmann::json QDial_Wrapping(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return nlohmann::json(self->wrapping());
+}
+nlohmann::json QDial_NotchSize(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return nlohmann::json(self->notchSize());
+}
+nlohmann::json QDial_SetNotchTarget(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "target"));
+  self->setNotchTarget(a0);
+  return nullptr;
+}
+nlohmann::json QDial_NotchTarget(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return nlohmann::json(static_cast<double>(self->notchTarget()));
+}
+nlohmann::json QDial_NotchesVisible(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return nlohmann::json(self->notchesVisible());
+}
+nlohmann::json QDial_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QDial_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QDial_SetNotchesVisible(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setNotchesVisible(a0);
+  return nullptr;
+}
+nlohmann::json QDial_SetWrapping(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setWrapping(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QDial[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
+    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
+    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
+    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
+    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
+    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDial_MinimumSizeHint, as_QDial, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"NotchSize", &QDial_NotchSize, as_QDial, 0},
+    {"NotchTarget", &QDial_NotchTarget, as_QDial, 0},
+    {"NotchesVisible", &QDial_NotchesVisible, as_QDial, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
+    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNotchTarget", &QDial_SetNotchTarget, as_QDial, 1},
+    {"SetNotchesVisible", &QDial_SetNotchesVisible, as_QDial, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
+    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
+    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QDial_SetWrapping, as_QDial, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDial_SizeHint, as_QDial, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QDial_Wrapping, as_QDial, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDial = {"widgets.QDial", kMembers_QDial, 296, ReceiverKind::Object};
+
+// ---- QGraphicsEllipseItem
+nlohmann::json new_QGraphicsEllipseItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0), c.table, "widgets.QGraphicsEllipseItem");
+}
+nlohmann::json new_QGraphicsEllipseItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1), c.table, "widgets.QGraphicsEllipseItem");
+}
+nlohmann::json new_QGraphicsEllipseItem3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsEllipseItem");
+}
+nlohmann::json QGraphicsEllipseItem_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsEllipseItem_SetRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setRect(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsEllipseItem_SetRect2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setRect(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsEllipseItem_StartAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return nlohmann::json(self->startAngle());
+}
+nlohmann::json QGraphicsEllipseItem_SetStartAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "angle");
+  self->setStartAngle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsEllipseItem_SpanAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return nlohmann::json(self->spanAngle());
+}
+nlohmann::json QGraphicsEllipseItem_SetSpanAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "angle");
+  self->setSpanAngle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsEllipseItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsEllipseItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsEllipseItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsEllipseItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsEllipseItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsEllipseItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsEllipseItem_DestroyQGraphicsEllipseItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsEllipseItem_to_QGraphicsEllipseItem(void* receiver) {
+  return static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+void* as_QGraphicsEllipseItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsEllipseItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsEllipseItem_BoundingRect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsEllipseItem_Contains, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsEllipseItem", &QGraphicsEllipseItem_DestroyQGraphicsEllipseItem, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsEllipseItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsEllipseItem_IsObscuredBy, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsEllipseItem_OpaqueArea, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Rect", &QGraphicsEllipseItem_Rect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetRect", &QGraphicsEllipseItem_SetRect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"SetRect2", &QGraphicsEllipseItem_SetRect2, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 4},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetSpanAngle", &QGraphicsEllipseItem_SetSpanAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"SetStartAngle", &QGraphicsEllipseItem_SetStartAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsEllipseItem_Shape, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"SpanAngle", &QGraphicsEllipseItem_SpanAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"StartAngle", &QGraphicsEllipseItem_StartAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsEllipseItem_Type, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsEllipseItem = {"widgets.QGraphicsEllipseItem", kMembers_QGraphicsEllipseItem, 188, ReceiverKind::Item};
+
+// ---- QGuiApplication
+void* as_QGuiApplication(void* receiver) {
+  return static_cast<QGuiApplication*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json static_QGuiApplication_SetApplicationDisplayName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  QGuiApplication::setApplicationDisplayName(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_ApplicationDisplayName(GeneratedCall&) {
+  return answerText(QGuiApplication::applicationDisplayName());
+}
+nlohmann::json static_QGuiApplication_SetDesktopFileName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  QGuiApplication::setDesktopFileName(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_DesktopFileName(GeneratedCall&) {
+  return answerText(QGuiApplication::desktopFileName());
+}
+nlohmann::json static_QGuiApplication_AllWindows(GeneratedCall& c) {
+  return answerList(QGuiApplication::allWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
+}
+nlohmann::json static_QGuiApplication_TopLevelWindows(GeneratedCall& c) {
+  return answerList(QGuiApplication::topLevelWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
+}
+nlohmann::json static_QGuiApplication_TopLevelAt(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::topLevelAt(a0))), c.table, "gui.QWindow");
+}
+nlohmann::json static_QGuiApplication_SetWindowIcon(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  QGuiApplication::setWindowIcon(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_WindowIcon(GeneratedCall& c) {
+  return answerValue<QIcon>(QGuiApplication::windowIcon(), c.table, "gui.QIcon");
+}
+nlohmann::json static_QGuiApplication_PlatformName(GeneratedCall&) {
+  return answerText(QGuiApplication::platformName());
+}
+nlohmann::json static_QGuiApplication_ModalWindow(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::modalWindow())), c.table, "gui.QWindow");
+}
+nlohmann::json static_QGuiApplication_FocusWindow(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusWindow())), c.table, "gui.QWindow");
+}
+nlohmann::json static_QGuiApplication_FocusObject(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusObject())), c.table, "core.QObject");
+}
+nlohmann::json static_QGuiApplication_PrimaryScreen(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::primaryScreen())), c.table, "gui.QScreen");
+}
+nlohmann::json static_QGuiApplication_Screens(GeneratedCall& c) {
+  return answerList(QGuiApplication::screens(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QScreen"); });
+}
+nlohmann::json static_QGuiApplication_ScreenAt(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::screenAt(a0))), c.table, "gui.QScreen");
+}
+nlohmann::json QGuiApplication_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
+}
+nlohmann::json static_QGuiApplication_SetOverrideCursor(GeneratedCall& c) {
+  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
+  QGuiApplication::setOverrideCursor(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_ChangeOverrideCursor(GeneratedCall& c) {
+  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
+  QGuiApplication::changeOverrideCursor(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_RestoreOverrideCursor(GeneratedCall&) {
+  QGuiApplication::restoreOverrideCursor();
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_Font(GeneratedCall& c) {
+  return answerValue<QFont>(QGuiApplication::font(), c.table, "gui.QFont");
+}
+nlohmann::json static_QGuiApplication_SetFont(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  QGuiApplication::setFont(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_Palette(GeneratedCall& c) {
+  return answerValue<QPalette>(QGuiApplication::palette(), c.table, "gui.QPalette");
+}
+nlohmann::json static_QGuiApplication_SetPalette(GeneratedCall& c) {
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "pal");
+  QGuiApplication::setPalette(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_KeyboardModifiers(GeneratedCall&) {
+  return answerFlags(QGuiApplication::keyboardModifiers());
+}
+nlohmann::json static_QGuiApplication_QueryKeyboardModifiers(GeneratedCall&) {
+  return answerFlags(QGuiApplication::queryKeyboardModifiers());
+}
+nlohmann::json static_QGuiApplication_MouseButtons(GeneratedCall&) {
+  return answerFlags(QGuiApplication::mouseButtons());
+}
+nlohmann::json static_QGuiApplication_SetLayoutDirection(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum0, 3);
+  QGuiApplication::setLayoutDirection(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_LayoutDirection(GeneratedCall&) {
+  return answerEnum(QGuiApplication::layoutDirection());
+}
+nlohmann::json static_QGuiApplication_IsRightToLeft(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::isRightToLeft());
+}
+nlohmann::json static_QGuiApplication_IsLeftToRight(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::isLeftToRight());
+}
+nlohmann::json static_QGuiApplication_StyleHints(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::styleHints())), c.table, "gui.QStyleHints");
+}
+nlohmann::json static_QGuiApplication_SetDesktopSettingsAware(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "on");
+  QGuiApplication::setDesktopSettingsAware(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_DesktopSettingsAware(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::desktopSettingsAware());
+}
+nlohmann::json static_QGuiApplication_InputMethod(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::inputMethod())), c.table, "gui.QInputMethod");
+}
+nlohmann::json static_QGuiApplication_SetQuitOnLastWindowClosed(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "quit");
+  QGuiApplication::setQuitOnLastWindowClosed(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_QuitOnLastWindowClosed(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::quitOnLastWindowClosed());
+}
+nlohmann::json static_QGuiApplication_ApplicationState(GeneratedCall&) {
+  return answerEnum(QGuiApplication::applicationState());
+}
+nlohmann::json static_QGuiApplication_SetHighDpiScaleFactorRoundingPolicy(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::HighDpiScaleFactorRoundingPolicy>(c.arg(0), "policy", kEnum2, 6);
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_HighDpiScaleFactorRoundingPolicy(GeneratedCall&) {
+  return answerEnum(QGuiApplication::highDpiScaleFactorRoundingPolicy());
+}
+nlohmann::json QGuiApplication_IsSessionRestored(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return nlohmann::json(self->isSessionRestored());
+}
+nlohmann::json QGuiApplication_SessionId(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return answerText(self->sessionId());
+}
+nlohmann::json QGuiApplication_SessionKey(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return answerText(self->sessionKey());
+}
+nlohmann::json QGuiApplication_IsSavingSession(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return nlohmann::json(self->isSavingSession());
+}
+nlohmann::json static_QGuiApplication_IsFallbackSessionManagementEnabled(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::isFallbackSessionManagementEnabled());
+}
+nlohmann::json static_QGuiApplication_SetFallbackSessionManagementEnabled(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "a0");
+  QGuiApplication::setFallbackSessionManagementEnabled(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_Sync(GeneratedCall&) {
+  QGuiApplication::sync();
+  return nullptr;
+}
+nlohmann::json QGuiApplication_ConnectFontDatabaseChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::fontDatabaseChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectScreenAdded(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::screenAdded, self, [deliver, table](QScreen* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}));
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectScreenRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::screenRemoved, self, [deliver, table](QScreen* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}));
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectPrimaryScreenChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::primaryScreenChanged, self, [deliver, table](QScreen* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}));
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectLastWindowClosed(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::lastWindowClosed, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectFocusObjectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::focusObjectChanged, self, [deliver, table](QObject* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}));
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectFocusWindowChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::focusWindowChanged, self, [deliver, table](QWindow* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}));
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectApplicationStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::applicationStateChanged, self, [deliver, table](Qt::ApplicationState s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectLayoutDirectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::layoutDirectionChanged, self, [deliver, table](Qt::LayoutDirection s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectPaletteChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::paletteChanged, self, [deliver, table](QPalette s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QPalette>(s0, t, "gui.QPalette")}));
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectApplicationDisplayNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::applicationDisplayNameChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectFontChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::fontChanged, self, [deliver, table](QFont s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QGuiApplication[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
+    {"ConnectApplicationDisplayNameChanged", &QGuiApplication_ConnectApplicationDisplayNameChanged, as_QGuiApplication, 1},
+    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
+    {"ConnectApplicationStateChanged", &QGuiApplication_ConnectApplicationStateChanged, as_QGuiApplication, 1},
+    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFocusObjectChanged", &QGuiApplication_ConnectFocusObjectChanged, as_QGuiApplication, 1},
+    {"ConnectFocusWindowChanged", &QGuiApplication_ConnectFocusWindowChanged, as_QGuiApplication, 1},
+    {"ConnectFontChanged", &QGuiApplication_ConnectFontChanged, as_QGuiApplication, 1},
+    {"ConnectFontDatabaseChanged", &QGuiApplication_ConnectFontDatabaseChanged, as_QGuiApplication, 1},
+    {"ConnectLastWindowClosed", &QGuiApplication_ConnectLastWindowClosed, as_QGuiApplication, 1},
+    {"ConnectLayoutDirectionChanged", &QGuiApplication_ConnectLayoutDirectionChanged, as_QGuiApplication, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
+    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
+    {"ConnectPaletteChanged", &QGuiApplication_ConnectPaletteChanged, as_QGuiApplication, 1},
+    {"ConnectPrimaryScreenChanged", &QGuiApplication_ConnectPrimaryScreenChanged, as_QGuiApplication, 1},
+    {"ConnectScreenAdded", &QGuiApplication_ConnectScreenAdded, as_QGuiApplication, 1},
+    {"ConnectScreenRemoved", &QGuiApplication_ConnectScreenRemoved, as_QGuiApplication, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevicePixelRatio", &QGuiApplication_DevicePixelRatio, as_QGuiApplication, 0},
+    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationDisplayNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusWindowChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFontChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFontDatabaseChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLastWindowClosed", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutDirectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPaletteChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScreenAdded", &disconnectSignal, nullptr, 0},
+    {"DisconnectScreenRemoved", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsSavingSession", &QGuiApplication_IsSavingSession, as_QGuiApplication, 0},
+    {"IsSessionRestored", &QGuiApplication_IsSessionRestored, as_QGuiApplication, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SessionId", &QGuiApplication_SessionId, as_QGuiApplication, 0},
+    {"SessionKey", &QGuiApplication_SessionKey, as_QGuiApplication, 0},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QGuiApplication = {"gui.QGuiApplication", kMembers_QGuiApplication, 56, ReceiverKind::Object};
+
+// ---- QInputDialog
+void* as_QInputDialog(void* receiver) {
+  return static_cast<QInputDialog*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QInputDialog(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerObject(new QInputDialog(a0, a1), c.table, "widgets.QInputDialog");
+}
+nlohmann::json QInputDialog_SetInputMode(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readEnum<QInputDialog::InputMode>(c.arg(0), "mode", kEnum0, 3);
+  self->setInputMode(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_InputMode(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerEnum(self->inputMode());
+}
+nlohmann::json QInputDialog_SetLabelText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setLabelText(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_LabelText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerText(self->labelText());
+}
+nlohmann::json QInputDialog_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum3, 3);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QInputDialog_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum3, 3);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QInputDialog_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QInputDialog::InputDialogOption>>(c.arg(0), "options", 7LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_Options(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QInputDialog_SetTextValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setTextValue(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_TextValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerText(self->textValue());
+}
+nlohmann::json QInputDialog_SetTextEchoMode(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "mode", kEnum1, 4);
+  self->setTextEchoMode(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_TextEchoMode(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerEnum(self->textEchoMode());
+}
+nlohmann::json QInputDialog_SetComboBoxEditable(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "editable");
+  self->setComboBoxEditable(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_IsComboBoxEditable(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->isComboBoxEditable());
+}
+nlohmann::json QInputDialog_SetComboBoxItems(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "items");
+  self->setComboBoxItems(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_ComboBoxItems(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerTextList(self->comboBoxItems());
+}
+nlohmann::json QInputDialog_SetIntValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "value");
+  self->setIntValue(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_IntValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->intValue());
+}
+nlohmann::json QInputDialog_SetIntMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  self->setIntMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_IntMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->intMinimum());
+}
+nlohmann::json QInputDialog_SetIntMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "max");
+  self->setIntMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_IntMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->intMaximum());
+}
+nlohmann::json QInputDialog_SetIntRange(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  const auto a1 = readInt<int>(c.arg(1), "max");
+  self->setIntRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QInputDialog_SetIntStep(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "step");
+  self->setIntStep(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_IntStep(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->intStep());
+}
+nlohmann::json QInputDialog_SetDoubleValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setDoubleValue(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_DoubleValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(static_cast<double>(self->doubleValue()));
+}
+nlohmann::json QInputDialog_SetDoubleMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
+  self->setDoubleMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_DoubleMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(static_cast<double>(self->doubleMinimum()));
+}
+nlohmann::json QInputDialog_SetDoubleMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "max"));
+  self->setDoubleMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_DoubleMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(static_cast<double>(self->doubleMaximum()));
+}
+nlohmann::json QInputDialog_SetDoubleRange(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "max"));
+  self->setDoubleRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QInputDialog_SetDoubleDecimals(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "decimals");
+  self->setDoubleDecimals(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_DoubleDecimals(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->doubleDecimals());
+}
+nlohmann::json QInputDialog_SetOkButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setOkButtonText(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_OkButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerText(self->okButtonText());
+}
+nlohmann::json QInputDialog_SetCancelButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setCancelButtonText(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_CancelButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerText(self->cancelButtonText());
+}
+nlohmann::json QInputDialog_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QInputDialog_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QInputDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_SetDoubleStep(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  self->setDoubleStep(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_DoubleStep(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(static_cast<double>(self->doubleStep()));
+}
+nlohmann::json QInputDialog_ConnectTextValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputDialog::textValueChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QInputDialog_ConnectTextValueSelected(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputDialog::textValueSelected, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QInputDialog_ConnectIntValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputDialog::intValueChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QInputDialog_ConnectIntValueSelected(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputDialog::intValueSelected, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QInputDialog_ConnectDoubleValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputDialog::doubleValueChanged, self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+    });
+  });
+}
+nlohmann::json QInputDialog_ConnectDoubleValueSelected(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputDialog::doubleValueSelected, self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+    });
+  });
+}
+nlohmann::json QInputDialog_Done(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "result");
+  self->done(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QInputDialog[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CancelButtonText", &QInputDialog_CancelButtonText, as_QInputDialog, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ComboBoxItems", &QInputDialog_ComboBoxItems, as_QInputDialog, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleValueChanged", &QInputDialog_ConnectDoubleValueChanged, as_QInputDialog, 1},
+    {"ConnectDoubleValueSelected", &QInputDialog_ConnectDoubleValueSelected, as_QInputDialog, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectIntValueChanged", &QInputDialog_ConnectIntValueChanged, as_QInputDialog, 1},
+    {"ConnectIntValueSelected", &QInputDialog_ConnectIntValueSelected, as_QInputDialog, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectTextValueChanged", &QInputDialog_ConnectTextValueChanged, as_QInputDialog, 1},
+    {"ConnectTextValueSelected", &QInputDialog_ConnectTextValueSelected, as_QInputDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleValueSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectIntValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectIntValueSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextValueSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Done", &QInputDialog_Done, as_QInputDialog, 1},
+    {"DoubleDecimals", &QInputDialog_DoubleDecimals, as_QInputDialog, 0},
+    {"DoubleMaximum", &QInputDialog_DoubleMaximum, as_QInputDialog, 0},
+    {"DoubleMinimum", &QInputDialog_DoubleMinimum, as_QInputDialog, 0},
+    {"DoubleStep", &QInputDialog_DoubleStep, as_QInputDialog, 0},
+    {"DoubleValue", &QInputDialog_DoubleValue, as_QInputDialog, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InputMode", &QInputDialog_InputMode, as_QInputDialog, 0},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IntMaximum", &QInputDialog_IntMaximum, as_QInputDialog, 0},
+    {"IntMinimum", &QInputDialog_IntMinimum, as_QInputDialog, 0},
+    {"IntStep", &QInputDialog_IntStep, as_QInputDialog, 0},
+    {"IntValue", &QInputDialog_IntValue, as_QInputDialog, 0},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsComboBoxEditable", &QInputDialog_IsComboBoxEditable, as_QInputDialog, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LabelText", &QInputDialog_LabelText, as_QInputDialog, 0},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QInputDialog_MinimumSizeHint, as_QInputDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OkButtonText", &QInputDialog_OkButtonText, as_QInputDialog, 0},
+    {"Options", &QInputDialog_Options, as_QInputDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCancelButtonText", &QInputDialog_SetCancelButtonText, as_QInputDialog, 1},
+    {"SetComboBoxEditable", &QInputDialog_SetComboBoxEditable, as_QInputDialog, 1},
+    {"SetComboBoxItems", &QInputDialog_SetComboBoxItems, as_QInputDialog, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDoubleDecimals", &QInputDialog_SetDoubleDecimals, as_QInputDialog, 1},
+    {"SetDoubleMaximum", &QInputDialog_SetDoubleMaximum, as_QInputDialog, 1},
+    {"SetDoubleMinimum", &QInputDialog_SetDoubleMinimum, as_QInputDialog, 1},
+    {"SetDoubleRange", &QInputDialog_SetDoubleRange, as_QInputDialog, 2},
+    {"SetDoubleStep", &QInputDialog_SetDoubleStep, as_QInputDialog, 1},
+    {"SetDoubleValue", &QInputDialog_SetDoubleValue, as_QInputDialog, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInputMode", &QInputDialog_SetInputMode, as_QInputDialog, 1},
+    {"SetIntMaximum", &QInputDialog_SetIntMaximum, as_QInputDialog, 1},
+    {"SetIntMinimum", &QInputDialog_SetIntMinimum, as_QInputDialog, 1},
+    {"SetIntRange", &QInputDialog_SetIntRange, as_QInputDialog, 2},
+    {"SetIntStep", &QInputDialog_SetIntStep, as_QInputDialog, 1},
+    {"SetIntValue", &QInputDialog_SetIntValue, as_QInputDialog, 1},
+    {"SetLabelText", &QInputDialog_SetLabelText, as_QInputDialog, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOkButtonText", &QInputDialog_SetOkButtonText, as_QInputDialog, 1},
+    {"SetOption", &QInputDialog_SetOption, as_QInputDialog, 2},
+    {"SetOptions", &QInputDialog_SetOptions, as_QInputDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextEchoMode", &QInputDialog_SetTextEchoMode, as_QInputDialog, 1},
+    {"SetTextValue", &QInputDialog_SetTextValue, as_QInputDialog, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QInputDialog_SetVisible, as_QInputDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QInputDialog_SizeHint, as_QInputDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QInputDialog_TestOption, as_QInputDialog, 1},
+    {"TextEchoMode", &QInputDialog_TextEchoMode, as_QInputDialog, 0},
+    {"TextValue", &QInputDialog_TextValue, as_QInputDialog, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMembers_QInputDialog, 319, ReceiverKind::Object};
+
+// ---- QKeyEventTransition
+void* as_QKeyEventTransition(void* receiver) {
+  return static_cast<QKeyEventTransition*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QKeyEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  return answerObject(new QKeyEventTransition(a0), c.table, "widgets.QKeyEventTransition");
+}
+nlohmann::json new_QKeyEventTransition2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum4, 170);
+  const auto a2 = readInt<int>(c.arg(2), "key");
+  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
+  return answerObject(new QKeyEventTransition(a0, a1, a2, a3), c.table, "widgets.QKeyEventTransition");
+}
+nlohmann::json QKeyEventTransition_Key(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  return nlohmann::json(self->key());
+}
+nlohmann::json QKeyEventTransition_SetKey(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "key");
+  self->setKey(a0);
+  return nullptr;
+}
+nlohmann::json QKeyEventTransition_ModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  return answerFlags(self->modifierMask());
+}
+nlohmann::json QKeyEventTransition_SetModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifierMask(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QKeyEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"Key", &QKeyEventTransition_Key, as_QKeyEventTransition, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ModifierMask", &QKeyEventTransition_ModifierMask, as_QKeyEventTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
+    {"SetKey", &QKeyEventTransition_SetKey, as_QKeyEventTransition, 1},
+    {"SetModifierMask", &QKeyEventTransition_SetModifierMask, as_QKeyEventTransition, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+};
+extern const GeneratedClass kClass_QKeyEventTransition = {"widgets.QKeyEventTransition", kMembers_QKeyEventTransition, 42, ReceiverKind::Object};
+
+// ---- QKeySequence
+nlohmann::json new_QKeySequence(GeneratedCall& c) {
+  return answerValue<QKeySequence>(QKeySequence(), c.table, "gui.QKeySequence");
+}
+nlohmann::json new_QKeySequence2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "key");
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum5, 2);
+  return answerValue<QKeySequence>(QKeySequence(a0, a1), c.table, "gui.QKeySequence");
+}
+nlohmann::json new_QKeySequence3(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "k1");
+  const auto a1 = readInt<int>(c.arg(1), "k2");
+  const auto a2 = readInt<int>(c.arg(2), "k3");
+  const auto a3 = readInt<int>(c.arg(3), "k4");
+  return answerValue<QKeySequence>(QKeySequence(a0, a1, a2, a3), c.table, "gui.QKeySequence");
+}
+nlohmann::json new_QKeySequence5(GeneratedCall& c) {
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum6, 71);
+  return answerValue<QKeySequence>(QKeySequence(a0), c.table, "gui.QKeySequence");
+}
+nlohmann::json QKeySequence_Count(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QKeySequence_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QKeySequence_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  const auto a0 = readEnum<QKeySequence::SequenceFormat>(c.arg(0), "format", kEnum5, 2);
+  return answerText(self->toString(a0));
+}
+nlohmann::json static_QKeySequence_FromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum5, 2);
+  return answerValue<QKeySequence>(QKeySequence::fromString(a0, a1), c.table, "gui.QKeySequence");
+}
+nlohmann::json static_QKeySequence_ListFromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum5, 2);
+  return answerList(QKeySequence::listFromString(a0, a1), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
+}
+nlohmann::json static_QKeySequence_ListToString(GeneratedCall& c) {
+  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readValue<QKeySequence>(e, c, "gui.QKeySequence", "list"); });
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum5, 2);
+  return answerText(QKeySequence::listToString(a0, a1));
+}
+nlohmann::json QKeySequence_Matches(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "seq");
+  return answerEnum(self->matches(a0));
+}
+nlohmann::json static_QKeySequence_Mnemonic(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  return answerValue<QKeySequence>(QKeySequence::mnemonic(a0), c.table, "gui.QKeySequence");
+}
+nlohmann::json static_QKeySequence_KeyBindings(GeneratedCall& c) {
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum6, 71);
+  return answerList(QKeySequence::keyBindings(a0), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
+}
+nlohmann::json QKeySequence_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QKeySequence_DestroyQKeySequence(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QKeySequence[] = {
+    {"Count", &QKeySequence_Count, nullptr, 0},
+    {"DestroyQKeySequence", &QKeySequence_DestroyQKeySequence, nullptr, 0},
+    {"IsDetached", &QKeySequence_IsDetached, nullptr, 0},
+    {"IsEmpty", &QKeySequence_IsEmpty, nullptr, 0},
+    {"Matches", &QKeySequence_Matches, nullptr, 1},
+    {"ToString", &QKeySequence_ToString, nullptr, 1},
+};
+extern const GeneratedClass kClass_QKeySequence = {"gui.QKeySequence", kMembers_QKeySequence, 6, ReceiverKind::Value};
+
+// ---- QListWidget
+void* as_QListWidget(void* receiver) {
+  return static_cast<QListWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QListWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QListWidget(a0), c.table, "widgets.QListWidget");
+}
+nlohmann::json QListWidget_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_Item(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerItem<QListWidgetItem>(self->item(a0), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_Row(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->row(a0));
+}
+nlohmann::json QListWidget_InsertItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(1), c, false, "item");
+  self->insertItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_InsertItem2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readText(c.arg(1), "label");
+  self->insertItem(a0, new TrackedQListWidgetItem(a1));
+  return nullptr;
+}
+nlohmann::json QListWidget_InsertItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readTextList(c.arg(1), "labels");
+  int row = std::clamp(a0, 0, self->count());
+  for (const QString& label : a1) self->insertItem(row++, new TrackedQListWidgetItem(label));
+  return nullptr;
+}
+nlohmann::json QListWidget_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "label");
+  self->addItem(new TrackedQListWidgetItem(a0));
+  return nullptr;
+}
+nlohmann::json QListWidget_AddItem2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_AddItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "labels");
+  for (const QString& label : a0) self->addItem(new TrackedQListWidgetItem(label));
+  return nullptr;
+}
+nlohmann::json QListWidget_TakeItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerItem<QListWidgetItem>(self->takeItem(a0), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_Count(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QListWidget_CurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return answerItem<QListWidgetItem>(self->currentItem(), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_SetCurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->setCurrentItem(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_SetCurrentItem2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->setCurrentItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_CurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return nlohmann::json(self->currentRow());
+}
+nlohmann::json QListWidget_SetCurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->setCurrentRow(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_SetCurrentRow2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->setCurrentRow(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerItem<QListWidgetItem>(self->itemAt(a0), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerItem<QListWidgetItem>(self->itemAt(a0, a1), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_VisualItemRect(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return answerValue<QRect>(self->visualItemRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QListWidget_SortItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum5, 2);
+  self->sortItems(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_SetSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setSortingEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_IsSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return nlohmann::json(self->isSortingEnabled());
+}
+nlohmann::json QListWidget_EditItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->editItem(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_OpenPersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->openPersistentEditor(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_ClosePersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->closePersistentEditor(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_IsPersistentEditorOpen(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isPersistentEditorOpen(a0));
+}
+nlohmann::json QListWidget_ItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QListWidget_SetItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  self->setItemWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_RemoveItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->removeItemWidget(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_SelectedItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QListWidgetItem>(e, c.table, "widgets.QListWidgetItem"); });
+}
+nlohmann::json QListWidget_FindItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(1), "flags", 127LL);
+  return answerList(self->findItems(a0, a1), [&](const auto& e) { return answerItem<QListWidgetItem>(e, c.table, "widgets.QListWidgetItem"); });
+}
+nlohmann::json QListWidget_ScrollToItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum1, 4);
+  self->scrollToItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QListWidget_ConnectItemPressed(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemPressed, self, [deliver, table](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}));
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemClicked(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemClicked, self, [deliver, table](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}));
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemDoubleClicked, self, [deliver, table](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}));
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemActivated(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemActivated, self, [deliver, table](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}));
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemEntered(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemEntered, self, [deliver, table](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}));
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemChanged, self, [deliver, table](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}));
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::currentItemChanged, self, [deliver, table](QListWidgetItem* s0, QListWidgetItem* s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem"), answerItem<QListWidgetItem>(s1, t, "widgets.QListWidgetItem")}));
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectCurrentTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::currentTextChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectCurrentRowChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::currentRowChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemSelectionChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QListWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddItem", &QListWidget_AddItem, as_QListWidget, 1},
+    {"AddItem2", &QListWidget_AddItem2, as_QListWidget, 1},
+    {"AddItems", &QListWidget_AddItems, as_QListWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QListWidget_Clear, as_QListWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QListWidget_ClosePersistentEditor, as_QListWidget, 1},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCurrentItemChanged", &QListWidget_ConnectCurrentItemChanged, as_QListWidget, 1},
+    {"ConnectCurrentRowChanged", &QListWidget_ConnectCurrentRowChanged, as_QListWidget, 1},
+    {"ConnectCurrentTextChanged", &QListWidget_ConnectCurrentTextChanged, as_QListWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
+    {"ConnectItemActivated", &QListWidget_ConnectItemActivated, as_QListWidget, 1},
+    {"ConnectItemChanged", &QListWidget_ConnectItemChanged, as_QListWidget, 1},
+    {"ConnectItemClicked", &QListWidget_ConnectItemClicked, as_QListWidget, 1},
+    {"ConnectItemDoubleClicked", &QListWidget_ConnectItemDoubleClicked, as_QListWidget, 1},
+    {"ConnectItemEntered", &QListWidget_ConnectItemEntered, as_QListWidget, 1},
+    {"ConnectItemPressed", &QListWidget_ConnectItemPressed, as_QListWidget, 1},
+    {"ConnectItemSelectionChanged", &QListWidget_ConnectItemSelectionChanged, as_QListWidget, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"Count", &QListWidget_Count, as_QListWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"CurrentItem", &QListWidget_CurrentItem, as_QListWidget, 0},
+    {"CurrentRow", &QListWidget_CurrentRow, as_QListWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentRowChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditItem", &QListWidget_EditItem, as_QListWidget, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FindItems", &QListWidget_FindItems, as_QListWidget, 2},
+    {"Flow", &QListView_Flow, as_QListView, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"GridSize", &QListView_GridSize, as_QListView, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertItem", &QListWidget_InsertItem, as_QListWidget, 2},
+    {"InsertItem2", &QListWidget_InsertItem2, as_QListWidget, 2},
+    {"InsertItems", &QListWidget_InsertItems, as_QListWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QListWidget_IsPersistentEditorOpen, as_QListWidget, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
+    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
+    {"IsSortingEnabled", &QListWidget_IsSortingEnabled, as_QListWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
+    {"Item", &QListWidget_Item, as_QListWidget, 1},
+    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
+    {"ItemAt", &QListWidget_ItemAt, as_QListWidget, 1},
+    {"ItemAt2", &QListWidget_ItemAt2, as_QListWidget, 2},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"ItemWidget", &QListWidget_ItemWidget, as_QListWidget, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"Movement", &QListView_Movement, as_QListView, 0},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QListWidget_OpenPersistentEditor, as_QListWidget, 1},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItemWidget", &QListWidget_RemoveItemWidget, as_QListWidget, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QListView_Reset, as_QListView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"Row", &QListWidget_Row, as_QListWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToItem", &QListWidget_ScrollToItem, as_QListWidget, 2},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectedItems", &QListWidget_SelectedItems, as_QListWidget, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCurrentItem", &QListWidget_SetCurrentItem, as_QListWidget, 1},
+    {"SetCurrentItem2", &QListWidget_SetCurrentItem2, as_QListWidget, 2},
+    {"SetCurrentRow", &QListWidget_SetCurrentRow, as_QListWidget, 1},
+    {"SetCurrentRow2", &QListWidget_SetCurrentRow2, as_QListWidget, 2},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetItemWidget", &QListWidget_SetItemWidget, as_QListWidget, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
+    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
+    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QListWidget_SetSelectionModel, as_QListWidget, 1},
+    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSortingEnabled", &QListWidget_SetSortingEnabled, as_QListWidget, 1},
+    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
+    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SortItems", &QListWidget_SortItems, as_QListWidget, 1},
+    {"Spacing", &QListView_Spacing, as_QListView, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TakeItem", &QListWidget_TakeItem, as_QListWidget, 1},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualItemRect", &QListWidget_VisualItemRect, as_QListWidget, 1},
+    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QListWidget = {"widgets.QListWidget", kMembers_QListWidget, 448, ReceiverKind::Object};
+
+// ---- QPanGesture
+void* as_QPanGesture(void* receiver) {
+  return static_cast<QPanGesture*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QPanGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QPanGesture(a0), c.table, "widgets.QPanGesture");
+}
+nlohmann::json QPanGesture_LastOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return answerValue<QPointF>(self->lastOffset(), c.table, "core.QPointF");
+}
+nlohmann::json QPanGesture_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
+}
+nlohmann::json QPanGesture_Delta(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return answerValue<QPointF>(self->delta(), c.table, "core.QPointF");
+}
+nlohmann::json QPanGesture_Acceleration(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->acceleration()));
+}
+nlohmann::json QPanGesture_SetLastOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setLastOffset(a0);
+  return nullptr;
+}
+nlohmann::json QPanGesture_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setOffset(a0);
+  return nullptr;
+}
+nlohmann::json QPanGesture_SetAcceleration(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setAcceleration(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QPanGesture[] = {
+    {"Acceleration", &QPanGesture_Acceleration, as_QPanGesture, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Delta", &QPanGesture_Delta, as_QPanGesture, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LastOffset", &QPanGesture_LastOffset, as_QPanGesture, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Offset", &QPanGesture_Offset, as_QPanGesture, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetAcceleration", &QPanGesture_SetAcceleration, as_QPanGesture, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetLastOffset", &QPanGesture_SetLastOffset, as_QPanGesture, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOffset", &QPanGesture_SetOffset, as_QPanGesture, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+};
+extern const GeneratedClass kClass_QPanGesture = {"widgets.QPanGesture", kMembers_QPanGesture, 32, ReceiverKind::Object};
+
+// ---- QPen
+nlohmann::json new_QPen(GeneratedCall& c) {
+  return answerValue<QPen>(QPen(), c.table, "gui.QPen");
+}
+nlohmann::json new_QPen2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum7, 8);
+  return answerValue<QPen>(QPen(a0), c.table, "gui.QPen");
+}
+nlohmann::json new_QPen3(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  return answerValue<QPen>(QPen(a0), c.table, "gui.QPen");
+}
+nlohmann::json new_QPen4(GeneratedCall& c) {
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  const auto a2 = readEnum<Qt::PenStyle>(c.arg(2), "s", kEnum7, 8);
+  const auto a3 = readEnum<Qt::PenCapStyle>(c.arg(3), "c", kEnum8, 4);
+  const auto a4 = readEnum<Qt::PenJoinStyle>(c.arg(4), "j", kEnum9, 5);
+  return answerValue<QPen>(QPen(a0, a1, a2, a3, a4), c.table, "gui.QPen");
+}
+nlohmann::json QPen_Style(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerEnum(self->style());
+}
+nlohmann::json QPen_SetStyle(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum7, 8);
+  self->setStyle(a0);
+  return nullptr;
+}
+nlohmann::json QPen_DashPattern(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerList(self->dashPattern(), [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); });
+}
+nlohmann::json QPen_SetDashPattern(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readList<QVector<double>>(c.arg(0), "pattern", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "pattern")); });
+  self->setDashPattern(a0);
+  return nullptr;
+}
+nlohmann::json QPen_DashOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dashOffset()));
+}
+nlohmann::json QPen_SetDashOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "doffset"));
+  self->setDashOffset(a0);
+  return nullptr;
+}
+nlohmann::json QPen_MiterLimit(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->miterLimit()));
+}
+nlohmann::json QPen_SetMiterLimit(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "limit"));
+  self->setMiterLimit(a0);
+  return nullptr;
+}
+nlohmann::json QPen_WidthF(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->widthF()));
+}
+nlohmann::json QPen_SetWidthF(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setWidthF(a0);
+  return nullptr;
+}
+nlohmann::json QPen_Width(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QPen_SetWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  self->setWidth(a0);
+  return nullptr;
+}
+nlohmann::json QPen_Color(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
+}
+nlohmann::json QPen_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setColor(a0);
+  return nullptr;
+}
+nlohmann::json QPen_Brush(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerValue<QBrush>(self->brush(), c.table, "gui.QBrush");
+}
+nlohmann::json QPen_SetBrush(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBrush(a0);
+  return nullptr;
+}
+nlohmann::json QPen_IsSolid(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(self->isSolid());
+}
+nlohmann::json QPen_CapStyle(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerEnum(self->capStyle());
+}
+nlohmann::json QPen_SetCapStyle(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readEnum<Qt::PenCapStyle>(c.arg(0), "pcs", kEnum8, 4);
+  self->setCapStyle(a0);
+  return nullptr;
+}
+nlohmann::json QPen_JoinStyle(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerEnum(self->joinStyle());
+}
+nlohmann::json QPen_SetJoinStyle(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readEnum<Qt::PenJoinStyle>(c.arg(0), "pcs", kEnum9, 5);
+  self->setJoinStyle(a0);
+  return nullptr;
+}
+nlohmann::json QPen_IsCosmetic(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(self->isCosmetic());
+}
+nlohmann::json QPen_SetCosmetic(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readBool(c.arg(0), "cosmetic");
+  self->setCosmetic(a0);
+  return nullptr;
+}
+nlohmann::json QPen_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QPen_DestroyQPen(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPen[] = {
+    {"Brush", &QPen_Brush, nullptr, 0},
+    {"CapStyle", &QPen_CapStyle, nullptr, 0},
+    {"Color", &QPen_Color, nullptr, 0},
+    {"DashOffset", &QPen_DashOffset, nullptr, 0},
+    {"DashPattern", &QPen_DashPattern, nullptr, 0},
+    {"DestroyQPen", &QPen_DestroyQPen, nullptr, 0},
+    {"IsCosmetic", &QPen_IsCosmetic, nullptr, 0},
+    {"IsDetached", &QPen_IsDetached, nullptr, 0},
+    {"IsSolid", &QPen_IsSolid, nullptr, 0},
+    {"JoinStyle", &QPen_JoinStyle, nullptr, 0},
+    {"MiterLimit", &QPen_MiterLimit, nullptr, 0},
+    {"SetBrush", &QPen_SetBrush, nullptr, 1},
+    {"SetCapStyle", &QPen_SetCapStyle, nullptr, 1},
+    {"SetColor", &QPen_SetColor, nullptr, 1},
+    {"SetCosmetic", &QPen_SetCosmetic, nullptr, 1},
+    {"SetDashOffset", &QPen_SetDashOffset, nullptr, 1},
+    {"SetDashPattern", &QPen_SetDashPattern, nullptr, 1},
+    {"SetJoinStyle", &QPen_SetJoinStyle, nullptr, 1},
+    {"SetMiterLimit", &QPen_SetMiterLimit, nullptr, 1},
+    {"SetStyle", &QPen_SetStyle, nullptr, 1},
+    {"SetWidth", &QPen_SetWidth, nullptr, 1},
+    {"SetWidthF", &QPen_SetWidthF, nullptr, 1},
+    {"Style", &QPen_Style, nullptr, 0},
+    {"Width", &QPen_Width, nullptr, 0},
+    {"WidthF", &QPen_WidthF, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPen = {"gui.QPen", kMembers_QPen, 25, ReceiverKind::Value};
+
+// ---- QPlainTextEdit
+void* as_QPlainTextEdit(void* receiver) {
+  return static_cast<QPlainTextEdit*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QPlainTextEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QPlainTextEdit(a0), c.table, "widgets.QPlainTextEdit");
+}
+nlohmann::json new_QPlainTextEdit2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QPlainTextEdit(a0, a1), c.table, "widgets.QPlainTextEdit");
+}
+nlohmann::json QPlainTextEdit_SetDocument(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
+  refuseAncestor(a0, self, "document");
+  self->setDocument(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_Document(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QPlainTextEdit_SetPlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "placeholderText");
+  self->setPlaceholderText(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_PlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerText(self->placeholderText());
+}
+nlohmann::json QPlainTextEdit_SetTextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  self->setTextCursor(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_TextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QPlainTextEdit_IsReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->isReadOnly());
+}
+nlohmann::json QPlainTextEdit_SetReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "ro");
+  self->setReadOnly(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_SetTextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
+  self->setTextInteractionFlags(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_TextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerFlags(self->textInteractionFlags());
+}
+nlohmann::json QPlainTextEdit_MergeCurrentCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
+  self->mergeCurrentCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_SetCurrentCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  self->setCurrentCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_CurrentCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerValue<QTextCharFormat>(self->currentCharFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QPlainTextEdit_TabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->tabChangesFocus());
+}
+nlohmann::json QPlainTextEdit_SetTabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setTabChangesFocus(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_SetDocumentTitle(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setDocumentTitle(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_DocumentTitle(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerText(self->documentTitle());
+}
+nlohmann::json QPlainTextEdit_IsUndoRedoEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->isUndoRedoEnabled());
+}
+nlohmann::json QPlainTextEdit_SetUndoRedoEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setUndoRedoEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_SetMaximumBlockCount(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maximum");
+  self->setMaximumBlockCount(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_MaximumBlockCount(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->maximumBlockCount());
+}
+nlohmann::json QPlainTextEdit_LineWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerEnum(self->lineWrapMode());
+}
+nlohmann::json QPlainTextEdit_SetLineWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readEnum<QPlainTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum5, 2);
+  self->setLineWrapMode(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_WordWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerEnum(self->wordWrapMode());
+}
+nlohmann::json QPlainTextEdit_SetWordWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum10, 5);
+  self->setWordWrapMode(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_SetBackgroundVisible(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setBackgroundVisible(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_BackgroundVisible(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->backgroundVisible());
+}
+nlohmann::json QPlainTextEdit_SetCenterOnScroll(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setCenterOnScroll(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_CenterOnScroll(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->centerOnScroll());
+}
+nlohmann::json QPlainTextEdit_Find(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "exp");
+  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
+  return nlohmann::json(self->find(a0, a1));
+}
+nlohmann::json QPlainTextEdit_Find2(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "exp");
+  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
+  return nlohmann::json(self->find(a0, a1));
+}
+nlohmann::json QPlainTextEdit_Find3(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "exp");
+  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
+  return nlohmann::json(self->find(a0, a1));
+}
+nlohmann::json QPlainTextEdit_ToPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerText(self->toPlainText());
+}
+nlohmann::json QPlainTextEdit_EnsureCursorVisible(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->ensureCursorVisible();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_LoadResource(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
+  return answerVariant(self->loadResource(a0, a1), c.table);
+}
+nlohmann::json QPlainTextEdit_CreateStandardContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QPlainTextEdit_CreateStandardContextMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "position");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu(a0))), c.table, "widgets.QMenu");
+}
+nlohmann::json QPlainTextEdit_CursorForPosition(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerValue<QTextCursor>(self->cursorForPosition(a0), c.table, "gui.QTextCursor");
+}
+nlohmann::json QPlainTextEdit_CursorRect(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  return answerValue<QRect>(self->cursorRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QPlainTextEdit_CursorRect2(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerValue<QRect>(self->cursorRect(), c.table, "core.QRect");
+}
+nlohmann::json QPlainTextEdit_AnchorAt(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerText(self->anchorAt(a0));
+}
+nlohmann::json QPlainTextEdit_OverwriteMode(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->overwriteMode());
+}
+nlohmann::json QPlainTextEdit_SetOverwriteMode(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "overwrite");
+  self->setOverwriteMode(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_TabStopDistance(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(static_cast<double>(self->tabStopDistance()));
+}
+nlohmann::json QPlainTextEdit_SetTabStopDistance(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "distance"));
+  self->setTabStopDistance(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_CursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->cursorWidth());
+}
+nlohmann::json QPlainTextEdit_SetCursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  self->setCursorWidth(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_MoveCursor(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum11, 25);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum5, 2);
+  self->moveCursor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_CanPaste(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->canPaste());
+}
+nlohmann::json QPlainTextEdit_BlockCount(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->blockCount());
+}
+nlohmann::json QPlainTextEdit_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum12, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QPlainTextEdit_InputMethodQuery2(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum12, 19);
+  const auto a1 = readVariant(c.arg(1), c.table, "argument");
+  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
+}
+nlohmann::json QPlainTextEdit_SetPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setPlainText(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_Cut(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->cut();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_Copy(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->copy();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_Paste(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->paste();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->selectAll();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_InsertPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->insertPlainText(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_AppendPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->appendPlainText(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_AppendHtml(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "html");
+  self->appendHtml(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_CenterCursor(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->centerCursor();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_ZoomIn(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "range");
+  self->zoomIn(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_ZoomOut(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "range");
+  self->zoomOut(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_ConnectTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::textChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectUndoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::undoAvailable, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectRedoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::redoAvailable, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectCopyAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::copyAvailable, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::selectionChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::cursorPositionChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectUpdateRequest(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::updateRequest, self, [deliver, table](QRect s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), nlohmann::json(s1)}));
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectBlockCountChanged(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::blockCountChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectModificationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::modificationChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QPlainTextEdit[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnchorAt", &QPlainTextEdit_AnchorAt, as_QPlainTextEdit, 1},
+    {"AppendHtml", &QPlainTextEdit_AppendHtml, as_QPlainTextEdit, 1},
+    {"AppendPlainText", &QPlainTextEdit_AppendPlainText, as_QPlainTextEdit, 1},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BackgroundVisible", &QPlainTextEdit_BackgroundVisible, as_QPlainTextEdit, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockCount", &QPlainTextEdit_BlockCount, as_QPlainTextEdit, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CanPaste", &QPlainTextEdit_CanPaste, as_QPlainTextEdit, 0},
+    {"CenterCursor", &QPlainTextEdit_CenterCursor, as_QPlainTextEdit, 0},
+    {"CenterOnScroll", &QPlainTextEdit_CenterOnScroll, as_QPlainTextEdit, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QPlainTextEdit_Clear, as_QPlainTextEdit, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectBlockCountChanged", &QPlainTextEdit_ConnectBlockCountChanged, as_QPlainTextEdit, 1},
+    {"ConnectCopyAvailable", &QPlainTextEdit_ConnectCopyAvailable, as_QPlainTextEdit, 1},
+    {"ConnectCursorPositionChanged", &QPlainTextEdit_ConnectCursorPositionChanged, as_QPlainTextEdit, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectModificationChanged", &QPlainTextEdit_ConnectModificationChanged, as_QPlainTextEdit, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRedoAvailable", &QPlainTextEdit_ConnectRedoAvailable, as_QPlainTextEdit, 1},
+    {"ConnectSelectionChanged", &QPlainTextEdit_ConnectSelectionChanged, as_QPlainTextEdit, 1},
+    {"ConnectTextChanged", &QPlainTextEdit_ConnectTextChanged, as_QPlainTextEdit, 1},
+    {"ConnectUndoAvailable", &QPlainTextEdit_ConnectUndoAvailable, as_QPlainTextEdit, 1},
+    {"ConnectUpdateRequest", &QPlainTextEdit_ConnectUpdateRequest, as_QPlainTextEdit, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Copy", &QPlainTextEdit_Copy, as_QPlainTextEdit, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateStandardContextMenu", &QPlainTextEdit_CreateStandardContextMenu, as_QPlainTextEdit, 0},
+    {"CreateStandardContextMenu2", &QPlainTextEdit_CreateStandardContextMenu2, as_QPlainTextEdit, 1},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentCharFormat", &QPlainTextEdit_CurrentCharFormat, as_QPlainTextEdit, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"CursorForPosition", &QPlainTextEdit_CursorForPosition, as_QPlainTextEdit, 1},
+    {"CursorRect", &QPlainTextEdit_CursorRect, as_QPlainTextEdit, 1},
+    {"CursorRect2", &QPlainTextEdit_CursorRect2, as_QPlainTextEdit, 0},
+    {"CursorWidth", &QPlainTextEdit_CursorWidth, as_QPlainTextEdit, 0},
+    {"Cut", &QPlainTextEdit_Cut, as_QPlainTextEdit, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectBlockCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCopyAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectModificationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRedoAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUndoAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdateRequest", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QPlainTextEdit_Document, as_QPlainTextEdit, 0},
+    {"DocumentTitle", &QPlainTextEdit_DocumentTitle, as_QPlainTextEdit, 0},
+    {"EnsureCursorVisible", &QPlainTextEdit_EnsureCursorVisible, as_QPlainTextEdit, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Find", &QPlainTextEdit_Find, as_QPlainTextEdit, 2},
+    {"Find2", &QPlainTextEdit_Find2, as_QPlainTextEdit, 2},
+    {"Find3", &QPlainTextEdit_Find3, as_QPlainTextEdit, 2},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QPlainTextEdit_InputMethodQuery, as_QPlainTextEdit, 1},
+    {"InputMethodQuery2", &QPlainTextEdit_InputMethodQuery2, as_QPlainTextEdit, 2},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertPlainText", &QPlainTextEdit_InsertPlainText, as_QPlainTextEdit, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QPlainTextEdit_IsReadOnly, as_QPlainTextEdit, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsUndoRedoEnabled", &QPlainTextEdit_IsUndoRedoEnabled, as_QPlainTextEdit, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"LineWrapMode", &QPlainTextEdit_LineWrapMode, as_QPlainTextEdit, 0},
+    {"LoadResource", &QPlainTextEdit_LoadResource, as_QPlainTextEdit, 2},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumBlockCount", &QPlainTextEdit_MaximumBlockCount, as_QPlainTextEdit, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MergeCurrentCharFormat", &QPlainTextEdit_MergeCurrentCharFormat, as_QPlainTextEdit, 1},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"MoveCursor", &QPlainTextEdit_MoveCursor, as_QPlainTextEdit, 2},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"OverwriteMode", &QPlainTextEdit_OverwriteMode, as_QPlainTextEdit, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Paste", &QPlainTextEdit_Paste, as_QPlainTextEdit, 0},
+    {"PlaceholderText", &QPlainTextEdit_PlaceholderText, as_QPlainTextEdit, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Redo", &QPlainTextEdit_Redo, as_QPlainTextEdit, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"SelectAll", &QPlainTextEdit_SelectAll, as_QPlainTextEdit, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBackgroundVisible", &QPlainTextEdit_SetBackgroundVisible, as_QPlainTextEdit, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCenterOnScroll", &QPlainTextEdit_SetCenterOnScroll, as_QPlainTextEdit, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentCharFormat", &QPlainTextEdit_SetCurrentCharFormat, as_QPlainTextEdit, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetCursorWidth", &QPlainTextEdit_SetCursorWidth, as_QPlainTextEdit, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDocument", &QPlainTextEdit_SetDocument, as_QPlainTextEdit, 1},
+    {"SetDocumentTitle", &QPlainTextEdit_SetDocumentTitle, as_QPlainTextEdit, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLineWrapMode", &QPlainTextEdit_SetLineWrapMode, as_QPlainTextEdit, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumBlockCount", &QPlainTextEdit_SetMaximumBlockCount, as_QPlainTextEdit, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOverwriteMode", &QPlainTextEdit_SetOverwriteMode, as_QPlainTextEdit, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPlaceholderText", &QPlainTextEdit_SetPlaceholderText, as_QPlainTextEdit, 1},
+    {"SetPlainText", &QPlainTextEdit_SetPlainText, as_QPlainTextEdit, 1},
+    {"SetReadOnly", &QPlainTextEdit_SetReadOnly, as_QPlainTextEdit, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabChangesFocus", &QPlainTextEdit_SetTabChangesFocus, as_QPlainTextEdit, 1},
+    {"SetTabStopDistance", &QPlainTextEdit_SetTabStopDistance, as_QPlainTextEdit, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextCursor", &QPlainTextEdit_SetTextCursor, as_QPlainTextEdit, 1},
+    {"SetTextInteractionFlags", &QPlainTextEdit_SetTextInteractionFlags, as_QPlainTextEdit, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUndoRedoEnabled", &QPlainTextEdit_SetUndoRedoEnabled, as_QPlainTextEdit, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrapMode", &QPlainTextEdit_SetWordWrapMode, as_QPlainTextEdit, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabChangesFocus", &QPlainTextEdit_TabChangesFocus, as_QPlainTextEdit, 0},
+    {"TabStopDistance", &QPlainTextEdit_TabStopDistance, as_QPlainTextEdit, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextCursor", &QPlainTextEdit_TextCursor, as_QPlainTextEdit, 0},
+    {"TextInteractionFlags", &QPlainTextEdit_TextInteractionFlags, as_QPlainTextEdit, 0},
+    {"ToPlainText", &QPlainTextEdit_ToPlainText, as_QPlainTextEdit, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"Undo", &QPlainTextEdit_Undo, as_QPlainTextEdit, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrapMode", &QPlainTextEdit_WordWrapMode, as_QPlainTextEdit, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"ZoomIn", &QPlainTextEdit_ZoomIn, as_QPlainTextEdit, 1},
+    {"ZoomOut", &QPlainTextEdit_ZoomOut, as_QPlainTextEdit, 1},
+};
+extern const GeneratedClass kClass_QPlainTextEdit = {"widgets.QPlainTextEdit", kMembers_QPlainTextEdit, 367, ReceiverKind::Object};
+
+// ---- QProxyStyle
+void* as_QProxyStyle(void* receiver) {
+  return static_cast<QProxyStyle*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QProxyStyle_BaseStyle(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->baseStyle())), c.table, "widgets.QStyle");
+}
+nlohmann::json QProxyStyle_SetBaseStyle(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
+  refuseAncestor(a0, self, "style");
+  self->setBaseStyle(a0);
+  return nullptr;
+}
+nlohmann::json QProxyStyle_ItemTextRect(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fm");
+  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "r");
+  const auto a2 = readInt<int>(c.arg(2), "flags");
+  const auto a3 = readBool(c.arg(3), "enabled");
+  const auto a4 = readText(c.arg(4), "text");
+  return answerValue<QRect>(self->itemTextRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
+}
+nlohmann::json QProxyStyle_ItemPixmapRect(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a1 = readInt<int>(c.arg(1), "flags");
+  const auto& a2 = readValue<QPixmap>(c.arg(2), c, "gui.QPixmap", "pixmap");
+  return answerValue<QRect>(self->itemPixmapRect(a0, a1, a2), c.table, "core.QRect");
+}
+nlohmann::json QProxyStyle_StandardPalette(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  return answerValue<QPalette>(self->standardPalette(), c.table, "gui.QPalette");
+}
+nlohmann::json QProxyStyle_Polish(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->polish(a0);
+  return nullptr;
+}
+nlohmann::json QProxyStyle_Polish3(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
+  refuseAncestor(a0, self, "app");
+  self->polish(a0);
+  return nullptr;
+}
+nlohmann::json QProxyStyle_Unpolish(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->unpolish(a0);
+  return nullptr;
+}
+nlohmann::json QProxyStyle_Unpolish2(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
+  refuseAncestor(a0, self, "app");
+  self->unpolish(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QProxyStyle[] = {
+    {"BaseStyle", &QProxyStyle_BaseStyle, as_QProxyStyle, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemPixmapRect", &QProxyStyle_ItemPixmapRect, as_QProxyStyle, 3},
+    {"ItemTextRect", &QProxyStyle_ItemTextRect, as_QProxyStyle, 5},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Polish", &QProxyStyle_Polish, as_QProxyStyle, 1},
+    {"Polish3", &QProxyStyle_Polish3, as_QProxyStyle, 1},
+    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetBaseStyle", &QProxyStyle_SetBaseStyle, as_QProxyStyle, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StandardPalette", &QProxyStyle_StandardPalette, as_QProxyStyle, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Unpolish", &QProxyStyle_Unpolish, as_QProxyStyle, 1},
+    {"Unpolish2", &QProxyStyle_Unpolish2, as_QProxyStyle, 1},
+};
+extern const GeneratedClass kClass_QProxyStyle = {"widgets.QProxyStyle", kMembers_QProxyStyle, 27, ReceiverKind::Object};
+
+// ---- QRegExp
+nlohmann::json new_QRegExp(GeneratedCall& c) {
+  return answerValue<QRegExp>(QRegExp(), c.table, "core.QRegExp");
+}
+nlohmann::json new_QRegExp2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "pattern");
+  const auto a1 = readEnum<Qt::CaseSensitivity>(c.arg(1), "cs", kEnum5, 2);
+  const auto a2 = readEnum<QRegExp::PatternSyntax>(c.arg(2), "syntax", kEnum2, 6);
+  return answerValue<QRegExp>(QRegExp(a0, a1, a2), c.table, "core.QRegExp");
+}
+nlohmann::json QRegExp_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QRegExp_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QRegExp_Pattern(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return answerText(self->pattern());
+}
+nlohmann::json QRegExp_SetPattern(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readText(c.arg(0), "pattern");
+  self->setPattern(a0);
+  return nullptr;
+}
+nlohmann::json QRegExp_CaseSensitivity(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return answerEnum(self->caseSensitivity());
+}
+nlohmann::json QRegExp_SetCaseSensitivity(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "cs", kEnum5, 2);
+  self->setCaseSensitivity(a0);
+  return nullptr;
+}
+nlohmann::json QRegExp_PatternSyntax(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return answerEnum(self->patternSyntax());
+}
+nlohmann::json QRegExp_SetPatternSyntax(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readEnum<QRegExp::PatternSyntax>(c.arg(0), "syntax", kEnum2, 6);
+  self->setPatternSyntax(a0);
+  return nullptr;
+}
+nlohmann::json QRegExp_IsMinimal(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return nlohmann::json(self->isMinimal());
+}
+nlohmann::json QRegExp_SetMinimal(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readBool(c.arg(0), "minimal");
+  self->setMinimal(a0);
+  return nullptr;
+}
+nlohmann::json QRegExp_ExactMatch(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  return nlohmann::json(self->exactMatch(a0));
+}
+nlohmann::json QRegExp_IndexIn(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum0, 3);
+  return nlohmann::json(self->indexIn(a0, a1, a2));
+}
+nlohmann::json QRegExp_LastIndexIn(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum0, 3);
+  return nlohmann::json(self->lastIndexIn(a0, a1, a2));
+}
+nlohmann::json QRegExp_MatchedLength(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return nlohmann::json(self->matchedLength());
+}
+nlohmann::json QRegExp_CaptureCount(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return nlohmann::json(self->captureCount());
+}
+nlohmann::json QRegExp_CapturedTexts(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return answerTextList(self->capturedTexts());
+}
+nlohmann::json QRegExp_CapturedTexts2(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return answerTextList(self->capturedTexts());
+}
+nlohmann::json QRegExp_Cap(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "nth");
+  return answerText(self->cap(a0));
+}
+nlohmann::json QRegExp_Cap2(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "nth");
+  return answerText(self->cap(a0));
+}
+nlohmann::json QRegExp_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "nth");
+  return nlohmann::json(self->pos(a0));
+}
+nlohmann::json QRegExp_Pos2(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "nth");
+  return nlohmann::json(self->pos(a0));
+}
+nlohmann::json QRegExp_ErrorString(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return answerText(self->errorString());
+}
+nlohmann::json QRegExp_ErrorString2(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return answerText(self->errorString());
+}
+nlohmann::json static_QRegExp_Escape(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  return answerText(QRegExp::escape(a0));
+}
+nlohmann::json QRegExp_DestroyQRegExp(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QRegExp[] = {
+    {"Cap", &QRegExp_Cap, nullptr, 1},
+    {"Cap2", &QRegExp_Cap2, nullptr, 1},
+    {"CaptureCount", &QRegExp_CaptureCount, nullptr, 0},
+    {"CapturedTexts", &QRegExp_CapturedTexts, nullptr, 0},
+    {"CapturedTexts2", &QRegExp_CapturedTexts2, nullptr, 0},
+    {"CaseSensitivity", &QRegExp_CaseSensitivity, nullptr, 0},
+    {"DestroyQRegExp", &QRegExp_DestroyQRegExp, nullptr, 0},
+    {"ErrorString", &QRegExp_ErrorString, nullptr, 0},
+    {"ErrorString2", &QRegExp_ErrorString2, nullptr, 0},
+    {"ExactMatch", &QRegExp_ExactMatch, nullptr, 1},
+    {"IndexIn", &QRegExp_IndexIn, nullptr, 3},
+    {"IsEmpty", &QRegExp_IsEmpty, nullptr, 0},
+    {"IsMinimal", &QRegExp_IsMinimal, nullptr, 0},
+    {"IsValid", &QRegExp_IsValid, nullptr, 0},
+    {"LastIndexIn", &QRegExp_LastIndexIn, nullptr, 3},
+    {"MatchedLength", &QRegExp_MatchedLength, nullptr, 0},
+    {"Pattern", &QRegExp_Pattern, nullptr, 0},
+    {"PatternSyntax", &QRegExp_PatternSyntax, nullptr, 0},
+    {"Pos", &QRegExp_Pos, nullptr, 1},
+    {"Pos2", &QRegExp_Pos2, nullptr, 1},
+    {"SetCaseSensitivity", &QRegExp_SetCaseSensitivity, nullptr, 1},
+    {"SetMinimal", &QRegExp_SetMinimal, nullptr, 1},
+    {"SetPattern", &QRegExp_SetPattern, nullptr, 1},
+    {"SetPatternSyntax", &QRegExp_SetPatternSyntax, nullptr, 1},
+};
+extern const GeneratedClass kClass_QRegExp = {"core.QRegExp", kMembers_QRegExp, 24, ReceiverKind::Value};
+
+// ---- QRegion
+nlohmann::json new_QRegion(GeneratedCall& c) {
+  return answerValue<QRegion>(QRegion(), c.table, "gui.QRegion");
+}
+nlohmann::json new_QRegion2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  const auto a4 = readEnum<QRegion::RegionType>(c.arg(4), "t", kEnum5, 2);
+  return answerValue<QRegion>(QRegion(a0, a1, a2, a3, a4), c.table, "gui.QRegion");
+}
+nlohmann::json new_QRegion3(GeneratedCall& c) {
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a1 = readEnum<QRegion::RegionType>(c.arg(1), "t", kEnum5, 2);
+  return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
+}
+nlohmann::json new_QRegion4(GeneratedCall& c) {
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "pa");
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum5, 2);
+  return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
+}
+nlohmann::json new_QRegion7(GeneratedCall& c) {
+  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "bitmap");
+  return answerValue<QRegion>(QRegion(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QRegion_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QRegion_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QRegion_Contains2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QRegion_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  self->translate(a0, a1);
+  return nullptr;
+}
+nlohmann::json QRegion_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->translate(a0);
+  return nullptr;
+}
+nlohmann::json QRegion_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  return answerValue<QRegion>(self->translated(a0, a1), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QRegion>(self->translated(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_United(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return answerValue<QRegion>(self->united(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_United2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  return answerValue<QRegion>(self->united(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_Intersected(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return answerValue<QRegion>(self->intersected(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_Intersected2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  return answerValue<QRegion>(self->intersected(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_Subtracted(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return answerValue<QRegion>(self->subtracted(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_Xored(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return answerValue<QRegion>(self->xored(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_Intersects(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return nlohmann::json(self->intersects(a0));
+}
+nlohmann::json QRegion_Intersects2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  return nlohmann::json(self->intersects(a0));
+}
+nlohmann::json QRegion_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  return answerValue<QRect>(self->boundingRect(), c.table, "core.QRect");
+}
+nlohmann::json QRegion_RectCount(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  return nlohmann::json(self->rectCount());
+}
+nlohmann::json QRegion_DestroyQRegion(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QRegion[] = {
+    {"BoundingRect", &QRegion_BoundingRect, nullptr, 0},
+    {"Contains", &QRegion_Contains, nullptr, 1},
+    {"Contains2", &QRegion_Contains2, nullptr, 1},
+    {"DestroyQRegion", &QRegion_DestroyQRegion, nullptr, 0},
+    {"Intersected", &QRegion_Intersected, nullptr, 1},
+    {"Intersected2", &QRegion_Intersected2, nullptr, 1},
+    {"Intersects", &QRegion_Intersects, nullptr, 1},
+    {"Intersects2", &QRegion_Intersects2, nullptr, 1},
+    {"IsEmpty", &QRegion_IsEmpty, nullptr, 0},
+    {"IsNull", &QRegion_IsNull, nullptr, 0},
+    {"RectCount", &QRegion_RectCount, nullptr, 0},
+    {"Subtracted", &QRegion_Subtracted, nullptr, 1},
+    {"Translate", &QRegion_Translate, nullptr, 2},
+    {"Translate2", &QRegion_Translate2, nullptr, 1},
+    {"Translated", &QRegion_Translated, nullptr, 2},
+    {"Translated2", &QRegion_Translated2, nullptr, 1},
+    {"United", &QRegion_United, nullptr, 1},
+    {"United2", &QRegion_United2, nullptr, 1},
+    {"Xored", &QRegion_Xored, nullptr, 1},
+};
+extern const GeneratedClass kClass_QRegion = {"gui.QRegion", kMembers_QRegion, 19, ReceiverKind::Value};
+
+// ---- QStackedLayout
+void* as_QStackedLayout(void* receiver) {
+  return static_cast<QStackedLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QStackedLayout(GeneratedCall& c) {
+  return answerObject(new QStackedLayout(), c.table, "widgets.QStackedLayout");
+}
+nlohmann::json new_QStackedLayout2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerObject(new QStackedLayout(a0), c.table, "widgets.QStackedLayout");
+}
+nlohmann::json new_QStackedLayout3(GeneratedCall& c) {
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "parentLayout");
+  return answerObject(new QStackedLayout(a0), c.table, "widgets.QStackedLayout");
+}
+nlohmann::json QStackedLayout_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  return nlohmann::json(self->addWidget(a0));
+}
+nlohmann::json QStackedLayout_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
+  refuseAncestor(a1, self, "w");
+  return nlohmann::json(self->insertWidget(a0, a1));
+}
+nlohmann::json QStackedLayout_CurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QStackedLayout_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QStackedLayout_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QStackedLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QStackedLayout_StackingMode(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return answerEnum(self->stackingMode());
+}
+nlohmann::json QStackedLayout_SetStackingMode(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readEnum<QStackedLayout::StackingMode>(c.arg(0), "stackingMode", kEnum5, 2);
+  self->setStackingMode(a0);
+  return nullptr;
+}
+nlohmann::json QStackedLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
+  refuseHeldLayoutItem(a0, c.table, "item");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QStackedLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QStackedLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QStackedLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QStackedLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QStackedLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QStackedLayout_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QStackedLayout_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QStackedLayout_ConnectWidgetRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStackedLayout::widgetRemoved, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStackedLayout_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStackedLayout::currentChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStackedLayout_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QStackedLayout_SetCurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->setCurrentWidget(a0);
+  return nullptr;
+}
+void* as_QStackedLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QStackedLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QStackedLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QStackedLayout_AddItem, as_QStackedLayout, 1},
+    {"AddWidget", &QStackedLayout_AddWidget, as_QStackedLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QStackedLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectCurrentChanged", &QStackedLayout_ConnectCurrentChanged, as_QStackedLayout, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWidgetRemoved", &QStackedLayout_ConnectWidgetRemoved, as_QStackedLayout, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QStackedLayout_Count, as_QStackedLayout, 0},
+    {"CurrentIndex", &QStackedLayout_CurrentIndex, as_QStackedLayout, 0},
+    {"CurrentWidget", &QStackedLayout_CurrentWidget, as_QStackedLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QLayout_ExpandingDirections, as_QLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QStackedLayout_HasHeightForWidth, as_QStackedLayout, 0},
+    {"HeightForWidth", &QStackedLayout_HeightForWidth, as_QStackedLayout, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertWidget", &QStackedLayout_InsertWidget, as_QStackedLayout, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QLayout_Invalidate, as_QLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QStackedLayout_ItemAt, as_QStackedLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QStackedLayout_to_QLayoutItem, 1},
+    {"MinimumSize", &QStackedLayout_MinimumSize, as_QStackedLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetCurrentIndex", &QStackedLayout_SetCurrentIndex, as_QStackedLayout, 1},
+    {"SetCurrentWidget", &QStackedLayout_SetCurrentWidget, as_QStackedLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QStackedLayout_SetGeometry, as_QStackedLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QLayout_SetSpacing, as_QLayout, 1},
+    {"SetStackingMode", &QStackedLayout_SetStackingMode, as_QStackedLayout, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QStackedLayout_SizeHint, as_QStackedLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QStackedLayout_to_QLayoutItem, 0},
+    {"Spacing", &QLayout_Spacing, as_QLayout, 0},
+    {"StackingMode", &QStackedLayout_StackingMode, as_QStackedLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TakeAt", &QStackedLayout_TakeAt, as_QStackedLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QStackedLayout_Widget, as_QStackedLayout, 1},
+};
+extern const GeneratedClass kClass_QStackedLayout = {"widgets.QStackedLayout", kMembers_QStackedLayout, 76, ReceiverKind::Object};
+
+// ---- QStackedWidget
+void* as_QStackedWidget(void* receiver) {
+  return static_cast<QStackedWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QStackedWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QStackedWidget(a0), c.table, "widgets.QStackedWidget");
+}
+nlohmann::json QStackedWidget_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  return nlohmann::json(self->addWidget(a0));
+}
+nlohmann::json QStackedWidget_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
+  refuseAncestor(a1, self, "w");
+  return nlohmann::json(self->insertWidget(a0, a1));
+}
+nlohmann::json QStackedWidget_RemoveWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->removeWidget(a0);
+  return nullptr;
+}
+nlohmann::json QStackedWidget_CurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QStackedWidget_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QStackedWidget_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QStackedWidget_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QStackedWidget_Count(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QStackedWidget_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QStackedWidget_SetCurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->setCurrentWidget(a0);
+  return nullptr;
+}
+nlohmann::json QStackedWidget_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStackedWidget::currentChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStackedWidget_ConnectWidgetRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStackedWidget::widgetRemoved, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QStackedWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddWidget", &QStackedWidget_AddWidget, as_QStackedWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCurrentChanged", &QStackedWidget_ConnectCurrentChanged, as_QStackedWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWidgetRemoved", &QStackedWidget_ConnectWidgetRemoved, as_QStackedWidget, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Count", &QStackedWidget_Count, as_QStackedWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QStackedWidget_CurrentIndex, as_QStackedWidget, 0},
+    {"CurrentWidget", &QStackedWidget_CurrentWidget, as_QStackedWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"IndexOf", &QStackedWidget_IndexOf, as_QStackedWidget, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertWidget", &QStackedWidget_InsertWidget, as_QStackedWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
@@ -1314,6 +5699,7 @@ const GeneratedMember kMembers_QFrame[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveWidget", &QStackedWidget_RemoveWidget, as_QStackedWidget, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -1336,6 +5722,8 @@ const GeneratedMember kMembers_QFrame[] = {
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentIndex", &QStackedWidget_SetCurrentIndex, as_QStackedWidget, 1},
+    {"SetCurrentWidget", &QStackedWidget_SetCurrentWidget, as_QStackedWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
@@ -1433,6 +5821,7 @@ const GeneratedMember kMembers_QFrame[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QStackedWidget_Widget, as_QStackedWidget, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
@@ -1449,4247 +5838,426 @@ const GeneratedMember kMembers_QFrame[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFrame = {"widgets.QFrame", kMembers_QFrame, 266, false};
+extern const GeneratedClass kClass_QStackedWidget = {"widgets.QStackedWidget", kMembers_QStackedWidget, 280, ReceiverKind::Object};
 
-// ---- QGraphicsAnchor
-void* as_QGraphicsAnchor(void* receiver) {
-  return static_cast<QGraphicsAnchor*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QGraphicsAnchor_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchor_UnsetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  self->unsetSpacing();
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchor_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->spacing()));
-}
-nlohmann::json QGraphicsAnchor_SetSizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "policy", kEnum10, 7);
-  self->setSizePolicy(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchor_SizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  return answerEnum(self->sizePolicy());
-}
-const GeneratedMember kMembers_QGraphicsAnchor[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizePolicy", &QGraphicsAnchor_SetSizePolicy, as_QGraphicsAnchor, 1},
-    {"SetSpacing", &QGraphicsAnchor_SetSpacing, as_QGraphicsAnchor, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizePolicy", &QGraphicsAnchor_SizePolicy, as_QGraphicsAnchor, 0},
-    {"Spacing", &QGraphicsAnchor_Spacing, as_QGraphicsAnchor, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UnsetSpacing", &QGraphicsAnchor_UnsetSpacing, as_QGraphicsAnchor, 0},
-};
-extern const GeneratedClass kClass_QGraphicsAnchor = {"widgets.QGraphicsAnchor", kMembers_QGraphicsAnchor, 22, false};
-
-// ---- QGraphicsColorizeEffect
-void* as_QGraphicsColorizeEffect(void* receiver) {
-  return static_cast<QGraphicsColorizeEffect*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsColorizeEffect(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsColorizeEffect(a0), c.table, "widgets.QGraphicsColorizeEffect");
-}
-nlohmann::json QGraphicsColorizeEffect_Color(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
-  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
-}
-nlohmann::json QGraphicsColorizeEffect_Strength(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->strength()));
-}
-nlohmann::json QGraphicsColorizeEffect_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
-  self->setColor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsColorizeEffect_SetStrength(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "strength"));
-  self->setStrength(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsColorizeEffect_ConnectColorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsColorizeEffect::colorChanged, self, [deliver, table](QColor s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
-    });
-  });
-}
-nlohmann::json QGraphicsColorizeEffect_ConnectStrengthChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsColorizeEffect::strengthChanged, self, [deliver, table](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsColorizeEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Color", &QGraphicsColorizeEffect_Color, as_QGraphicsColorizeEffect, 0},
-    {"ConnectColorChanged", &QGraphicsColorizeEffect_ConnectColorChanged, as_QGraphicsColorizeEffect, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectStrengthChanged", &QGraphicsColorizeEffect_ConnectStrengthChanged, as_QGraphicsColorizeEffect, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectColorChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStrengthChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetColor", &QGraphicsColorizeEffect_SetColor, as_QGraphicsColorizeEffect, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetStrength", &QGraphicsColorizeEffect_SetStrength, as_QGraphicsColorizeEffect, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Strength", &QGraphicsColorizeEffect_Strength, as_QGraphicsColorizeEffect, 0},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-};
-extern const GeneratedClass kClass_QGraphicsColorizeEffect = {"widgets.QGraphicsColorizeEffect", kMembers_QGraphicsColorizeEffect, 32, false};
-
-// ---- QGraphicsItem
-extern const GeneratedClass kClass_QGraphicsItem = {"widgets.QGraphicsItem", nullptr, 0, false};
-
-// ---- QGraphicsRectItem
-extern const GeneratedClass kClass_QGraphicsRectItem = {"widgets.QGraphicsRectItem", nullptr, 0, false};
-
-// ---- QGraphicsSceneResizeEvent
-void* as_QGraphicsSceneResizeEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneResizeEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneResizeEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneResizeEvent = {"widgets.QGraphicsSceneResizeEvent", kMembers_QGraphicsSceneResizeEvent, 6, false};
-
-// ---- QGraphicsTextItem
-void* as_QGraphicsTextItem(void* receiver) {
-  return static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QGraphicsTextItem_ToHtml(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerText(self->toHtml());
-}
-nlohmann::json QGraphicsTextItem_SetHtml(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "html");
-  self->setHtml(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_ToPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerText(self->toPlainText());
-}
-nlohmann::json QGraphicsTextItem_SetPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setPlainText(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QGraphicsTextItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_SetDefaultTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
-  self->setDefaultTextColor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_DefaultTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QColor>(self->defaultTextColor(), c.table, "gui.QColor");
-}
-nlohmann::json QGraphicsTextItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsTextItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsTextItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsTextItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsTextItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsTextItem_SetTextWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setTextWidth(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TextWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->textWidth()));
-}
-nlohmann::json QGraphicsTextItem_AdjustSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  self->adjustSize();
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_SetDocument(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
-  refuseAncestor(a0, self, "document");
-  self->setDocument(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_Document(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QGraphicsTextItem_SetTextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
-  self->setTextInteractionFlags(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerFlags(self->textInteractionFlags());
-}
-nlohmann::json QGraphicsTextItem_SetTabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setTabChangesFocus(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(self->tabChangesFocus());
-}
-nlohmann::json QGraphicsTextItem_SetOpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "open");
-  self->setOpenExternalLinks(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_OpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(self->openExternalLinks());
-}
-nlohmann::json QGraphicsTextItem_SetTextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
-  self->setTextCursor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
-}
-nlohmann::json QGraphicsTextItem_ConnectLinkActivated(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsTextItem::linkActivated, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-nlohmann::json QGraphicsTextItem_ConnectLinkHovered(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsTextItem::linkHovered, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsTextItem[] = {
-    {"AdjustSize", &QGraphicsTextItem_AdjustSize, as_QGraphicsTextItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsTextItem_BoundingRect, as_QGraphicsTextItem, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
-    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
-    {"ConnectLinkActivated", &QGraphicsTextItem_ConnectLinkActivated, as_QGraphicsTextItem, 1},
-    {"ConnectLinkHovered", &QGraphicsTextItem_ConnectLinkHovered, as_QGraphicsTextItem, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
-    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
-    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
-    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
-    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
-    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
-    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
-    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
-    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"Contains", &QGraphicsTextItem_Contains, as_QGraphicsTextItem, 1},
-    {"DefaultTextColor", &QGraphicsTextItem_DefaultTextColor, as_QGraphicsTextItem, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QGraphicsTextItem_Document, as_QGraphicsTextItem, 0},
-    {"Font", &QGraphicsTextItem_Font, as_QGraphicsTextItem, 0},
-    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpaqueArea", &QGraphicsTextItem_OpaqueArea, as_QGraphicsTextItem, 0},
-    {"OpenExternalLinks", &QGraphicsTextItem_OpenExternalLinks, as_QGraphicsTextItem, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetDefaultTextColor", &QGraphicsTextItem_SetDefaultTextColor, as_QGraphicsTextItem, 1},
-    {"SetDocument", &QGraphicsTextItem_SetDocument, as_QGraphicsTextItem, 1},
-    {"SetFont", &QGraphicsTextItem_SetFont, as_QGraphicsTextItem, 1},
-    {"SetHtml", &QGraphicsTextItem_SetHtml, as_QGraphicsTextItem, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpenExternalLinks", &QGraphicsTextItem_SetOpenExternalLinks, as_QGraphicsTextItem, 1},
-    {"SetPlainText", &QGraphicsTextItem_SetPlainText, as_QGraphicsTextItem, 1},
-    {"SetTabChangesFocus", &QGraphicsTextItem_SetTabChangesFocus, as_QGraphicsTextItem, 1},
-    {"SetTextCursor", &QGraphicsTextItem_SetTextCursor, as_QGraphicsTextItem, 1},
-    {"SetTextInteractionFlags", &QGraphicsTextItem_SetTextInteractionFlags, as_QGraphicsTextItem, 1},
-    {"SetTextWidth", &QGraphicsTextItem_SetTextWidth, as_QGraphicsTextItem, 1},
-    {"Shape", &QGraphicsTextItem_Shape, as_QGraphicsTextItem, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TabChangesFocus", &QGraphicsTextItem_TabChangesFocus, as_QGraphicsTextItem, 0},
-    {"TextCursor", &QGraphicsTextItem_TextCursor, as_QGraphicsTextItem, 0},
-    {"TextInteractionFlags", &QGraphicsTextItem_TextInteractionFlags, as_QGraphicsTextItem, 0},
-    {"TextWidth", &QGraphicsTextItem_TextWidth, as_QGraphicsTextItem, 0},
-    {"ToHtml", &QGraphicsTextItem_ToHtml, as_QGraphicsTextItem, 0},
-    {"ToPlainText", &QGraphicsTextItem_ToPlainText, as_QGraphicsTextItem, 0},
-    {"Type", &QGraphicsTextItem_Type, as_QGraphicsTextItem, 0},
-    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-};
-extern const GeneratedClass kClass_QGraphicsTextItem = {"widgets.QGraphicsTextItem", kMembers_QGraphicsTextItem, 73, false};
-
-// ---- QKeySequenceEdit
-void* as_QKeySequenceEdit(void* receiver) {
-  return static_cast<QKeySequenceEdit*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QKeySequenceEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QKeySequenceEdit(a0), c.table, "widgets.QKeySequenceEdit");
-}
-nlohmann::json new_QKeySequenceEdit2(GeneratedCall& c) {
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "keySequence");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QKeySequenceEdit(a0, a1), c.table, "widgets.QKeySequenceEdit");
-}
-nlohmann::json QKeySequenceEdit_KeySequence(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequenceEdit*>(c.self);
-  return answerValue<QKeySequence>(self->keySequence(), c.table, "gui.QKeySequence");
-}
-nlohmann::json QKeySequenceEdit_SetKeySequence(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequenceEdit*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "keySequence");
-  self->setKeySequence(a0);
-  return nullptr;
-}
-nlohmann::json QKeySequenceEdit_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequenceEdit*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QKeySequenceEdit_ConnectEditingFinished(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequenceEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QKeySequenceEdit::editingFinished, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QKeySequenceEdit_ConnectKeySequenceChanged(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequenceEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QKeySequenceEdit::keySequenceChanged, self, [deliver, table](QKeySequence s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QKeySequence>(s0, t, "gui.QKeySequence")}));
-    });
-  });
-}
-const GeneratedMember kMembers_QKeySequenceEdit[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QKeySequenceEdit_Clear, as_QKeySequenceEdit, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QKeySequenceEdit_ConnectEditingFinished, as_QKeySequenceEdit, 1},
-    {"ConnectKeySequenceChanged", &QKeySequenceEdit_ConnectKeySequenceChanged, as_QKeySequenceEdit, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectKeySequenceChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeySequence", &QKeySequenceEdit_KeySequence, as_QKeySequenceEdit, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeySequence", &QKeySequenceEdit_SetKeySequence, as_QKeySequenceEdit, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QKeySequenceEdit = {"widgets.QKeySequenceEdit", kMembers_QKeySequenceEdit, 260, false};
-
-// ---- QLabel
-void* as_QLabel(void* receiver) {
-  return static_cast<QLabel*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QLabel(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QLabel(a0, a1), c.table, "widgets.QLabel");
-}
-nlohmann::json new_QLabel2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  const auto a2 = readWindowFlags(c.arg(2), "f");
-  return answerObject(new QLabel(a0, a1, a2), c.table, "widgets.QLabel");
-}
-nlohmann::json QLabel_Text(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QLabel_Pixmap2(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum11, 1);
-  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
-}
-nlohmann::json QLabel_TextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerEnum(self->textFormat());
-}
-nlohmann::json QLabel_SetTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "a0", kEnum7, 4);
-  self->setTextFormat(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QLabel_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a0", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_SetWordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setWordWrap(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_WordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->wordWrap());
-}
-nlohmann::json QLabel_Indent(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->indent());
-}
-nlohmann::json QLabel_SetIndent(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setIndent(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_Margin(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->margin());
-}
-nlohmann::json QLabel_SetMargin(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMargin(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_HasScaledContents(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->hasScaledContents());
-}
-nlohmann::json QLabel_SetScaledContents(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setScaledContents(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLabel_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLabel_SetBuddy(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->setBuddy(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_Buddy(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->buddy())), c.table, "widgets.QWidget");
-}
-nlohmann::json QLabel_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QLabel_OpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->openExternalLinks());
-}
-nlohmann::json QLabel_SetOpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readBool(c.arg(0), "open");
-  self->setOpenExternalLinks(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_SetTextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
-  self->setTextInteractionFlags(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_TextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerFlags(self->textInteractionFlags());
-}
-nlohmann::json QLabel_SetSelection(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "a1");
-  self->setSelection(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLabel_HasSelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->hasSelectedText());
-}
-nlohmann::json QLabel_SelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerText(self->selectedText());
-}
-nlohmann::json QLabel_SelectionStart(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->selectionStart());
-}
-nlohmann::json QLabel_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "a0");
-  self->setPixmap(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_SetNum(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setNum(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_SetNum2(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setNum(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QLabel_ConnectLinkActivated(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLabel::linkActivated, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-nlohmann::json QLabel_ConnectLinkHovered(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLabel::linkHovered, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QLabel[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QLabel_Alignment, as_QLabel, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Buddy", &QLabel_Buddy, as_QLabel, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QLabel_Clear, as_QLabel, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectLinkActivated", &QLabel_ConnectLinkActivated, as_QLabel, 1},
-    {"ConnectLinkHovered", &QLabel_ConnectLinkHovered, as_QLabel, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasScaledContents", &QLabel_HasScaledContents, as_QLabel, 0},
-    {"HasSelectedText", &QLabel_HasSelectedText, as_QLabel, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QLabel_HeightForWidth, as_QLabel, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Indent", &QLabel_Indent, as_QLabel, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Margin", &QLabel_Margin, as_QLabel, 0},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QLabel_MinimumSizeHint, as_QLabel, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenExternalLinks", &QLabel_OpenExternalLinks, as_QLabel, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pixmap2", &QLabel_Pixmap2, as_QLabel, 1},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectedText", &QLabel_SelectedText, as_QLabel, 0},
-    {"SelectionStart", &QLabel_SelectionStart, as_QLabel, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QLabel_SetAlignment, as_QLabel, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetBuddy", &QLabel_SetBuddy, as_QLabel, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIndent", &QLabel_SetIndent, as_QLabel, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMargin", &QLabel_SetMargin, as_QLabel, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNum", &QLabel_SetNum, as_QLabel, 1},
-    {"SetNum2", &QLabel_SetNum2, as_QLabel, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpenExternalLinks", &QLabel_SetOpenExternalLinks, as_QLabel, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPixmap", &QLabel_SetPixmap, as_QLabel, 1},
-    {"SetScaledContents", &QLabel_SetScaledContents, as_QLabel, 1},
-    {"SetSelection", &QLabel_SetSelection, as_QLabel, 2},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QLabel_SetText, as_QLabel, 1},
-    {"SetTextFormat", &QLabel_SetTextFormat, as_QLabel, 1},
-    {"SetTextInteractionFlags", &QLabel_SetTextInteractionFlags, as_QLabel, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QLabel_SetWordWrap, as_QLabel, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QLabel_SizeHint, as_QLabel, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QLabel_Text, as_QLabel, 0},
-    {"TextFormat", &QLabel_TextFormat, as_QLabel, 0},
-    {"TextInteractionFlags", &QLabel_TextInteractionFlags, as_QLabel, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QLabel_WordWrap, as_QLabel, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QLabel = {"widgets.QLabel", kMembers_QLabel, 299, false};
-
-// ---- QMargins
-nlohmann::json new_QMargins(GeneratedCall& c) {
-  return answerValue<QMargins>(QMargins(), c.table, "core.QMargins");
-}
-nlohmann::json new_QMargins2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  const auto a1 = readInt<int>(c.arg(1), "top");
-  const auto a2 = readInt<int>(c.arg(2), "right");
-  const auto a3 = readInt<int>(c.arg(3), "bottom");
-  return answerValue<QMargins>(QMargins(a0, a1, a2, a3), c.table, "core.QMargins");
-}
-nlohmann::json QMargins_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QMargins_Left(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->left());
-}
-nlohmann::json QMargins_Top(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->top());
-}
-nlohmann::json QMargins_Right(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->right());
-}
-nlohmann::json QMargins_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->bottom());
-}
-nlohmann::json QMargins_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  self->setLeft(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "top");
-  self->setTop(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "right");
-  self->setRight(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "bottom");
-  self->setBottom(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_DestroyQMargins(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QMargins[] = {
-    {"Bottom", &QMargins_Bottom, nullptr, 0},
-    {"DestroyQMargins", &QMargins_DestroyQMargins, nullptr, 0},
-    {"IsNull", &QMargins_IsNull, nullptr, 0},
-    {"Left", &QMargins_Left, nullptr, 0},
-    {"Right", &QMargins_Right, nullptr, 0},
-    {"SetBottom", &QMargins_SetBottom, nullptr, 1},
-    {"SetLeft", &QMargins_SetLeft, nullptr, 1},
-    {"SetRight", &QMargins_SetRight, nullptr, 1},
-    {"SetTop", &QMargins_SetTop, nullptr, 1},
-    {"Top", &QMargins_Top, nullptr, 0},
-};
-extern const GeneratedClass kClass_QMargins = {"core.QMargins", kMembers_QMargins, 10, true};
-
-// ---- QMarginsF
-nlohmann::json new_QMarginsF(GeneratedCall& c) {
-  return answerValue<QMarginsF>(QMarginsF(), c.table, "core.QMarginsF");
-}
-nlohmann::json new_QMarginsF2(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
-  return answerValue<QMarginsF>(QMarginsF(a0, a1, a2, a3), c.table, "core.QMarginsF");
-}
-nlohmann::json new_QMarginsF3(GeneratedCall& c) {
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  return answerValue<QMarginsF>(QMarginsF(a0), c.table, "core.QMarginsF");
-}
-nlohmann::json QMarginsF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QMarginsF_Left(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->left()));
-}
-nlohmann::json QMarginsF_Top(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->top()));
-}
-nlohmann::json QMarginsF_Right(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->right()));
-}
-nlohmann::json QMarginsF_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->bottom()));
-}
-nlohmann::json QMarginsF_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  self->setLeft(a0);
-  return nullptr;
-}
-nlohmann::json QMarginsF_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "top"));
-  self->setTop(a0);
-  return nullptr;
-}
-nlohmann::json QMarginsF_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "right"));
-  self->setRight(a0);
-  return nullptr;
-}
-nlohmann::json QMarginsF_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "bottom"));
-  self->setBottom(a0);
-  return nullptr;
-}
-nlohmann::json QMarginsF_ToMargins(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return answerValue<QMargins>(self->toMargins(), c.table, "core.QMargins");
-}
-nlohmann::json QMarginsF_DestroyQMarginsF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QMarginsF[] = {
-    {"Bottom", &QMarginsF_Bottom, nullptr, 0},
-    {"DestroyQMarginsF", &QMarginsF_DestroyQMarginsF, nullptr, 0},
-    {"IsNull", &QMarginsF_IsNull, nullptr, 0},
-    {"Left", &QMarginsF_Left, nullptr, 0},
-    {"Right", &QMarginsF_Right, nullptr, 0},
-    {"SetBottom", &QMarginsF_SetBottom, nullptr, 1},
-    {"SetLeft", &QMarginsF_SetLeft, nullptr, 1},
-    {"SetRight", &QMarginsF_SetRight, nullptr, 1},
-    {"SetTop", &QMarginsF_SetTop, nullptr, 1},
-    {"ToMargins", &QMarginsF_ToMargins, nullptr, 0},
-    {"Top", &QMarginsF_Top, nullptr, 0},
-};
-extern const GeneratedClass kClass_QMarginsF = {"core.QMarginsF", kMembers_QMarginsF, 11, true};
-
-// ---- QMdiSubWindow
-void* as_QMdiSubWindow(void* receiver) {
-  return static_cast<QMdiSubWindow*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMdiSubWindow(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(new QMdiSubWindow(a0, a1), c.table, "widgets.QMdiSubWindow");
-}
-nlohmann::json QMdiSubWindow_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMdiSubWindow_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMdiSubWindow_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
+// ---- QStyle
+void* as_QStyle(void* receiver) {
+  return static_cast<QStyle*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QStyle_Polish(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
+  self->polish(a0);
   return nullptr;
 }
-nlohmann::json QMdiSubWindow_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+nlohmann::json QStyle_Unpolish(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->unpolish(a0);
+  return nullptr;
 }
-nlohmann::json QMdiSubWindow_MaximizedButtonsWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->maximizedButtonsWidget())), c.table, "widgets.QWidget");
+nlohmann::json QStyle_Polish2(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
+  refuseAncestor(a0, self, "application");
+  self->polish(a0);
+  return nullptr;
 }
-nlohmann::json QMdiSubWindow_MaximizedSystemMenuIconWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->maximizedSystemMenuIconWidget())), c.table, "widgets.QWidget");
+nlohmann::json QStyle_Unpolish2(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
+  refuseAncestor(a0, self, "application");
+  self->unpolish(a0);
+  return nullptr;
 }
-nlohmann::json QMdiSubWindow_IsShaded(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return nlohmann::json(self->isShaded());
+nlohmann::json QStyle_ItemTextRect(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fm");
+  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "r");
+  const auto a2 = readInt<int>(c.arg(2), "flags");
+  const auto a3 = readBool(c.arg(3), "enabled");
+  const auto a4 = readText(c.arg(4), "text");
+  return answerValue<QRect>(self->itemTextRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
 }
-nlohmann::json QMdiSubWindow_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "option", kEnum12, 4);
+nlohmann::json QStyle_ItemPixmapRect(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a1 = readInt<int>(c.arg(1), "flags");
+  const auto& a2 = readValue<QPixmap>(c.arg(2), c, "gui.QPixmap", "pixmap");
+  return answerValue<QRect>(self->itemPixmapRect(a0, a1, a2), c.table, "core.QRect");
+}
+nlohmann::json QStyle_StandardPalette(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  return answerValue<QPalette>(self->standardPalette(), c.table, "gui.QPalette");
+}
+nlohmann::json static_QStyle_VisualRect(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum0, 3);
+  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "boundingRect");
+  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "logicalRect");
+  return answerValue<QRect>(QStyle::visualRect(a0, a1, a2), c.table, "core.QRect");
+}
+nlohmann::json static_QStyle_VisualPos(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum0, 3);
+  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "boundingRect");
+  const auto& a2 = readValue<QPoint>(c.arg(2), c, "core.QPoint", "logicalPos");
+  return answerValue<QPoint>(QStyle::visualPos(a0, a1, a2), c.table, "core.QPoint");
+}
+nlohmann::json static_QStyle_SliderPositionFromValue(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  const auto a1 = readInt<int>(c.arg(1), "max");
+  const auto a2 = readInt<int>(c.arg(2), "val");
+  const auto a3 = readInt<int>(c.arg(3), "space");
+  const auto a4 = readBool(c.arg(4), "upsideDown");
+  return nlohmann::json(QStyle::sliderPositionFromValue(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QStyle_SliderValueFromPosition(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  const auto a1 = readInt<int>(c.arg(1), "max");
+  const auto a2 = readInt<int>(c.arg(2), "pos");
+  const auto a3 = readInt<int>(c.arg(3), "space");
+  const auto a4 = readBool(c.arg(4), "upsideDown");
+  return nlohmann::json(QStyle::sliderValueFromPosition(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QStyle_VisualAlignment(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum0, 3);
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  return answerFlags(QStyle::visualAlignment(a0, a1));
+}
+nlohmann::json static_QStyle_AlignedRect(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum0, 3);
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  const auto& a2 = readValue<QSize>(c.arg(2), c, "core.QSize", "size");
+  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rectangle");
+  return answerValue<QRect>(QStyle::alignedRect(a0, a1, a2, a3), c.table, "core.QRect");
+}
+nlohmann::json QStyle_Proxy(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->proxy())), c.table, "widgets.QStyle");
+}
+const GeneratedMember kMembers_QStyle[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemPixmapRect", &QStyle_ItemPixmapRect, as_QStyle, 3},
+    {"ItemTextRect", &QStyle_ItemTextRect, as_QStyle, 5},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Polish", &QStyle_Polish, as_QStyle, 1},
+    {"Polish2", &QStyle_Polish2, as_QStyle, 1},
+    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StandardPalette", &QStyle_StandardPalette, as_QStyle, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Unpolish", &QStyle_Unpolish, as_QStyle, 1},
+    {"Unpolish2", &QStyle_Unpolish2, as_QStyle, 1},
+};
+extern const GeneratedClass kClass_QStyle = {"widgets.QStyle", kMembers_QStyle, 25, ReceiverKind::Object};
+
+// ---- QStyleOptionDockWidget
+nlohmann::json new_QStyleOptionDockWidget(GeneratedCall& c) {
+  return answerValue<QStyleOptionDockWidget>(QStyleOptionDockWidget(), c.table, "widgets.QStyleOptionDockWidget");
+}
+nlohmann::json QStyleOptionDockWidget_DestroyQStyleOptionDockWidget(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionDockWidget_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionDockWidget*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionDockWidget[] = {
+    {"DestroyQStyleOptionDockWidget", &QStyleOptionDockWidget_DestroyQStyleOptionDockWidget, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionDockWidget_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionDockWidget_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionDockWidget = {"widgets.QStyleOptionDockWidget", kMembers_QStyleOptionDockWidget, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionSizeGrip
+nlohmann::json new_QStyleOptionSizeGrip(GeneratedCall& c) {
+  return answerValue<QStyleOptionSizeGrip>(QStyleOptionSizeGrip(), c.table, "widgets.QStyleOptionSizeGrip");
+}
+nlohmann::json QStyleOptionSizeGrip_DestroyQStyleOptionSizeGrip(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionSizeGrip_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionSizeGrip*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionSizeGrip[] = {
+    {"DestroyQStyleOptionSizeGrip", &QStyleOptionSizeGrip_DestroyQStyleOptionSizeGrip, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionSizeGrip_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSizeGrip_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionSizeGrip = {"widgets.QStyleOptionSizeGrip", kMembers_QStyleOptionSizeGrip, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionToolBar
+nlohmann::json new_QStyleOptionToolBar(GeneratedCall& c) {
+  return answerValue<QStyleOptionToolBar>(QStyleOptionToolBar(), c.table, "widgets.QStyleOptionToolBar");
+}
+nlohmann::json QStyleOptionToolBar_DestroyQStyleOptionToolBar(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionToolBar_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBar*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionToolBar[] = {
+    {"DestroyQStyleOptionToolBar", &QStyleOptionToolBar_DestroyQStyleOptionToolBar, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionToolBar_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBar_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionToolBar = {"widgets.QStyleOptionToolBar", kMembers_QStyleOptionToolBar, 3, ReceiverKind::Value};
+
+// ---- QSurfaceFormat
+nlohmann::json new_QSurfaceFormat(GeneratedCall& c) {
+  return answerValue<QSurfaceFormat>(QSurfaceFormat(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json new_QSurfaceFormat2(GeneratedCall& c) {
+  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "options", 15LL);
+  return answerValue<QSurfaceFormat>(QSurfaceFormat(a0), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QSurfaceFormat_SetDepthBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setDepthBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_DepthBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->depthBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetStencilBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setStencilBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_StencilBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->stencilBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetRedBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setRedBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_RedBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->redBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetGreenBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setGreenBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_GreenBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->greenBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetBlueBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setBlueBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_BlueBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->blueBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetAlphaBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setAlphaBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_AlphaBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->alphaBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetSamples(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "numSamples");
+  self->setSamples(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_Samples(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->samples());
+}
+nlohmann::json QSurfaceFormat_SetSwapBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::SwapBehavior>(c.arg(0), "behavior", kEnum1, 4);
+  self->setSwapBehavior(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_SwapBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->swapBehavior());
+}
+nlohmann::json QSurfaceFormat_HasAlpha(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->hasAlpha());
+}
+nlohmann::json QSurfaceFormat_SetProfile(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::OpenGLContextProfile>(c.arg(0), "profile", kEnum0, 3);
+  self->setProfile(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_Profile(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->profile());
+}
+nlohmann::json QSurfaceFormat_SetRenderableType(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::RenderableType>(c.arg(0), "type", kEnum13, 4);
+  self->setRenderableType(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_RenderableType(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->renderableType());
+}
+nlohmann::json QSurfaceFormat_SetMajorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "majorVersion");
+  self->setMajorVersion(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_MajorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->majorVersion());
+}
+nlohmann::json QSurfaceFormat_SetMinorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minorVersion");
+  self->setMinorVersion(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_MinorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->minorVersion());
+}
+nlohmann::json QSurfaceFormat_SetVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "major");
+  const auto a1 = readInt<int>(c.arg(1), "minor");
+  self->setVersion(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_Stereo(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->stereo());
+}
+nlohmann::json QSurfaceFormat_SetStereo(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setStereo(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "options", 15LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_SetOption2(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum14, 4);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
-nlohmann::json QMdiSubWindow_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "a0", kEnum12, 4);
+nlohmann::json QSurfaceFormat_TestOption2(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum14, 4);
   return nlohmann::json(self->testOption(a0));
 }
-nlohmann::json QMdiSubWindow_SetKeyboardSingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "step");
-  self->setKeyboardSingleStep(a0);
+nlohmann::json QSurfaceFormat_Options(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QSurfaceFormat_SwapInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->swapInterval());
+}
+nlohmann::json QSurfaceFormat_SetSwapInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "interval");
+  self->setSwapInterval(a0);
   return nullptr;
 }
-nlohmann::json QMdiSubWindow_KeyboardSingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return nlohmann::json(self->keyboardSingleStep());
+nlohmann::json QSurfaceFormat_ColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->colorSpace());
 }
-nlohmann::json QMdiSubWindow_SetKeyboardPageStep(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "step");
-  self->setKeyboardPageStep(a0);
+nlohmann::json QSurfaceFormat_SetColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::ColorSpace>(c.arg(0), "colorSpace", kEnum5, 2);
+  self->setColorSpace(a0);
   return nullptr;
 }
-nlohmann::json QMdiSubWindow_KeyboardPageStep(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return nlohmann::json(self->keyboardPageStep());
-}
-nlohmann::json QMdiSubWindow_SetSystemMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "systemMenu");
-  refuseAncestor(a0, self, "systemMenu");
-  self->setSystemMenu(a0);
+nlohmann::json static_QSurfaceFormat_SetDefaultFormat(GeneratedCall& c) {
+  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
+  QSurfaceFormat::setDefaultFormat(a0);
   return nullptr;
 }
-nlohmann::json QMdiSubWindow_SystemMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->systemMenu())), c.table, "widgets.QMenu");
+nlohmann::json static_QSurfaceFormat_DefaultFormat(GeneratedCall& c) {
+  return answerValue<QSurfaceFormat>(QSurfaceFormat::defaultFormat(), c.table, "gui.QSurfaceFormat");
 }
-nlohmann::json QMdiSubWindow_MdiArea(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mdiArea())), c.table, "widgets.QMdiArea");
-}
-nlohmann::json QMdiSubWindow_ConnectWindowStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMdiSubWindow::windowStateChanged, self, [deliver, table](QFlags<Qt::WindowState> s0, QFlags<Qt::WindowState> s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerFlags(s0), answerFlags(s1)}));
-    });
-  });
-}
-nlohmann::json QMdiSubWindow_ConnectAboutToActivate(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMdiSubWindow::aboutToActivate, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QMdiSubWindow_ShowSystemMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  self->showSystemMenu();
-  return nullptr;
-}
-nlohmann::json QMdiSubWindow_ShowShaded(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  self->showShaded();
-  return nullptr;
-}
-const GeneratedMember kMembers_QMdiSubWindow[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAboutToActivate", &QMdiSubWindow_ConnectAboutToActivate, as_QMdiSubWindow, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowStateChanged", &QMdiSubWindow_ConnectWindowStateChanged, as_QMdiSubWindow, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectAboutToActivate", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsShaded", &QMdiSubWindow_IsShaded, as_QMdiSubWindow, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardPageStep", &QMdiSubWindow_KeyboardPageStep, as_QMdiSubWindow, 0},
-    {"KeyboardSingleStep", &QMdiSubWindow_KeyboardSingleStep, as_QMdiSubWindow, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximizedButtonsWidget", &QMdiSubWindow_MaximizedButtonsWidget, as_QMdiSubWindow, 0},
-    {"MaximizedSystemMenuIconWidget", &QMdiSubWindow_MaximizedSystemMenuIconWidget, as_QMdiSubWindow, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MdiArea", &QMdiSubWindow_MdiArea, as_QMdiSubWindow, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QMdiSubWindow_MinimumSizeHint, as_QMdiSubWindow, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardPageStep", &QMdiSubWindow_SetKeyboardPageStep, as_QMdiSubWindow, 1},
-    {"SetKeyboardSingleStep", &QMdiSubWindow_SetKeyboardSingleStep, as_QMdiSubWindow, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QMdiSubWindow_SetOption, as_QMdiSubWindow, 2},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSystemMenu", &QMdiSubWindow_SetSystemMenu, as_QMdiSubWindow, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWidget", &QMdiSubWindow_SetWidget, as_QMdiSubWindow, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowShaded", &QMdiSubWindow_ShowShaded, as_QMdiSubWindow, 0},
-    {"ShowSystemMenu", &QMdiSubWindow_ShowSystemMenu, as_QMdiSubWindow, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QMdiSubWindow_SizeHint, as_QMdiSubWindow, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SystemMenu", &QMdiSubWindow_SystemMenu, as_QMdiSubWindow, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QMdiSubWindow_TestOption, as_QMdiSubWindow, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QMdiSubWindow_Widget, as_QMdiSubWindow, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QMdiSubWindow = {"widgets.QMdiSubWindow", kMembers_QMdiSubWindow, 273, false};
-
-// ---- QPalette
-nlohmann::json new_QPalette(GeneratedCall& c) {
-  return answerValue<QPalette>(QPalette(), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette2(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
-  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette3(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "button", kEnum13, 20);
-  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette4(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
-  return answerValue<QPalette>(QPalette(a0, a1), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette5(GeneratedCall& c) {
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "windowText");
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "button");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "light");
-  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "dark");
-  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "mid");
-  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "text");
-  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "bright_text");
-  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "base");
-  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "window");
-  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette6(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "windowText");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
-  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "light");
-  const auto& a3 = readValue<QColor>(c.arg(3), c, "gui.QColor", "dark");
-  const auto& a4 = readValue<QColor>(c.arg(4), c, "gui.QColor", "mid");
-  const auto& a5 = readValue<QColor>(c.arg(5), c, "gui.QColor", "text");
-  const auto& a6 = readValue<QColor>(c.arg(6), c, "gui.QColor", "base");
-  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6), c.table, "gui.QPalette");
-}
-nlohmann::json QPalette_CurrentColorGroup(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerEnum(self->currentColorGroup());
-}
-nlohmann::json QPalette_SetCurrentColorGroup(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum14, 5);
-  self->setCurrentColorGroup(a0);
-  return nullptr;
-}
-nlohmann::json QPalette_Color(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum14, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum15, 21);
-  return answerValue<QColor>(self->color(a0, a1), c.table, "gui.QColor");
-}
-nlohmann::json QPalette_Brush(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum14, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum15, 21);
-  return answerValue<QBrush>(self->brush(a0, a1), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum14, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum15, 21);
-  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
-  self->setColor(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPalette_SetColor2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum15, 21);
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  self->setColor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPalette_SetBrush(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum15, 21);
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
-  self->setBrush(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPalette_IsBrushSet(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum14, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum15, 21);
-  return nlohmann::json(self->isBrushSet(a0, a1));
-}
-nlohmann::json QPalette_SetBrush2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum14, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum15, 21);
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
-  self->setBrush(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPalette_SetColorGroup(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr", kEnum14, 5);
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "windowText");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "button");
-  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "light");
-  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "dark");
-  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "mid");
-  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "text");
-  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "bright_text");
-  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "base");
-  const auto& a9 = readValue<QBrush>(c.arg(9), c, "gui.QBrush", "window");
-  self->setColorGroup(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
-  return nullptr;
-}
-nlohmann::json QPalette_IsEqual(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr1", kEnum14, 5);
-  const auto a1 = readEnum<QPalette::ColorGroup>(c.arg(1), "cr2", kEnum14, 5);
-  return nlohmann::json(self->isEqual(a0, a1));
-}
-nlohmann::json QPalette_Color2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum15, 21);
-  return answerValue<QColor>(self->color(a0), c.table, "gui.QColor");
-}
-nlohmann::json QPalette_Brush2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum15, 21);
-  return answerValue<QBrush>(self->brush(a0), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_WindowText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->windowText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Button(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->button(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Light(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->light(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Dark(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->dark(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Mid(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->mid(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Text(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->text(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Base(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->base(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_AlternateBase(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->alternateBase(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_ToolTipBase(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->toolTipBase(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_ToolTipText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->toolTipText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Window(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->window(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Midlight(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->midlight(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_BrightText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->brightText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_ButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->buttonText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Shadow(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->shadow(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Highlight(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->highlight(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_HighlightedText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->highlightedText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Link(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->link(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_LinkVisited(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->linkVisited(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_PlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->placeholderText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_IsCopyOf(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "p");
-  return nlohmann::json(self->isCopyOf(a0));
-}
-nlohmann::json QPalette_CacheKey(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return nlohmann::json(self->cacheKey());
-}
-nlohmann::json QPalette_Resolve(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
-  return answerValue<QPalette>(self->resolve(a0), c.table, "gui.QPalette");
-}
-nlohmann::json QPalette_Resolve2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return nlohmann::json(self->resolve());
-}
-nlohmann::json QPalette_Resolve3(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "mask");
-  self->resolve(a0);
-  return nullptr;
-}
-nlohmann::json QPalette_DestroyQPalette(GeneratedCall& c) {
+nlohmann::json QSurfaceFormat_DestroyQSurfaceFormat(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QPalette[] = {
-    {"AlternateBase", &QPalette_AlternateBase, nullptr, 0},
-    {"Base", &QPalette_Base, nullptr, 0},
-    {"BrightText", &QPalette_BrightText, nullptr, 0},
-    {"Brush", &QPalette_Brush, nullptr, 2},
-    {"Brush2", &QPalette_Brush2, nullptr, 1},
-    {"Button", &QPalette_Button, nullptr, 0},
-    {"ButtonText", &QPalette_ButtonText, nullptr, 0},
-    {"CacheKey", &QPalette_CacheKey, nullptr, 0},
-    {"Color", &QPalette_Color, nullptr, 2},
-    {"Color2", &QPalette_Color2, nullptr, 1},
-    {"CurrentColorGroup", &QPalette_CurrentColorGroup, nullptr, 0},
-    {"Dark", &QPalette_Dark, nullptr, 0},
-    {"DestroyQPalette", &QPalette_DestroyQPalette, nullptr, 0},
-    {"Highlight", &QPalette_Highlight, nullptr, 0},
-    {"HighlightedText", &QPalette_HighlightedText, nullptr, 0},
-    {"IsBrushSet", &QPalette_IsBrushSet, nullptr, 2},
-    {"IsCopyOf", &QPalette_IsCopyOf, nullptr, 1},
-    {"IsEqual", &QPalette_IsEqual, nullptr, 2},
-    {"Light", &QPalette_Light, nullptr, 0},
-    {"Link", &QPalette_Link, nullptr, 0},
-    {"LinkVisited", &QPalette_LinkVisited, nullptr, 0},
-    {"Mid", &QPalette_Mid, nullptr, 0},
-    {"Midlight", &QPalette_Midlight, nullptr, 0},
-    {"PlaceholderText", &QPalette_PlaceholderText, nullptr, 0},
-    {"Resolve", &QPalette_Resolve, nullptr, 1},
-    {"Resolve2", &QPalette_Resolve2, nullptr, 0},
-    {"Resolve3", &QPalette_Resolve3, nullptr, 1},
-    {"SetBrush", &QPalette_SetBrush, nullptr, 2},
-    {"SetBrush2", &QPalette_SetBrush2, nullptr, 3},
-    {"SetColor", &QPalette_SetColor, nullptr, 3},
-    {"SetColor2", &QPalette_SetColor2, nullptr, 2},
-    {"SetColorGroup", &QPalette_SetColorGroup, nullptr, 10},
-    {"SetCurrentColorGroup", &QPalette_SetCurrentColorGroup, nullptr, 1},
-    {"Shadow", &QPalette_Shadow, nullptr, 0},
-    {"Text", &QPalette_Text, nullptr, 0},
-    {"ToolTipBase", &QPalette_ToolTipBase, nullptr, 0},
-    {"ToolTipText", &QPalette_ToolTipText, nullptr, 0},
-    {"Window", &QPalette_Window, nullptr, 0},
-    {"WindowText", &QPalette_WindowText, nullptr, 0},
+const GeneratedMember kMembers_QSurfaceFormat[] = {
+    {"AlphaBufferSize", &QSurfaceFormat_AlphaBufferSize, nullptr, 0},
+    {"BlueBufferSize", &QSurfaceFormat_BlueBufferSize, nullptr, 0},
+    {"ColorSpace", &QSurfaceFormat_ColorSpace, nullptr, 0},
+    {"DepthBufferSize", &QSurfaceFormat_DepthBufferSize, nullptr, 0},
+    {"DestroyQSurfaceFormat", &QSurfaceFormat_DestroyQSurfaceFormat, nullptr, 0},
+    {"GreenBufferSize", &QSurfaceFormat_GreenBufferSize, nullptr, 0},
+    {"HasAlpha", &QSurfaceFormat_HasAlpha, nullptr, 0},
+    {"MajorVersion", &QSurfaceFormat_MajorVersion, nullptr, 0},
+    {"MinorVersion", &QSurfaceFormat_MinorVersion, nullptr, 0},
+    {"Options", &QSurfaceFormat_Options, nullptr, 0},
+    {"Profile", &QSurfaceFormat_Profile, nullptr, 0},
+    {"RedBufferSize", &QSurfaceFormat_RedBufferSize, nullptr, 0},
+    {"RenderableType", &QSurfaceFormat_RenderableType, nullptr, 0},
+    {"Samples", &QSurfaceFormat_Samples, nullptr, 0},
+    {"SetAlphaBufferSize", &QSurfaceFormat_SetAlphaBufferSize, nullptr, 1},
+    {"SetBlueBufferSize", &QSurfaceFormat_SetBlueBufferSize, nullptr, 1},
+    {"SetColorSpace", &QSurfaceFormat_SetColorSpace, nullptr, 1},
+    {"SetDepthBufferSize", &QSurfaceFormat_SetDepthBufferSize, nullptr, 1},
+    {"SetGreenBufferSize", &QSurfaceFormat_SetGreenBufferSize, nullptr, 1},
+    {"SetMajorVersion", &QSurfaceFormat_SetMajorVersion, nullptr, 1},
+    {"SetMinorVersion", &QSurfaceFormat_SetMinorVersion, nullptr, 1},
+    {"SetOption2", &QSurfaceFormat_SetOption2, nullptr, 2},
+    {"SetOptions", &QSurfaceFormat_SetOptions, nullptr, 1},
+    {"SetProfile", &QSurfaceFormat_SetProfile, nullptr, 1},
+    {"SetRedBufferSize", &QSurfaceFormat_SetRedBufferSize, nullptr, 1},
+    {"SetRenderableType", &QSurfaceFormat_SetRenderableType, nullptr, 1},
+    {"SetSamples", &QSurfaceFormat_SetSamples, nullptr, 1},
+    {"SetStencilBufferSize", &QSurfaceFormat_SetStencilBufferSize, nullptr, 1},
+    {"SetStereo", &QSurfaceFormat_SetStereo, nullptr, 1},
+    {"SetSwapBehavior", &QSurfaceFormat_SetSwapBehavior, nullptr, 1},
+    {"SetSwapInterval", &QSurfaceFormat_SetSwapInterval, nullptr, 1},
+    {"SetVersion", &QSurfaceFormat_SetVersion, nullptr, 2},
+    {"StencilBufferSize", &QSurfaceFormat_StencilBufferSize, nullptr, 0},
+    {"Stereo", &QSurfaceFormat_Stereo, nullptr, 0},
+    {"SwapBehavior", &QSurfaceFormat_SwapBehavior, nullptr, 0},
+    {"SwapInterval", &QSurfaceFormat_SwapInterval, nullptr, 0},
+    {"TestOption2", &QSurfaceFormat_TestOption2, nullptr, 1},
 };
-extern const GeneratedClass kClass_QPalette = {"gui.QPalette", kMembers_QPalette, 39, true};
-
-// ---- QPolygonF
-nlohmann::json new_QPolygonF(GeneratedCall& c) {
-  return answerValue<QPolygonF>(QPolygonF(), c.table, "gui.QPolygonF");
-}
-nlohmann::json new_QPolygonF2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json new_QPolygonF3(GeneratedCall& c) {
-  const auto a0 = readList<QVector<QPointF>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readValue<QPointF>(e, c, "core.QPointF", "v"); });
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json new_QPolygonF5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json new_QPolygonF6(GeneratedCall& c) {
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPolygonF_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QPolygonF_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QPolygonF>(self->translated(a0, a1), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
-  return answerValue<QPolygonF>(self->translated(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_ToPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  return answerValue<QPolygon>(self->toPolygon(), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygonF_IsClosed(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  return nlohmann::json(self->isClosed());
-}
-nlohmann::json QPolygonF_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QPolygonF_ContainsPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum2, 2);
-  return nlohmann::json(self->containsPoint(a0, a1));
-}
-nlohmann::json QPolygonF_United(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  return answerValue<QPolygonF>(self->united(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  return answerValue<QPolygonF>(self->intersected(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_Subtracted(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  return answerValue<QPolygonF>(self->subtracted(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QPolygonF_DestroyQPolygonF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPolygonF[] = {
-    {"BoundingRect", &QPolygonF_BoundingRect, nullptr, 0},
-    {"ContainsPoint", &QPolygonF_ContainsPoint, nullptr, 2},
-    {"DestroyQPolygonF", &QPolygonF_DestroyQPolygonF, nullptr, 0},
-    {"Intersected", &QPolygonF_Intersected, nullptr, 1},
-    {"Intersects", &QPolygonF_Intersects, nullptr, 1},
-    {"IsClosed", &QPolygonF_IsClosed, nullptr, 0},
-    {"Subtracted", &QPolygonF_Subtracted, nullptr, 1},
-    {"ToPolygon", &QPolygonF_ToPolygon, nullptr, 0},
-    {"Translate", &QPolygonF_Translate, nullptr, 2},
-    {"Translate2", &QPolygonF_Translate2, nullptr, 1},
-    {"Translated", &QPolygonF_Translated, nullptr, 2},
-    {"Translated2", &QPolygonF_Translated2, nullptr, 1},
-    {"United", &QPolygonF_United, nullptr, 1},
-};
-extern const GeneratedClass kClass_QPolygonF = {"gui.QPolygonF", kMembers_QPolygonF, 13, true};
-
-// ---- QRadioButton
-void* as_QRadioButton(void* receiver) {
-  return static_cast<QRadioButton*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QRadioButton(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QRadioButton(a0), c.table, "widgets.QRadioButton");
-}
-nlohmann::json new_QRadioButton2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QRadioButton(a0, a1), c.table, "widgets.QRadioButton");
-}
-nlohmann::json QRadioButton_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QRadioButton*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QRadioButton_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QRadioButton*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-const GeneratedMember kMembers_QRadioButton[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QRadioButton_MinimumSizeHint, as_QRadioButton, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QRadioButton_SizeHint, as_QRadioButton, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QRadioButton = {"widgets.QRadioButton", kMembers_QRadioButton, 287, false};
-
-// ---- QScroller
-void* as_QScroller(void* receiver) {
-  return static_cast<QScroller*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json static_QScroller_HasScroller(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return nlohmann::json(QScroller::hasScroller(a0));
-}
-nlohmann::json static_QScroller_Scroller(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
-}
-nlohmann::json static_QScroller_Scroller2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
-}
-nlohmann::json static_QScroller_GrabGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum7, 4);
-  return answerEnum(QScroller::grabGesture(a0, a1));
-}
-nlohmann::json static_QScroller_GrabbedGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return answerEnum(QScroller::grabbedGesture(a0));
-}
-nlohmann::json static_QScroller_UngrabGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  QScroller::ungrabGesture(a0);
-  return nullptr;
-}
-nlohmann::json static_QScroller_ActiveScrollers(GeneratedCall& c) {
-  return answerList(QScroller::activeScrollers(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QScroller"); });
-}
-nlohmann::json QScroller_Target(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->target())), c.table, "core.QObject");
-}
-nlohmann::json QScroller_State(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerEnum(self->state());
-}
-nlohmann::json QScroller_HandleInput(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum16, 3);
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "position");
-  const auto a2 = readInt<long long>(c.arg(2), "timestamp");
-  return nlohmann::json(self->handleInput(a0, a1, a2));
-}
-nlohmann::json QScroller_Stop(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  self->stop();
-  return nullptr;
-}
-nlohmann::json QScroller_Velocity(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->velocity(), c.table, "core.QPointF");
-}
-nlohmann::json QScroller_FinalPosition(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->finalPosition(), c.table, "core.QPointF");
-}
-nlohmann::json QScroller_PixelPerMeter(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->pixelPerMeter(), c.table, "core.QPointF");
-}
-nlohmann::json QScroller_ScrollerProperties(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QScrollerProperties>(self->scrollerProperties(), c.table, "widgets.QScrollerProperties");
-}
-nlohmann::json QScroller_SetSnapPositionsX(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
-  self->setSnapPositionsX(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_SetSnapPositionsX2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
-  self->setSnapPositionsX(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScroller_SetSnapPositionsY(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
-  self->setSnapPositionsY(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_SetSnapPositionsY2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
-  self->setSnapPositionsY(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScroller_SetScrollerProperties(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "prop");
-  self->setScrollerProperties(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->scrollTo(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_ScrollTo2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  const auto a1 = readInt<int>(c.arg(1), "scrollTime");
-  self->scrollTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScroller_EnsureVisible(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
-  self->ensureVisible(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QScroller_EnsureVisible2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
-  const auto a3 = readInt<int>(c.arg(3), "scrollTime");
-  self->ensureVisible(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QScroller_ResendPrepareEvent(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  self->resendPrepareEvent();
-  return nullptr;
-}
-nlohmann::json QScroller_ConnectStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScroller::stateChanged, self, [deliver, table](QScroller::State s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-nlohmann::json QScroller_ConnectScrollerPropertiesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScroller::scrollerPropertiesChanged, self, [deliver, table](QScrollerProperties s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QScrollerProperties>(s0, t, "widgets.QScrollerProperties")}));
-    });
-  });
-}
-const GeneratedMember kMembers_QScroller[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectScrollerPropertiesChanged", &QScroller_ConnectScrollerPropertiesChanged, as_QScroller, 1},
-    {"ConnectStateChanged", &QScroller_ConnectStateChanged, as_QScroller, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScrollerPropertiesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
-    {"EnsureVisible", &QScroller_EnsureVisible, as_QScroller, 3},
-    {"EnsureVisible2", &QScroller_EnsureVisible2, as_QScroller, 4},
-    {"FinalPosition", &QScroller_FinalPosition, as_QScroller, 0},
-    {"HandleInput", &QScroller_HandleInput, as_QScroller, 3},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PixelPerMeter", &QScroller_PixelPerMeter, as_QScroller, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"ResendPrepareEvent", &QScroller_ResendPrepareEvent, as_QScroller, 0},
-    {"ScrollTo", &QScroller_ScrollTo, as_QScroller, 1},
-    {"ScrollTo2", &QScroller_ScrollTo2, as_QScroller, 2},
-    {"ScrollerProperties", &QScroller_ScrollerProperties, as_QScroller, 0},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetScrollerProperties", &QScroller_SetScrollerProperties, as_QScroller, 1},
-    {"SetSnapPositionsX", &QScroller_SetSnapPositionsX, as_QScroller, 1},
-    {"SetSnapPositionsX2", &QScroller_SetSnapPositionsX2, as_QScroller, 2},
-    {"SetSnapPositionsY", &QScroller_SetSnapPositionsY, as_QScroller, 1},
-    {"SetSnapPositionsY2", &QScroller_SetSnapPositionsY2, as_QScroller, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QScroller_State, as_QScroller, 0},
-    {"Stop", &QScroller_Stop, as_QScroller, 0},
-    {"Target", &QScroller_Target, as_QScroller, 0},
-    {"Velocity", &QScroller_Velocity, as_QScroller, 0},
-};
-extern const GeneratedClass kClass_QScroller = {"widgets.QScroller", kMembers_QScroller, 39, false};
-
-// ---- QSize
-nlohmann::json new_QSize(GeneratedCall& c) {
-  return answerValue<QSize>(QSize(), c.table, "core.QSize");
-}
-nlohmann::json new_QSize2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  return answerValue<QSize>(QSize(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QSize_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QSize_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QSize_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QSize_Width(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QSize_Height(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QSize_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QSize_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QSize_Transpose(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  self->transpose();
-  return nullptr;
-}
-nlohmann::json QSize_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return answerValue<QSize>(self->transposed(), c.table, "core.QSize");
-}
-nlohmann::json QSize_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum3, 3);
-  self->scale(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QSize_Scale2(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum3, 3);
-  self->scale(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSize_Scaled(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum3, 3);
-  return answerValue<QSize>(self->scaled(a0, a1, a2), c.table, "core.QSize");
-}
-nlohmann::json QSize_Scaled2(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum3, 3);
-  return answerValue<QSize>(self->scaled(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QSize_ExpandedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  return answerValue<QSize>(self->expandedTo(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_BoundedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  return answerValue<QSize>(self->boundedTo(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_GrownBy(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "m");
-  return answerValue<QSize>(self->grownBy(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_ShrunkBy(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "m");
-  return answerValue<QSize>(self->shrunkBy(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_Rwidth(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->rwidth());
-}
-nlohmann::json QSize_Rheight(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->rheight());
-}
-nlohmann::json QSize_DestroyQSize(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QSize[] = {
-    {"BoundedTo", &QSize_BoundedTo, nullptr, 1},
-    {"DestroyQSize", &QSize_DestroyQSize, nullptr, 0},
-    {"ExpandedTo", &QSize_ExpandedTo, nullptr, 1},
-    {"GrownBy", &QSize_GrownBy, nullptr, 1},
-    {"Height", &QSize_Height, nullptr, 0},
-    {"IsEmpty", &QSize_IsEmpty, nullptr, 0},
-    {"IsNull", &QSize_IsNull, nullptr, 0},
-    {"IsValid", &QSize_IsValid, nullptr, 0},
-    {"Rheight", &QSize_Rheight, nullptr, 0},
-    {"Rwidth", &QSize_Rwidth, nullptr, 0},
-    {"Scale", &QSize_Scale, nullptr, 3},
-    {"Scale2", &QSize_Scale2, nullptr, 2},
-    {"Scaled", &QSize_Scaled, nullptr, 3},
-    {"Scaled2", &QSize_Scaled2, nullptr, 2},
-    {"SetHeight", &QSize_SetHeight, nullptr, 1},
-    {"SetWidth", &QSize_SetWidth, nullptr, 1},
-    {"ShrunkBy", &QSize_ShrunkBy, nullptr, 1},
-    {"Transpose", &QSize_Transpose, nullptr, 0},
-    {"Transposed", &QSize_Transposed, nullptr, 0},
-    {"Width", &QSize_Width, nullptr, 0},
-};
-extern const GeneratedClass kClass_QSize = {"core.QSize", kMembers_QSize, 20, true};
-
-// ---- QSizeF
-nlohmann::json new_QSizeF(GeneratedCall& c) {
-  return answerValue<QSizeF>(QSizeF(), c.table, "core.QSizeF");
-}
-nlohmann::json new_QSizeF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "sz");
-  return answerValue<QSizeF>(QSizeF(a0), c.table, "core.QSizeF");
-}
-nlohmann::json new_QSizeF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  return answerValue<QSizeF>(QSizeF(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QSizeF_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QSizeF_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QSizeF_Width(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->width()));
-}
-nlohmann::json QSizeF_Height(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->height()));
-}
-nlohmann::json QSizeF_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QSizeF_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QSizeF_Transpose(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  self->transpose();
-  return nullptr;
-}
-nlohmann::json QSizeF_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return answerValue<QSizeF>(self->transposed(), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum3, 3);
-  self->scale(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QSizeF_Scale2(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum3, 3);
-  self->scale(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSizeF_Scaled(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum3, 3);
-  return answerValue<QSizeF>(self->scaled(a0, a1, a2), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_Scaled2(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum3, 3);
-  return answerValue<QSizeF>(self->scaled(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_ExpandedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "a0");
-  return answerValue<QSizeF>(self->expandedTo(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_BoundedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "a0");
-  return answerValue<QSizeF>(self->boundedTo(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_GrownBy(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "m");
-  return answerValue<QSizeF>(self->grownBy(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_ShrunkBy(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "m");
-  return answerValue<QSizeF>(self->shrunkBy(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_Rwidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rwidth()));
-}
-nlohmann::json QSizeF_Rheight(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rheight()));
-}
-nlohmann::json QSizeF_ToSize(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return answerValue<QSize>(self->toSize(), c.table, "core.QSize");
-}
-nlohmann::json QSizeF_DestroyQSizeF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QSizeF[] = {
-    {"BoundedTo", &QSizeF_BoundedTo, nullptr, 1},
-    {"DestroyQSizeF", &QSizeF_DestroyQSizeF, nullptr, 0},
-    {"ExpandedTo", &QSizeF_ExpandedTo, nullptr, 1},
-    {"GrownBy", &QSizeF_GrownBy, nullptr, 1},
-    {"Height", &QSizeF_Height, nullptr, 0},
-    {"IsEmpty", &QSizeF_IsEmpty, nullptr, 0},
-    {"IsNull", &QSizeF_IsNull, nullptr, 0},
-    {"IsValid", &QSizeF_IsValid, nullptr, 0},
-    {"Rheight", &QSizeF_Rheight, nullptr, 0},
-    {"Rwidth", &QSizeF_Rwidth, nullptr, 0},
-    {"Scale", &QSizeF_Scale, nullptr, 3},
-    {"Scale2", &QSizeF_Scale2, nullptr, 2},
-    {"Scaled", &QSizeF_Scaled, nullptr, 3},
-    {"Scaled2", &QSizeF_Scaled2, nullptr, 2},
-    {"SetHeight", &QSizeF_SetHeight, nullptr, 1},
-    {"SetWidth", &QSizeF_SetWidth, nullptr, 1},
-    {"ShrunkBy", &QSizeF_ShrunkBy, nullptr, 1},
-    {"ToSize", &QSizeF_ToSize, nullptr, 0},
-    {"Transpose", &QSizeF_Transpose, nullptr, 0},
-    {"Transposed", &QSizeF_Transposed, nullptr, 0},
-    {"Width", &QSizeF_Width, nullptr, 0},
-};
-extern const GeneratedClass kClass_QSizeF = {"core.QSizeF", kMembers_QSizeF, 21, true};
-
-// ---- QStyleOptionFrame
-nlohmann::json new_QStyleOptionFrame(GeneratedCall& c) {
-  return answerValue<QStyleOptionFrame>(QStyleOptionFrame(), c.table, "widgets.QStyleOptionFrame");
-}
-nlohmann::json QStyleOptionFrame_DestroyQStyleOptionFrame(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionFrame_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionFrame*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionFrame[] = {
-    {"DestroyQStyleOptionFrame", &QStyleOptionFrame_DestroyQStyleOptionFrame, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionFrame_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFrame_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionFrame = {"widgets.QStyleOptionFrame", kMembers_QStyleOptionFrame, 3, true};
-
-// ---- QStyleOptionSpinBox
-nlohmann::json new_QStyleOptionSpinBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionSpinBox>(QStyleOptionSpinBox(), c.table, "widgets.QStyleOptionSpinBox");
-}
-nlohmann::json QStyleOptionSpinBox_DestroyQStyleOptionSpinBox(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionSpinBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionSpinBox*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionSpinBox[] = {
-    {"DestroyQStyleOptionSpinBox", &QStyleOptionSpinBox_DestroyQStyleOptionSpinBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionSpinBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSpinBox_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionSpinBox = {"widgets.QStyleOptionSpinBox", kMembers_QStyleOptionSpinBox, 3, true};
-
-// ---- QStyleOptionToolButton
-nlohmann::json new_QStyleOptionToolButton(GeneratedCall& c) {
-  return answerValue<QStyleOptionToolButton>(QStyleOptionToolButton(), c.table, "widgets.QStyleOptionToolButton");
-}
-nlohmann::json QStyleOptionToolButton_DestroyQStyleOptionToolButton(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionToolButton_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolButton*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionToolButton[] = {
-    {"DestroyQStyleOptionToolButton", &QStyleOptionToolButton_DestroyQStyleOptionToolButton, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionToolButton_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolButton_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionToolButton = {"widgets.QStyleOptionToolButton", kMembers_QStyleOptionToolButton, 3, true};
-
-// ---- QSurface
-extern const GeneratedClass kClass_QSurface = {"gui.QSurface", nullptr, 0, false};
-
-// ---- QTextEdit
-void* as_QTextEdit(void* receiver) {
-  return static_cast<QTextEdit*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTextEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QTextEdit(a0), c.table, "widgets.QTextEdit");
-}
-nlohmann::json new_QTextEdit2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QTextEdit(a0, a1), c.table, "widgets.QTextEdit");
-}
-nlohmann::json QTextEdit_SetDocument(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
-  refuseAncestor(a0, self, "document");
-  self->setDocument(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_Document(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QTextEdit_SetPlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "placeholderText");
-  self->setPlaceholderText(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_PlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerText(self->placeholderText());
-}
-nlohmann::json QTextEdit_SetTextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
-  self->setTextCursor(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_TextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextEdit_IsReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->isReadOnly());
-}
-nlohmann::json QTextEdit_SetReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "ro");
-  self->setReadOnly(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetTextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
-  self->setTextInteractionFlags(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_TextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerFlags(self->textInteractionFlags());
-}
-nlohmann::json QTextEdit_FontPointSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontPointSize()));
-}
-nlohmann::json QTextEdit_FontFamily(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerText(self->fontFamily());
-}
-nlohmann::json QTextEdit_FontWeight(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->fontWeight());
-}
-nlohmann::json QTextEdit_FontUnderline(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->fontUnderline());
-}
-nlohmann::json QTextEdit_FontItalic(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->fontItalic());
-}
-nlohmann::json QTextEdit_TextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerValue<QColor>(self->textColor(), c.table, "gui.QColor");
-}
-nlohmann::json QTextEdit_TextBackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerValue<QColor>(self->textBackgroundColor(), c.table, "gui.QColor");
-}
-nlohmann::json QTextEdit_CurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
-}
-nlohmann::json QTextEdit_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QTextEdit_MergeCurrentCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
-  self->mergeCurrentCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetCurrentCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
-  self->setCurrentCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_CurrentCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerValue<QTextCharFormat>(self->currentCharFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QTextEdit_AutoFormatting(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerFlags(self->autoFormatting());
-}
-nlohmann::json QTextEdit_SetAutoFormatting(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readFlags<QFlags<QTextEdit::AutoFormattingFlag>>(c.arg(0), "features", 4294967295LL);
-  self->setAutoFormatting(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_TabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->tabChangesFocus());
-}
-nlohmann::json QTextEdit_SetTabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setTabChangesFocus(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetDocumentTitle(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setDocumentTitle(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_DocumentTitle(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerText(self->documentTitle());
-}
-nlohmann::json QTextEdit_IsUndoRedoEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->isUndoRedoEnabled());
-}
-nlohmann::json QTextEdit_SetUndoRedoEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setUndoRedoEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_LineWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerEnum(self->lineWrapMode());
-}
-nlohmann::json QTextEdit_SetLineWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum7, 4);
-  self->setLineWrapMode(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_LineWrapColumnOrWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->lineWrapColumnOrWidth());
-}
-nlohmann::json QTextEdit_SetLineWrapColumnOrWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  self->setLineWrapColumnOrWidth(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_WordWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerEnum(self->wordWrapMode());
-}
-nlohmann::json QTextEdit_SetWordWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum6, 5);
-  self->setWordWrapMode(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_Find(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "exp");
-  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
-  return nlohmann::json(self->find(a0, a1));
-}
-nlohmann::json QTextEdit_Find2(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "exp");
-  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
-  return nlohmann::json(self->find(a0, a1));
-}
-nlohmann::json QTextEdit_Find3(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "exp");
-  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
-  return nlohmann::json(self->find(a0, a1));
-}
-nlohmann::json QTextEdit_ToPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerText(self->toPlainText());
-}
-nlohmann::json QTextEdit_ToHtml(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerText(self->toHtml());
-}
-nlohmann::json QTextEdit_ToMarkdown(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readFlags<QFlags<QTextDocument::MarkdownFeature>>(c.arg(0), "features", 3948LL);
-  return answerText(self->toMarkdown(a0));
-}
-nlohmann::json QTextEdit_EnsureCursorVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->ensureCursorVisible();
-  return nullptr;
-}
-nlohmann::json QTextEdit_LoadResource(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
-  return answerVariant(self->loadResource(a0, a1), c.table);
-}
-nlohmann::json QTextEdit_CreateStandardContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QTextEdit_CreateStandardContextMenu2(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "position");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu(a0))), c.table, "widgets.QMenu");
-}
-nlohmann::json QTextEdit_CursorForPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerValue<QTextCursor>(self->cursorForPosition(a0), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextEdit_CursorRect(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
-  return answerValue<QRect>(self->cursorRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QTextEdit_CursorRect2(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerValue<QRect>(self->cursorRect(), c.table, "core.QRect");
-}
-nlohmann::json QTextEdit_AnchorAt(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerText(self->anchorAt(a0));
-}
-nlohmann::json QTextEdit_OverwriteMode(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->overwriteMode());
-}
-nlohmann::json QTextEdit_SetOverwriteMode(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "overwrite");
-  self->setOverwriteMode(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_TabStopDistance(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(static_cast<double>(self->tabStopDistance()));
-}
-nlohmann::json QTextEdit_SetTabStopDistance(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "distance"));
-  self->setTabStopDistance(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_CursorWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->cursorWidth());
-}
-nlohmann::json QTextEdit_SetCursorWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  self->setCursorWidth(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_AcceptRichText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->acceptRichText());
-}
-nlohmann::json QTextEdit_SetAcceptRichText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "accept");
-  self->setAcceptRichText(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_MoveCursor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum17, 25);
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum2, 2);
-  self->moveCursor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextEdit_CanPaste(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->canPaste());
-}
-nlohmann::json QTextEdit_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum18, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QTextEdit_InputMethodQuery2(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum18, 19);
-  const auto a1 = readVariant(c.arg(1), c.table, "argument");
-  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
-}
-nlohmann::json QTextEdit_SetFontPointSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "s"));
-  self->setFontPointSize(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetFontFamily(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "fontFamily");
-  self->setFontFamily(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetFontWeight(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  self->setFontWeight(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetFontUnderline(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setFontUnderline(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetFontItalic(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setFontItalic(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
-  self->setTextColor(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetTextBackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
-  self->setTextBackgroundColor(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetCurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "f");
-  self->setCurrentFont(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setPlainText(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetHtml(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setHtml(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetMarkdown(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "markdown");
-  self->setMarkdown(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_Cut(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->cut();
-  return nullptr;
-}
-nlohmann::json QTextEdit_Copy(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->copy();
-  return nullptr;
-}
-nlohmann::json QTextEdit_Paste(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->paste();
-  return nullptr;
-}
-nlohmann::json QTextEdit_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QTextEdit_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QTextEdit_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QTextEdit_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->selectAll();
-  return nullptr;
-}
-nlohmann::json QTextEdit_InsertPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->insertPlainText(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_InsertHtml(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->insertHtml(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_Append(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->append(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_ScrollToAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  self->scrollToAnchor(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_ZoomIn(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "range");
-  self->zoomIn(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_ZoomOut(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "range");
-  self->zoomOut(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::textChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QTextEdit_ConnectUndoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::undoAvailable, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QTextEdit_ConnectRedoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::redoAvailable, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QTextEdit_ConnectCurrentCharFormatChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::currentCharFormatChanged, self, [deliver, table](QTextCharFormat s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QTextCharFormat>(s0, t, "gui.QTextCharFormat")}));
-    });
-  });
-}
-nlohmann::json QTextEdit_ConnectCopyAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::copyAvailable, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QTextEdit_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::selectionChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QTextEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::cursorPositionChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QTextEdit[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AcceptRichText", &QTextEdit_AcceptRichText, as_QTextEdit, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QTextEdit_Alignment, as_QTextEdit, 0},
-    {"AnchorAt", &QTextEdit_AnchorAt, as_QTextEdit, 1},
-    {"Append", &QTextEdit_Append, as_QTextEdit, 1},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoFormatting", &QTextEdit_AutoFormatting, as_QTextEdit, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CanPaste", &QTextEdit_CanPaste, as_QTextEdit, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QTextEdit_Clear, as_QTextEdit, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCopyAvailable", &QTextEdit_ConnectCopyAvailable, as_QTextEdit, 1},
-    {"ConnectCurrentCharFormatChanged", &QTextEdit_ConnectCurrentCharFormatChanged, as_QTextEdit, 1},
-    {"ConnectCursorPositionChanged", &QTextEdit_ConnectCursorPositionChanged, as_QTextEdit, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRedoAvailable", &QTextEdit_ConnectRedoAvailable, as_QTextEdit, 1},
-    {"ConnectSelectionChanged", &QTextEdit_ConnectSelectionChanged, as_QTextEdit, 1},
-    {"ConnectTextChanged", &QTextEdit_ConnectTextChanged, as_QTextEdit, 1},
-    {"ConnectUndoAvailable", &QTextEdit_ConnectUndoAvailable, as_QTextEdit, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Copy", &QTextEdit_Copy, as_QTextEdit, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateStandardContextMenu", &QTextEdit_CreateStandardContextMenu, as_QTextEdit, 0},
-    {"CreateStandardContextMenu2", &QTextEdit_CreateStandardContextMenu2, as_QTextEdit, 1},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentCharFormat", &QTextEdit_CurrentCharFormat, as_QTextEdit, 0},
-    {"CurrentFont", &QTextEdit_CurrentFont, as_QTextEdit, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"CursorForPosition", &QTextEdit_CursorForPosition, as_QTextEdit, 1},
-    {"CursorRect", &QTextEdit_CursorRect, as_QTextEdit, 1},
-    {"CursorRect2", &QTextEdit_CursorRect2, as_QTextEdit, 0},
-    {"CursorWidth", &QTextEdit_CursorWidth, as_QTextEdit, 0},
-    {"Cut", &QTextEdit_Cut, as_QTextEdit, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCopyAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentCharFormatChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRedoAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUndoAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QTextEdit_Document, as_QTextEdit, 0},
-    {"DocumentTitle", &QTextEdit_DocumentTitle, as_QTextEdit, 0},
-    {"EnsureCursorVisible", &QTextEdit_EnsureCursorVisible, as_QTextEdit, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Find", &QTextEdit_Find, as_QTextEdit, 2},
-    {"Find2", &QTextEdit_Find2, as_QTextEdit, 2},
-    {"Find3", &QTextEdit_Find3, as_QTextEdit, 2},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontFamily", &QTextEdit_FontFamily, as_QTextEdit, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontItalic", &QTextEdit_FontItalic, as_QTextEdit, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"FontPointSize", &QTextEdit_FontPointSize, as_QTextEdit, 0},
-    {"FontUnderline", &QTextEdit_FontUnderline, as_QTextEdit, 0},
-    {"FontWeight", &QTextEdit_FontWeight, as_QTextEdit, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QTextEdit_InputMethodQuery, as_QTextEdit, 1},
-    {"InputMethodQuery2", &QTextEdit_InputMethodQuery2, as_QTextEdit, 2},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertHtml", &QTextEdit_InsertHtml, as_QTextEdit, 1},
-    {"InsertPlainText", &QTextEdit_InsertPlainText, as_QTextEdit, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QTextEdit_IsReadOnly, as_QTextEdit, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsUndoRedoEnabled", &QTextEdit_IsUndoRedoEnabled, as_QTextEdit, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"LineWrapColumnOrWidth", &QTextEdit_LineWrapColumnOrWidth, as_QTextEdit, 0},
-    {"LineWrapMode", &QTextEdit_LineWrapMode, as_QTextEdit, 0},
-    {"LoadResource", &QTextEdit_LoadResource, as_QTextEdit, 2},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MergeCurrentCharFormat", &QTextEdit_MergeCurrentCharFormat, as_QTextEdit, 1},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"MoveCursor", &QTextEdit_MoveCursor, as_QTextEdit, 2},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"OverwriteMode", &QTextEdit_OverwriteMode, as_QTextEdit, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Paste", &QTextEdit_Paste, as_QTextEdit, 0},
-    {"PlaceholderText", &QTextEdit_PlaceholderText, as_QTextEdit, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Redo", &QTextEdit_Redo, as_QTextEdit, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollToAnchor", &QTextEdit_ScrollToAnchor, as_QTextEdit, 1},
-    {"SelectAll", &QTextEdit_SelectAll, as_QTextEdit, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAcceptRichText", &QTextEdit_SetAcceptRichText, as_QTextEdit, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QTextEdit_SetAlignment, as_QTextEdit, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoFormatting", &QTextEdit_SetAutoFormatting, as_QTextEdit, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentCharFormat", &QTextEdit_SetCurrentCharFormat, as_QTextEdit, 1},
-    {"SetCurrentFont", &QTextEdit_SetCurrentFont, as_QTextEdit, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetCursorWidth", &QTextEdit_SetCursorWidth, as_QTextEdit, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDocument", &QTextEdit_SetDocument, as_QTextEdit, 1},
-    {"SetDocumentTitle", &QTextEdit_SetDocumentTitle, as_QTextEdit, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetFontFamily", &QTextEdit_SetFontFamily, as_QTextEdit, 1},
-    {"SetFontItalic", &QTextEdit_SetFontItalic, as_QTextEdit, 1},
-    {"SetFontPointSize", &QTextEdit_SetFontPointSize, as_QTextEdit, 1},
-    {"SetFontUnderline", &QTextEdit_SetFontUnderline, as_QTextEdit, 1},
-    {"SetFontWeight", &QTextEdit_SetFontWeight, as_QTextEdit, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHtml", &QTextEdit_SetHtml, as_QTextEdit, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLineWrapColumnOrWidth", &QTextEdit_SetLineWrapColumnOrWidth, as_QTextEdit, 1},
-    {"SetLineWrapMode", &QTextEdit_SetLineWrapMode, as_QTextEdit, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMarkdown", &QTextEdit_SetMarkdown, as_QTextEdit, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOverwriteMode", &QTextEdit_SetOverwriteMode, as_QTextEdit, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPlaceholderText", &QTextEdit_SetPlaceholderText, as_QTextEdit, 1},
-    {"SetPlainText", &QTextEdit_SetPlainText, as_QTextEdit, 1},
-    {"SetReadOnly", &QTextEdit_SetReadOnly, as_QTextEdit, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabChangesFocus", &QTextEdit_SetTabChangesFocus, as_QTextEdit, 1},
-    {"SetTabStopDistance", &QTextEdit_SetTabStopDistance, as_QTextEdit, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QTextEdit_SetText, as_QTextEdit, 1},
-    {"SetTextBackgroundColor", &QTextEdit_SetTextBackgroundColor, as_QTextEdit, 1},
-    {"SetTextColor", &QTextEdit_SetTextColor, as_QTextEdit, 1},
-    {"SetTextCursor", &QTextEdit_SetTextCursor, as_QTextEdit, 1},
-    {"SetTextInteractionFlags", &QTextEdit_SetTextInteractionFlags, as_QTextEdit, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUndoRedoEnabled", &QTextEdit_SetUndoRedoEnabled, as_QTextEdit, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrapMode", &QTextEdit_SetWordWrapMode, as_QTextEdit, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabChangesFocus", &QTextEdit_TabChangesFocus, as_QTextEdit, 0},
-    {"TabStopDistance", &QTextEdit_TabStopDistance, as_QTextEdit, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextBackgroundColor", &QTextEdit_TextBackgroundColor, as_QTextEdit, 0},
-    {"TextColor", &QTextEdit_TextColor, as_QTextEdit, 0},
-    {"TextCursor", &QTextEdit_TextCursor, as_QTextEdit, 0},
-    {"TextInteractionFlags", &QTextEdit_TextInteractionFlags, as_QTextEdit, 0},
-    {"ToHtml", &QTextEdit_ToHtml, as_QTextEdit, 0},
-    {"ToMarkdown", &QTextEdit_ToMarkdown, as_QTextEdit, 1},
-    {"ToPlainText", &QTextEdit_ToPlainText, as_QTextEdit, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"Undo", &QTextEdit_Undo, as_QTextEdit, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrapMode", &QTextEdit_WordWrapMode, as_QTextEdit, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-    {"ZoomIn", &QTextEdit_ZoomIn, as_QTextEdit, 1},
-    {"ZoomOut", &QTextEdit_ZoomOut, as_QTextEdit, 1},
-};
-extern const GeneratedClass kClass_QTextEdit = {"widgets.QTextEdit", kMembers_QTextEdit, 385, false};
-
-// ---- QTextFormat
-nlohmann::json new_QTextFormat(GeneratedCall& c) {
-  return answerValue<QTextFormat>(QTextFormat(), c.table, "gui.QTextFormat");
-}
-nlohmann::json new_QTextFormat2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  return answerValue<QTextFormat>(QTextFormat(a0), c.table, "gui.QTextFormat");
-}
-nlohmann::json QTextFormat_Merge(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto& a0 = readValue<QTextFormat>(c.arg(0), c, "gui.QTextFormat", "other");
-  self->merge(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QTextFormat_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QTextFormat_Type(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QTextFormat_ObjectIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->objectIndex());
-}
-nlohmann::json QTextFormat_SetObjectIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "object");
-  self->setObjectIndex(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_Property(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerVariant(self->property(a0), c.table);
-}
-nlohmann::json QTextFormat_SetProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setProperty(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextFormat_ClearProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  self->clearProperty(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_HasProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return nlohmann::json(self->hasProperty(a0));
-}
-nlohmann::json QTextFormat_BoolProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return nlohmann::json(self->boolProperty(a0));
-}
-nlohmann::json QTextFormat_IntProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return nlohmann::json(self->intProperty(a0));
-}
-nlohmann::json QTextFormat_DoubleProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return nlohmann::json(static_cast<double>(self->doubleProperty(a0)));
-}
-nlohmann::json QTextFormat_StringProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerText(self->stringProperty(a0));
-}
-nlohmann::json QTextFormat_ColorProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerValue<QColor>(self->colorProperty(a0), c.table, "gui.QColor");
-}
-nlohmann::json QTextFormat_PenProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerValue<QPen>(self->penProperty(a0), c.table, "gui.QPen");
-}
-nlohmann::json QTextFormat_BrushProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerValue<QBrush>(self->brushProperty(a0), c.table, "gui.QBrush");
-}
-nlohmann::json QTextFormat_LengthProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerValue<QTextLength>(self->lengthProperty(a0), c.table, "gui.QTextLength");
-}
-nlohmann::json QTextFormat_LengthVectorProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerList(self->lengthVectorProperty(a0), [&](const auto& e) { return answerValue<QTextLength>(e, c.table, "gui.QTextLength"); });
-}
-nlohmann::json QTextFormat_SetProperty2(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  const auto a1 = readList<QVector<QTextLength>>(c.arg(1), "lengths", [&](const nlohmann::json& e) { return readValue<QTextLength>(e, c, "gui.QTextLength", "lengths"); });
-  self->setProperty(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextFormat_PropertyCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->propertyCount());
-}
-nlohmann::json QTextFormat_SetObjectType(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  self->setObjectType(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_ObjectType(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->objectType());
-}
-nlohmann::json QTextFormat_IsCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isCharFormat());
-}
-nlohmann::json QTextFormat_IsBlockFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isBlockFormat());
-}
-nlohmann::json QTextFormat_IsListFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isListFormat());
-}
-nlohmann::json QTextFormat_IsFrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isFrameFormat());
-}
-nlohmann::json QTextFormat_IsImageFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isImageFormat());
-}
-nlohmann::json QTextFormat_IsTableFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isTableFormat());
-}
-nlohmann::json QTextFormat_IsTableCellFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isTableCellFormat());
-}
-nlohmann::json QTextFormat_ToBlockFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextBlockFormat>(self->toBlockFormat(), c.table, "gui.QTextBlockFormat");
-}
-nlohmann::json QTextFormat_ToCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextCharFormat>(self->toCharFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QTextFormat_ToListFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextListFormat>(self->toListFormat(), c.table, "gui.QTextListFormat");
-}
-nlohmann::json QTextFormat_ToTableFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextTableFormat>(self->toTableFormat(), c.table, "gui.QTextTableFormat");
-}
-nlohmann::json QTextFormat_ToFrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextFrameFormat>(self->toFrameFormat(), c.table, "gui.QTextFrameFormat");
-}
-nlohmann::json QTextFormat_ToImageFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextImageFormat>(self->toImageFormat(), c.table, "gui.QTextImageFormat");
-}
-nlohmann::json QTextFormat_ToTableCellFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextTableCellFormat>(self->toTableCellFormat(), c.table, "gui.QTextTableCellFormat");
-}
-nlohmann::json QTextFormat_SetLayoutDirection(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum3, 3);
-  self->setLayoutDirection(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_LayoutDirection(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerEnum(self->layoutDirection());
-}
-nlohmann::json QTextFormat_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackground(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_Background(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
-}
-nlohmann::json QTextFormat_ClearBackground(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  self->clearBackground();
-  return nullptr;
-}
-nlohmann::json QTextFormat_SetForeground(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForeground(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_Foreground(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
-}
-nlohmann::json QTextFormat_ClearForeground(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  self->clearForeground();
-  return nullptr;
-}
-nlohmann::json QTextFormat_DestroyQTextFormat(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTextFormat[] = {
-    {"Background", &QTextFormat_Background, nullptr, 0},
-    {"BoolProperty", &QTextFormat_BoolProperty, nullptr, 1},
-    {"BrushProperty", &QTextFormat_BrushProperty, nullptr, 1},
-    {"ClearBackground", &QTextFormat_ClearBackground, nullptr, 0},
-    {"ClearForeground", &QTextFormat_ClearForeground, nullptr, 0},
-    {"ClearProperty", &QTextFormat_ClearProperty, nullptr, 1},
-    {"ColorProperty", &QTextFormat_ColorProperty, nullptr, 1},
-    {"DestroyQTextFormat", &QTextFormat_DestroyQTextFormat, nullptr, 0},
-    {"DoubleProperty", &QTextFormat_DoubleProperty, nullptr, 1},
-    {"Foreground", &QTextFormat_Foreground, nullptr, 0},
-    {"HasProperty", &QTextFormat_HasProperty, nullptr, 1},
-    {"IntProperty", &QTextFormat_IntProperty, nullptr, 1},
-    {"IsBlockFormat", &QTextFormat_IsBlockFormat, nullptr, 0},
-    {"IsCharFormat", &QTextFormat_IsCharFormat, nullptr, 0},
-    {"IsEmpty", &QTextFormat_IsEmpty, nullptr, 0},
-    {"IsFrameFormat", &QTextFormat_IsFrameFormat, nullptr, 0},
-    {"IsImageFormat", &QTextFormat_IsImageFormat, nullptr, 0},
-    {"IsListFormat", &QTextFormat_IsListFormat, nullptr, 0},
-    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, nullptr, 0},
-    {"IsTableFormat", &QTextFormat_IsTableFormat, nullptr, 0},
-    {"IsValid", &QTextFormat_IsValid, nullptr, 0},
-    {"LayoutDirection", &QTextFormat_LayoutDirection, nullptr, 0},
-    {"LengthProperty", &QTextFormat_LengthProperty, nullptr, 1},
-    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, nullptr, 1},
-    {"Merge", &QTextFormat_Merge, nullptr, 1},
-    {"ObjectIndex", &QTextFormat_ObjectIndex, nullptr, 0},
-    {"ObjectType", &QTextFormat_ObjectType, nullptr, 0},
-    {"PenProperty", &QTextFormat_PenProperty, nullptr, 1},
-    {"Property", &QTextFormat_Property, nullptr, 1},
-    {"PropertyCount", &QTextFormat_PropertyCount, nullptr, 0},
-    {"SetBackground", &QTextFormat_SetBackground, nullptr, 1},
-    {"SetForeground", &QTextFormat_SetForeground, nullptr, 1},
-    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, nullptr, 1},
-    {"SetObjectIndex", &QTextFormat_SetObjectIndex, nullptr, 1},
-    {"SetObjectType", &QTextFormat_SetObjectType, nullptr, 1},
-    {"SetProperty", &QTextFormat_SetProperty, nullptr, 2},
-    {"SetProperty2", &QTextFormat_SetProperty2, nullptr, 2},
-    {"StringProperty", &QTextFormat_StringProperty, nullptr, 1},
-    {"ToBlockFormat", &QTextFormat_ToBlockFormat, nullptr, 0},
-    {"ToCharFormat", &QTextFormat_ToCharFormat, nullptr, 0},
-    {"ToFrameFormat", &QTextFormat_ToFrameFormat, nullptr, 0},
-    {"ToImageFormat", &QTextFormat_ToImageFormat, nullptr, 0},
-    {"ToListFormat", &QTextFormat_ToListFormat, nullptr, 0},
-    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, nullptr, 0},
-    {"ToTableFormat", &QTextFormat_ToTableFormat, nullptr, 0},
-    {"Type", &QTextFormat_Type, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTextFormat = {"gui.QTextFormat", kMembers_QTextFormat, 46, true};
-
-// ---- QTextFrame
-void* as_QTextFrame(void* receiver) {
-  return static_cast<QTextFrame*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTextFrame(GeneratedCall& c) {
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "doc");
-  return answerObject(new QTextFrame(a0), c.table, "gui.QTextFrame");
-}
-nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
-  self->setFrameFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextFrame_FrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerValue<QTextFrameFormat>(self->frameFormat(), c.table, "gui.QTextFrameFormat");
-}
-nlohmann::json QTextFrame_FirstCursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerValue<QTextCursor>(self->firstCursorPosition(), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextFrame_LastCursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerValue<QTextCursor>(self->lastCursorPosition(), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextFrame_FirstPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return nlohmann::json(self->firstPosition());
-}
-nlohmann::json QTextFrame_LastPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return nlohmann::json(self->lastPosition());
-}
-nlohmann::json QTextFrame_ChildFrames(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerList(self->childFrames(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QTextFrame"); });
-}
-nlohmann::json QTextFrame_ParentFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentFrame())), c.table, "gui.QTextFrame");
-}
-const GeneratedMember kMembers_QTextFrame[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildFrames", &QTextFrame_ChildFrames, as_QTextFrame, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QTextObject_Document, as_QTextObject, 0},
-    {"FirstCursorPosition", &QTextFrame_FirstCursorPosition, as_QTextFrame, 0},
-    {"FirstPosition", &QTextFrame_FirstPosition, as_QTextFrame, 0},
-    {"Format", &QTextObject_Format, as_QTextObject, 0},
-    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
-    {"FrameFormat", &QTextFrame_FrameFormat, as_QTextFrame, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LastCursorPosition", &QTextFrame_LastCursorPosition, as_QTextFrame, 0},
-    {"LastPosition", &QTextFrame_LastPosition, as_QTextFrame, 0},
-    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentFrame", &QTextFrame_ParentFrame, as_QTextFrame, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetFrameFormat", &QTextFrame_SetFrameFormat, as_QTextFrame, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QTextFrame = {"gui.QTextFrame", kMembers_QTextFrame, 29, false};
+extern const GeneratedClass kClass_QSurfaceFormat = {"gui.QSurfaceFormat", kMembers_QSurfaceFormat, 37, ReceiverKind::Value};
 
 // ---- QToolBar
 void* as_QToolBar(void* receiver) {
@@ -5726,12 +6294,12 @@ nlohmann::json QToolBar_AllowedAreas(GeneratedCall& c) {
 }
 nlohmann::json QToolBar_IsAreaAllowed(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum19, 6);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum15, 6);
   return nlohmann::json(self->isAreaAllowed(a0));
 }
 nlohmann::json QToolBar_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum16, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -5834,7 +6402,7 @@ nlohmann::json QToolBar_SetIconSize(GeneratedCall& c) {
 }
 nlohmann::json QToolBar_SetToolButtonStyle(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum6, 5);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum10, 5);
   self->setToolButtonStyle(a0);
   return nullptr;
 }
@@ -6214,7 +6782,7 @@ const GeneratedMember kMembers_QToolBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QToolBar = {"widgets.QToolBar", kMembers_QToolBar, 294, false};
+extern const GeneratedClass kClass_QToolBar = {"widgets.QToolBar", kMembers_QToolBar, 294, ReceiverKind::Object};
 
 // ---- QTreeView
 void* as_QTreeView(void* receiver) {
@@ -6468,7 +7036,7 @@ nlohmann::json QTreeView_VisualRect(GeneratedCall& c) {
 nlohmann::json QTreeView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum7, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum1, 4);
   self->scrollTo(a0, a1);
   return nullptr;
 }
@@ -6563,7 +7131,7 @@ nlohmann::json QTreeView_ResizeColumnToContents(GeneratedCall& c) {
 nlohmann::json QTreeView_SortByColumn2(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum2, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum5, 2);
   self->sortByColumn(a0, a1);
   return nullptr;
 }
@@ -7013,69 +7581,1513 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTreeView = {"widgets.QTreeView", kMembers_QTreeView, 421, false};
+extern const GeneratedClass kClass_QTreeView = {"widgets.QTreeView", kMembers_QTreeView, 421, ReceiverKind::Object};
 
-// ---- QUndoView
-void* as_QUndoView(void* receiver) {
-  return static_cast<QUndoView*>(static_cast<QObject*>(receiver));
+// ---- QTreeWidgetItemIterator
+nlohmann::json new_QTreeWidgetItemIterator2(GeneratedCall& c) {
+  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "widget");
+  const auto a1 = readFlags<QFlags<QTreeWidgetItemIterator::IteratorFlag>>(c.arg(1), "flags", 17039359LL);
+  return answerValue<QTreeWidgetItemIterator>(QTreeWidgetItemIterator(a0, a1), c.table, "widgets.QTreeWidgetItemIterator");
 }
-nlohmann::json new_QUndoView(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QUndoView(a0), c.table, "widgets.QUndoView");
+nlohmann::json new_QTreeWidgetItemIterator3(GeneratedCall& c) {
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readFlags<QFlags<QTreeWidgetItemIterator::IteratorFlag>>(c.arg(1), "flags", 17039359LL);
+  return answerValue<QTreeWidgetItemIterator>(QTreeWidgetItemIterator(a0, a1), c.table, "widgets.QTreeWidgetItemIterator");
 }
-nlohmann::json new_QUndoView2(GeneratedCall& c) {
-  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
+nlohmann::json QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json new_QUndoView3(GeneratedCall& c) {
-  const auto a0 = readObject<QUndoGroup>(c.arg(0), c, "QUndoGroup", false, "group");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
+const GeneratedMember kMembers_QTreeWidgetItemIterator[] = {
+    {"DestroyQTreeWidgetItemIterator", &QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTreeWidgetItemIterator = {"widgets.QTreeWidgetItemIterator", kMembers_QTreeWidgetItemIterator, 1, ReceiverKind::Value};
+
+// ---- QUndoStack
+void* as_QUndoStack(void* receiver) {
+  return static_cast<QUndoStack*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QUndoView_Stack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->stack())), c.table, "widgets.QUndoStack");
+nlohmann::json new_QUndoStack(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QUndoStack(a0), c.table, "widgets.QUndoStack");
 }
-nlohmann::json QUndoView_Group(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->group())), c.table, "widgets.QUndoGroup");
-}
-nlohmann::json QUndoView_SetEmptyLabel(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  const auto a0 = readText(c.arg(0), "label");
-  self->setEmptyLabel(a0);
+nlohmann::json QUndoStack_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->clear();
   return nullptr;
 }
-nlohmann::json QUndoView_EmptyLabel(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  return answerText(self->emptyLabel());
+nlohmann::json QUndoStack_Push(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "cmd");
+  self->push(a0);
+  return nullptr;
 }
-nlohmann::json QUndoView_SetCleanIcon(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
+nlohmann::json QUndoStack_CanUndo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->canUndo());
+}
+nlohmann::json QUndoStack_CanRedo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->canRedo());
+}
+nlohmann::json QUndoStack_UndoText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return answerText(self->undoText());
+}
+nlohmann::json QUndoStack_RedoText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return answerText(self->redoText());
+}
+nlohmann::json QUndoStack_Count(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QUndoStack_Index(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->index());
+}
+nlohmann::json QUndoStack_Text(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "idx");
+  return answerText(self->text(a0));
+}
+nlohmann::json QUndoStack_CreateUndoAction(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  const auto a1 = readText(c.arg(1), "prefix");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createUndoAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QUndoStack_CreateRedoAction(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  const auto a1 = readText(c.arg(1), "prefix");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createRedoAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QUndoStack_IsActive(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->isActive());
+}
+nlohmann::json QUndoStack_IsClean(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->isClean());
+}
+nlohmann::json QUndoStack_CleanIndex(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->cleanIndex());
+}
+nlohmann::json QUndoStack_BeginMacro(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->beginMacro(a0);
+  return nullptr;
+}
+nlohmann::json QUndoStack_EndMacro(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->endMacro();
+  return nullptr;
+}
+nlohmann::json QUndoStack_SetUndoLimit(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "limit");
+  self->setUndoLimit(a0);
+  return nullptr;
+}
+nlohmann::json QUndoStack_UndoLimit(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->undoLimit());
+}
+nlohmann::json QUndoStack_Command(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QUndoCommand>(self->command(a0), c.table, "widgets.QUndoCommand");
+}
+nlohmann::json QUndoStack_SetClean(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->setClean();
+  return nullptr;
+}
+nlohmann::json QUndoStack_ResetClean(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->resetClean();
+  return nullptr;
+}
+nlohmann::json QUndoStack_SetIndex(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "idx");
+  self->setIndex(a0);
+  return nullptr;
+}
+nlohmann::json QUndoStack_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QUndoStack_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QUndoStack_SetActive(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readBool(c.arg(0), "active");
+  self->setActive(a0);
+  return nullptr;
+}
+nlohmann::json QUndoStack_ConnectIndexChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::indexChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QUndoStack_ConnectCleanChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::cleanChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QUndoStack_ConnectCanUndoChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::canUndoChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QUndoStack_ConnectCanRedoChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::canRedoChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QUndoStack_ConnectUndoTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::undoTextChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QUndoStack_ConnectRedoTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::redoTextChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QUndoStack[] = {
+    {"BeginMacro", &QUndoStack_BeginMacro, as_QUndoStack, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CanRedo", &QUndoStack_CanRedo, as_QUndoStack, 0},
+    {"CanUndo", &QUndoStack_CanUndo, as_QUndoStack, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"CleanIndex", &QUndoStack_CleanIndex, as_QUndoStack, 0},
+    {"Clear", &QUndoStack_Clear, as_QUndoStack, 0},
+    {"Command", &QUndoStack_Command, as_QUndoStack, 1},
+    {"ConnectCanRedoChanged", &QUndoStack_ConnectCanRedoChanged, as_QUndoStack, 1},
+    {"ConnectCanUndoChanged", &QUndoStack_ConnectCanUndoChanged, as_QUndoStack, 1},
+    {"ConnectCleanChanged", &QUndoStack_ConnectCleanChanged, as_QUndoStack, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectIndexChanged", &QUndoStack_ConnectIndexChanged, as_QUndoStack, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRedoTextChanged", &QUndoStack_ConnectRedoTextChanged, as_QUndoStack, 1},
+    {"ConnectUndoTextChanged", &QUndoStack_ConnectUndoTextChanged, as_QUndoStack, 1},
+    {"Count", &QUndoStack_Count, as_QUndoStack, 0},
+    {"CreateRedoAction", &QUndoStack_CreateRedoAction, as_QUndoStack, 2},
+    {"CreateUndoAction", &QUndoStack_CreateUndoAction, as_QUndoStack, 2},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectCanRedoChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCanUndoChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCleanChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectIndexChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRedoTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUndoTextChanged", &disconnectSignal, nullptr, 0},
+    {"EndMacro", &QUndoStack_EndMacro, as_QUndoStack, 0},
+    {"Index", &QUndoStack_Index, as_QUndoStack, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsActive", &QUndoStack_IsActive, as_QUndoStack, 0},
+    {"IsClean", &QUndoStack_IsClean, as_QUndoStack, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Push", &QUndoStack_Push, as_QUndoStack, 1},
+    {"Redo", &QUndoStack_Redo, as_QUndoStack, 0},
+    {"RedoText", &QUndoStack_RedoText, as_QUndoStack, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"ResetClean", &QUndoStack_ResetClean, as_QUndoStack, 0},
+    {"SetActive", &QUndoStack_SetActive, as_QUndoStack, 1},
+    {"SetClean", &QUndoStack_SetClean, as_QUndoStack, 0},
+    {"SetIndex", &QUndoStack_SetIndex, as_QUndoStack, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetUndoLimit", &QUndoStack_SetUndoLimit, as_QUndoStack, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Text", &QUndoStack_Text, as_QUndoStack, 1},
+    {"Undo", &QUndoStack_Undo, as_QUndoStack, 0},
+    {"UndoLimit", &QUndoStack_UndoLimit, as_QUndoStack, 0},
+    {"UndoText", &QUndoStack_UndoText, as_QUndoStack, 0},
+};
+extern const GeneratedClass kClass_QUndoStack = {"widgets.QUndoStack", kMembers_QUndoStack, 54, ReceiverKind::Object};
+
+// ---- QWhatsThis
+nlohmann::json static_QWhatsThis_EnterWhatsThisMode(GeneratedCall&) {
+  QWhatsThis::enterWhatsThisMode();
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_InWhatsThisMode(GeneratedCall&) {
+  return nlohmann::json(QWhatsThis::inWhatsThisMode());
+}
+nlohmann::json static_QWhatsThis_LeaveWhatsThisMode(GeneratedCall&) {
+  QWhatsThis::leaveWhatsThisMode();
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  QWhatsThis::showText(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_HideText(GeneratedCall&) {
+  QWhatsThis::hideText();
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_CreateAction(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QWhatsThis::createAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QWhatsThis_DestroyQWhatsThis(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QWhatsThis[] = {
+    {"DestroyQWhatsThis", &QWhatsThis_DestroyQWhatsThis, nullptr, 0},
+};
+extern const GeneratedClass kClass_QWhatsThis = {"widgets.QWhatsThis", kMembers_QWhatsThis, 1, ReceiverKind::Value};
+
+// ---- QWidgetAction
+void* as_QWidgetAction(void* receiver) {
+  return static_cast<QWidgetAction*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWidgetAction(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  return answerObject(new QWidgetAction(a0), c.table, "widgets.QWidgetAction");
+}
+nlohmann::json QWidgetAction_SetDefaultWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->setDefaultWidget(a0);
+  return nullptr;
+}
+nlohmann::json QWidgetAction_DefaultWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidgetAction_RequestWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  refuseAncestor(a0, self, "parent");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->requestWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidgetAction_ReleaseWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->releaseWidget(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QWidgetAction[] = {
+    {"ActionGroup", &QAction_ActionGroup, as_QAction, 0},
+    {"Activate", &QAction_Activate, as_QAction, 1},
+    {"AssociatedGraphicsWidgets", &QAction_AssociatedGraphicsWidgets, as_QAction, 0},
+    {"AssociatedWidgets", &QAction_AssociatedWidgets, as_QAction, 0},
+    {"AutoRepeat", &QAction_AutoRepeat, as_QAction, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectChanged", &QAction_ConnectChanged, as_QAction, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QAction_ConnectHovered, as_QAction, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectToggled", &QAction_ConnectToggled, as_QAction, 1},
+    {"ConnectTriggered", &QAction_ConnectTriggered, as_QAction, 1},
+    {"Data", &QAction_Data, as_QAction, 0},
+    {"DefaultWidget", &QWidgetAction_DefaultWidget, as_QWidgetAction, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"Font", &QAction_Font, as_QAction, 0},
+    {"Hover", &QAction_Hover, as_QAction, 0},
+    {"Icon", &QAction_Icon, as_QAction, 0},
+    {"IconText", &QAction_IconText, as_QAction, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsCheckable", &QAction_IsCheckable, as_QAction, 0},
+    {"IsChecked", &QAction_IsChecked, as_QAction, 0},
+    {"IsEnabled", &QAction_IsEnabled, as_QAction, 0},
+    {"IsIconVisibleInMenu", &QAction_IsIconVisibleInMenu, as_QAction, 0},
+    {"IsSeparator", &QAction_IsSeparator, as_QAction, 0},
+    {"IsShortcutVisibleInContextMenu", &QAction_IsShortcutVisibleInContextMenu, as_QAction, 0},
+    {"IsVisible", &QAction_IsVisible, as_QAction, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Menu", &QAction_Menu, as_QAction, 0},
+    {"MenuRole", &QAction_MenuRole, as_QAction, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QAction_ParentWidget, as_QAction, 0},
+    {"Priority", &QAction_Priority, as_QAction, 0},
+    {"ReleaseWidget", &QWidgetAction_ReleaseWidget, as_QWidgetAction, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RequestWidget", &QWidgetAction_RequestWidget, as_QWidgetAction, 1},
+    {"SetActionGroup", &QAction_SetActionGroup, as_QAction, 1},
+    {"SetAutoRepeat", &QAction_SetAutoRepeat, as_QAction, 1},
+    {"SetCheckable", &QAction_SetCheckable, as_QAction, 1},
+    {"SetChecked", &QAction_SetChecked, as_QAction, 1},
+    {"SetData", &QAction_SetData, as_QAction, 1},
+    {"SetDefaultWidget", &QWidgetAction_SetDefaultWidget, as_QWidgetAction, 1},
+    {"SetDisabled", &QAction_SetDisabled, as_QAction, 1},
+    {"SetEnabled", &QAction_SetEnabled, as_QAction, 1},
+    {"SetFont", &QAction_SetFont, as_QAction, 1},
+    {"SetIcon", &QAction_SetIcon, as_QAction, 1},
+    {"SetIconText", &QAction_SetIconText, as_QAction, 1},
+    {"SetIconVisibleInMenu", &QAction_SetIconVisibleInMenu, as_QAction, 1},
+    {"SetMenu", &QAction_SetMenu, as_QAction, 1},
+    {"SetMenuRole", &QAction_SetMenuRole, as_QAction, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPriority", &QAction_SetPriority, as_QAction, 1},
+    {"SetSeparator", &QAction_SetSeparator, as_QAction, 1},
+    {"SetShortcut", &QAction_SetShortcut, as_QAction, 1},
+    {"SetShortcutContext", &QAction_SetShortcutContext, as_QAction, 1},
+    {"SetShortcutVisibleInContextMenu", &QAction_SetShortcutVisibleInContextMenu, as_QAction, 1},
+    {"SetShortcuts", &QAction_SetShortcuts, as_QAction, 1},
+    {"SetShortcuts2", &QAction_SetShortcuts2, as_QAction, 1},
+    {"SetStatusTip", &QAction_SetStatusTip, as_QAction, 1},
+    {"SetText", &QAction_SetText, as_QAction, 1},
+    {"SetToolTip", &QAction_SetToolTip, as_QAction, 1},
+    {"SetVisible", &QAction_SetVisible, as_QAction, 1},
+    {"SetWhatsThis", &QAction_SetWhatsThis, as_QAction, 1},
+    {"Shortcut", &QAction_Shortcut, as_QAction, 0},
+    {"ShortcutContext", &QAction_ShortcutContext, as_QAction, 0},
+    {"Shortcuts", &QAction_Shortcuts, as_QAction, 0},
+    {"ShowStatusText", &QAction_ShowStatusText, as_QAction, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QAction_StatusTip, as_QAction, 0},
+    {"Text", &QAction_Text, as_QAction, 0},
+    {"Toggle", &QAction_Toggle, as_QAction, 0},
+    {"ToolTip", &QAction_ToolTip, as_QAction, 0},
+    {"Trigger", &QAction_Trigger, as_QAction, 0},
+    {"WhatsThis", &QAction_WhatsThis, as_QAction, 0},
+};
+extern const GeneratedClass kClass_QWidgetAction = {"widgets.QWidgetAction", kMembers_QWidgetAction, 85, ReceiverKind::Object};
+
+// ---- QWidgetItem
+nlohmann::json new_QWidgetItem(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  return answerNewItem<QLayoutItem>(new TrackedQWidgetItem(a0), c.table, "widgets.QWidgetItem");
+}
+nlohmann::json QWidgetItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QWidgetItem_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWidgetItem_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWidgetItem_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QWidgetItem_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QWidgetItem_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QWidgetItem_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QWidgetItem_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidgetItem_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QWidgetItem_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QWidgetItem_ControlTypes(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerFlags(self->controlTypes());
+}
+void* as_QWidgetItem_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QWidgetItem*>(static_cast<QLayoutItem*>(receiver)));
+}
+void* as_QWidgetItem_to_QWidgetItem(void* receiver) {
+  return static_cast<QWidgetItem*>(static_cast<QLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QWidgetItem[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QWidgetItem_to_QLayoutItem, 0},
+    {"ControlTypes", &QWidgetItem_ControlTypes, as_QWidgetItem_to_QWidgetItem, 0},
+    {"ExpandingDirections", &QWidgetItem_ExpandingDirections, as_QWidgetItem_to_QWidgetItem, 0},
+    {"Geometry", &QWidgetItem_Geometry, as_QWidgetItem_to_QWidgetItem, 0},
+    {"HasHeightForWidth", &QWidgetItem_HasHeightForWidth, as_QWidgetItem_to_QWidgetItem, 0},
+    {"HeightForWidth", &QWidgetItem_HeightForWidth, as_QWidgetItem_to_QWidgetItem, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QWidgetItem_to_QLayoutItem, 0},
+    {"IsEmpty", &QWidgetItem_IsEmpty, as_QWidgetItem_to_QWidgetItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QWidgetItem_to_QLayoutItem, 0},
+    {"MaximumSize", &QWidgetItem_MaximumSize, as_QWidgetItem_to_QWidgetItem, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QWidgetItem_to_QLayoutItem, 1},
+    {"MinimumSize", &QWidgetItem_MinimumSize, as_QWidgetItem_to_QWidgetItem, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QWidgetItem_to_QLayoutItem, 1},
+    {"SetGeometry", &QWidgetItem_SetGeometry, as_QWidgetItem_to_QWidgetItem, 1},
+    {"SizeHint", &QWidgetItem_SizeHint, as_QWidgetItem_to_QWidgetItem, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QWidgetItem_to_QLayoutItem, 0},
+    {"Widget", &QWidgetItem_Widget, as_QWidgetItem_to_QWidgetItem, 0},
+};
+extern const GeneratedClass kClass_QWidgetItem = {"widgets.QWidgetItem", kMembers_QWidgetItem, 17, ReceiverKind::Item};
+
+// ---- QWindow
+void* as_QWindow(void* receiver) {
+  return static_cast<QWindow*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWindow(GeneratedCall& c) {
+  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", true, "screen");
+  return answerObject(new QWindow(a0), c.table, "gui.QWindow");
+}
+nlohmann::json new_QWindow2(GeneratedCall& c) {
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "parent");
+  return answerObject(new QWindow(a0), c.table, "gui.QWindow");
+}
+nlohmann::json QWindow_SetSurfaceType(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readEnum<QSurface::SurfaceType>(c.arg(0), "surfaceType", kEnum2, 6);
+  self->setSurfaceType(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SurfaceType(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerEnum(self->surfaceType());
+}
+nlohmann::json QWindow_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QWindow_Visibility(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerEnum(self->visibility());
+}
+nlohmann::json QWindow_SetVisibility(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readEnum<QWindow::Visibility>(c.arg(0), "v", kEnum2, 6);
+  self->setVisibility(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Create(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->create();
+  return nullptr;
+}
+nlohmann::json QWindow_WinId(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->winId());
+}
+nlohmann::json QWindow_Parent(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readEnum<QWindow::AncestorMode>(c.arg(0), "mode", kEnum5, 2);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parent(a0))), c.table, "gui.QWindow");
+}
+nlohmann::json QWindow_Parent2(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parent())), c.table, "gui.QWindow");
+}
+nlohmann::json QWindow_SetParent(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "parent");
+  refuseAncestor(a0, self, "parent");
+  self->setParent(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_IsTopLevel(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->isTopLevel());
+}
+nlohmann::json QWindow_IsModal(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->isModal());
+}
+nlohmann::json QWindow_Modality(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerEnum(self->modality());
+}
+nlohmann::json QWindow_SetModality(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "modality", kEnum0, 3);
+  self->setModality(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
+  self->setFormat(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Format(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QWindow_RequestedFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QSurfaceFormat>(self->requestedFormat(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QWindow_SetFlags(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readWindowFlags(c.arg(0), "flags");
+  self->setFlags(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QWindow_SetFlag(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum17, 37);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setFlag(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWindow_Type(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerEnum(self->type());
+}
+nlohmann::json QWindow_Title(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerText(self->title());
+}
+nlohmann::json QWindow_SetOpacity(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "level"));
+  self->setOpacity(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Opacity(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(static_cast<double>(self->opacity()));
+}
+nlohmann::json QWindow_SetMask(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "region");
+  self->setMask(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Mask(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QRegion>(self->mask(), c.table, "gui.QRegion");
+}
+nlohmann::json QWindow_IsActive(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->isActive());
+}
+nlohmann::json QWindow_ReportContentOrientationChange(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum18, 5);
+  self->reportContentOrientationChange(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_ContentOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerEnum(self->contentOrientation());
+}
+nlohmann::json QWindow_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
+}
+nlohmann::json QWindow_WindowState(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerEnum(self->windowState());
+}
+nlohmann::json QWindow_WindowStates(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerFlags(self->windowStates());
+}
+nlohmann::json QWindow_SetWindowState(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readEnum<Qt::WindowState>(c.arg(0), "state", kEnum18, 5);
+  self->setWindowState(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetWindowStates(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::WindowState>>(c.arg(0), "states", 15LL);
+  self->setWindowStates(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetTransientParent(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "parent");
+  refuseAncestor(a0, self, "parent");
+  self->setTransientParent(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_TransientParent(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->transientParent())), c.table, "gui.QWindow");
+}
+nlohmann::json QWindow_IsAncestorOf(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "child");
+  const auto a1 = readEnum<QWindow::AncestorMode>(c.arg(1), "mode", kEnum5, 2);
+  return nlohmann::json(self->isAncestorOf(a0, a1));
+}
+nlohmann::json QWindow_IsExposed(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->isExposed());
+}
+nlohmann::json QWindow_MinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->minimumWidth());
+}
+nlohmann::json QWindow_MinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->minimumHeight());
+}
+nlohmann::json QWindow_MaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->maximumWidth());
+}
+nlohmann::json QWindow_MaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->maximumHeight());
+}
+nlohmann::json QWindow_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWindow_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWindow_BaseSize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QSize>(self->baseSize(), c.table, "core.QSize");
+}
+nlohmann::json QWindow_SizeIncrement(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QSize>(self->sizeIncrement(), c.table, "core.QSize");
+}
+nlohmann::json QWindow_SetMinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setMinimumSize(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetMaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setMaximumSize(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetBaseSize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setBaseSize(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetSizeIncrement(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setSizeIncrement(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QWindow_FrameMargins(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QMargins>(self->frameMargins(), c.table, "core.QMargins");
+}
+nlohmann::json QWindow_FrameGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QRect>(self->frameGeometry(), c.table, "core.QRect");
+}
+nlohmann::json QWindow_FramePosition(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QPoint>(self->framePosition(), c.table, "core.QPoint");
+}
+nlohmann::json QWindow_SetFramePosition(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  self->setFramePosition(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Width(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QWindow_Height(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QWindow_X(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->x());
+}
+nlohmann::json QWindow_Y(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->y());
+}
+nlohmann::json QWindow_Size(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+}
+nlohmann::json QWindow_Position(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QPoint>(self->position(), c.table, "core.QPoint");
+}
+nlohmann::json QWindow_SetPosition(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  self->setPosition(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetPosition2(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "posx");
+  const auto a1 = readInt<int>(c.arg(1), "posy");
+  self->setPosition(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWindow_Resize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "newSize");
+  self->resize(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Resize2(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  self->resize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWindow_SetFilePath(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readText(c.arg(0), "filePath");
+  self->setFilePath(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_FilePath(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerText(self->filePath());
+}
+nlohmann::json QWindow_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setCleanIcon(a0);
+  self->setIcon(a0);
   return nullptr;
 }
-nlohmann::json QUndoView_CleanIcon(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  return answerValue<QIcon>(self->cleanIcon(), c.table, "gui.QIcon");
+nlohmann::json QWindow_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
 }
-nlohmann::json QUndoView_SetStack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
-  refuseAncestor(a0, self, "stack");
-  self->setStack(a0);
+nlohmann::json QWindow_Destroy(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->destroy();
   return nullptr;
 }
-nlohmann::json QUndoView_SetGroup(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  const auto a0 = readObject<QUndoGroup>(c.arg(0), c, "QUndoGroup", false, "group");
-  refuseAncestor(a0, self, "group");
-  self->setGroup(a0);
+nlohmann::json QWindow_SetKeyboardGrabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readBool(c.arg(0), "grab");
+  return nlohmann::json(self->setKeyboardGrabEnabled(a0));
+}
+nlohmann::json QWindow_SetMouseGrabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readBool(c.arg(0), "grab");
+  return nlohmann::json(self->setMouseGrabEnabled(a0));
+}
+nlohmann::json QWindow_Screen(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->screen())), c.table, "gui.QScreen");
+}
+nlohmann::json QWindow_SetScreen(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
+  refuseAncestor(a0, self, "screen");
+  self->setScreen(a0);
   return nullptr;
 }
-const GeneratedMember kMembers_QUndoView[] = {
+nlohmann::json QWindow_FocusObject(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->focusObject())), c.table, "core.QObject");
+}
+nlohmann::json QWindow_MapToGlobal(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerValue<QPoint>(self->mapToGlobal(a0), c.table, "core.QPoint");
+}
+nlohmann::json QWindow_MapFromGlobal(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerValue<QPoint>(self->mapFromGlobal(a0), c.table, "core.QPoint");
+}
+nlohmann::json QWindow_Cursor(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QCursor>(self->cursor(), c.table, "gui.QCursor");
+}
+nlohmann::json QWindow_SetCursor(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
+  self->setCursor(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_UnsetCursor(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->unsetCursor();
+  return nullptr;
+}
+nlohmann::json QWindow_RequestActivate(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->requestActivate();
+  return nullptr;
+}
+nlohmann::json QWindow_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Show(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->show();
+  return nullptr;
+}
+nlohmann::json QWindow_Hide(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->hide();
+  return nullptr;
+}
+nlohmann::json QWindow_ShowMinimized(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->showMinimized();
+  return nullptr;
+}
+nlohmann::json QWindow_ShowMaximized(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->showMaximized();
+  return nullptr;
+}
+nlohmann::json QWindow_ShowFullScreen(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->showFullScreen();
+  return nullptr;
+}
+nlohmann::json QWindow_ShowNormal(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->showNormal();
+  return nullptr;
+}
+nlohmann::json QWindow_Close(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->close());
+}
+nlohmann::json QWindow_Raise(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->raise();
+  return nullptr;
+}
+nlohmann::json QWindow_Lower(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->lower();
+  return nullptr;
+}
+nlohmann::json QWindow_StartSystemResize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::Edge>>(c.arg(0), "edges", 15LL);
+  return nlohmann::json(self->startSystemResize(a0));
+}
+nlohmann::json QWindow_StartSystemMove(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->startSystemMove());
+}
+nlohmann::json QWindow_SetTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setTitle(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "arg");
+  self->setX(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "arg");
+  self->setY(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "arg");
+  self->setWidth(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetHeight(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "arg");
+  self->setHeight(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "posx");
+  const auto a1 = readInt<int>(c.arg(1), "posy");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  self->setGeometry(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QWindow_SetGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  self->setMinimumWidth(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  self->setMinimumHeight(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetMaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  self->setMaximumWidth(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetMaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  self->setMaximumHeight(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Alert(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->alert(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_RequestUpdate(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->requestUpdate();
+  return nullptr;
+}
+nlohmann::json QWindow_ConnectScreenChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::screenChanged, self, [deliver, table](QScreen* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectModalityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::modalityChanged, self, [deliver, table](Qt::WindowModality s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectWindowStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::windowStateChanged, self, [deliver, table](Qt::WindowState s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectWindowTitleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::windowTitleChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectXChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::xChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectYChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::yChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectWidthChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::widthChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectHeightChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::heightChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectMinimumWidthChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::minimumWidthChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectMinimumHeightChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::minimumHeightChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectMaximumWidthChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::maximumWidthChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectMaximumHeightChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::maximumHeightChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectVisibleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::visibleChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectVisibilityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::visibilityChanged, self, [deliver, table](QWindow::Visibility s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectActiveChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::activeChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectContentOrientationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::contentOrientationChanged, self, [deliver, table](Qt::ScreenOrientation s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectFocusObjectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::focusObjectChanged, self, [deliver, table](QObject* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectOpacityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::opacityChanged, self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+    });
+  });
+}
+nlohmann::json QWindow_ConnectTransientParentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::transientParentChanged, self, [deliver, table](QWindow* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QWindow[] = {
+    {"Alert", &QWindow_Alert, as_QWindow, 1},
+    {"BaseSize", &QWindow_BaseSize, as_QWindow, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Close", &QWindow_Close, as_QWindow, 0},
+    {"ConnectActiveChanged", &QWindow_ConnectActiveChanged, as_QWindow, 1},
+    {"ConnectContentOrientationChanged", &QWindow_ConnectContentOrientationChanged, as_QWindow, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFocusObjectChanged", &QWindow_ConnectFocusObjectChanged, as_QWindow, 1},
+    {"ConnectHeightChanged", &QWindow_ConnectHeightChanged, as_QWindow, 1},
+    {"ConnectMaximumHeightChanged", &QWindow_ConnectMaximumHeightChanged, as_QWindow, 1},
+    {"ConnectMaximumWidthChanged", &QWindow_ConnectMaximumWidthChanged, as_QWindow, 1},
+    {"ConnectMinimumHeightChanged", &QWindow_ConnectMinimumHeightChanged, as_QWindow, 1},
+    {"ConnectMinimumWidthChanged", &QWindow_ConnectMinimumWidthChanged, as_QWindow, 1},
+    {"ConnectModalityChanged", &QWindow_ConnectModalityChanged, as_QWindow, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOpacityChanged", &QWindow_ConnectOpacityChanged, as_QWindow, 1},
+    {"ConnectScreenChanged", &QWindow_ConnectScreenChanged, as_QWindow, 1},
+    {"ConnectTransientParentChanged", &QWindow_ConnectTransientParentChanged, as_QWindow, 1},
+    {"ConnectVisibilityChanged", &QWindow_ConnectVisibilityChanged, as_QWindow, 1},
+    {"ConnectVisibleChanged", &QWindow_ConnectVisibleChanged, as_QWindow, 1},
+    {"ConnectWidthChanged", &QWindow_ConnectWidthChanged, as_QWindow, 1},
+    {"ConnectWindowStateChanged", &QWindow_ConnectWindowStateChanged, as_QWindow, 1},
+    {"ConnectWindowTitleChanged", &QWindow_ConnectWindowTitleChanged, as_QWindow, 1},
+    {"ConnectXChanged", &QWindow_ConnectXChanged, as_QWindow, 1},
+    {"ConnectYChanged", &QWindow_ConnectYChanged, as_QWindow, 1},
+    {"ContentOrientation", &QWindow_ContentOrientation, as_QWindow, 0},
+    {"Create", &QWindow_Create, as_QWindow, 0},
+    {"Cursor", &QWindow_Cursor, as_QWindow, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Destroy", &QWindow_Destroy, as_QWindow, 0},
+    {"DevicePixelRatio", &QWindow_DevicePixelRatio, as_QWindow, 0},
+    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectContentOrientationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMaximumHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMaximumWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMinimumHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMinimumWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectModalityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScreenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTransientParentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibilityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
+    {"FilePath", &QWindow_FilePath, as_QWindow, 0},
+    {"Flags", &QWindow_Flags, as_QWindow, 0},
+    {"FocusObject", &QWindow_FocusObject, as_QWindow, 0},
+    {"Format", &QWindow_Format, as_QWindow, 0},
+    {"FrameGeometry", &QWindow_FrameGeometry, as_QWindow, 0},
+    {"FrameMargins", &QWindow_FrameMargins, as_QWindow, 0},
+    {"FramePosition", &QWindow_FramePosition, as_QWindow, 0},
+    {"Geometry", &QWindow_Geometry, as_QWindow, 0},
+    {"Height", &QWindow_Height, as_QWindow, 0},
+    {"Hide", &QWindow_Hide, as_QWindow, 0},
+    {"Icon", &QWindow_Icon, as_QWindow, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsActive", &QWindow_IsActive, as_QWindow, 0},
+    {"IsAncestorOf", &QWindow_IsAncestorOf, as_QWindow, 2},
+    {"IsExposed", &QWindow_IsExposed, as_QWindow, 0},
+    {"IsModal", &QWindow_IsModal, as_QWindow, 0},
+    {"IsTopLevel", &QWindow_IsTopLevel, as_QWindow, 0},
+    {"IsVisible", &QWindow_IsVisible, as_QWindow, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Lower", &QWindow_Lower, as_QWindow, 0},
+    {"MapFromGlobal", &QWindow_MapFromGlobal, as_QWindow, 1},
+    {"MapToGlobal", &QWindow_MapToGlobal, as_QWindow, 1},
+    {"Mask", &QWindow_Mask, as_QWindow, 0},
+    {"MaximumHeight", &QWindow_MaximumHeight, as_QWindow, 0},
+    {"MaximumSize", &QWindow_MaximumSize, as_QWindow, 0},
+    {"MaximumWidth", &QWindow_MaximumWidth, as_QWindow, 0},
+    {"MinimumHeight", &QWindow_MinimumHeight, as_QWindow, 0},
+    {"MinimumSize", &QWindow_MinimumSize, as_QWindow, 0},
+    {"MinimumWidth", &QWindow_MinimumWidth, as_QWindow, 0},
+    {"Modality", &QWindow_Modality, as_QWindow, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Opacity", &QWindow_Opacity, as_QWindow, 0},
+    {"Parent", &QWindow_Parent, as_QWindow, 1},
+    {"Parent2", &QWindow_Parent2, as_QWindow, 0},
+    {"Position", &QWindow_Position, as_QWindow, 0},
+    {"Raise", &QWindow_Raise, as_QWindow, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"ReportContentOrientationChange", &QWindow_ReportContentOrientationChange, as_QWindow, 1},
+    {"RequestActivate", &QWindow_RequestActivate, as_QWindow, 0},
+    {"RequestUpdate", &QWindow_RequestUpdate, as_QWindow, 0},
+    {"RequestedFormat", &QWindow_RequestedFormat, as_QWindow, 0},
+    {"Resize", &QWindow_Resize, as_QWindow, 1},
+    {"Resize2", &QWindow_Resize2, as_QWindow, 2},
+    {"Screen", &QWindow_Screen, as_QWindow, 0},
+    {"SetBaseSize", &QWindow_SetBaseSize, as_QWindow, 1},
+    {"SetCursor", &QWindow_SetCursor, as_QWindow, 1},
+    {"SetFilePath", &QWindow_SetFilePath, as_QWindow, 1},
+    {"SetFlag", &QWindow_SetFlag, as_QWindow, 2},
+    {"SetFlags", &QWindow_SetFlags, as_QWindow, 1},
+    {"SetFormat", &QWindow_SetFormat, as_QWindow, 1},
+    {"SetFramePosition", &QWindow_SetFramePosition, as_QWindow, 1},
+    {"SetGeometry", &QWindow_SetGeometry, as_QWindow, 4},
+    {"SetGeometry2", &QWindow_SetGeometry2, as_QWindow, 1},
+    {"SetHeight", &QWindow_SetHeight, as_QWindow, 1},
+    {"SetIcon", &QWindow_SetIcon, as_QWindow, 1},
+    {"SetKeyboardGrabEnabled", &QWindow_SetKeyboardGrabEnabled, as_QWindow, 1},
+    {"SetMask", &QWindow_SetMask, as_QWindow, 1},
+    {"SetMaximumHeight", &QWindow_SetMaximumHeight, as_QWindow, 1},
+    {"SetMaximumSize", &QWindow_SetMaximumSize, as_QWindow, 1},
+    {"SetMaximumWidth", &QWindow_SetMaximumWidth, as_QWindow, 1},
+    {"SetMinimumHeight", &QWindow_SetMinimumHeight, as_QWindow, 1},
+    {"SetMinimumSize", &QWindow_SetMinimumSize, as_QWindow, 1},
+    {"SetMinimumWidth", &QWindow_SetMinimumWidth, as_QWindow, 1},
+    {"SetModality", &QWindow_SetModality, as_QWindow, 1},
+    {"SetMouseGrabEnabled", &QWindow_SetMouseGrabEnabled, as_QWindow, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpacity", &QWindow_SetOpacity, as_QWindow, 1},
+    {"SetParent", &QWindow_SetParent, as_QWindow, 1},
+    {"SetPosition", &QWindow_SetPosition, as_QWindow, 1},
+    {"SetPosition2", &QWindow_SetPosition2, as_QWindow, 2},
+    {"SetScreen", &QWindow_SetScreen, as_QWindow, 1},
+    {"SetSizeIncrement", &QWindow_SetSizeIncrement, as_QWindow, 1},
+    {"SetSurfaceType", &QWindow_SetSurfaceType, as_QWindow, 1},
+    {"SetTitle", &QWindow_SetTitle, as_QWindow, 1},
+    {"SetTransientParent", &QWindow_SetTransientParent, as_QWindow, 1},
+    {"SetVisibility", &QWindow_SetVisibility, as_QWindow, 1},
+    {"SetVisible", &QWindow_SetVisible, as_QWindow, 1},
+    {"SetWidth", &QWindow_SetWidth, as_QWindow, 1},
+    {"SetWindowState", &QWindow_SetWindowState, as_QWindow, 1},
+    {"SetWindowStates", &QWindow_SetWindowStates, as_QWindow, 1},
+    {"SetX", &QWindow_SetX, as_QWindow, 1},
+    {"SetY", &QWindow_SetY, as_QWindow, 1},
+    {"Show", &QWindow_Show, as_QWindow, 0},
+    {"ShowFullScreen", &QWindow_ShowFullScreen, as_QWindow, 0},
+    {"ShowMaximized", &QWindow_ShowMaximized, as_QWindow, 0},
+    {"ShowMinimized", &QWindow_ShowMinimized, as_QWindow, 0},
+    {"ShowNormal", &QWindow_ShowNormal, as_QWindow, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWindow_Size, as_QWindow, 0},
+    {"SizeIncrement", &QWindow_SizeIncrement, as_QWindow, 0},
+    {"StartSystemMove", &QWindow_StartSystemMove, as_QWindow, 0},
+    {"StartSystemResize", &QWindow_StartSystemResize, as_QWindow, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"SurfaceType", &QWindow_SurfaceType, as_QWindow, 0},
+    {"Title", &QWindow_Title, as_QWindow, 0},
+    {"TransientParent", &QWindow_TransientParent, as_QWindow, 0},
+    {"Type", &QWindow_Type, as_QWindow, 0},
+    {"UnsetCursor", &QWindow_UnsetCursor, as_QWindow, 0},
+    {"Visibility", &QWindow_Visibility, as_QWindow, 0},
+    {"Width", &QWindow_Width, as_QWindow, 0},
+    {"WinId", &QWindow_WinId, as_QWindow, 0},
+    {"WindowState", &QWindow_WindowState, as_QWindow, 0},
+    {"WindowStates", &QWindow_WindowStates, as_QWindow, 0},
+    {"X", &QWindow_X, as_QWindow, 0},
+    {"Y", &QWindow_Y, as_QWindow, 0},
+};
+extern const GeneratedClass kClass_QWindow = {"gui.QWindow", kMembers_QWindow, 160, ReceiverKind::Object};
+
+// ---- QWizardPage
+void* as_QWizardPage(void* receiver) {
+  return static_cast<QWizardPage*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWizardPage(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QWizardPage(a0), c.table, "widgets.QWizardPage");
+}
+nlohmann::json QWizardPage_SetTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setTitle(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_Title(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return answerText(self->title());
+}
+nlohmann::json QWizardPage_SetSubTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readText(c.arg(0), "subTitle");
+  self->setSubTitle(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_SubTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return answerText(self->subTitle());
+}
+nlohmann::json QWizardPage_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum1, 4);
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizardPage_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum1, 4);
+  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QWizardPage_SetFinalPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBool(c.arg(0), "finalPage");
+  self->setFinalPage(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_IsFinalPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->isFinalPage());
+}
+nlohmann::json QWizardPage_SetCommitPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBool(c.arg(0), "commitPage");
+  self->setCommitPage(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_IsCommitPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->isCommitPage());
+}
+nlohmann::json QWizardPage_SetButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum19, 11);
+  const auto a1 = readText(c.arg(1), "text");
+  self->setButtonText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizardPage_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum19, 11);
+  return answerText(self->buttonText(a0));
+}
+nlohmann::json QWizardPage_InitializePage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  self->initializePage();
+  return nullptr;
+}
+nlohmann::json QWizardPage_CleanupPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  self->cleanupPage();
+  return nullptr;
+}
+nlohmann::json QWizardPage_ValidatePage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->validatePage());
+}
+nlohmann::json QWizardPage_IsComplete(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->isComplete());
+}
+nlohmann::json QWizardPage_NextId(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->nextId());
+}
+nlohmann::json QWizardPage_ConnectCompleteChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizardPage::completeChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QWizardPage[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -7083,74 +9095,43 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonText", &QWizardPage_ButtonText, as_QWizardPage, 1},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"CleanIcon", &QUndoView_CleanIcon, as_QUndoView, 0},
+    {"CleanupPage", &QWizardPage_CleanupPage, as_QWizardPage, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCompleteChanged", &QWizardPage_ConnectCompleteChanged, as_QWizardPage, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCompleteChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
-    {"EmptyLabel", &QUndoView_EmptyLabel, as_QUndoView, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Flow", &QListView_Flow, as_QListView, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -7159,21 +9140,13 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"GridSize", &QListView_GridSize, as_QListView, 0},
-    {"Group", &QUndoView_Group, as_QUndoView, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
@@ -7181,32 +9154,27 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InitializePage", &QWizardPage_InitializePage, as_QWizardPage, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCommitPage", &QWizardPage_IsCommitPage, as_QWizardPage, 0},
+    {"IsComplete", &QWizardPage_IsComplete, as_QWizardPage, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFinalPage", &QWizardPage_IsFinalPage, as_QWizardPage, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
-    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -7214,18 +9182,9 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
-    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
@@ -7237,28 +9196,24 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"Mask", &QWidget_Mask, as_QWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"Movement", &QListView_Movement, as_QListView, 0},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextId", &QWizardPage_NextId, as_QWizardPage, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pixmap", &QWizardPage_Pixmap, as_QWizardPage, 1},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -7272,88 +9227,46 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QListView_Reset, as_QListView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
-    {"SetCleanIcon", &QUndoView_SetCleanIcon, as_QUndoView, 1},
+    {"SetButtonText", &QWizardPage_SetButtonText, as_QWizardPage, 2},
+    {"SetCommitPage", &QWizardPage_SetCommitPage, as_QWizardPage, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
-    {"SetEmptyLabel", &QUndoView_SetEmptyLabel, as_QUndoView, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFinalPage", &QWizardPage_SetFinalPage, as_QWizardPage, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
-    {"SetGroup", &QUndoView_SetGroup, as_QUndoView, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
@@ -7361,48 +9274,29 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QAbstractItemView_SetModel, as_QAbstractItemView, 1},
-    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
-    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
-    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
-    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
+    {"SetPixmap", &QWizardPage_SetPixmap, as_QWizardPage, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
-    {"SetStack", &QUndoView_SetStack, as_QUndoView, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetSubTitle", &QWizardPage_SetSubTitle, as_QWizardPage, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetTitle", &QWizardPage_SetTitle, as_QWizardPage, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -7416,56 +9310,40 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
-    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"Spacing", &QListView_Spacing, as_QListView, 0},
-    {"Stack", &QUndoView_Stack, as_QUndoView, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"SubTitle", &QWizardPage_SubTitle, as_QWizardPage, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"Title", &QWizardPage_Title, as_QWizardPage, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
     {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update", &QWidget_Update, as_QWidget, 0},
     {"Update2", &QWidget_Update2, as_QWidget, 4},
     {"Update3", &QWidget_Update3, as_QWidget, 1},
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"ValidatePage", &QWizardPage_ValidatePage, as_QWizardPage, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
@@ -7480,59 +9358,9 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QUndoView = {"widgets.QUndoView", kMembers_QUndoView, 407, false};
-
-// ---- QValidator
-void* as_QValidator(void* receiver) {
-  return static_cast<QValidator*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QValidator_SetLocale(GeneratedCall& c) {
-  auto* self = static_cast<QValidator*>(c.self);
-  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
-  self->setLocale(a0);
-  return nullptr;
-}
-nlohmann::json QValidator_Locale(GeneratedCall& c) {
-  auto* self = static_cast<QValidator*>(c.self);
-  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
-}
-nlohmann::json QValidator_ConnectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QValidator*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QValidator::changed, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QValidator[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectChanged", &QValidator_ConnectChanged, as_QValidator, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Locale", &QValidator_Locale, as_QValidator, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetLocale", &QValidator_SetLocale, as_QValidator, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QValidator, 21, false};
+extern const GeneratedClass kClass_QWizardPage = {"widgets.QWizardPage", kMembers_QWizardPage, 272, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

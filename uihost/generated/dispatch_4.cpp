@@ -4,321 +4,206 @@
 #include <QtWidgets/QtWidgets>
 
 #include "uihost/generated/dispatch_functions.h"
+#include "uihost/generated/tracked_items.h"
+#include "uihost/operations/item_rules.h"
 
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 24LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum4[] = {0LL, 1LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 31LL, 256LL, 512LL, 1024LL, 1792LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum7[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum8[] = {1LL, 2LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 128LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum12[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum0[] = {1LL, 2LL, 4LL};
+const long long kEnum1[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 31LL, 256LL, 512LL, 1024LL, 1792LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum6[] = {0LL, 1LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL};
+const long long kEnum8[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum10[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum11[] = {-769LL, 0LL, 256LL, 512LL, 768LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 128LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 4LL, 8LL};
 const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum16[] = {-8LL, -7LL, -6LL, -5LL, -4LL, -3LL, -2LL, -1LL, 0LL};
+const long long kEnum16[] = {0LL};
 }  // namespace
 
-// ---- QAbstractItemDelegate
-void* as_QAbstractItemDelegate(void* receiver) {
-  return static_cast<QAbstractItemDelegate*>(static_cast<QObject*>(receiver));
+// ---- QAbstractButton
+void* as_QAbstractButton(void* receiver) {
+  return static_cast<QAbstractButton*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QAbstractItemDelegate_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QAbstractItemDelegate_CreateEditor(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
-}
-nlohmann::json QAbstractItemDelegate_DestroyEditor(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->destroyEditor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractItemDelegate_SetEditorData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->setEditorData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractItemDelegate_SetModelData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->setModelData(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QAbstractItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->updateEditorGeometry(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QAbstractItemDelegate_PaintingRoles(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  return answerList(self->paintingRoles(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QAbstractItemDelegate_ConnectCommitData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemDelegate::commitData, self, [deliver, table](QWidget* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget")}));
-    });
-  });
-}
-nlohmann::json QAbstractItemDelegate_ConnectCloseEditor(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemDelegate::closeEditor, self, [deliver, table](QWidget* s0, QAbstractItemDelegate::EndEditHint s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerEnum(s1)}));
-    });
-  });
-}
-nlohmann::json QAbstractItemDelegate_ConnectSizeHintChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemDelegate::sizeHintChanged, self, [deliver, table](QModelIndex s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
-    });
-  });
-}
-const GeneratedMember kMembers_QAbstractItemDelegate[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
-    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
-    {"CreateEditor", &QAbstractItemDelegate_CreateEditor, as_QAbstractItemDelegate, 3},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
-    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
-    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEditorData", &QAbstractItemDelegate_SetEditorData, as_QAbstractItemDelegate, 2},
-    {"SetModelData", &QAbstractItemDelegate_SetModelData, as_QAbstractItemDelegate, 3},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeHint", &QAbstractItemDelegate_SizeHint, as_QAbstractItemDelegate, 2},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UpdateEditorGeometry", &QAbstractItemDelegate_UpdateEditorGeometry, as_QAbstractItemDelegate, 3},
-};
-extern const GeneratedClass kClass_QAbstractItemDelegate = {"widgets.QAbstractItemDelegate", kMembers_QAbstractItemDelegate, 30, false};
-
-// ---- QBrush
-nlohmann::json new_QBrush(GeneratedCall& c) {
-  return answerValue<QBrush>(QBrush(), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "bs", kEnum0, 19);
-  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush3(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum0, 19);
-  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush4(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum1, 20);
-  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum0, 19);
-  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush5(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush6(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum1, 20);
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush7(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush8(GeneratedCall& c) {
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
-  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush10(GeneratedCall& c) {
-  const auto& a0 = readValue<QGradient>(c.arg(0), c, "gui.QGradient", "gradient");
-  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
-}
-nlohmann::json QBrush_Style(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerEnum(self->style());
-}
-nlohmann::json QBrush_SetStyle(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "a0", kEnum0, 19);
-  self->setStyle(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_Transform(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerValue<QTransform>(self->transform(), c.table, "gui.QTransform");
-}
-nlohmann::json QBrush_SetTransform(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
-  self->setTransform(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_Texture(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerValue<QPixmap>(self->texture(), c.table, "gui.QPixmap");
-}
-nlohmann::json QBrush_SetTexture(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  self->setTexture(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_TextureImage(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerValue<QImage>(self->textureImage(), c.table, "gui.QImage");
-}
-nlohmann::json QBrush_SetTextureImage(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
-  self->setTextureImage(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_Color(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
-}
-nlohmann::json QBrush_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setColor(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_SetColor2(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum1, 20);
-  self->setColor(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_IsOpaque(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return nlohmann::json(self->isOpaque());
-}
-nlohmann::json QBrush_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QBrush_DestroyQBrush(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QBrush[] = {
-    {"Color", &QBrush_Color, nullptr, 0},
-    {"DestroyQBrush", &QBrush_DestroyQBrush, nullptr, 0},
-    {"IsDetached", &QBrush_IsDetached, nullptr, 0},
-    {"IsOpaque", &QBrush_IsOpaque, nullptr, 0},
-    {"SetColor", &QBrush_SetColor, nullptr, 1},
-    {"SetColor2", &QBrush_SetColor2, nullptr, 1},
-    {"SetStyle", &QBrush_SetStyle, nullptr, 1},
-    {"SetTexture", &QBrush_SetTexture, nullptr, 1},
-    {"SetTextureImage", &QBrush_SetTextureImage, nullptr, 1},
-    {"SetTransform", &QBrush_SetTransform, nullptr, 1},
-    {"Style", &QBrush_Style, nullptr, 0},
-    {"Texture", &QBrush_Texture, nullptr, 0},
-    {"TextureImage", &QBrush_TextureImage, nullptr, 0},
-    {"Transform", &QBrush_Transform, nullptr, 0},
-};
-extern const GeneratedClass kClass_QBrush = {"gui.QBrush", kMembers_QBrush, 14, true};
-
-// ---- QCheckBox
-void* as_QCheckBox(void* receiver) {
-  return static_cast<QCheckBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QCheckBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QCheckBox(a0), c.table, "widgets.QCheckBox");
-}
-nlohmann::json new_QCheckBox2(GeneratedCall& c) {
+nlohmann::json QAbstractButton_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QCheckBox(a0, a1), c.table, "widgets.QCheckBox");
-}
-nlohmann::json QCheckBox_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QCheckBox_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QCheckBox_SetTristate(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "y");
-  self->setTristate(a0);
+  self->setText(a0);
   return nullptr;
 }
-nlohmann::json QCheckBox_IsTristate(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return nlohmann::json(self->isTristate());
+nlohmann::json QAbstractButton_Text(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return answerText(self->text());
 }
-nlohmann::json QCheckBox_CheckState(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return answerEnum(self->checkState());
-}
-nlohmann::json QCheckBox_SetCheckState(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum2, 3);
-  self->setCheckState(a0);
+nlohmann::json QAbstractButton_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
   return nullptr;
 }
-nlohmann::json QCheckBox_ConnectStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
+nlohmann::json QAbstractButton_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QAbstractButton_IconSize(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+}
+nlohmann::json QAbstractButton_SetShortcut(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
+  self->setShortcut(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_Shortcut(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return answerValue<QKeySequence>(self->shortcut(), c.table, "gui.QKeySequence");
+}
+nlohmann::json QAbstractButton_SetCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setCheckable(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_IsCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return nlohmann::json(self->isCheckable());
+}
+nlohmann::json QAbstractButton_IsChecked(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return nlohmann::json(self->isChecked());
+}
+nlohmann::json QAbstractButton_SetDown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setDown(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_IsDown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return nlohmann::json(self->isDown());
+}
+nlohmann::json QAbstractButton_SetAutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setAutoRepeat(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_AutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return nlohmann::json(self->autoRepeat());
+}
+nlohmann::json QAbstractButton_SetAutoRepeatDelay(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setAutoRepeatDelay(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_AutoRepeatDelay(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return nlohmann::json(self->autoRepeatDelay());
+}
+nlohmann::json QAbstractButton_SetAutoRepeatInterval(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setAutoRepeatInterval(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_AutoRepeatInterval(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return nlohmann::json(self->autoRepeatInterval());
+}
+nlohmann::json QAbstractButton_SetAutoExclusive(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setAutoExclusive(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_AutoExclusive(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return nlohmann::json(self->autoExclusive());
+}
+nlohmann::json QAbstractButton_Group(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->group())), c.table, "widgets.QButtonGroup");
+}
+nlohmann::json QAbstractButton_SetIconSize(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setIconSize(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_AnimateClick(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->animateClick(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_Click(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  self->click();
+  return nullptr;
+}
+nlohmann::json QAbstractButton_Toggle(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  self->toggle();
+  return nullptr;
+}
+nlohmann::json QAbstractButton_SetChecked(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setChecked(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_ConnectPressed(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCheckBox::stateChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QAbstractButton::pressed, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QAbstractButton_ConnectReleased(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractButton::released, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QAbstractButton_ConnectClicked(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractButton::clicked, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-const GeneratedMember kMembers_QCheckBox[] = {
+nlohmann::json QAbstractButton_ConnectToggled(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractButton::toggled, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QAbstractButton[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -336,7 +221,6 @@ const GeneratedMember kMembers_QCheckBox[] = {
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CheckState", &QCheckBox_CheckState, as_QCheckBox, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -352,7 +236,6 @@ const GeneratedMember kMembers_QCheckBox[] = {
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
     {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectStateChanged", &QCheckBox_ConnectStateChanged, as_QCheckBox, 1},
     {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
@@ -370,7 +253,6 @@ const GeneratedMember kMembers_QCheckBox[] = {
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectPressed", &disconnectSignal, nullptr, 0},
     {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectToggled", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
@@ -422,7 +304,6 @@ const GeneratedMember kMembers_QCheckBox[] = {
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsTristate", &QCheckBox_IsTristate, as_QCheckBox, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
@@ -446,7 +327,7 @@ const GeneratedMember kMembers_QCheckBox[] = {
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QCheckBox_MinimumSizeHint, as_QCheckBox, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -491,7 +372,6 @@ const GeneratedMember kMembers_QCheckBox[] = {
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckState", &QCheckBox_SetCheckState, as_QCheckBox, 1},
     {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
     {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
@@ -547,7 +427,6 @@ const GeneratedMember kMembers_QCheckBox[] = {
     {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTristate", &QCheckBox_SetTristate, as_QCheckBox, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
@@ -570,7 +449,7 @@ const GeneratedMember kMembers_QCheckBox[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QCheckBox_SizeHint, as_QCheckBox, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -613,574 +492,760 @@ const GeneratedMember kMembers_QCheckBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QCheckBox = {"widgets.QCheckBox", kMembers_QCheckBox, 293, false};
+extern const GeneratedClass kClass_QAbstractButton = {"widgets.QAbstractButton", kMembers_QAbstractButton, 287, ReceiverKind::Object};
 
-// ---- QColor
-nlohmann::json new_QColor(GeneratedCall& c) {
-  return answerValue<QColor>(QColor(), c.table, "gui.QColor");
+// ---- QAccessibleActionInterface
+nlohmann::json static_QAccessibleActionInterface_PressAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::pressAction());
 }
-nlohmann::json new_QColor2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum1, 20);
-  return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
+nlohmann::json static_QAccessibleActionInterface_IncreaseAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::increaseAction());
 }
-nlohmann::json new_QColor3(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "r");
-  const auto a1 = readInt<int>(c.arg(1), "g");
-  const auto a2 = readInt<int>(c.arg(2), "b");
-  const auto a3 = readInt<int>(c.arg(3), "a");
-  return answerValue<QColor>(QColor(a0, a1, a2, a3), c.table, "gui.QColor");
+nlohmann::json static_QAccessibleActionInterface_DecreaseAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::decreaseAction());
 }
-nlohmann::json new_QColor4(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "rgb");
-  return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
+nlohmann::json static_QAccessibleActionInterface_ShowMenuAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::showMenuAction());
 }
-nlohmann::json new_QColor5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRgba64>(c.arg(0), c, "gui.QRgba64", "rgba64");
-  return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
+nlohmann::json static_QAccessibleActionInterface_SetFocusAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::setFocusAction());
 }
-nlohmann::json new_QColor6(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
+nlohmann::json static_QAccessibleActionInterface_ToggleAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::toggleAction());
 }
-nlohmann::json new_QColor7(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "name");
-  return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
+nlohmann::json static_QAccessibleActionInterface_ScrollLeftAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollLeftAction());
 }
-nlohmann::json new_QColor9(GeneratedCall& c) {
-  const auto& a0 = readValue<QLatin1String>(c.arg(0), c, "core.QLatin1String", "name");
-  return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
+nlohmann::json static_QAccessibleActionInterface_ScrollRightAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollRightAction());
 }
-nlohmann::json new_QColor10(GeneratedCall& c) {
-  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "spec", kEnum3, 6);
-  return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
+nlohmann::json static_QAccessibleActionInterface_ScrollUpAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollUpAction());
 }
-nlohmann::json QColor_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->isValid());
+nlohmann::json static_QAccessibleActionInterface_ScrollDownAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollDownAction());
 }
-nlohmann::json QColor_Name(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return answerText(self->name());
+nlohmann::json static_QAccessibleActionInterface_NextPageAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::nextPageAction());
 }
-nlohmann::json QColor_Name2(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readEnum<QColor::NameFormat>(c.arg(0), "format", kEnum4, 2);
-  return answerText(self->name(a0));
+nlohmann::json static_QAccessibleActionInterface_PreviousPageAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::previousPageAction());
 }
-nlohmann::json QColor_SetNamedColor(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  self->setNamedColor(a0);
+extern const GeneratedClass kClass_QAccessibleActionInterface = {"gui.QAccessibleActionInterface", nullptr, 0, ReceiverKind::Object};
+
+// ---- QColorDialog
+void* as_QColorDialog(void* receiver) {
+  return static_cast<QColorDialog*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QColorDialog(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QColorDialog(a0), c.table, "widgets.QColorDialog");
+}
+nlohmann::json new_QColorDialog2(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QColorDialog(a0, a1), c.table, "widgets.QColorDialog");
+}
+nlohmann::json QColorDialog_SetCurrentColor(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setCurrentColor(a0);
   return nullptr;
 }
-nlohmann::json QColor_SetNamedColor2(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "name");
-  self->setNamedColor(a0);
+nlohmann::json QColorDialog_CurrentColor(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  return answerValue<QColor>(self->currentColor(), c.table, "gui.QColor");
+}
+nlohmann::json QColorDialog_SelectedColor(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  return answerValue<QColor>(self->selectedColor(), c.table, "gui.QColor");
+}
+nlohmann::json QColorDialog_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum0, 3);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
   return nullptr;
 }
-nlohmann::json QColor_SetNamedColor3(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto& a0 = readValue<QLatin1String>(c.arg(0), c, "core.QLatin1String", "name");
-  self->setNamedColor(a0);
+nlohmann::json QColorDialog_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum0, 3);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QColorDialog_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QColorDialog::ColorDialogOption>>(c.arg(0), "options", 7LL);
+  self->setOptions(a0);
   return nullptr;
 }
-nlohmann::json static_QColor_ColorNames(GeneratedCall&) {
-  return answerTextList(QColor::colorNames());
+nlohmann::json QColorDialog_Options(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  return answerFlags(self->options());
 }
-nlohmann::json QColor_Spec(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return answerEnum(self->spec());
-}
-nlohmann::json QColor_Alpha(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->alpha());
-}
-nlohmann::json QColor_SetAlpha(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "alpha");
-  self->setAlpha(a0);
+nlohmann::json QColorDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
   return nullptr;
 }
-nlohmann::json QColor_AlphaF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->alphaF()));
+nlohmann::json static_QColorDialog_GetColor(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  const auto a2 = readText(c.arg(2), "title");
+  const auto a3 = readFlags<QFlags<QColorDialog::ColorDialogOption>>(c.arg(3), "options", 7LL);
+  return answerValue<QColor>(QColorDialog::getColor(a0, a1, a2, a3), c.table, "gui.QColor");
 }
-nlohmann::json QColor_SetAlphaF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "alpha"));
-  self->setAlphaF(a0);
+nlohmann::json static_QColorDialog_CustomCount(GeneratedCall&) {
+  return nlohmann::json(QColorDialog::customCount());
+}
+nlohmann::json static_QColorDialog_CustomColor(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QColor>(QColorDialog::customColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json static_QColorDialog_SetCustomColor(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  QColorDialog::setCustomColor(a0, a1);
   return nullptr;
 }
-nlohmann::json QColor_Red(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->red());
+nlohmann::json static_QColorDialog_StandardColor(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QColor>(QColorDialog::standardColor(a0), c.table, "gui.QColor");
 }
-nlohmann::json QColor_Green(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->green());
-}
-nlohmann::json QColor_Blue(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->blue());
-}
-nlohmann::json QColor_SetRed(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "red");
-  self->setRed(a0);
+nlohmann::json static_QColorDialog_SetStandardColor(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  QColorDialog::setStandardColor(a0, a1);
   return nullptr;
 }
-nlohmann::json QColor_SetGreen(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "green");
-  self->setGreen(a0);
-  return nullptr;
-}
-nlohmann::json QColor_SetBlue(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "blue");
-  self->setBlue(a0);
-  return nullptr;
-}
-nlohmann::json QColor_RedF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->redF()));
-}
-nlohmann::json QColor_GreenF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->greenF()));
-}
-nlohmann::json QColor_BlueF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->blueF()));
-}
-nlohmann::json QColor_SetRedF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "red"));
-  self->setRedF(a0);
-  return nullptr;
-}
-nlohmann::json QColor_SetGreenF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "green"));
-  self->setGreenF(a0);
-  return nullptr;
-}
-nlohmann::json QColor_SetBlueF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blue"));
-  self->setBlueF(a0);
-  return nullptr;
-}
-nlohmann::json QColor_SetRgb(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "r");
-  const auto a1 = readInt<int>(c.arg(1), "g");
-  const auto a2 = readInt<int>(c.arg(2), "b");
-  const auto a3 = readInt<int>(c.arg(3), "a");
-  self->setRgb(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QColor_SetRgbF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "r"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "g"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "b"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "a"));
-  self->setRgbF(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QColor_Rgba64(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return answerValue<QRgba64>(self->rgba64(), c.table, "gui.QRgba64");
-}
-nlohmann::json QColor_SetRgba64(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto& a0 = readValue<QRgba64>(c.arg(0), c, "gui.QRgba64", "rgba");
-  self->setRgba64(a0);
-  return nullptr;
-}
-nlohmann::json QColor_Rgba(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->rgba());
-}
-nlohmann::json QColor_SetRgba(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "rgba");
-  self->setRgba(a0);
-  return nullptr;
-}
-nlohmann::json QColor_Rgb(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->rgb());
-}
-nlohmann::json QColor_SetRgb2(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "rgb");
-  self->setRgb(a0);
-  return nullptr;
-}
-nlohmann::json QColor_Hue(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->hue());
-}
-nlohmann::json QColor_Saturation(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->saturation());
-}
-nlohmann::json QColor_HsvHue(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->hsvHue());
-}
-nlohmann::json QColor_HsvSaturation(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->hsvSaturation());
-}
-nlohmann::json QColor_Value(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->value());
-}
-nlohmann::json QColor_HueF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->hueF()));
-}
-nlohmann::json QColor_SaturationF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->saturationF()));
-}
-nlohmann::json QColor_HsvHueF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->hsvHueF()));
-}
-nlohmann::json QColor_HsvSaturationF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->hsvSaturationF()));
-}
-nlohmann::json QColor_ValueF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->valueF()));
-}
-nlohmann::json QColor_SetHsv(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "s");
-  const auto a2 = readInt<int>(c.arg(2), "v");
-  const auto a3 = readInt<int>(c.arg(3), "a");
-  self->setHsv(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QColor_SetHsvF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "s"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "v"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "a"));
-  self->setHsvF(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QColor_Cyan(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->cyan());
-}
-nlohmann::json QColor_Magenta(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->magenta());
-}
-nlohmann::json QColor_Yellow(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->yellow());
-}
-nlohmann::json QColor_Black(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->black());
-}
-nlohmann::json QColor_CyanF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->cyanF()));
-}
-nlohmann::json QColor_MagentaF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->magentaF()));
-}
-nlohmann::json QColor_YellowF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->yellowF()));
-}
-nlohmann::json QColor_BlackF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->blackF()));
-}
-nlohmann::json QColor_SetCmyk(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "c");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "y");
-  const auto a3 = readInt<int>(c.arg(3), "k");
-  const auto a4 = readInt<int>(c.arg(4), "a");
-  self->setCmyk(a0, a1, a2, a3, a4);
-  return nullptr;
-}
-nlohmann::json QColor_SetCmykF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "c"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "k"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "a"));
-  self->setCmykF(a0, a1, a2, a3, a4);
-  return nullptr;
-}
-nlohmann::json QColor_HslHue(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->hslHue());
-}
-nlohmann::json QColor_HslSaturation(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->hslSaturation());
-}
-nlohmann::json QColor_Lightness(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(self->lightness());
-}
-nlohmann::json QColor_HslHueF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->hslHueF()));
-}
-nlohmann::json QColor_HslSaturationF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->hslSaturationF()));
-}
-nlohmann::json QColor_LightnessF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->lightnessF()));
-}
-nlohmann::json QColor_SetHsl(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "s");
-  const auto a2 = readInt<int>(c.arg(2), "l");
-  const auto a3 = readInt<int>(c.arg(3), "a");
-  self->setHsl(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QColor_SetHslF(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "s"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "l"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "a"));
-  self->setHslF(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QColor_ToRgb(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return answerValue<QColor>(self->toRgb(), c.table, "gui.QColor");
-}
-nlohmann::json QColor_ToHsv(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return answerValue<QColor>(self->toHsv(), c.table, "gui.QColor");
-}
-nlohmann::json QColor_ToCmyk(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return answerValue<QColor>(self->toCmyk(), c.table, "gui.QColor");
-}
-nlohmann::json QColor_ToHsl(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return answerValue<QColor>(self->toHsl(), c.table, "gui.QColor");
-}
-nlohmann::json QColor_ToExtendedRgb(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  return answerValue<QColor>(self->toExtendedRgb(), c.table, "gui.QColor");
-}
-nlohmann::json QColor_ConvertTo(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "colorSpec", kEnum3, 6);
-  return answerValue<QColor>(self->convertTo(a0), c.table, "gui.QColor");
-}
-nlohmann::json static_QColor_FromRgb(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "rgb");
-  return answerValue<QColor>(QColor::fromRgb(a0), c.table, "gui.QColor");
-}
-nlohmann::json static_QColor_FromRgba(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "rgba");
-  return answerValue<QColor>(QColor::fromRgba(a0), c.table, "gui.QColor");
-}
-nlohmann::json static_QColor_FromRgb2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "r");
-  const auto a1 = readInt<int>(c.arg(1), "g");
-  const auto a2 = readInt<int>(c.arg(2), "b");
-  const auto a3 = readInt<int>(c.arg(3), "a");
-  return answerValue<QColor>(QColor::fromRgb(a0, a1, a2, a3), c.table, "gui.QColor");
-}
-nlohmann::json static_QColor_FromRgbF(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "r"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "g"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "b"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "a"));
-  return answerValue<QColor>(QColor::fromRgbF(a0, a1, a2, a3), c.table, "gui.QColor");
-}
-nlohmann::json static_QColor_FromRgba64(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned short>(c.arg(0), "r");
-  const auto a1 = readInt<unsigned short>(c.arg(1), "g");
-  const auto a2 = readInt<unsigned short>(c.arg(2), "b");
-  const auto a3 = readInt<unsigned short>(c.arg(3), "a");
-  return answerValue<QColor>(QColor::fromRgba64(a0, a1, a2, a3), c.table, "gui.QColor");
-}
-nlohmann::json static_QColor_FromRgba642(GeneratedCall& c) {
-  const auto& a0 = readValue<QRgba64>(c.arg(0), c, "gui.QRgba64", "rgba");
-  return answerValue<QColor>(QColor::fromRgba64(a0), c.table, "gui.QColor");
-}
-nlohmann::json static_QColor_FromHsv(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "s");
-  const auto a2 = readInt<int>(c.arg(2), "v");
-  const auto a3 = readInt<int>(c.arg(3), "a");
-  return answerValue<QColor>(QColor::fromHsv(a0, a1, a2, a3), c.table, "gui.QColor");
-}
-nlohmann::json static_QColor_FromHsvF(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "s"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "v"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "a"));
-  return answerValue<QColor>(QColor::fromHsvF(a0, a1, a2, a3), c.table, "gui.QColor");
-}
-nlohmann::json static_QColor_FromCmyk(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "c");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "y");
-  const auto a3 = readInt<int>(c.arg(3), "k");
-  const auto a4 = readInt<int>(c.arg(4), "a");
-  return answerValue<QColor>(QColor::fromCmyk(a0, a1, a2, a3, a4), c.table, "gui.QColor");
-}
-nlohmann::json static_QColor_FromCmykF(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "c"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "k"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "a"));
-  return answerValue<QColor>(QColor::fromCmykF(a0, a1, a2, a3, a4), c.table, "gui.QColor");
-}
-nlohmann::json static_QColor_FromHsl(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "s");
-  const auto a2 = readInt<int>(c.arg(2), "l");
-  const auto a3 = readInt<int>(c.arg(3), "a");
-  return answerValue<QColor>(QColor::fromHsl(a0, a1, a2, a3), c.table, "gui.QColor");
-}
-nlohmann::json static_QColor_FromHslF(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "s"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "l"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "a"));
-  return answerValue<QColor>(QColor::fromHslF(a0, a1, a2, a3), c.table, "gui.QColor");
-}
-nlohmann::json QColor_Lighter(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "f");
-  return answerValue<QColor>(self->lighter(a0), c.table, "gui.QColor");
-}
-nlohmann::json QColor_Darker(GeneratedCall& c) {
-  auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "f");
-  return answerValue<QColor>(self->darker(a0), c.table, "gui.QColor");
-}
-nlohmann::json static_QColor_IsValidColor(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  return nlohmann::json(QColor::isValidColor(a0));
-}
-nlohmann::json static_QColor_IsValidColor2(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "a0");
-  return nlohmann::json(QColor::isValidColor(a0));
-}
-nlohmann::json static_QColor_IsValidColor3(GeneratedCall& c) {
-  const auto& a0 = readValue<QLatin1String>(c.arg(0), c, "core.QLatin1String", "a0");
-  return nlohmann::json(QColor::isValidColor(a0));
-}
-nlohmann::json new_QColor13(GeneratedCall& c) {
-  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "spec", kEnum3, 6);
-  const auto a1 = readInt<unsigned short>(c.arg(1), "a1");
-  const auto a2 = readInt<unsigned short>(c.arg(2), "a2");
-  const auto a3 = readInt<unsigned short>(c.arg(3), "a3");
-  const auto a4 = readInt<unsigned short>(c.arg(4), "a4");
-  const auto a5 = readInt<unsigned short>(c.arg(5), "a5");
-  return answerValue<QColor>(QColor(a0, a1, a2, a3, a4, a5), c.table, "gui.QColor");
-}
-nlohmann::json QColor_DestroyQColor(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QColor[] = {
-    {"Alpha", &QColor_Alpha, nullptr, 0},
-    {"AlphaF", &QColor_AlphaF, nullptr, 0},
-    {"Black", &QColor_Black, nullptr, 0},
-    {"BlackF", &QColor_BlackF, nullptr, 0},
-    {"Blue", &QColor_Blue, nullptr, 0},
-    {"BlueF", &QColor_BlueF, nullptr, 0},
-    {"ConvertTo", &QColor_ConvertTo, nullptr, 1},
-    {"Cyan", &QColor_Cyan, nullptr, 0},
-    {"CyanF", &QColor_CyanF, nullptr, 0},
-    {"Darker", &QColor_Darker, nullptr, 1},
-    {"DestroyQColor", &QColor_DestroyQColor, nullptr, 0},
-    {"Green", &QColor_Green, nullptr, 0},
-    {"GreenF", &QColor_GreenF, nullptr, 0},
-    {"HslHue", &QColor_HslHue, nullptr, 0},
-    {"HslHueF", &QColor_HslHueF, nullptr, 0},
-    {"HslSaturation", &QColor_HslSaturation, nullptr, 0},
-    {"HslSaturationF", &QColor_HslSaturationF, nullptr, 0},
-    {"HsvHue", &QColor_HsvHue, nullptr, 0},
-    {"HsvHueF", &QColor_HsvHueF, nullptr, 0},
-    {"HsvSaturation", &QColor_HsvSaturation, nullptr, 0},
-    {"HsvSaturationF", &QColor_HsvSaturationF, nullptr, 0},
-    {"Hue", &QColor_Hue, nullptr, 0},
-    {"HueF", &QColor_HueF, nullptr, 0},
-    {"IsValid", &QColor_IsValid, nullptr, 0},
-    {"Lighter", &QColor_Lighter, nullptr, 1},
-    {"Lightness", &QColor_Lightness, nullptr, 0},
-    {"LightnessF", &QColor_LightnessF, nullptr, 0},
-    {"Magenta", &QColor_Magenta, nullptr, 0},
-    {"MagentaF", &QColor_MagentaF, nullptr, 0},
-    {"Name", &QColor_Name, nullptr, 0},
-    {"Name2", &QColor_Name2, nullptr, 1},
-    {"Red", &QColor_Red, nullptr, 0},
-    {"RedF", &QColor_RedF, nullptr, 0},
-    {"Rgb", &QColor_Rgb, nullptr, 0},
-    {"Rgba", &QColor_Rgba, nullptr, 0},
-    {"Rgba64", &QColor_Rgba64, nullptr, 0},
-    {"Saturation", &QColor_Saturation, nullptr, 0},
-    {"SaturationF", &QColor_SaturationF, nullptr, 0},
-    {"SetAlpha", &QColor_SetAlpha, nullptr, 1},
-    {"SetAlphaF", &QColor_SetAlphaF, nullptr, 1},
-    {"SetBlue", &QColor_SetBlue, nullptr, 1},
-    {"SetBlueF", &QColor_SetBlueF, nullptr, 1},
-    {"SetCmyk", &QColor_SetCmyk, nullptr, 5},
-    {"SetCmykF", &QColor_SetCmykF, nullptr, 5},
-    {"SetGreen", &QColor_SetGreen, nullptr, 1},
-    {"SetGreenF", &QColor_SetGreenF, nullptr, 1},
-    {"SetHsl", &QColor_SetHsl, nullptr, 4},
-    {"SetHslF", &QColor_SetHslF, nullptr, 4},
-    {"SetHsv", &QColor_SetHsv, nullptr, 4},
-    {"SetHsvF", &QColor_SetHsvF, nullptr, 4},
-    {"SetNamedColor", &QColor_SetNamedColor, nullptr, 1},
-    {"SetNamedColor2", &QColor_SetNamedColor2, nullptr, 1},
-    {"SetNamedColor3", &QColor_SetNamedColor3, nullptr, 1},
-    {"SetRed", &QColor_SetRed, nullptr, 1},
-    {"SetRedF", &QColor_SetRedF, nullptr, 1},
-    {"SetRgb", &QColor_SetRgb, nullptr, 4},
-    {"SetRgb2", &QColor_SetRgb2, nullptr, 1},
-    {"SetRgbF", &QColor_SetRgbF, nullptr, 4},
-    {"SetRgba", &QColor_SetRgba, nullptr, 1},
-    {"SetRgba64", &QColor_SetRgba64, nullptr, 1},
-    {"Spec", &QColor_Spec, nullptr, 0},
-    {"ToCmyk", &QColor_ToCmyk, nullptr, 0},
-    {"ToExtendedRgb", &QColor_ToExtendedRgb, nullptr, 0},
-    {"ToHsl", &QColor_ToHsl, nullptr, 0},
-    {"ToHsv", &QColor_ToHsv, nullptr, 0},
-    {"ToRgb", &QColor_ToRgb, nullptr, 0},
-    {"Value", &QColor_Value, nullptr, 0},
-    {"ValueF", &QColor_ValueF, nullptr, 0},
-    {"Yellow", &QColor_Yellow, nullptr, 0},
-    {"YellowF", &QColor_YellowF, nullptr, 0},
+nlohmann::json QColorDialog_ConnectCurrentColorChanged(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QColorDialog::currentColorChanged, self, [deliver, table](QColor s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
+    });
+  });
+}
+nlohmann::json QColorDialog_ConnectColorSelected(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QColorDialog::colorSelected, self, [deliver, table](QColor s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QColorDialog[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectColorSelected", &QColorDialog_ConnectColorSelected, as_QColorDialog, 1},
+    {"ConnectCurrentColorChanged", &QColorDialog_ConnectCurrentColorChanged, as_QColorDialog, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentColor", &QColorDialog_CurrentColor, as_QColorDialog, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectColorSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentColorChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Options", &QColorDialog_Options, as_QColorDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectedColor", &QColorDialog_SelectedColor, as_QColorDialog, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentColor", &QColorDialog_SetCurrentColor, as_QColorDialog, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QColorDialog_SetOption, as_QColorDialog, 2},
+    {"SetOptions", &QColorDialog_SetOptions, as_QColorDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QColorDialog_SetVisible, as_QColorDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QColorDialog_TestOption, as_QColorDialog, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QColor = {"gui.QColor", kMembers_QColor, 70, true};
+extern const GeneratedClass kClass_QColorDialog = {"widgets.QColorDialog", kMembers_QColorDialog, 277, ReceiverKind::Object};
+
+// ---- QCommandLinkButton
+void* as_QCommandLinkButton(void* receiver) {
+  return static_cast<QCommandLinkButton*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QCommandLinkButton(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QCommandLinkButton(a0), c.table, "widgets.QCommandLinkButton");
+}
+nlohmann::json new_QCommandLinkButton2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QCommandLinkButton(a0, a1), c.table, "widgets.QCommandLinkButton");
+}
+nlohmann::json new_QCommandLinkButton3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readText(c.arg(1), "description");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  return answerObject(new QCommandLinkButton(a0, a1, a2), c.table, "widgets.QCommandLinkButton");
+}
+nlohmann::json QCommandLinkButton_Description(GeneratedCall& c) {
+  auto* self = static_cast<QCommandLinkButton*>(c.self);
+  return answerText(self->description());
+}
+nlohmann::json QCommandLinkButton_SetDescription(GeneratedCall& c) {
+  auto* self = static_cast<QCommandLinkButton*>(c.self);
+  const auto a0 = readText(c.arg(0), "description");
+  self->setDescription(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QCommandLinkButton[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"AutoDefault", &QPushButton_AutoDefault, as_QPushButton, 0},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Description", &QCommandLinkButton_Description, as_QCommandLinkButton, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDefault", &QPushButton_IsDefault, as_QPushButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFlat", &QPushButton_IsFlat, as_QPushButton, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Menu", &QPushButton_Menu, as_QPushButton, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoDefault", &QPushButton_SetAutoDefault, as_QPushButton, 1},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefault", &QPushButton_SetDefault, as_QPushButton, 1},
+    {"SetDescription", &QCommandLinkButton_SetDescription, as_QCommandLinkButton, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlat", &QPushButton_SetFlat, as_QPushButton, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMenu", &QPushButton_SetMenu, as_QPushButton, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMenu", &QPushButton_ShowMenu, as_QPushButton, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QCommandLinkButton = {"widgets.QCommandLinkButton", kMembers_QCommandLinkButton, 295, ReceiverKind::Object};
 
 // ---- QDateTimeEdit
 void* as_QDateTimeEdit(void* receiver) {
@@ -1353,7 +1418,7 @@ nlohmann::json QDateTimeEdit_SectionAt(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetCurrentSection(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum5, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum1, 11);
   self->setCurrentSection(a0);
   return nullptr;
 }
@@ -1384,13 +1449,13 @@ nlohmann::json QDateTimeEdit_SectionCount(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetSelectedSection(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum5, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum1, 11);
   self->setSelectedSection(a0);
   return nullptr;
 }
 nlohmann::json QDateTimeEdit_SectionText(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum5, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum1, 11);
   return answerText(self->sectionText(a0));
 }
 nlohmann::json QDateTimeEdit_DisplayFormat(GeneratedCall& c) {
@@ -1419,7 +1484,7 @@ nlohmann::json QDateTimeEdit_TimeSpec(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetTimeSpec(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum6, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum2, 4);
   self->setTimeSpec(a0);
   return nullptr;
 }
@@ -1823,7 +1888,492 @@ const GeneratedMember kMembers_QDateTimeEdit[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDateTimeEdit = {"widgets.QDateTimeEdit", kMembers_QDateTimeEdit, 335, false};
+extern const GeneratedClass kClass_QDateTimeEdit = {"widgets.QDateTimeEdit", kMembers_QDateTimeEdit, 335, ReceiverKind::Object};
+
+// ---- QDockWidget
+void* as_QDockWidget(void* receiver) {
+  return static_cast<QDockWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDockWidget(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  const auto a2 = readWindowFlags(c.arg(2), "flags");
+  return answerObject(new QDockWidget(a0, a1, a2), c.table, "widgets.QDockWidget");
+}
+nlohmann::json new_QDockWidget2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerObject(new QDockWidget(a0, a1), c.table, "widgets.QDockWidget");
+}
+nlohmann::json QDockWidget_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QDockWidget_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QDockWidget_SetFeatures(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readFlags<QFlags<QDockWidget::DockWidgetFeature>>(c.arg(0), "features", 255LL);
+  self->setFeatures(a0);
+  return nullptr;
+}
+nlohmann::json QDockWidget_Features(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerFlags(self->features());
+}
+nlohmann::json QDockWidget_SetFloating(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "floating");
+  self->setFloating(a0);
+  return nullptr;
+}
+nlohmann::json QDockWidget_IsFloating(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return nlohmann::json(self->isFloating());
+}
+nlohmann::json QDockWidget_SetAllowedAreas(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::DockWidgetArea>>(c.arg(0), "areas", 15LL);
+  self->setAllowedAreas(a0);
+  return nullptr;
+}
+nlohmann::json QDockWidget_AllowedAreas(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerFlags(self->allowedAreas());
+}
+nlohmann::json QDockWidget_SetTitleBarWidget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setTitleBarWidget(a0);
+  return nullptr;
+}
+nlohmann::json QDockWidget_TitleBarWidget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->titleBarWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QDockWidget_IsAreaAllowed(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum3, 6);
+  return nlohmann::json(self->isAreaAllowed(a0));
+}
+nlohmann::json QDockWidget_ToggleViewAction(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toggleViewAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QDockWidget_ConnectFeaturesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::featuresChanged, self, [deliver, table](QFlags<QDockWidget::DockWidgetFeature> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerFlags(s0)}));
+    });
+  });
+}
+nlohmann::json QDockWidget_ConnectTopLevelChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::topLevelChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QDockWidget_ConnectAllowedAreasChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::allowedAreasChanged, self, [deliver, table](QFlags<Qt::DockWidgetArea> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerFlags(s0)}));
+    });
+  });
+}
+nlohmann::json QDockWidget_ConnectVisibilityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::visibilityChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QDockWidget_ConnectDockLocationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::dockLocationChanged, self, [deliver, table](Qt::DockWidgetArea s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QDockWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AllowedAreas", &QDockWidget_AllowedAreas, as_QDockWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAllowedAreasChanged", &QDockWidget_ConnectAllowedAreasChanged, as_QDockWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDockLocationChanged", &QDockWidget_ConnectDockLocationChanged, as_QDockWidget, 1},
+    {"ConnectFeaturesChanged", &QDockWidget_ConnectFeaturesChanged, as_QDockWidget, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTopLevelChanged", &QDockWidget_ConnectTopLevelChanged, as_QDockWidget, 1},
+    {"ConnectVisibilityChanged", &QDockWidget_ConnectVisibilityChanged, as_QDockWidget, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectAllowedAreasChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDockLocationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFeaturesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTopLevelChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibilityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Features", &QDockWidget_Features, as_QDockWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsAreaAllowed", &QDockWidget_IsAreaAllowed, as_QDockWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFloating", &QDockWidget_IsFloating, as_QDockWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAllowedAreas", &QDockWidget_SetAllowedAreas, as_QDockWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFeatures", &QDockWidget_SetFeatures, as_QDockWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFloating", &QDockWidget_SetFloating, as_QDockWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTitleBarWidget", &QDockWidget_SetTitleBarWidget, as_QDockWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QDockWidget_SetWidget, as_QDockWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TitleBarWidget", &QDockWidget_TitleBarWidget, as_QDockWidget, 0},
+    {"ToggleViewAction", &QDockWidget_ToggleViewAction, as_QDockWidget, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QDockWidget_Widget, as_QDockWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDockWidget = {"widgets.QDockWidget", kMembers_QDockWidget, 275, ReceiverKind::Object};
+
+// ---- QEventTransition
+void* as_QEventTransition(void* receiver) {
+  return static_cast<QEventTransition*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  return answerObject(new QEventTransition(a0), c.table, "core.QEventTransition");
+}
+nlohmann::json new_QEventTransition2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum4, 170);
+  const auto a2 = readObject<QState>(c.arg(2), c, "QState", true, "sourceState");
+  return answerObject(new QEventTransition(a0, a1, a2), c.table, "core.QEventTransition");
+}
+nlohmann::json QEventTransition_EventSource(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->eventSource())), c.table, "core.QObject");
+}
+nlohmann::json QEventTransition_SetEventSource(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  refuseAncestor(a0, self, "object");
+  self->setEventSource(a0);
+  return nullptr;
+}
+nlohmann::json QEventTransition_EventType(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  return answerEnum(self->eventType());
+}
+nlohmann::json QEventTransition_SetEventType(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum4, 170);
+  self->setEventType(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+};
+extern const GeneratedClass kClass_QEventTransition = {"core.QEventTransition", kMembers_QEventTransition, 38, ReceiverKind::Object};
+
+// ---- QFileIconProvider
+extern const GeneratedClass kClass_QFileIconProvider = {"widgets.QFileIconProvider", nullptr, 0, ReceiverKind::Object};
 
 // ---- QFontMetrics
 nlohmann::json new_QFontMetrics(GeneratedCall& c) {
@@ -1923,7 +2473,7 @@ nlohmann::json QFontMetrics_TightBoundingRect(GeneratedCall& c) {
 nlohmann::json QFontMetrics_ElidedText(GeneratedCall& c) {
   auto* self = static_cast<QFontMetrics*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<Qt::TextElideMode>(c.arg(1), "mode", kEnum6, 4);
+  const auto a1 = readEnum<Qt::TextElideMode>(c.arg(1), "mode", kEnum2, 4);
   const auto a2 = readInt<int>(c.arg(2), "width");
   const auto a3 = readInt<int>(c.arg(3), "flags");
   return answerText(self->elidedText(a0, a1, a2, a3));
@@ -1980,883 +2530,1178 @@ const GeneratedMember kMembers_QFontMetrics[] = {
     {"UnderlinePos", &QFontMetrics_UnderlinePos, nullptr, 0},
     {"XHeight", &QFontMetrics_XHeight, nullptr, 0},
 };
-extern const GeneratedClass kClass_QFontMetrics = {"gui.QFontMetrics", kMembers_QFontMetrics, 27, true};
+extern const GeneratedClass kClass_QFontMetrics = {"gui.QFontMetrics", kMembers_QFontMetrics, 27, ReceiverKind::Value};
 
-// ---- QGestureEvent
-nlohmann::json new_QGestureEvent(GeneratedCall& c) {
-  const auto a0 = readList<QList<QGesture *>>(c.arg(0), "gestures", [&](const nlohmann::json& e) { return readObject<QGesture>(e, c, "QGesture", false, "gestures"); });
-  return answerValue<QGestureEvent>(QGestureEvent(a0), c.table, "widgets.QGestureEvent");
+// ---- QGraphicsAnchorLayout
+nlohmann::json new_QGraphicsAnchorLayout(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsAnchorLayout(a0), c.table, "widgets.QGraphicsAnchorLayout");
 }
-nlohmann::json QGestureEvent_Gestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->gestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
+nlohmann::json QGraphicsAnchorLayout_AddAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
+  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum5, 6);
+  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
+  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum5, 6);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAnchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
 }
-nlohmann::json QGestureEvent_Gesture(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum7, 7);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->gesture(a0))), c.table, "widgets.QGesture");
+nlohmann::json QGraphicsAnchorLayout_Anchor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
+  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum5, 6);
+  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
+  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum5, 6);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->anchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
 }
-nlohmann::json QGestureEvent_ActiveGestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->activeGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
-}
-nlohmann::json QGestureEvent_CanceledGestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->canceledGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
-}
-nlohmann::json QGestureEvent_SetAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setAccepted(a0, a1);
+nlohmann::json QGraphicsAnchorLayout_AddCornerAnchors(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "firstCorner", kEnum2, 4);
+  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
+  const auto a3 = readEnum<Qt::Corner>(c.arg(3), "secondCorner", kEnum2, 4);
+  self->addCornerAnchors(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QGestureEvent_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  self->accept(a0);
+nlohmann::json QGraphicsAnchorLayout_AddAnchors(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
+  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, false, "secondItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a1), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
+  const auto a2 = readFlags<QFlags<Qt::Orientation>>(c.arg(2), "orientations", 3LL);
+  self->addAnchors(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QGestureEvent_Ignore(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  self->ignore(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_IsAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  return nlohmann::json(self->isAccepted(a0));
-}
-nlohmann::json QGestureEvent_SetAccepted2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum7, 7);
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setAccepted(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Accept2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum7, 7);
-  self->accept(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Ignore2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum7, 7);
-  self->ignore(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_IsAccepted2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum7, 7);
-  return nlohmann::json(self->isAccepted(a0));
-}
-nlohmann::json QGestureEvent_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  self->setWidget(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QGestureEvent_MapToGraphicsScene(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "gesturePoint");
-  return answerValue<QPointF>(self->mapToGraphicsScene(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGestureEvent_DestroyQGestureEvent(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QGestureEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGestureEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGestureEvent[] = {
-    {"Accept", &QGestureEvent_Accept, nullptr, 1},
-    {"Accept2", &QGestureEvent_Accept2, nullptr, 1},
-    {"ActiveGestures", &QGestureEvent_ActiveGestures, nullptr, 0},
-    {"CanceledGestures", &QGestureEvent_CanceledGestures, nullptr, 0},
-    {"DestroyQGestureEvent", &QGestureEvent_DestroyQGestureEvent, nullptr, 0},
-    {"Gesture", &QGestureEvent_Gesture, nullptr, 1},
-    {"Gestures", &QGestureEvent_Gestures, nullptr, 0},
-    {"Ignore", &QGestureEvent_Ignore, nullptr, 1},
-    {"Ignore2", &QGestureEvent_Ignore2, nullptr, 1},
-    {"IsAccepted", &QGestureEvent_IsAccepted, nullptr, 1},
-    {"IsAccepted2", &QGestureEvent_IsAccepted2, nullptr, 1},
-    {"MapToGraphicsScene", &QGestureEvent_MapToGraphicsScene, nullptr, 1},
-    {"SetAccepted", &QGestureEvent_SetAccepted, nullptr, 2},
-    {"SetAccepted2", &QGestureEvent_SetAccepted2, nullptr, 2},
-    {"SetWidget", &QGestureEvent_SetWidget, nullptr, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGestureEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGestureEvent_to_QEvent, 0},
-    {"Widget", &QGestureEvent_Widget, nullptr, 0},
-};
-extern const GeneratedClass kClass_QGestureEvent = {"widgets.QGestureEvent", kMembers_QGestureEvent, 18, true};
-
-// ---- QGraphicsBlurEffect
-void* as_QGraphicsBlurEffect(void* receiver) {
-  return static_cast<QGraphicsBlurEffect*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsBlurEffect(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsBlurEffect(a0), c.table, "widgets.QGraphicsBlurEffect");
-}
-nlohmann::json QGraphicsBlurEffect_BoundingRectFor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsBlurEffect_BlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->blurRadius()));
-}
-nlohmann::json QGraphicsBlurEffect_BlurHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  return answerFlags(self->blurHints());
-}
-nlohmann::json QGraphicsBlurEffect_SetBlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
-  self->setBlurRadius(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsBlurEffect_SetBlurHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  const auto a0 = readFlags<QFlags<QGraphicsBlurEffect::BlurHint>>(c.arg(0), "hints", 3LL);
-  self->setBlurHints(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsBlurEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsBlurEffect::blurRadiusChanged, self, [deliver, table](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
-    });
-  });
-}
-nlohmann::json QGraphicsBlurEffect_ConnectBlurHintsChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsBlurEffect::blurHintsChanged, self, [deliver, table](QFlags<QGraphicsBlurEffect::BlurHint> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerFlags(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsBlurEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlurHints", &QGraphicsBlurEffect_BlurHints, as_QGraphicsBlurEffect, 0},
-    {"BlurRadius", &QGraphicsBlurEffect_BlurRadius, as_QGraphicsBlurEffect, 0},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsBlurEffect_BoundingRectFor, as_QGraphicsBlurEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectBlurHintsChanged", &QGraphicsBlurEffect_ConnectBlurHintsChanged, as_QGraphicsBlurEffect, 1},
-    {"ConnectBlurRadiusChanged", &QGraphicsBlurEffect_ConnectBlurRadiusChanged, as_QGraphicsBlurEffect, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectBlurHintsChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetBlurHints", &QGraphicsBlurEffect_SetBlurHints, as_QGraphicsBlurEffect, 1},
-    {"SetBlurRadius", &QGraphicsBlurEffect_SetBlurRadius, as_QGraphicsBlurEffect, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-};
-extern const GeneratedClass kClass_QGraphicsBlurEffect = {"widgets.QGraphicsBlurEffect", kMembers_QGraphicsBlurEffect, 32, false};
-
-// ---- QGraphicsItemGroup
-extern const GeneratedClass kClass_QGraphicsItemGroup = {"widgets.QGraphicsItemGroup", nullptr, 0, false};
-
-// ---- QGraphicsLayout
-nlohmann::json static_QGraphicsLayout_SetInstantInvalidatePropagation(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "enable");
-  QGraphicsLayout::setInstantInvalidatePropagation(a0);
-  return nullptr;
-}
-nlohmann::json static_QGraphicsLayout_InstantInvalidatePropagation(GeneratedCall&) {
-  return nlohmann::json(QGraphicsLayout::instantInvalidatePropagation());
-}
-extern const GeneratedClass kClass_QGraphicsLayout = {"widgets.QGraphicsLayout", nullptr, 0, false};
-
-// ---- QGraphicsSceneContextMenuEvent
-void* as_QGraphicsSceneContextMenuEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneContextMenuEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneContextMenuEvent = {"widgets.QGraphicsSceneContextMenuEvent", kMembers_QGraphicsSceneContextMenuEvent, 6, false};
-
-// ---- QGraphicsSceneWheelEvent
-void* as_QGraphicsSceneWheelEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneWheelEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneWheelEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneWheelEvent_to_QEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneWheelEvent = {"widgets.QGraphicsSceneWheelEvent", kMembers_QGraphicsSceneWheelEvent, 6, false};
-
-// ---- QGridLayout
-void* as_QGridLayout(void* receiver) {
-  return static_cast<QGridLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGridLayout(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QGridLayout(a0), c.table, "widgets.QGridLayout");
-}
-nlohmann::json new_QGridLayout2(GeneratedCall& c) {
-  return answerObject(new QGridLayout(), c.table, "widgets.QGridLayout");
-}
-nlohmann::json QGridLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QGridLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QGridLayout_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QGridLayout_SetHorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
+nlohmann::json QGraphicsAnchorLayout_SetHorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
   self->setHorizontalSpacing(a0);
   return nullptr;
 }
-nlohmann::json QGridLayout_HorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->horizontalSpacing());
-}
-nlohmann::json QGridLayout_SetVerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
+nlohmann::json QGraphicsAnchorLayout_SetVerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
   self->setVerticalSpacing(a0);
   return nullptr;
 }
-nlohmann::json QGridLayout_VerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->verticalSpacing());
-}
-nlohmann::json QGridLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
+nlohmann::json QGraphicsAnchorLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
   self->setSpacing(a0);
   return nullptr;
 }
-nlohmann::json QGridLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->spacing());
+nlohmann::json QGraphicsAnchorLayout_HorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  return nlohmann::json(static_cast<double>(self->horizontalSpacing()));
 }
-nlohmann::json QGridLayout_SetRowStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setRowStretch(a0, a1);
+nlohmann::json QGraphicsAnchorLayout_VerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  return nlohmann::json(static_cast<double>(self->verticalSpacing()));
+}
+nlohmann::json QGraphicsAnchorLayout_RemoveAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeAt(a0);
   return nullptr;
 }
-nlohmann::json QGridLayout_SetColumnStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setColumnStretch(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGridLayout_RowStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->rowStretch(a0));
-}
-nlohmann::json QGridLayout_ColumnStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->columnStretch(a0));
-}
-nlohmann::json QGridLayout_SetRowMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "minSize");
-  self->setRowMinimumHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGridLayout_SetColumnMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "minSize");
-  self->setColumnMinimumWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGridLayout_RowMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->rowMinimumHeight(a0));
-}
-nlohmann::json QGridLayout_ColumnMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->columnMinimumWidth(a0));
-}
-nlohmann::json QGridLayout_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->columnCount());
-}
-nlohmann::json QGridLayout_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->rowCount());
-}
-nlohmann::json QGridLayout_CellRect(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerValue<QRect>(self->cellRect(a0, a1), c.table, "core.QRect");
-}
-nlohmann::json QGridLayout_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QGridLayout_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QGridLayout_MinimumHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->minimumHeightForWidth(a0));
-}
-nlohmann::json QGridLayout_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QGridLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QGridLayout_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->addWidget(a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_AddWidget2(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
-  self->addWidget(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGridLayout_AddWidget3(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
-  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
-  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
-  self->addWidget(a0, a1, a2, a3, a4, a5);
-  return nullptr;
-}
-nlohmann::json QGridLayout_SetOriginCorner(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "a0", kEnum6, 4);
-  self->setOriginCorner(a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_OriginCorner(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return answerEnum(self->originCorner());
-}
-nlohmann::json QGridLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QGridLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+nlohmann::json QGraphicsAnchorLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
   self->setGeometry(a0);
   return nullptr;
 }
-nlohmann::json QGridLayout_SetDefaultPositioning(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "n");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orient", kEnum8, 2);
-  self->setDefaultPositioning(a0, a1);
+nlohmann::json QGraphicsAnchorLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QGraphicsAnchorLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsAnchorLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  self->invalidate();
   return nullptr;
 }
-const GeneratedMember kMembers_QGridLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddWidget", &QGridLayout_AddWidget, as_QGridLayout, 1},
-    {"AddWidget2", &QGridLayout_AddWidget2, as_QGridLayout, 4},
-    {"AddWidget3", &QGridLayout_AddWidget3, as_QGridLayout, 6},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CellRect", &QGridLayout_CellRect, as_QGridLayout, 2},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ColumnCount", &QGridLayout_ColumnCount, as_QGridLayout, 0},
-    {"ColumnMinimumWidth", &QGridLayout_ColumnMinimumWidth, as_QGridLayout, 1},
-    {"ColumnStretch", &QGridLayout_ColumnStretch, as_QGridLayout, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QGridLayout_Count, as_QGridLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QGridLayout_ExpandingDirections, as_QGridLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QGridLayout_HasHeightForWidth, as_QGridLayout, 0},
-    {"HeightForWidth", &QGridLayout_HeightForWidth, as_QGridLayout, 1},
-    {"HorizontalSpacing", &QGridLayout_HorizontalSpacing, as_QGridLayout, 0},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QGridLayout_Invalidate, as_QGridLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QGridLayout_MaximumSize, as_QGridLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QGridLayout_MinimumHeightForWidth, as_QGridLayout, 1},
-    {"MinimumSize", &QGridLayout_MinimumSize, as_QGridLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OriginCorner", &QGridLayout_OriginCorner, as_QGridLayout, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"RowCount", &QGridLayout_RowCount, as_QGridLayout, 0},
-    {"RowMinimumHeight", &QGridLayout_RowMinimumHeight, as_QGridLayout, 1},
-    {"RowStretch", &QGridLayout_RowStretch, as_QGridLayout, 1},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetColumnMinimumWidth", &QGridLayout_SetColumnMinimumWidth, as_QGridLayout, 2},
-    {"SetColumnStretch", &QGridLayout_SetColumnStretch, as_QGridLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetDefaultPositioning", &QGridLayout_SetDefaultPositioning, as_QGridLayout, 2},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QGridLayout_SetGeometry, as_QGridLayout, 1},
-    {"SetHorizontalSpacing", &QGridLayout_SetHorizontalSpacing, as_QGridLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOriginCorner", &QGridLayout_SetOriginCorner, as_QGridLayout, 1},
-    {"SetRowMinimumHeight", &QGridLayout_SetRowMinimumHeight, as_QGridLayout, 2},
-    {"SetRowStretch", &QGridLayout_SetRowStretch, as_QGridLayout, 2},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QGridLayout_SetSpacing, as_QGridLayout, 1},
-    {"SetVerticalSpacing", &QGridLayout_SetVerticalSpacing, as_QGridLayout, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QGridLayout_SizeHint, as_QGridLayout, 0},
-    {"Spacing", &QGridLayout_Spacing, as_QGridLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"VerticalSpacing", &QGridLayout_VerticalSpacing, as_QGridLayout, 0},
+nlohmann::json QGraphicsAnchorLayout_DestroyQGraphicsAnchorLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout(void* receiver) {
+  return static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
+}
+void* as_QGraphicsAnchorLayout_to_QGraphicsLayout(void* receiver) {
+  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+}
+void* as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsAnchorLayout[] = {
+    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
+    {"AddAnchor", &QGraphicsAnchorLayout_AddAnchor, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
+    {"AddAnchors", &QGraphicsAnchorLayout_AddAnchors, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 3},
+    {"AddCornerAnchors", &QGraphicsAnchorLayout_AddCornerAnchors, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
+    {"Anchor", &QGraphicsAnchorLayout_Anchor, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"Count", &QGraphicsAnchorLayout_Count, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+    {"DestroyQGraphicsAnchorLayout", &QGraphicsAnchorLayout_DestroyQGraphicsAnchorLayout, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"HorizontalSpacing", &QGraphicsAnchorLayout_HorizontalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+    {"Invalidate", &QGraphicsAnchorLayout_Invalidate, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"ItemAt", &QGraphicsAnchorLayout_ItemAt, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"RemoveAt", &QGraphicsAnchorLayout_RemoveAt, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 4},
+    {"SetGeometry", &QGraphicsAnchorLayout_SetGeometry, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"SetHorizontalSpacing", &QGraphicsAnchorLayout_SetHorizontalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 3},
+    {"SetSpacing", &QGraphicsAnchorLayout_SetSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"SetVerticalSpacing", &QGraphicsAnchorLayout_SetVerticalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
+    {"VerticalSpacing", &QGraphicsAnchorLayout_VerticalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
 };
-extern const GeneratedClass kClass_QGridLayout = {"widgets.QGridLayout", kMembers_QGridLayout, 76, false};
+extern const GeneratedClass kClass_QGraphicsAnchorLayout = {"widgets.QGraphicsAnchorLayout", kMembers_QGraphicsAnchorLayout, 51, ReceiverKind::Item};
 
-// ---- QGroupBox
-void* as_QGroupBox(void* receiver) {
-  return static_cast<QGroupBox*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsPathItem
+nlohmann::json new_QGraphicsPathItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0), c.table, "widgets.QGraphicsPathItem");
 }
-nlohmann::json new_QGroupBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QGroupBox(a0), c.table, "widgets.QGroupBox");
+nlohmann::json new_QGraphicsPathItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0, a1), c.table, "widgets.QGraphicsPathItem");
 }
-nlohmann::json new_QGroupBox2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QGroupBox(a0, a1), c.table, "widgets.QGroupBox");
+nlohmann::json QGraphicsPathItem_Path(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return answerValue<QPainterPath>(self->path(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGroupBox_Title(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return answerText(self->title());
-}
-nlohmann::json QGroupBox_SetTitle(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setTitle(a0);
+nlohmann::json QGraphicsPathItem_SetPath(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  self->setPath(a0);
   return nullptr;
 }
-nlohmann::json QGroupBox_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return answerFlags(self->alignment());
+nlohmann::json QGraphicsPathItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
 }
-nlohmann::json QGroupBox_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "alignment");
-  self->setAlignment(a0);
+nlohmann::json QGraphicsPathItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsPathItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsPathItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsPathItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsPathItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsPathItem_DestroyQGraphicsPathItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
+  delete self;
   return nullptr;
 }
-nlohmann::json QGroupBox_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+void* as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-nlohmann::json QGroupBox_IsFlat(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return nlohmann::json(self->isFlat());
+void* as_QGraphicsPathItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-nlohmann::json QGroupBox_SetFlat(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "flat");
-  self->setFlat(a0);
+void* as_QGraphicsPathItem_to_QGraphicsPathItem(void* receiver) {
+  return static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsPathItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsPathItem_BoundingRect, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsPathItem_Contains, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsPathItem", &QGraphicsPathItem_DestroyQGraphicsPathItem, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPathItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPathItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsPathItem_IsObscuredBy, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPathItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPathItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPathItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPathItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPathItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPathItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsPathItem_OpaqueArea, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Path", &QGraphicsPathItem_Path, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPathItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetPath", &QGraphicsPathItem_SetPath, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsPathItem_Shape, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsPathItem_Type, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsPathItem = {"widgets.QGraphicsPathItem", kMembers_QGraphicsPathItem, 183, ReceiverKind::Item};
+
+// ---- QGraphicsPolygonItem
+nlohmann::json new_QGraphicsPolygonItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0), c.table, "widgets.QGraphicsPolygonItem");
+}
+nlohmann::json new_QGraphicsPolygonItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0, a1), c.table, "widgets.QGraphicsPolygonItem");
+}
+nlohmann::json QGraphicsPolygonItem_Polygon(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerValue<QPolygonF>(self->polygon(), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsPolygonItem_SetPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  self->setPolygon(a0);
   return nullptr;
 }
-nlohmann::json QGroupBox_IsCheckable(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return nlohmann::json(self->isCheckable());
+nlohmann::json QGraphicsPolygonItem_FillRule(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerEnum(self->fillRule());
 }
-nlohmann::json QGroupBox_SetCheckable(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "checkable");
-  self->setCheckable(a0);
+nlohmann::json QGraphicsPolygonItem_SetFillRule(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "rule", kEnum6, 2);
+  self->setFillRule(a0);
   return nullptr;
 }
-nlohmann::json QGroupBox_IsChecked(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return nlohmann::json(self->isChecked());
+nlohmann::json QGraphicsPolygonItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
 }
-nlohmann::json QGroupBox_SetChecked(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "checked");
-  self->setChecked(a0);
+nlohmann::json QGraphicsPolygonItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsPolygonItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsPolygonItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsPolygonItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsPolygonItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsPolygonItem_DestroyQGraphicsPolygonItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
+  delete self;
   return nullptr;
 }
-nlohmann::json QGroupBox_ConnectClicked(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGroupBox::clicked, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
+void* as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-nlohmann::json QGroupBox_ConnectToggled(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGroupBox::toggled, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
+void* as_QGraphicsPolygonItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-const GeneratedMember kMembers_QGroupBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QGroupBox_Alignment, as_QGroupBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+void* as_QGraphicsPolygonItem_to_QGraphicsPolygonItem(void* receiver) {
+  return static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsPolygonItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsPolygonItem_BoundingRect, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsPolygonItem_Contains, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsPolygonItem", &QGraphicsPolygonItem_DestroyQGraphicsPolygonItem, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPolygonItem_to_QGraphicsItem, 6},
+    {"FillRule", &QGraphicsPolygonItem_FillRule, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsPolygonItem_IsObscuredBy, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsPolygonItem_OpaqueArea, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Polygon", &QGraphicsPolygonItem_Polygon, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFillRule", &QGraphicsPolygonItem_SetFillRule, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPolygon", &QGraphicsPolygonItem_SetPolygon, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsPolygonItem_Shape, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsPolygonItem_Type, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsPolygonItem = {"widgets.QGraphicsPolygonItem", kMembers_QGraphicsPolygonItem, 185, ReceiverKind::Item};
+
+// ---- QGraphicsProxyWidget
+void* as_QGraphicsProxyWidget(void* receiver) {
+  return static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsProxyWidget(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
+  return answerObject(new QGraphicsProxyWidget(a0, a1), c.table, "widgets.QGraphicsProxyWidget");
+}
+nlohmann::json QGraphicsProxyWidget_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsProxyWidget_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QGraphicsProxyWidget_SubWidgetRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerValue<QRectF>(self->subWidgetRect(a0), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsProxyWidget_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsProxyWidget_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsProxyWidget_CreateProxyForChildWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "child");
+  refuseAncestor(a0, self, "child");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createProxyForChildWidget(a0))), c.table, "widgets.QGraphicsProxyWidget");
+}
+void* as_QGraphicsProxyWidget_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
+}
+void* as_QGraphicsProxyWidget_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
+    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
+    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
+    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectClicked", &QGroupBox_ConnectClicked, as_QGroupBox, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
+    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
+    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
+    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectToggled", &QGroupBox_ConnectToggled, as_QGroupBox, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
+    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
+    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
+    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
+    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
+    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
+    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
+    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
+    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"CreateProxyForChildWidget", &QGraphicsProxyWidget_CreateProxyForChildWidget, as_QGraphicsProxyWidget, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsProxyWidget_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
+    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
+    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QGroupBox_IsCheckable, as_QGroupBox, 0},
-    {"IsChecked", &QGroupBox_IsChecked, as_QGroupBox, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFlat", &QGroupBox_IsFlat, as_QGroupBox, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QGroupBox_MinimumSizeHint, as_QGroupBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"Layout", &QGraphicsWidget_Layout, as_QGraphicsWidget, 0},
+    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
+    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
+    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QGroupBox_SetAlignment, as_QGroupBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QGroupBox_SetCheckable, as_QGroupBox, 1},
-    {"SetChecked", &QGroupBox_SetChecked, as_QGroupBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlat", &QGroupBox_SetFlat, as_QGroupBox, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
+    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
+    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
+    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
+    {"SetGeometry", &QGraphicsProxyWidget_SetGeometry, as_QGraphicsProxyWidget, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetLayout", &QGraphicsWidget_SetLayout, as_QGraphicsWidget, 1},
+    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTitle", &QGroupBox_SetTitle, as_QGroupBox, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
+    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 3},
+    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetWidget", &QGraphicsProxyWidget_SetWidget, as_QGraphicsProxyWidget, 1},
+    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
+    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
+    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
+    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Title", &QGroupBox_Title, as_QGroupBox, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
+    {"SubWidgetRect", &QGraphicsProxyWidget_SubWidgetRect, as_QGraphicsProxyWidget, 1},
+    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsProxyWidget_Type, as_QGraphicsProxyWidget, 0},
+    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
+    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"Widget", &QGraphicsProxyWidget_Widget, as_QGraphicsProxyWidget, 0},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
+    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
+    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
+    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
+    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGroupBox = {"widgets.QGroupBox", kMembers_QGroupBox, 267, false};
+extern const GeneratedClass kClass_QGraphicsProxyWidget = {"widgets.QGraphicsProxyWidget", kMembers_QGraphicsProxyWidget, 307, ReceiverKind::Object};
+
+// ---- QGraphicsScale
+void* as_QGraphicsScale(void* receiver) {
+  return static_cast<QGraphicsScale*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsScale(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsScale(a0), c.table, "widgets.QGraphicsScale");
+}
+nlohmann::json QGraphicsScale_Origin(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  return answerValue<QVector3D>(self->origin(), c.table, "gui.QVector3D");
+}
+nlohmann::json QGraphicsScale_SetOrigin(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  self->setOrigin(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScale_XScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  return nlohmann::json(static_cast<double>(self->xScale()));
+}
+nlohmann::json QGraphicsScale_SetXScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setXScale(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScale_YScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  return nlohmann::json(static_cast<double>(self->yScale()));
+}
+nlohmann::json QGraphicsScale_SetYScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setYScale(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScale_ZScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  return nlohmann::json(static_cast<double>(self->zScale()));
+}
+nlohmann::json QGraphicsScale_SetZScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setZScale(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScale_ConnectOriginChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScale::originChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGraphicsScale_ConnectXScaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScale::xScaleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGraphicsScale_ConnectYScaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScale::yScaleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGraphicsScale_ConnectZScaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScale::zScaleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGraphicsScale_ConnectScaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScale::scaleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsScale[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOriginChanged", &QGraphicsScale_ConnectOriginChanged, as_QGraphicsScale, 1},
+    {"ConnectScaleChanged", &QGraphicsScale_ConnectScaleChanged, as_QGraphicsScale, 1},
+    {"ConnectXScaleChanged", &QGraphicsScale_ConnectXScaleChanged, as_QGraphicsScale, 1},
+    {"ConnectYScaleChanged", &QGraphicsScale_ConnectYScaleChanged, as_QGraphicsScale, 1},
+    {"ConnectZScaleChanged", &QGraphicsScale_ConnectZScaleChanged, as_QGraphicsScale, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOriginChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectZScaleChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Origin", &QGraphicsScale_Origin, as_QGraphicsScale, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrigin", &QGraphicsScale_SetOrigin, as_QGraphicsScale, 1},
+    {"SetXScale", &QGraphicsScale_SetXScale, as_QGraphicsScale, 1},
+    {"SetYScale", &QGraphicsScale_SetYScale, as_QGraphicsScale, 1},
+    {"SetZScale", &QGraphicsScale_SetZScale, as_QGraphicsScale, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"XScale", &QGraphicsScale_XScale, as_QGraphicsScale, 0},
+    {"YScale", &QGraphicsScale_YScale, as_QGraphicsScale, 0},
+    {"ZScale", &QGraphicsScale_ZScale, as_QGraphicsScale, 0},
+};
+extern const GeneratedClass kClass_QGraphicsScale = {"widgets.QGraphicsScale", kMembers_QGraphicsScale, 35, ReceiverKind::Object};
 
 // ---- QLCDNumber
 void* as_QLCDNumber(void* receiver) {
@@ -2901,7 +3746,7 @@ nlohmann::json QLCDNumber_Mode(GeneratedCall& c) {
 }
 nlohmann::json QLCDNumber_SetMode(GeneratedCall& c) {
   auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readEnum<QLCDNumber::Mode>(c.arg(0), "a0", kEnum6, 4);
+  const auto a0 = readEnum<QLCDNumber::Mode>(c.arg(0), "a0", kEnum2, 4);
   self->setMode(a0);
   return nullptr;
 }
@@ -2911,7 +3756,7 @@ nlohmann::json QLCDNumber_SegmentStyle(GeneratedCall& c) {
 }
 nlohmann::json QLCDNumber_SetSegmentStyle(GeneratedCall& c) {
   auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readEnum<QLCDNumber::SegmentStyle>(c.arg(0), "a0", kEnum2, 3);
+  const auto a0 = readEnum<QLCDNumber::SegmentStyle>(c.arg(0), "a0", kEnum7, 3);
   self->setSegmentStyle(a0);
   return nullptr;
 }
@@ -3270,529 +4115,455 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QLCDNumber = {"widgets.QLCDNumber", kMembers_QLCDNumber, 287, false};
+extern const GeneratedClass kClass_QLCDNumber = {"widgets.QLCDNumber", kMembers_QLCDNumber, 287, ReceiverKind::Object};
 
-// ---- QLayout
-void* as_QLayout(void* receiver) {
-  return static_cast<QLayout*>(static_cast<QObject*>(receiver));
+// ---- QLineEdit
+void* as_QLineEdit(void* receiver) {
+  return static_cast<QLineEdit*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QLayout_Margin(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->margin());
+nlohmann::json new_QLineEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QLineEdit(a0), c.table, "widgets.QLineEdit");
 }
-nlohmann::json QLayout_SetMargin(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMargin(a0);
+nlohmann::json new_QLineEdit2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QLineEdit(a0, a1), c.table, "widgets.QLineEdit");
+}
+nlohmann::json QLineEdit_Text(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QLineEdit_DisplayText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerText(self->displayText());
+}
+nlohmann::json QLineEdit_PlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerText(self->placeholderText());
+}
+nlohmann::json QLineEdit_SetPlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setPlaceholderText(a0);
   return nullptr;
 }
-nlohmann::json QLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->spacing());
+nlohmann::json QLineEdit_MaxLength(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->maxLength());
 }
-nlohmann::json QLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
+nlohmann::json QLineEdit_SetMaxLength(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setSpacing(a0);
+  self->setMaxLength(a0);
   return nullptr;
 }
-nlohmann::json QLayout_SetContentsMargins(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
+nlohmann::json QLineEdit_SetFrame(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setFrame(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_HasFrame(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->hasFrame());
+}
+nlohmann::json QLineEdit_SetClearButtonEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setClearButtonEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_IsClearButtonEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->isClearButtonEnabled());
+}
+nlohmann::json QLineEdit_EchoMode(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerEnum(self->echoMode());
+}
+nlohmann::json QLineEdit_SetEchoMode(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum2, 4);
+  self->setEchoMode(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_IsReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->isReadOnly());
+}
+nlohmann::json QLineEdit_SetReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setReadOnly(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_SetValidator(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readObject<QValidator>(c.arg(0), c, "QValidator", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setValidator(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_Validator(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->validator())), c.table, "gui.QValidator");
+}
+nlohmann::json QLineEdit_SetCompleter(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readObject<QCompleter>(c.arg(0), c, "QCompleter", false, "completer");
+  refuseAncestor(a0, self, "completer");
+  self->setCompleter(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_Completer(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->completer())), c.table, "widgets.QCompleter");
+}
+nlohmann::json QLineEdit_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLineEdit_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLineEdit_CursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->cursorPosition());
+}
+nlohmann::json QLineEdit_SetCursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setCursorPosition(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CursorPositionAt(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return nlohmann::json(self->cursorPositionAt(a0));
+}
+nlohmann::json QLineEdit_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "flag", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QLineEdit_CursorForward(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  const auto a1 = readInt<int>(c.arg(1), "steps");
+  self->cursorForward(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CursorBackward(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  const auto a1 = readInt<int>(c.arg(1), "steps");
+  self->cursorBackward(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CursorWordForward(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  self->cursorWordForward(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CursorWordBackward(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  self->cursorWordBackward(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_Backspace(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->backspace();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Del(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->del();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Home(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  self->home(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_End(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  self->end(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_IsModified(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->isModified());
+}
+nlohmann::json QLineEdit_SetModified(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setModified(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_SetSelection(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "a1");
+  self->setSelection(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLineEdit_HasSelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->hasSelectedText());
+}
+nlohmann::json QLineEdit_SelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerText(self->selectedText());
+}
+nlohmann::json QLineEdit_SelectionStart(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->selectionStart());
+}
+nlohmann::json QLineEdit_SelectionEnd(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->selectionEnd());
+}
+nlohmann::json QLineEdit_SelectionLength(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->selectionLength());
+}
+nlohmann::json QLineEdit_IsUndoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->isUndoAvailable());
+}
+nlohmann::json QLineEdit_IsRedoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->isRedoAvailable());
+}
+nlohmann::json QLineEdit_SetDragEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setDragEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_DragEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->dragEnabled());
+}
+nlohmann::json QLineEdit_SetCursorMoveStyle(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum6, 2);
+  self->setCursorMoveStyle(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CursorMoveStyle(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerEnum(self->cursorMoveStyle());
+}
+nlohmann::json QLineEdit_InputMask(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerText(self->inputMask());
+}
+nlohmann::json QLineEdit_SetInputMask(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "inputMask");
+  self->setInputMask(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_HasAcceptableInput(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->hasAcceptableInput());
+}
+nlohmann::json QLineEdit_SetTextMargins(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "left");
   const auto a1 = readInt<int>(c.arg(1), "top");
   const auto a2 = readInt<int>(c.arg(2), "right");
   const auto a3 = readInt<int>(c.arg(3), "bottom");
-  self->setContentsMargins(a0, a1, a2, a3);
+  self->setTextMargins(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QLayout_SetContentsMargins2(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
+nlohmann::json QLineEdit_SetTextMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
   const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  self->setContentsMargins(a0);
+  self->setTextMargins(a0);
   return nullptr;
 }
-nlohmann::json QLayout_ContentsRect(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QRect>(self->contentsRect(), c.table, "core.QRect");
+nlohmann::json QLineEdit_TextMargins(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerValue<QMargins>(self->textMargins(), c.table, "core.QMargins");
 }
-nlohmann::json QLayout_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  return nlohmann::json(self->setAlignment(a0, a1));
-}
-nlohmann::json QLayout_SetAlignment2(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "l");
-  refuseAncestor(a0, self, "l");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  return nlohmann::json(self->setAlignment(a0, a1));
-}
-nlohmann::json QLayout_SetSizeConstraint(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readEnum<QLayout::SizeConstraint>(c.arg(0), "a0", kEnum3, 6);
-  self->setSizeConstraint(a0);
+nlohmann::json QLineEdit_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum6, 2);
+  self->addAction(a0, a1);
   return nullptr;
 }
-nlohmann::json QLayout_SizeConstraint(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerEnum(self->sizeConstraint());
-}
-nlohmann::json QLayout_SetMenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setMenuBar(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_MenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuBar())), c.table, "widgets.QWidget");
-}
-nlohmann::json QLayout_ParentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QLayout_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QLayout_Activate(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->activate());
-}
-nlohmann::json QLayout_Update(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  self->update();
-  return nullptr;
-}
-nlohmann::json QLayout_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->addWidget(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_RemoveWidget(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->removeWidget(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QLayout_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QLayout_ControlTypes(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerFlags(self->controlTypes());
-}
-nlohmann::json QLayout_TotalHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  return nlohmann::json(self->totalHeightForWidth(a0));
-}
-nlohmann::json QLayout_TotalMinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->totalMinimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_TotalMaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->totalMaximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_TotalSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->totalSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_Layout(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
-}
-nlohmann::json QLayout_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->isEnabled());
-}
-nlohmann::json static_QLayout_ClosestAcceptableSize(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "s");
-  return answerValue<QSize>(QLayout::closestAcceptableSize(a0, a1), c.table, "core.QSize");
-}
-const GeneratedMember kMembers_QLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddWidget", &QLayout_AddWidget, as_QLayout, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QLayout_Count, as_QLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QLayout_ExpandingDirections, as_QLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QLayout_Invalidate, as_QLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumSize", &QLayout_MinimumSize, as_QLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QLayout_SetGeometry, as_QLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QLayout_SetSpacing, as_QLayout, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"Spacing", &QLayout_Spacing, as_QLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-};
-extern const GeneratedClass kClass_QLayout = {"widgets.QLayout", kMembers_QLayout, 52, false};
-
-// ---- QMenu
-void* as_QMenu(void* receiver) {
-  return static_cast<QMenu*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMenu(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QMenu(a0), c.table, "widgets.QMenu");
-}
-nlohmann::json new_QMenu2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QMenu(a0, a1), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenu_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddAction2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
+nlohmann::json QLineEdit_AddAction2(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum6, 2);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
 }
-nlohmann::json QMenu_AddMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QAction");
+nlohmann::json QLineEdit_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setText(a0);
+  return nullptr;
 }
-nlohmann::json QMenu_AddMenu2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenu_AddMenu3(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "title");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenu_AddSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddSection(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddSection2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readObject<QMenu>(c.arg(1), c, "QMenu", false, "menu");
-  refuseAncestor(a1, self, "menu");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertMenu(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertSection(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertSection2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  const auto a2 = readText(c.arg(2), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1, a2))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QMenu_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
+nlohmann::json QLineEdit_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
   self->clear();
   return nullptr;
 }
-nlohmann::json QMenu_SetTearOffEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setTearOffEnabled(a0);
+nlohmann::json QLineEdit_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->selectAll();
   return nullptr;
 }
-nlohmann::json QMenu_IsTearOffEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->isTearOffEnabled());
-}
-nlohmann::json QMenu_IsTearOffMenuVisible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->isTearOffMenuVisible());
-}
-nlohmann::json QMenu_ShowTearOffMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  self->showTearOffMenu();
+nlohmann::json QLineEdit_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->undo();
   return nullptr;
 }
-nlohmann::json QMenu_ShowTearOffMenu2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->showTearOffMenu(a0);
+nlohmann::json QLineEdit_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->redo();
   return nullptr;
 }
-nlohmann::json QMenu_HideTearOffMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  self->hideTearOffMenu();
+nlohmann::json QLineEdit_Cut(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->cut();
   return nullptr;
 }
-nlohmann::json QMenu_SetDefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->setDefaultAction(a0);
+nlohmann::json QLineEdit_Copy(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->copy();
   return nullptr;
 }
-nlohmann::json QMenu_DefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_SetActiveAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "act");
-  refuseAncestor(a0, self, "act");
-  self->setActiveAction(a0);
+nlohmann::json QLineEdit_Paste(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->paste();
   return nullptr;
 }
-nlohmann::json QMenu_ActiveAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_Popup(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", true, "at");
-  refuseAncestor(a1, self, "at");
-  self->popup(a0, a1);
+nlohmann::json QLineEdit_Deselect(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->deselect();
   return nullptr;
 }
-nlohmann::json QMenu_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMenu_ActionGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QMenu_ActionAt(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_MenuAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_Title(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerText(self->title());
-}
-nlohmann::json QMenu_SetTitle(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setTitle(a0);
+nlohmann::json QLineEdit_Insert(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->insert(a0);
   return nullptr;
 }
-nlohmann::json QMenu_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+nlohmann::json QLineEdit_CreateStandardContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu())), c.table, "widgets.QMenu");
 }
-nlohmann::json QMenu_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_SetNoReplayFor(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setNoReplayFor(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_SeparatorsCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->separatorsCollapsible());
-}
-nlohmann::json QMenu_SetSeparatorsCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readBool(c.arg(0), "collapse");
-  self->setSeparatorsCollapsible(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_ToolTipsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->toolTipsVisible());
-}
-nlohmann::json QMenu_SetToolTipsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setToolTipsVisible(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_ConnectAboutToShow(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
+nlohmann::json QLineEdit_ConnectTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::aboutToShow, self, [deliver, table]() {
+    return QObject::connect(self, &QLineEdit::textChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QLineEdit_ConnectTextEdited(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::textEdited, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QLineEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::cursorPositionChanged, self, [deliver, table](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+    });
+  });
+}
+nlohmann::json QLineEdit_ConnectReturnPressed(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::returnPressed, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
     });
   });
 }
-nlohmann::json QMenu_ConnectAboutToHide(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
+nlohmann::json QLineEdit_ConnectEditingFinished(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::aboutToHide, self, [deliver, table]() {
+    return QObject::connect(self, &QLineEdit::editingFinished, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
     });
   });
 }
-nlohmann::json QMenu_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
+nlohmann::json QLineEdit_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::triggered, self, [deliver, table](QAction* s0) {
+    return QObject::connect(self, &QLineEdit::selectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+      deliver(nlohmann::json::array({}));
     });
   });
 }
-nlohmann::json QMenu_ConnectHovered(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
+nlohmann::json QLineEdit_ConnectInputRejected(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::hovered, self, [deliver, table](QAction* s0) {
+    return QObject::connect(self, &QLineEdit::inputRejected, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+      deliver(nlohmann::json::array({}));
     });
   });
 }
-const GeneratedMember kMembers_QMenu[] = {
+nlohmann::json QLineEdit_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum8, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QLineEdit_InputMethodQuery2(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum8, 19);
+  const auto a1 = readVariant(c.arg(1), c.table, "argument");
+  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
+}
+const GeneratedMember kMembers_QLineEdit[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"ActionAt", &QMenu_ActionAt, as_QMenu, 1},
-    {"ActionGeometry", &QMenu_ActionGeometry, as_QMenu, 1},
     {"Actions", &QWidget_Actions, as_QWidget, 0},
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"ActiveAction", &QMenu_ActiveAction, as_QMenu, 0},
-    {"AddAction", &QMenu_AddAction, as_QMenu, 1},
-    {"AddAction2", &QMenu_AddAction2, as_QMenu, 2},
+    {"AddAction", &QLineEdit_AddAction, as_QLineEdit, 2},
+    {"AddAction2", &QLineEdit_AddAction2, as_QLineEdit, 2},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddMenu", &QMenu_AddMenu, as_QMenu, 1},
-    {"AddMenu2", &QMenu_AddMenu2, as_QMenu, 1},
-    {"AddMenu3", &QMenu_AddMenu3, as_QMenu, 2},
-    {"AddSection", &QMenu_AddSection, as_QMenu, 1},
-    {"AddSection2", &QMenu_AddSection2, as_QMenu, 2},
-    {"AddSeparator", &QMenu_AddSeparator, as_QMenu, 0},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QLineEdit_Alignment, as_QLineEdit, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"Backspace", &QLineEdit_Backspace, as_QLineEdit, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
@@ -3800,17 +4571,755 @@ const GeneratedMember kMembers_QMenu[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QMenu_Clear, as_QMenu, 0},
+    {"Clear", &QLineEdit_Clear, as_QLineEdit, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAboutToHide", &QMenu_ConnectAboutToHide, as_QMenu, 1},
-    {"ConnectAboutToShow", &QMenu_ConnectAboutToShow, as_QMenu, 1},
+    {"Completer", &QLineEdit_Completer, as_QLineEdit, 0},
+    {"ConnectCursorPositionChanged", &QLineEdit_ConnectCursorPositionChanged, as_QLineEdit, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QMenu_ConnectHovered, as_QMenu, 1},
+    {"ConnectEditingFinished", &QLineEdit_ConnectEditingFinished, as_QLineEdit, 1},
+    {"ConnectInputRejected", &QLineEdit_ConnectInputRejected, as_QLineEdit, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTriggered", &QMenu_ConnectTriggered, as_QMenu, 1},
+    {"ConnectReturnPressed", &QLineEdit_ConnectReturnPressed, as_QLineEdit, 1},
+    {"ConnectSelectionChanged", &QLineEdit_ConnectSelectionChanged, as_QLineEdit, 1},
+    {"ConnectTextChanged", &QLineEdit_ConnectTextChanged, as_QLineEdit, 1},
+    {"ConnectTextEdited", &QLineEdit_ConnectTextEdited, as_QLineEdit, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Copy", &QLineEdit_Copy, as_QLineEdit, 0},
+    {"CreateStandardContextMenu", &QLineEdit_CreateStandardContextMenu, as_QLineEdit, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"CursorBackward", &QLineEdit_CursorBackward, as_QLineEdit, 2},
+    {"CursorForward", &QLineEdit_CursorForward, as_QLineEdit, 2},
+    {"CursorMoveStyle", &QLineEdit_CursorMoveStyle, as_QLineEdit, 0},
+    {"CursorPosition", &QLineEdit_CursorPosition, as_QLineEdit, 0},
+    {"CursorPositionAt", &QLineEdit_CursorPositionAt, as_QLineEdit, 1},
+    {"CursorWordBackward", &QLineEdit_CursorWordBackward, as_QLineEdit, 1},
+    {"CursorWordForward", &QLineEdit_CursorWordForward, as_QLineEdit, 1},
+    {"Cut", &QLineEdit_Cut, as_QLineEdit, 0},
+    {"Del", &QLineEdit_Del, as_QLineEdit, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Deselect", &QLineEdit_Deselect, as_QLineEdit, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectInputRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectReturnPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextEdited", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayText", &QLineEdit_DisplayText, as_QLineEdit, 0},
+    {"DragEnabled", &QLineEdit_DragEnabled, as_QLineEdit, 0},
+    {"EchoMode", &QLineEdit_EchoMode, as_QLineEdit, 0},
+    {"End", &QLineEdit_End, as_QLineEdit, 1},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QLineEdit_HasAcceptableInput, as_QLineEdit, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QLineEdit_HasFrame, as_QLineEdit, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasSelectedText", &QLineEdit_HasSelectedText, as_QLineEdit, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Home", &QLineEdit_Home, as_QLineEdit, 1},
+    {"InputMask", &QLineEdit_InputMask, as_QLineEdit, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QLineEdit_InputMethodQuery, as_QLineEdit, 1},
+    {"InputMethodQuery2", &QLineEdit_InputMethodQuery2, as_QLineEdit, 2},
+    {"Insert", &QLineEdit_Insert, as_QLineEdit, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsClearButtonEnabled", &QLineEdit_IsClearButtonEnabled, as_QLineEdit, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsModified", &QLineEdit_IsModified, as_QLineEdit, 0},
+    {"IsReadOnly", &QLineEdit_IsReadOnly, as_QLineEdit, 0},
+    {"IsRedoAvailable", &QLineEdit_IsRedoAvailable, as_QLineEdit, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsUndoAvailable", &QLineEdit_IsUndoAvailable, as_QLineEdit, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaxLength", &QLineEdit_MaxLength, as_QLineEdit, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QLineEdit_MinimumSizeHint, as_QLineEdit, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Paste", &QLineEdit_Paste, as_QLineEdit, 0},
+    {"PlaceholderText", &QLineEdit_PlaceholderText, as_QLineEdit, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Redo", &QLineEdit_Redo, as_QLineEdit, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectAll", &QLineEdit_SelectAll, as_QLineEdit, 0},
+    {"SelectedText", &QLineEdit_SelectedText, as_QLineEdit, 0},
+    {"SelectionEnd", &QLineEdit_SelectionEnd, as_QLineEdit, 0},
+    {"SelectionLength", &QLineEdit_SelectionLength, as_QLineEdit, 0},
+    {"SelectionStart", &QLineEdit_SelectionStart, as_QLineEdit, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QLineEdit_SetAlignment, as_QLineEdit, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetClearButtonEnabled", &QLineEdit_SetClearButtonEnabled, as_QLineEdit, 1},
+    {"SetCompleter", &QLineEdit_SetCompleter, as_QLineEdit, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetCursorMoveStyle", &QLineEdit_SetCursorMoveStyle, as_QLineEdit, 1},
+    {"SetCursorPosition", &QLineEdit_SetCursorPosition, as_QLineEdit, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragEnabled", &QLineEdit_SetDragEnabled, as_QLineEdit, 1},
+    {"SetEchoMode", &QLineEdit_SetEchoMode, as_QLineEdit, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QLineEdit_SetFrame, as_QLineEdit, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMask", &QLineEdit_SetInputMask, as_QLineEdit, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaxLength", &QLineEdit_SetMaxLength, as_QLineEdit, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModified", &QLineEdit_SetModified, as_QLineEdit, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPlaceholderText", &QLineEdit_SetPlaceholderText, as_QLineEdit, 1},
+    {"SetReadOnly", &QLineEdit_SetReadOnly, as_QLineEdit, 1},
+    {"SetSelection", &QLineEdit_SetSelection, as_QLineEdit, 2},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QLineEdit_SetText, as_QLineEdit, 1},
+    {"SetTextMargins", &QLineEdit_SetTextMargins, as_QLineEdit, 4},
+    {"SetTextMargins2", &QLineEdit_SetTextMargins2, as_QLineEdit, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValidator", &QLineEdit_SetValidator, as_QLineEdit, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QLineEdit_SizeHint, as_QLineEdit, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QLineEdit_Text, as_QLineEdit, 0},
+    {"TextMargins", &QLineEdit_TextMargins, as_QLineEdit, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"Undo", &QLineEdit_Undo, as_QLineEdit, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Validator", &QLineEdit_Validator, as_QLineEdit, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QLineEdit = {"widgets.QLineEdit", kMembers_QLineEdit, 331, ReceiverKind::Object};
+
+// ---- QMessageBox
+void* as_QMessageBox(void* receiver) {
+  return static_cast<QMessageBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMessageBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QMessageBox(a0), c.table, "widgets.QMessageBox");
+}
+nlohmann::json new_QMessageBox2(GeneratedCall& c) {
+  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum9, 5);
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "parent");
+  const auto a5 = readWindowFlags(c.arg(5), "flags");
+  return answerObject(new QMessageBox(a0, a1, a2, a3, a4, a5), c.table, "widgets.QMessageBox");
+}
+nlohmann::json QMessageBox_AddButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum10, 10);
+  self->addButton(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMessageBox_AddButton2(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum10, 10);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
+}
+nlohmann::json QMessageBox_AddButton3(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum11, 23);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
+}
+nlohmann::json QMessageBox_RemoveButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  self->removeButton(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
+}
+nlohmann::json QMessageBox_ButtonRole(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return answerEnum(self->buttonRole(a0));
+}
+nlohmann::json QMessageBox_SetStandardButtons(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(0), "buttons", 4294967295LL);
+  self->setStandardButtons(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_StandardButtons(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerFlags(self->standardButtons());
+}
+nlohmann::json QMessageBox_StandardButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return answerEnum(self->standardButton(a0));
+}
+nlohmann::json QMessageBox_Button(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "which", kEnum11, 23);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QMessageBox_DefaultButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultButton())), c.table, "widgets.QPushButton");
+}
+nlohmann::json QMessageBox_SetDefaultButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QPushButton>(c.arg(0), c, "QPushButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  self->setDefaultButton(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_SetDefaultButton2(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum11, 23);
+  self->setDefaultButton(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_EscapeButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->escapeButton())), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QMessageBox_SetEscapeButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  self->setEscapeButton(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_SetEscapeButton2(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum11, 23);
+  self->setEscapeButton(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_ClickedButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->clickedButton())), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QMessageBox_Text(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QMessageBox_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerEnum(self->icon());
+}
+nlohmann::json QMessageBox_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "a0", kEnum9, 5);
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_IconPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerValue<QPixmap>(self->iconPixmap(), c.table, "gui.QPixmap");
+}
+nlohmann::json QMessageBox_SetIconPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  self->setIconPixmap(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_TextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerEnum(self->textFormat());
+}
+nlohmann::json QMessageBox_SetTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum2, 4);
+  self->setTextFormat(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_SetTextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
+  self->setTextInteractionFlags(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_TextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerFlags(self->textInteractionFlags());
+}
+nlohmann::json QMessageBox_SetCheckBox(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QCheckBox>(c.arg(0), c, "QCheckBox", false, "cb");
+  refuseAncestor(a0, self, "cb");
+  self->setCheckBox(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_CheckBox(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkBox())), c.table, "widgets.QCheckBox");
+}
+nlohmann::json static_QMessageBox_Information(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum11, 23);
+  return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Question(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum11, 23);
+  return answerEnum(QMessageBox::question(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Warning(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum11, 23);
+  return answerEnum(QMessageBox::warning(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Critical(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum11, 23);
+  return answerEnum(QMessageBox::critical(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_About(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  QMessageBox::about(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json static_QMessageBox_AboutQt(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  QMessageBox::aboutQt(a0, a1);
+  return nullptr;
+}
+nlohmann::json new_QMessageBox3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readEnum<QMessageBox::Icon>(c.arg(2), "icon", kEnum9, 5);
+  const auto a3 = readInt<int>(c.arg(3), "button0");
+  const auto a4 = readInt<int>(c.arg(4), "button1");
+  const auto a5 = readInt<int>(c.arg(5), "button2");
+  const auto a6 = readObject<QWidget>(c.arg(6), c, "QWidget", true, "parent");
+  const auto a7 = readWindowFlags(c.arg(7), "f");
+  return answerObject(new QMessageBox(a0, a1, a2, a3, a4, a5, a6, a7), c.table, "widgets.QMessageBox");
+}
+nlohmann::json static_QMessageBox_Information2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readInt<int>(c.arg(3), "button0");
+  const auto a4 = readInt<int>(c.arg(4), "button1");
+  const auto a5 = readInt<int>(c.arg(5), "button2");
+  return nlohmann::json(QMessageBox::information(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QMessageBox_Information3(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readText(c.arg(3), "button0Text");
+  const auto a4 = readText(c.arg(4), "button1Text");
+  const auto a5 = readText(c.arg(5), "button2Text");
+  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
+  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
+  return nlohmann::json(QMessageBox::information(a0, a1, a2, a3, a4, a5, a6, a7));
+}
+nlohmann::json static_QMessageBox_Information4(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum11, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum11, 23);
+  return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Question2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readInt<int>(c.arg(3), "button0");
+  const auto a4 = readInt<int>(c.arg(4), "button1");
+  const auto a5 = readInt<int>(c.arg(5), "button2");
+  return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QMessageBox_Question3(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readText(c.arg(3), "button0Text");
+  const auto a4 = readText(c.arg(4), "button1Text");
+  const auto a5 = readText(c.arg(5), "button2Text");
+  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
+  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
+  return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4, a5, a6, a7));
+}
+nlohmann::json static_QMessageBox_Question4(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum11, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum11, 23);
+  return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Warning2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readInt<int>(c.arg(3), "button0");
+  const auto a4 = readInt<int>(c.arg(4), "button1");
+  const auto a5 = readInt<int>(c.arg(5), "button2");
+  return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QMessageBox_Warning3(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readText(c.arg(3), "button0Text");
+  const auto a4 = readText(c.arg(4), "button1Text");
+  const auto a5 = readText(c.arg(5), "button2Text");
+  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
+  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
+  return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4, a5, a6, a7));
+}
+nlohmann::json static_QMessageBox_Warning4(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum11, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum11, 23);
+  return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Critical2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readInt<int>(c.arg(3), "button0");
+  const auto a4 = readInt<int>(c.arg(4), "button1");
+  const auto a5 = readInt<int>(c.arg(5), "button2");
+  return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QMessageBox_Critical3(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readText(c.arg(3), "button0Text");
+  const auto a4 = readText(c.arg(4), "button1Text");
+  const auto a5 = readText(c.arg(5), "button2Text");
+  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
+  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
+  return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4, a5, a6, a7));
+}
+nlohmann::json static_QMessageBox_Critical4(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum11, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum11, 23);
+  return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4));
+}
+nlohmann::json QMessageBox_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "button");
+  return answerText(self->buttonText(a0));
+}
+nlohmann::json QMessageBox_SetButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "button");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setButtonText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMessageBox_InformativeText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerText(self->informativeText());
+}
+nlohmann::json QMessageBox_SetInformativeText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setInformativeText(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_DetailedText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerText(self->detailedText());
+}
+nlohmann::json QMessageBox_SetDetailedText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setDetailedText(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_SetWindowTitle(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setWindowTitle(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_SetWindowModality(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum7, 3);
+  self->setWindowModality(a0);
+  return nullptr;
+}
+nlohmann::json static_QMessageBox_StandardIcon(GeneratedCall& c) {
+  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum9, 5);
+  return answerValue<QPixmap>(QMessageBox::standardIcon(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QMessageBox_ConnectButtonClicked(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMessageBox::buttonClicked, self, [deliver, table](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QMessageBox[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddButton", &QMessageBox_AddButton, as_QMessageBox, 2},
+    {"AddButton2", &QMessageBox_AddButton2, as_QMessageBox, 2},
+    {"AddButton3", &QMessageBox_AddButton3, as_QMessageBox, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QMessageBox_Button, as_QMessageBox, 1},
+    {"ButtonRole", &QMessageBox_ButtonRole, as_QMessageBox, 1},
+    {"ButtonText", &QMessageBox_ButtonText, as_QMessageBox, 1},
+    {"Buttons", &QMessageBox_Buttons, as_QMessageBox, 0},
+    {"CheckBox", &QMessageBox_CheckBox, as_QMessageBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClickedButton", &QMessageBox_ClickedButton, as_QMessageBox, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectButtonClicked", &QMessageBox_ConnectButtonClicked, as_QMessageBox, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -3819,20 +5328,23 @@ const GeneratedMember kMembers_QMenu[] = {
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultAction", &QMenu_DefaultAction, as_QMenu, 0},
+    {"DefaultButton", &QMessageBox_DefaultButton, as_QMessageBox, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DetailedText", &QMessageBox_DetailedText, as_QMessageBox, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectAboutToHide", &disconnectSignal, nullptr, 0},
-    {"DisconnectAboutToShow", &disconnectSignal, nullptr, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonClicked", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Done", &QDialog_Done, as_QDialog, 1},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"EscapeButton", &QMessageBox_EscapeButton, as_QMessageBox, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -3855,21 +5367,17 @@ const GeneratedMember kMembers_QMenu[] = {
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HideTearOffMenu", &QMenu_HideTearOffMenu, as_QMenu, 0},
-    {"Icon", &QMenu_Icon, as_QMenu, 0},
+    {"Icon", &QMessageBox_Icon, as_QMessageBox, 0},
+    {"IconPixmap", &QMessageBox_IconPixmap, as_QMessageBox, 0},
+    {"InformativeText", &QMessageBox_InformativeText, as_QMessageBox, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertMenu", &QMenu_InsertMenu, as_QMenu, 2},
-    {"InsertSection", &QMenu_InsertSection, as_QMenu, 2},
-    {"InsertSection2", &QMenu_InsertSection2, as_QMenu, 3},
-    {"InsertSeparator", &QMenu_InsertSeparator, as_QMenu, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEmpty", &QMenu_IsEmpty, as_QMenu, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
@@ -3879,8 +5387,7 @@ const GeneratedMember kMembers_QMenu[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTearOffEnabled", &QMenu_IsTearOffEnabled, as_QMenu, 0},
-    {"IsTearOffMenuVisible", &QMenu_IsTearOffMenuVisible, as_QMenu, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -3903,10 +5410,9 @@ const GeneratedMember kMembers_QMenu[] = {
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MenuAction", &QMenu_MenuAction, as_QMenu, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -3919,15 +5425,16 @@ const GeneratedMember kMembers_QMenu[] = {
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Popup", &QMenu_Popup, as_QMenu, 2},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveButton", &QMessageBox_RemoveButton, as_QMessageBox, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
@@ -3936,27 +5443,32 @@ const GeneratedMember kMembers_QMenu[] = {
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SeparatorsCollapsible", &QMenu_SeparatorsCollapsible, as_QMenu, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetActiveAction", &QMenu_SetActiveAction, as_QMenu, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonText", &QMessageBox_SetButtonText, as_QMessageBox, 2},
+    {"SetCheckBox", &QMessageBox_SetCheckBox, as_QMessageBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultAction", &QMenu_SetDefaultAction, as_QMenu, 1},
+    {"SetDefaultButton", &QMessageBox_SetDefaultButton, as_QMessageBox, 1},
+    {"SetDefaultButton2", &QMessageBox_SetDefaultButton2, as_QMessageBox, 1},
+    {"SetDetailedText", &QMessageBox_SetDetailedText, as_QMessageBox, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetEscapeButton", &QMessageBox_SetEscapeButton, as_QMessageBox, 1},
+    {"SetEscapeButton2", &QMessageBox_SetEscapeButton2, as_QMessageBox, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -3971,7 +5483,9 @@ const GeneratedMember kMembers_QMenu[] = {
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QMenu_SetIcon, as_QMenu, 1},
+    {"SetIcon", &QMessageBox_SetIcon, as_QMessageBox, 1},
+    {"SetIconPixmap", &QMessageBox_SetIconPixmap, as_QMessageBox, 1},
+    {"SetInformativeText", &QMessageBox_SetInformativeText, as_QMessageBox, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -3985,62 +5499,65 @@ const GeneratedMember kMembers_QMenu[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNoReplayFor", &QMenu_SetNoReplayFor, as_QMenu, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetSeparatorsCollapsible", &QMenu_SetSeparatorsCollapsible, as_QMenu, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStandardButtons", &QMessageBox_SetStandardButtons, as_QMessageBox, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTearOffEnabled", &QMenu_SetTearOffEnabled, as_QMenu, 1},
-    {"SetTitle", &QMenu_SetTitle, as_QMenu, 1},
+    {"SetText", &QMessageBox_SetText, as_QMessageBox, 1},
+    {"SetTextFormat", &QMessageBox_SetTextFormat, as_QMessageBox, 1},
+    {"SetTextInteractionFlags", &QMessageBox_SetTextInteractionFlags, as_QMessageBox, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetToolTipsVisible", &QMenu_SetToolTipsVisible, as_QMenu, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
     {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
     {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
     {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModality", &QMessageBox_SetWindowModality, as_QMessageBox, 1},
     {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
     {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWindowTitle", &QMessageBox_SetWindowTitle, as_QMessageBox, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowTearOffMenu", &QMenu_ShowTearOffMenu, as_QMenu, 0},
-    {"ShowTearOffMenu2", &QMenu_ShowTearOffMenu2, as_QMenu, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QMenu_SizeHint, as_QMenu, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StandardButton", &QMessageBox_StandardButton, as_QMessageBox, 1},
+    {"StandardButtons", &QMessageBox_StandardButtons, as_QMessageBox, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Title", &QMenu_Title, as_QMenu, 0},
+    {"Text", &QMessageBox_Text, as_QMessageBox, 0},
+    {"TextFormat", &QMessageBox_TextFormat, as_QMessageBox, 0},
+    {"TextInteractionFlags", &QMessageBox_TextInteractionFlags, as_QMessageBox, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"ToolTipsVisible", &QMenu_ToolTipsVisible, as_QMenu, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
@@ -4071,7 +5588,7 @@ const GeneratedMember kMembers_QMenu[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMenu = {"widgets.QMenu", kMembers_QMenu, 297, false};
+extern const GeneratedClass kClass_QMessageBox = {"widgets.QMessageBox", kMembers_QMessageBox, 304, ReceiverKind::Object};
 
 // ---- QMetaMethod
 nlohmann::json new_QMetaMethod(GeneratedCall& c) {
@@ -4121,7 +5638,7 @@ nlohmann::json QMetaMethod_Revision(GeneratedCall& c) {
 nlohmann::json QMetaMethod_Invoke(GeneratedCall& c) {
   auto* self = static_cast<QMetaMethod*>(c.self);
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<Qt::ConnectionType>(c.arg(1), "connectionType", kEnum9, 5);
+  const auto a1 = readEnum<Qt::ConnectionType>(c.arg(1), "connectionType", kEnum12, 5);
   const auto& a2 = readValue<QGenericReturnArgument>(c.arg(2), c, "core.QGenericReturnArgument", "returnValue");
   const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val0");
   const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val1");
@@ -4154,7 +5671,7 @@ nlohmann::json QMetaMethod_Invoke2(GeneratedCall& c) {
 nlohmann::json QMetaMethod_Invoke3(GeneratedCall& c) {
   auto* self = static_cast<QMetaMethod*>(c.self);
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<Qt::ConnectionType>(c.arg(1), "connectionType", kEnum9, 5);
+  const auto a1 = readEnum<Qt::ConnectionType>(c.arg(1), "connectionType", kEnum12, 5);
   const auto& a2 = readValue<QGenericArgument>(c.arg(2), c, "core.QGenericArgument", "val0");
   const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val1");
   const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val2");
@@ -4207,82 +5724,259 @@ const GeneratedMember kMembers_QMetaMethod[] = {
     {"ReturnType", &QMetaMethod_ReturnType, nullptr, 0},
     {"Revision", &QMetaMethod_Revision, nullptr, 0},
 };
-extern const GeneratedClass kClass_QMetaMethod = {"core.QMetaMethod", kMembers_QMetaMethod, 16, true};
+extern const GeneratedClass kClass_QMetaMethod = {"core.QMetaMethod", kMembers_QMetaMethod, 16, ReceiverKind::Value};
 
-// ---- QPushButton
-void* as_QPushButton(void* receiver) {
-  return static_cast<QPushButton*>(static_cast<QObject*>(receiver));
+// ---- QMouseEventTransition
+void* as_QMouseEventTransition(void* receiver) {
+  return static_cast<QMouseEventTransition*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QPushButton(GeneratedCall& c) {
+nlohmann::json new_QMouseEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  return answerObject(new QMouseEventTransition(a0), c.table, "widgets.QMouseEventTransition");
+}
+nlohmann::json new_QMouseEventTransition2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum4, 170);
+  const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum13, 30);
+  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
+  return answerObject(new QMouseEventTransition(a0, a1, a2, a3), c.table, "widgets.QMouseEventTransition");
+}
+nlohmann::json QMouseEventTransition_Button(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  return answerEnum(self->button());
+}
+nlohmann::json QMouseEventTransition_SetButton(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum13, 30);
+  self->setButton(a0);
+  return nullptr;
+}
+nlohmann::json QMouseEventTransition_ModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  return answerFlags(self->modifierMask());
+}
+nlohmann::json QMouseEventTransition_SetModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifierMask(a0);
+  return nullptr;
+}
+nlohmann::json QMouseEventTransition_HitTestPath(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  return answerValue<QPainterPath>(self->hitTestPath(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QMouseEventTransition_SetHitTestPath(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  self->setHitTestPath(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QMouseEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QMouseEventTransition_Button, as_QMouseEventTransition, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"HitTestPath", &QMouseEventTransition_HitTestPath, as_QMouseEventTransition, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ModifierMask", &QMouseEventTransition_ModifierMask, as_QMouseEventTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetButton", &QMouseEventTransition_SetButton, as_QMouseEventTransition, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
+    {"SetHitTestPath", &QMouseEventTransition_SetHitTestPath, as_QMouseEventTransition, 1},
+    {"SetModifierMask", &QMouseEventTransition_SetModifierMask, as_QMouseEventTransition, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+};
+extern const GeneratedClass kClass_QMouseEventTransition = {"widgets.QMouseEventTransition", kMembers_QMouseEventTransition, 44, ReceiverKind::Object};
+
+// ---- QPaintDevice
+nlohmann::json static_QPaintDevice_DevicePixelRatioFScale(GeneratedCall&) {
+  return nlohmann::json(static_cast<double>(QPaintDevice::devicePixelRatioFScale()));
+}
+extern const GeneratedClass kClass_QPaintDevice = {"gui.QPaintDevice", nullptr, 0, ReceiverKind::Object};
+
+// ---- QProgressDialog
+void* as_QProgressDialog(void* receiver) {
+  return static_cast<QProgressDialog*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QProgressDialog(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QPushButton(a0), c.table, "widgets.QPushButton");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerObject(new QProgressDialog(a0, a1), c.table, "widgets.QProgressDialog");
 }
-nlohmann::json new_QPushButton2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QPushButton(a0, a1), c.table, "widgets.QPushButton");
+nlohmann::json new_QProgressDialog2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "labelText");
+  const auto a1 = readText(c.arg(1), "cancelButtonText");
+  const auto a2 = readInt<int>(c.arg(2), "minimum");
+  const auto a3 = readInt<int>(c.arg(3), "maximum");
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "parent");
+  const auto a5 = readWindowFlags(c.arg(5), "flags");
+  return answerObject(new QProgressDialog(a0, a1, a2, a3, a4, a5), c.table, "widgets.QProgressDialog");
 }
-nlohmann::json new_QPushButton3(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return answerObject(new QPushButton(a0, a1, a2), c.table, "widgets.QPushButton");
+nlohmann::json QProgressDialog_SetLabel(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readObject<QLabel>(c.arg(0), c, "QLabel", false, "label");
+  refuseAncestor(a0, self, "label");
+  self->setLabel(a0);
+  return nullptr;
 }
-nlohmann::json QPushButton_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
+nlohmann::json QProgressDialog_SetCancelButton(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readObject<QPushButton>(c.arg(0), c, "QPushButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  self->setCancelButton(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetBar(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readObject<QProgressBar>(c.arg(0), c, "QProgressBar", false, "bar");
+  refuseAncestor(a0, self, "bar");
+  self->setBar(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_WasCanceled(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->wasCanceled());
+}
+nlohmann::json QProgressDialog_Minimum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->minimum());
+}
+nlohmann::json QProgressDialog_Maximum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->maximum());
+}
+nlohmann::json QProgressDialog_Value(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->value());
+}
+nlohmann::json QProgressDialog_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
   return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QPushButton_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+nlohmann::json QProgressDialog_LabelText(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return answerText(self->labelText());
 }
-nlohmann::json QPushButton_AutoDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return nlohmann::json(self->autoDefault());
+nlohmann::json QProgressDialog_MinimumDuration(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->minimumDuration());
 }
-nlohmann::json QPushButton_SetAutoDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setAutoDefault(a0);
+nlohmann::json QProgressDialog_SetAutoReset(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "reset");
+  self->setAutoReset(a0);
   return nullptr;
 }
-nlohmann::json QPushButton_IsDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return nlohmann::json(self->isDefault());
+nlohmann::json QProgressDialog_AutoReset(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->autoReset());
 }
-nlohmann::json QPushButton_SetDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setDefault(a0);
+nlohmann::json QProgressDialog_SetAutoClose(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "close");
+  self->setAutoClose(a0);
   return nullptr;
 }
-nlohmann::json QPushButton_SetMenu(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  self->setMenu(a0);
+nlohmann::json QProgressDialog_AutoClose(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->autoClose());
+}
+nlohmann::json QProgressDialog_Cancel(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  self->cancel();
   return nullptr;
 }
-nlohmann::json QPushButton_Menu(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QPushButton_SetFlat(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setFlat(a0);
+nlohmann::json QProgressDialog_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  self->reset();
   return nullptr;
 }
-nlohmann::json QPushButton_IsFlat(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return nlohmann::json(self->isFlat());
-}
-nlohmann::json QPushButton_ShowMenu(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  self->showMenu();
+nlohmann::json QProgressDialog_SetMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maximum");
+  self->setMaximum(a0);
   return nullptr;
 }
-const GeneratedMember kMembers_QPushButton[] = {
+nlohmann::json QProgressDialog_SetMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minimum");
+  self->setMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetRange(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minimum");
+  const auto a1 = readInt<int>(c.arg(1), "maximum");
+  self->setRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetValue(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "progress");
+  self->setValue(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetLabelText(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setLabelText(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetCancelButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setCancelButtonText(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetMinimumDuration(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "ms");
+  self->setMinimumDuration(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_ConnectCanceled(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QProgressDialog::canceled, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QProgressDialog[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -4291,16 +5985,13 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoDefault", &QPushButton_AutoDefault, as_QPushButton, 0},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoClose", &QProgressDialog_AutoClose, as_QProgressDialog, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"AutoReset", &QProgressDialog_AutoReset, as_QProgressDialog, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Cancel", &QProgressDialog_Cancel, as_QProgressDialog, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -4308,15 +5999,14 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCanceled", &QProgressDialog_ConnectCanceled, as_QProgressDialog, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -4327,16 +6017,17 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCanceled", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Done", &QDialog_Done, as_QDialog, 1},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -4353,7 +6044,6 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
@@ -4361,8 +6051,6 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
@@ -4371,13 +6059,684 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDefault", &QPushButton_IsDefault, as_QPushButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFlat", &QPushButton_IsFlat, as_QPushButton, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LabelText", &QProgressDialog_LabelText, as_QProgressDialog, 0},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QProgressDialog_Maximum, as_QProgressDialog, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QProgressDialog_Minimum, as_QProgressDialog, 0},
+    {"MinimumDuration", &QProgressDialog_MinimumDuration, as_QProgressDialog, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QProgressDialog_Reset, as_QProgressDialog, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoClose", &QProgressDialog_SetAutoClose, as_QProgressDialog, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoReset", &QProgressDialog_SetAutoReset, as_QProgressDialog, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBar", &QProgressDialog_SetBar, as_QProgressDialog, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCancelButton", &QProgressDialog_SetCancelButton, as_QProgressDialog, 1},
+    {"SetCancelButtonText", &QProgressDialog_SetCancelButtonText, as_QProgressDialog, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLabel", &QProgressDialog_SetLabel, as_QProgressDialog, 1},
+    {"SetLabelText", &QProgressDialog_SetLabelText, as_QProgressDialog, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QProgressDialog_SetMaximum, as_QProgressDialog, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QProgressDialog_SetMinimum, as_QProgressDialog, 1},
+    {"SetMinimumDuration", &QProgressDialog_SetMinimumDuration, as_QProgressDialog, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QProgressDialog_SetRange, as_QProgressDialog, 2},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QProgressDialog_SetValue, as_QProgressDialog, 1},
+    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QProgressDialog_SizeHint, as_QProgressDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QProgressDialog_Value, as_QProgressDialog, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WasCanceled", &QProgressDialog_WasCanceled, as_QProgressDialog, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QProgressDialog = {"widgets.QProgressDialog", kMembers_QProgressDialog, 291, ReceiverKind::Object};
+
+// ---- QScreen
+void* as_QScreen(void* receiver) {
+  return static_cast<QScreen*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QScreen_Name(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerText(self->name());
+}
+nlohmann::json QScreen_Manufacturer(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerText(self->manufacturer());
+}
+nlohmann::json QScreen_Model(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerText(self->model());
+}
+nlohmann::json QScreen_SerialNumber(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerText(self->serialNumber());
+}
+nlohmann::json QScreen_Depth(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(self->depth());
+}
+nlohmann::json QScreen_Size(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+}
+nlohmann::json QScreen_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QScreen_PhysicalSize(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerValue<QSizeF>(self->physicalSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QScreen_PhysicalDotsPerInchX(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->physicalDotsPerInchX()));
+}
+nlohmann::json QScreen_PhysicalDotsPerInchY(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->physicalDotsPerInchY()));
+}
+nlohmann::json QScreen_PhysicalDotsPerInch(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->physicalDotsPerInch()));
+}
+nlohmann::json QScreen_LogicalDotsPerInchX(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->logicalDotsPerInchX()));
+}
+nlohmann::json QScreen_LogicalDotsPerInchY(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->logicalDotsPerInchY()));
+}
+nlohmann::json QScreen_LogicalDotsPerInch(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->logicalDotsPerInch()));
+}
+nlohmann::json QScreen_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
+}
+nlohmann::json QScreen_AvailableSize(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerValue<QSize>(self->availableSize(), c.table, "core.QSize");
+}
+nlohmann::json QScreen_AvailableGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerValue<QRect>(self->availableGeometry(), c.table, "core.QRect");
+}
+nlohmann::json QScreen_VirtualSiblings(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerList(self->virtualSiblings(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QScreen"); });
+}
+nlohmann::json QScreen_VirtualSiblingAt(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->virtualSiblingAt(a0))), c.table, "gui.QScreen");
+}
+nlohmann::json QScreen_VirtualSize(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerValue<QSize>(self->virtualSize(), c.table, "core.QSize");
+}
+nlohmann::json QScreen_VirtualGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerValue<QRect>(self->virtualGeometry(), c.table, "core.QRect");
+}
+nlohmann::json QScreen_AvailableVirtualSize(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerValue<QSize>(self->availableVirtualSize(), c.table, "core.QSize");
+}
+nlohmann::json QScreen_AvailableVirtualGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerValue<QRect>(self->availableVirtualGeometry(), c.table, "core.QRect");
+}
+nlohmann::json QScreen_PrimaryOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerEnum(self->primaryOrientation());
+}
+nlohmann::json QScreen_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QScreen_NativeOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerEnum(self->nativeOrientation());
+}
+nlohmann::json QScreen_OrientationUpdateMask(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerFlags(self->orientationUpdateMask());
+}
+nlohmann::json QScreen_SetOrientationUpdateMask(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ScreenOrientation>>(c.arg(0), "mask", 15LL);
+  self->setOrientationUpdateMask(a0);
+  return nullptr;
+}
+nlohmann::json QScreen_AngleBetween(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum14, 5);
+  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum14, 5);
+  return nlohmann::json(self->angleBetween(a0, a1));
+}
+nlohmann::json QScreen_TransformBetween(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum14, 5);
+  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum14, 5);
+  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "target");
+  return answerValue<QTransform>(self->transformBetween(a0, a1, a2), c.table, "gui.QTransform");
+}
+nlohmann::json QScreen_MapBetween(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum14, 5);
+  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum14, 5);
+  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "rect");
+  return answerValue<QRect>(self->mapBetween(a0, a1, a2), c.table, "core.QRect");
+}
+nlohmann::json QScreen_IsPortrait(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum14, 5);
+  return nlohmann::json(self->isPortrait(a0));
+}
+nlohmann::json QScreen_IsLandscape(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum14, 5);
+  return nlohmann::json(self->isLandscape(a0));
+}
+nlohmann::json QScreen_GrabWindow(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto a0 = readInt<unsigned long long>(c.arg(0), "window");
+  const auto a1 = readInt<int>(c.arg(1), "x");
+  const auto a2 = readInt<int>(c.arg(2), "y");
+  const auto a3 = readInt<int>(c.arg(3), "w");
+  const auto a4 = readInt<int>(c.arg(4), "h");
+  return answerValue<QPixmap>(self->grabWindow(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
+}
+nlohmann::json QScreen_RefreshRate(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->refreshRate()));
+}
+nlohmann::json QScreen_ConnectGeometryChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::geometryChanged, self, [deliver, table](QRect s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}));
+    });
+  });
+}
+nlohmann::json QScreen_ConnectAvailableGeometryChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::availableGeometryChanged, self, [deliver, table](QRect s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}));
+    });
+  });
+}
+nlohmann::json QScreen_ConnectPhysicalSizeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::physicalSizeChanged, self, [deliver, table](QSizeF s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}));
+    });
+  });
+}
+nlohmann::json QScreen_ConnectPhysicalDotsPerInchChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::physicalDotsPerInchChanged, self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+    });
+  });
+}
+nlohmann::json QScreen_ConnectLogicalDotsPerInchChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::logicalDotsPerInchChanged, self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+    });
+  });
+}
+nlohmann::json QScreen_ConnectVirtualGeometryChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::virtualGeometryChanged, self, [deliver, table](QRect s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}));
+    });
+  });
+}
+nlohmann::json QScreen_ConnectPrimaryOrientationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::primaryOrientationChanged, self, [deliver, table](Qt::ScreenOrientation s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QScreen_ConnectOrientationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::orientationChanged, self, [deliver, table](Qt::ScreenOrientation s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QScreen_ConnectRefreshRateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::refreshRateChanged, self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+    });
+  });
+}
+const GeneratedMember kMembers_QScreen[] = {
+    {"AngleBetween", &QScreen_AngleBetween, as_QScreen, 2},
+    {"AvailableGeometry", &QScreen_AvailableGeometry, as_QScreen, 0},
+    {"AvailableSize", &QScreen_AvailableSize, as_QScreen, 0},
+    {"AvailableVirtualGeometry", &QScreen_AvailableVirtualGeometry, as_QScreen, 0},
+    {"AvailableVirtualSize", &QScreen_AvailableVirtualSize, as_QScreen, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAvailableGeometryChanged", &QScreen_ConnectAvailableGeometryChanged, as_QScreen, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectGeometryChanged", &QScreen_ConnectGeometryChanged, as_QScreen, 1},
+    {"ConnectLogicalDotsPerInchChanged", &QScreen_ConnectLogicalDotsPerInchChanged, as_QScreen, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOrientationChanged", &QScreen_ConnectOrientationChanged, as_QScreen, 1},
+    {"ConnectPhysicalDotsPerInchChanged", &QScreen_ConnectPhysicalDotsPerInchChanged, as_QScreen, 1},
+    {"ConnectPhysicalSizeChanged", &QScreen_ConnectPhysicalSizeChanged, as_QScreen, 1},
+    {"ConnectPrimaryOrientationChanged", &QScreen_ConnectPrimaryOrientationChanged, as_QScreen, 1},
+    {"ConnectRefreshRateChanged", &QScreen_ConnectRefreshRateChanged, as_QScreen, 1},
+    {"ConnectVirtualGeometryChanged", &QScreen_ConnectVirtualGeometryChanged, as_QScreen, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QScreen_Depth, as_QScreen, 0},
+    {"DevicePixelRatio", &QScreen_DevicePixelRatio, as_QScreen, 0},
+    {"DisconnectAvailableGeometryChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLogicalDotsPerInchChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrientationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPhysicalDotsPerInchChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPhysicalSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPrimaryOrientationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRefreshRateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVirtualGeometryChanged", &disconnectSignal, nullptr, 0},
+    {"Geometry", &QScreen_Geometry, as_QScreen, 0},
+    {"GrabWindow", &QScreen_GrabWindow, as_QScreen, 5},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsLandscape", &QScreen_IsLandscape, as_QScreen, 1},
+    {"IsPortrait", &QScreen_IsPortrait, as_QScreen, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LogicalDotsPerInch", &QScreen_LogicalDotsPerInch, as_QScreen, 0},
+    {"LogicalDotsPerInchX", &QScreen_LogicalDotsPerInchX, as_QScreen, 0},
+    {"LogicalDotsPerInchY", &QScreen_LogicalDotsPerInchY, as_QScreen, 0},
+    {"Manufacturer", &QScreen_Manufacturer, as_QScreen, 0},
+    {"MapBetween", &QScreen_MapBetween, as_QScreen, 3},
+    {"Model", &QScreen_Model, as_QScreen, 0},
+    {"Name", &QScreen_Name, as_QScreen, 0},
+    {"NativeOrientation", &QScreen_NativeOrientation, as_QScreen, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QScreen_Orientation, as_QScreen, 0},
+    {"OrientationUpdateMask", &QScreen_OrientationUpdateMask, as_QScreen, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PhysicalDotsPerInch", &QScreen_PhysicalDotsPerInch, as_QScreen, 0},
+    {"PhysicalDotsPerInchX", &QScreen_PhysicalDotsPerInchX, as_QScreen, 0},
+    {"PhysicalDotsPerInchY", &QScreen_PhysicalDotsPerInchY, as_QScreen, 0},
+    {"PhysicalSize", &QScreen_PhysicalSize, as_QScreen, 0},
+    {"PrimaryOrientation", &QScreen_PrimaryOrientation, as_QScreen, 0},
+    {"RefreshRate", &QScreen_RefreshRate, as_QScreen, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SerialNumber", &QScreen_SerialNumber, as_QScreen, 0},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientationUpdateMask", &QScreen_SetOrientationUpdateMask, as_QScreen, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QScreen_Size, as_QScreen, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TransformBetween", &QScreen_TransformBetween, as_QScreen, 3},
+    {"VirtualGeometry", &QScreen_VirtualGeometry, as_QScreen, 0},
+    {"VirtualSiblingAt", &QScreen_VirtualSiblingAt, as_QScreen, 1},
+    {"VirtualSiblings", &QScreen_VirtualSiblings, as_QScreen, 0},
+    {"VirtualSize", &QScreen_VirtualSize, as_QScreen, 0},
+};
+extern const GeneratedClass kClass_QScreen = {"gui.QScreen", kMembers_QScreen, 70, ReceiverKind::Object};
+
+// ---- QSplashScreen
+void* as_QSplashScreen(void* receiver) {
+  return static_cast<QSplashScreen*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSplashScreen(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerObject(new QSplashScreen(a0, a1), c.table, "widgets.QSplashScreen");
+}
+nlohmann::json new_QSplashScreen2(GeneratedCall& c) {
+  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  const auto a2 = readWindowFlags(c.arg(2), "f");
+  return answerObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
+}
+nlohmann::json QSplashScreen_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0);
+  return nullptr;
+}
+nlohmann::json QSplashScreen_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
+}
+nlohmann::json QSplashScreen_Finish(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->finish(a0);
+  return nullptr;
+}
+nlohmann::json QSplashScreen_Repaint(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  self->repaint();
+  return nullptr;
+}
+nlohmann::json QSplashScreen_Message(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  return answerText(self->message());
+}
+nlohmann::json QSplashScreen_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  const auto a0 = readText(c.arg(0), "message");
+  const auto a1 = readInt<int>(c.arg(1), "alignment");
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
+  self->showMessage(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QSplashScreen_ClearMessage(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  self->clearMessage();
+  return nullptr;
+}
+nlohmann::json QSplashScreen_ConnectMessageChanged(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSplashScreen::messageChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QSplashScreen[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMessage", &QSplashScreen_ClearMessage, as_QSplashScreen, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectMessageChanged", &QSplashScreen_ConnectMessageChanged, as_QSplashScreen, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Finish", &QSplashScreen_Finish, as_QSplashScreen, 1},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
@@ -4407,10 +6766,10 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Menu", &QPushButton_Menu, as_QPushButton, 0},
+    {"Message", &QSplashScreen_Message, as_QSplashScreen, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QPushButton_MinimumSizeHint, as_QPushButton, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -4423,6 +6782,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pixmap", &QSplashScreen_Pixmap, as_QSplashScreen, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -4432,10 +6792,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Repaint", &QSplashScreen_Repaint, as_QSplashScreen, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
@@ -4447,30 +6804,20 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoDefault", &QPushButton_SetAutoDefault, as_QPushButton, 1},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefault", &QPushButton_SetDefault, as_QPushButton, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlat", &QPushButton_SetFlat, as_QPushButton, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
@@ -4481,8 +6828,6 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -4492,7 +6837,6 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMenu", &QPushButton_SetMenu, as_QPushButton, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
@@ -4500,7 +6844,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetPixmap", &QSplashScreen_SetPixmap, as_QSplashScreen, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -4511,7 +6855,6 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
@@ -4528,16 +6871,15 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMenu", &QPushButton_ShowMenu, as_QPushButton, 0},
+    {"ShowMessage", &QSplashScreen_ShowMessage, as_QSplashScreen, 3},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QPushButton_SizeHint, as_QPushButton, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -4546,8 +6888,6 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -4580,79 +6920,518 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QPushButton = {"widgets.QPushButton", kMembers_QPushButton, 296, false};
+extern const GeneratedClass kClass_QSplashScreen = {"widgets.QSplashScreen", kMembers_QSplashScreen, 258, ReceiverKind::Object};
 
-// ---- QScrollArea
-void* as_QScrollArea(void* receiver) {
-  return static_cast<QScrollArea*>(static_cast<QObject*>(receiver));
+// ---- QStyleOptionComplex
+nlohmann::json new_QStyleOptionComplex(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "version");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerValue<QStyleOptionComplex>(QStyleOptionComplex(a0, a1), c.table, "widgets.QStyleOptionComplex");
 }
-nlohmann::json new_QScrollArea(GeneratedCall& c) {
+nlohmann::json QStyleOptionComplex_DestroyQStyleOptionComplex(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionComplex_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionComplex*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionComplex[] = {
+    {"DestroyQStyleOptionComplex", &QStyleOptionComplex_DestroyQStyleOptionComplex, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionComplex_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComplex_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionComplex = {"widgets.QStyleOptionComplex", kMembers_QStyleOptionComplex, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionProgressBar
+nlohmann::json new_QStyleOptionProgressBar(GeneratedCall& c) {
+  return answerValue<QStyleOptionProgressBar>(QStyleOptionProgressBar(), c.table, "widgets.QStyleOptionProgressBar");
+}
+nlohmann::json QStyleOptionProgressBar_DestroyQStyleOptionProgressBar(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionProgressBar_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionProgressBar*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionProgressBar[] = {
+    {"DestroyQStyleOptionProgressBar", &QStyleOptionProgressBar_DestroyQStyleOptionProgressBar, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionProgressBar_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionProgressBar_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionProgressBar = {"widgets.QStyleOptionProgressBar", kMembers_QStyleOptionProgressBar, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionTabWidgetFrame
+nlohmann::json new_QStyleOptionTabWidgetFrame(GeneratedCall& c) {
+  return answerValue<QStyleOptionTabWidgetFrame>(QStyleOptionTabWidgetFrame(), c.table, "widgets.QStyleOptionTabWidgetFrame");
+}
+nlohmann::json QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionTabWidgetFrame_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabWidgetFrame*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionTabWidgetFrame[] = {
+    {"DestroyQStyleOptionTabWidgetFrame", &QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionTabWidgetFrame = {"widgets.QStyleOptionTabWidgetFrame", kMembers_QStyleOptionTabWidgetFrame, 3, ReceiverKind::Value};
+
+// ---- QTableWidget
+void* as_QTableWidget(void* receiver) {
+  return static_cast<QTableWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTableWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QScrollArea(a0), c.table, "widgets.QScrollArea");
+  auto* object = new QTableWidget(a0);
+  object->setItemPrototype(new TrackedQTableWidgetItem());
+  return answerObject(object, c.table, "widgets.QTableWidget");
 }
-nlohmann::json QScrollArea_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+nlohmann::json new_QTableWidget2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "rows");
+  const auto a1 = readInt<int>(c.arg(1), "columns");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  auto* object = new QTableWidget(a0, a1, a2);
+  object->setItemPrototype(new TrackedQTableWidgetItem());
+  return answerObject(object, c.table, "widgets.QTableWidget");
 }
-nlohmann::json QScrollArea_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
+nlohmann::json QTableWidget_SetRowCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "rows");
+  self->setRowCount(a0);
   return nullptr;
 }
-nlohmann::json QScrollArea_TakeWidget(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->takeWidget())), c.table, "widgets.QWidget");
+nlohmann::json QTableWidget_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return nlohmann::json(self->rowCount());
 }
-nlohmann::json QScrollArea_WidgetResizable(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return nlohmann::json(self->widgetResizable());
-}
-nlohmann::json QScrollArea_SetWidgetResizable(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "resizable");
-  self->setWidgetResizable(a0);
+nlohmann::json QTableWidget_SetColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "columns");
+  self->setColumnCount(a0);
   return nullptr;
 }
-nlohmann::json QScrollArea_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QTableWidget_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return nlohmann::json(self->columnCount());
 }
-nlohmann::json QScrollArea_FocusNextPrevChild(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "next");
-  return nlohmann::json(self->focusNextPrevChild(a0));
+nlohmann::json QTableWidget_Row(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->row(a0));
 }
-nlohmann::json QScrollArea_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerFlags(self->alignment());
+nlohmann::json QTableWidget_Column(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->column(a0));
 }
-nlohmann::json QScrollArea_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a0", 511LL);
-  self->setAlignment(a0);
+nlohmann::json QTableWidget_Item(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerItem<QTableWidgetItem>(self->item(a0, a1), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_SetItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto a2 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(2), c, false, "item");
+  self->setItem(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QScrollArea_EnsureVisible(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
+nlohmann::json QTableWidget_TakeItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerItem<QTableWidgetItem>(self->takeItem(a0, a1), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_VerticalHeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerItem<QTableWidgetItem>(self->verticalHeaderItem(a0), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_SetVerticalHeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(1), c, false, "item");
+  refuseHeldItem(a1, "item");
+  self->setVerticalHeaderItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_TakeVerticalHeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerItem<QTableWidgetItem>(self->takeVerticalHeaderItem(a0), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_HorizontalHeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerItem<QTableWidgetItem>(self->horizontalHeaderItem(a0), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_SetHorizontalHeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(1), c, false, "item");
+  refuseHeldItem(a1, "item");
+  self->setHorizontalHeaderItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_TakeHorizontalHeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerItem<QTableWidgetItem>(self->takeHorizontalHeaderItem(a0), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_SetVerticalHeaderLabels(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "labels");
+  self->setVerticalHeaderLabels(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SetHorizontalHeaderLabels(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "labels");
+  self->setHorizontalHeaderLabels(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_CurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return nlohmann::json(self->currentRow());
+}
+nlohmann::json QTableWidget_CurrentColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return nlohmann::json(self->currentColumn());
+}
+nlohmann::json QTableWidget_CurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return answerItem<QTableWidgetItem>(self->currentItem(), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_SetCurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  self->setCurrentItem(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SetCurrentItem2(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->setCurrentItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SetCurrentCell(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->setCurrentCell(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SetCurrentCell2(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto a2 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(2), "command", 127LL);
+  self->setCurrentCell(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SortItems(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum6, 2);
+  self->sortItems(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SetSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setSortingEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_IsSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return nlohmann::json(self->isSortingEnabled());
+}
+nlohmann::json QTableWidget_EditItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  self->editItem(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_OpenPersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  self->openPersistentEditor(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_ClosePersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  self->closePersistentEditor(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_IsPersistentEditorOpen(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isPersistentEditorOpen(a0));
+}
+nlohmann::json QTableWidget_CellWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cellWidget(a0, a1))), c.table, "widgets.QWidget");
+}
+nlohmann::json QTableWidget_SetCellWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
+  refuseAncestor(a2, self, "widget");
+  self->setCellWidget(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTableWidget_RemoveCellWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->removeCellWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SetRangeSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto& a0 = readValue<QTableWidgetSelectionRange>(c.arg(0), c, "widgets.QTableWidgetSelectionRange", "range");
+  const auto a1 = readBool(c.arg(1), "select");
+  self->setRangeSelected(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SelectedRanges(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return answerList(self->selectedRanges(), [&](const auto& e) { return answerValue<QTableWidgetSelectionRange>(e, c.table, "widgets.QTableWidgetSelectionRange"); });
+}
+nlohmann::json QTableWidget_SelectedItems(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QTableWidgetItem>(e, c.table, "widgets.QTableWidgetItem"); });
+}
+nlohmann::json QTableWidget_FindItems(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(1), "flags", 127LL);
+  return answerList(self->findItems(a0, a1), [&](const auto& e) { return answerItem<QTableWidgetItem>(e, c.table, "widgets.QTableWidgetItem"); });
+}
+nlohmann::json QTableWidget_VisualRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalRow");
+  return nlohmann::json(self->visualRow(a0));
+}
+nlohmann::json QTableWidget_VisualColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalColumn");
+  return nlohmann::json(self->visualColumn(a0));
+}
+nlohmann::json QTableWidget_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerItem<QTableWidgetItem>(self->itemAt(a0), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "x");
   const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "xmargin");
-  const auto a3 = readInt<int>(c.arg(3), "ymargin");
-  self->ensureVisible(a0, a1, a2, a3);
+  return answerItem<QTableWidgetItem>(self->itemAt(a0, a1), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_VisualItemRect(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  return answerValue<QRect>(self->visualItemRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QTableWidget_ScrollToItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum2, 4);
+  self->scrollToItem(a0, a1);
   return nullptr;
 }
-nlohmann::json QScrollArea_EnsureWidgetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "childWidget");
-  refuseAncestor(a0, self, "childWidget");
-  const auto a1 = readInt<int>(c.arg(1), "xmargin");
-  const auto a2 = readInt<int>(c.arg(2), "ymargin");
-  self->ensureWidgetVisible(a0, a1, a2);
+nlohmann::json QTableWidget_InsertRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->insertRow(a0);
   return nullptr;
 }
-const GeneratedMember kMembers_QScrollArea[] = {
+nlohmann::json QTableWidget_InsertColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->insertColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_RemoveRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->removeRow(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_RemoveColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->removeColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QTableWidget_ClearContents(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  self->clearContents();
+  return nullptr;
+}
+nlohmann::json QTableWidget_ConnectItemPressed(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::itemPressed, self, [deliver, table](QTableWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}));
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectItemClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::itemClicked, self, [deliver, table](QTableWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}));
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::itemDoubleClicked, self, [deliver, table](QTableWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}));
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectItemActivated(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::itemActivated, self, [deliver, table](QTableWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}));
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectItemEntered(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::itemEntered, self, [deliver, table](QTableWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}));
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::itemChanged, self, [deliver, table](QTableWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}));
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::currentItemChanged, self, [deliver, table](QTableWidgetItem* s0, QTableWidgetItem* s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem"), answerItem<QTableWidgetItem>(s1, t, "widgets.QTableWidgetItem")}));
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::itemSelectionChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCellPressed(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::cellPressed, self, [deliver, table](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCellClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::cellClicked, self, [deliver, table](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCellDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::cellDoubleClicked, self, [deliver, table](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCellActivated(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::cellActivated, self, [deliver, table](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCellEntered(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::cellEntered, self, [deliver, table](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCellChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::cellChanged, self, [deliver, table](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCurrentCellChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::currentCellChanged, self, [deliver, table](int s0, int s1, int s2, int s3) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2), nlohmann::json(s3)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QTableWidget[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -4662,22 +7441,57 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QScrollArea_Alignment, as_QScrollArea, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CellWidget", &QTableWidget_CellWidget, as_QTableWidget, 2},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QTableWidget_Clear, as_QTableWidget, 0},
+    {"ClearContents", &QTableWidget_ClearContents, as_QTableWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"ClearSpans", &QTableView_ClearSpans, as_QTableView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QTableWidget_ClosePersistentEditor, as_QTableWidget, 1},
+    {"Column", &QTableWidget_Column, as_QTableWidget, 1},
+    {"ColumnAt", &QTableView_ColumnAt, as_QTableView, 1},
+    {"ColumnCount", &QTableWidget_ColumnCount, as_QTableWidget, 0},
+    {"ColumnSpan", &QTableView_ColumnSpan, as_QTableView, 2},
+    {"ColumnViewportPosition", &QTableView_ColumnViewportPosition, as_QTableView, 1},
+    {"ColumnWidth", &QTableView_ColumnWidth, as_QTableView, 1},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectCellActivated", &QTableWidget_ConnectCellActivated, as_QTableWidget, 1},
+    {"ConnectCellChanged", &QTableWidget_ConnectCellChanged, as_QTableWidget, 1},
+    {"ConnectCellClicked", &QTableWidget_ConnectCellClicked, as_QTableWidget, 1},
+    {"ConnectCellDoubleClicked", &QTableWidget_ConnectCellDoubleClicked, as_QTableWidget, 1},
+    {"ConnectCellEntered", &QTableWidget_ConnectCellEntered, as_QTableWidget, 1},
+    {"ConnectCellPressed", &QTableWidget_ConnectCellPressed, as_QTableWidget, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCurrentCellChanged", &QTableWidget_ConnectCurrentCellChanged, as_QTableWidget, 1},
+    {"ConnectCurrentItemChanged", &QTableWidget_ConnectCurrentItemChanged, as_QTableWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectItemActivated", &QTableWidget_ConnectItemActivated, as_QTableWidget, 1},
+    {"ConnectItemChanged", &QTableWidget_ConnectItemChanged, as_QTableWidget, 1},
+    {"ConnectItemClicked", &QTableWidget_ConnectItemClicked, as_QTableWidget, 1},
+    {"ConnectItemDoubleClicked", &QTableWidget_ConnectItemDoubleClicked, as_QTableWidget, 1},
+    {"ConnectItemEntered", &QTableWidget_ConnectItemEntered, as_QTableWidget, 1},
+    {"ConnectItemPressed", &QTableWidget_ConnectItemPressed, as_QTableWidget, 1},
+    {"ConnectItemSelectionChanged", &QTableWidget_ConnectItemSelectionChanged, as_QTableWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -4686,25 +7500,1273 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentColumn", &QTableWidget_CurrentColumn, as_QTableWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"CurrentItem", &QTableWidget_CurrentItem, as_QTableWidget, 0},
+    {"CurrentRow", &QTableWidget_CurrentRow, as_QTableWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectCellActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectCellChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCellClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCellDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCellEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectCellPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentCellChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentItemChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemSelectionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QTableView_DoItemsLayout, as_QTableView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditItem", &QTableWidget_EditItem, as_QTableWidget, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"EnsureVisible", &QScrollArea_EnsureVisible, as_QScrollArea, 4},
-    {"EnsureWidgetVisible", &QScrollArea_EnsureWidgetVisible, as_QScrollArea, 3},
-    {"FocusNextPrevChild", &QScrollArea_FocusNextPrevChild, as_QScrollArea, 1},
+    {"FindItems", &QTableWidget_FindItems, as_QTableWidget, 2},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
     {"Font", &QWidget_Font, as_QWidget, 0},
     {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"GridStyle", &QTableView_GridStyle, as_QTableView, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HideColumn", &QTableView_HideColumn, as_QTableView, 1},
+    {"HideRow", &QTableView_HideRow, as_QTableView, 1},
+    {"HorizontalHeader", &QTableView_HorizontalHeader, as_QTableView, 0},
+    {"HorizontalHeaderItem", &QTableWidget_HorizontalHeaderItem, as_QTableWidget, 1},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QTableView_IndexAt, as_QTableView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertColumn", &QTableWidget_InsertColumn, as_QTableWidget, 1},
+    {"InsertRow", &QTableWidget_InsertRow, as_QTableWidget, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsColumnHidden", &QTableView_IsColumnHidden, as_QTableView, 1},
+    {"IsCornerButtonEnabled", &QTableView_IsCornerButtonEnabled, as_QTableView, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QTableWidget_IsPersistentEditorOpen, as_QTableWidget, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QTableView_IsRowHidden, as_QTableView, 1},
+    {"IsSortingEnabled", &QTableWidget_IsSortingEnabled, as_QTableWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"Item", &QTableWidget_Item, as_QTableWidget, 2},
+    {"ItemAt", &QTableWidget_ItemAt, as_QTableWidget, 1},
+    {"ItemAt2", &QTableWidget_ItemAt2, as_QTableWidget, 2},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QTableWidget_OpenPersistentEditor, as_QTableWidget, 1},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveCellWidget", &QTableWidget_RemoveCellWidget, as_QTableWidget, 2},
+    {"RemoveColumn", &QTableWidget_RemoveColumn, as_QTableWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveRow", &QTableWidget_RemoveRow, as_QTableWidget, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeColumnToContents", &QTableView_ResizeColumnToContents, as_QTableView, 1},
+    {"ResizeColumnsToContents", &QTableView_ResizeColumnsToContents, as_QTableView, 0},
+    {"ResizeRowToContents", &QTableView_ResizeRowToContents, as_QTableView, 1},
+    {"ResizeRowsToContents", &QTableView_ResizeRowsToContents, as_QTableView, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"Row", &QTableWidget_Row, as_QTableWidget, 1},
+    {"RowAt", &QTableView_RowAt, as_QTableView, 1},
+    {"RowCount", &QTableWidget_RowCount, as_QTableWidget, 0},
+    {"RowHeight", &QTableView_RowHeight, as_QTableView, 1},
+    {"RowSpan", &QTableView_RowSpan, as_QTableView, 2},
+    {"RowViewportPosition", &QTableView_RowViewportPosition, as_QTableView, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QTableView_ScrollTo, as_QTableView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToItem", &QTableWidget_ScrollToItem, as_QTableWidget, 2},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectColumn", &QTableView_SelectColumn, as_QTableView, 1},
+    {"SelectRow", &QTableView_SelectRow, as_QTableView, 1},
+    {"SelectedItems", &QTableWidget_SelectedItems, as_QTableWidget, 0},
+    {"SelectedRanges", &QTableWidget_SelectedRanges, as_QTableWidget, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCellWidget", &QTableWidget_SetCellWidget, as_QTableWidget, 3},
+    {"SetColumnCount", &QTableWidget_SetColumnCount, as_QTableWidget, 1},
+    {"SetColumnHidden", &QTableView_SetColumnHidden, as_QTableView, 2},
+    {"SetColumnWidth", &QTableView_SetColumnWidth, as_QTableView, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerButtonEnabled", &QTableView_SetCornerButtonEnabled, as_QTableView, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentCell", &QTableWidget_SetCurrentCell, as_QTableWidget, 2},
+    {"SetCurrentCell2", &QTableWidget_SetCurrentCell2, as_QTableWidget, 3},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCurrentItem", &QTableWidget_SetCurrentItem, as_QTableWidget, 1},
+    {"SetCurrentItem2", &QTableWidget_SetCurrentItem2, as_QTableWidget, 2},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGridStyle", &QTableView_SetGridStyle, as_QTableView, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalHeader", &QTableView_SetHorizontalHeader, as_QTableView, 1},
+    {"SetHorizontalHeaderItem", &QTableWidget_SetHorizontalHeaderItem, as_QTableWidget, 2},
+    {"SetHorizontalHeaderLabels", &QTableWidget_SetHorizontalHeaderLabels, as_QTableWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItem", &QTableWidget_SetItem, as_QTableWidget, 3},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRangeSelected", &QTableWidget_SetRangeSelected, as_QTableWidget, 2},
+    {"SetRootIndex", &QTableView_SetRootIndex, as_QTableView, 1},
+    {"SetRowCount", &QTableWidget_SetRowCount, as_QTableWidget, 1},
+    {"SetRowHeight", &QTableView_SetRowHeight, as_QTableView, 2},
+    {"SetRowHidden", &QTableView_SetRowHidden, as_QTableView, 2},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QTableView_SetSelectionModel, as_QTableView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetShowGrid", &QTableView_SetShowGrid, as_QTableView, 1},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSortingEnabled", &QTableWidget_SetSortingEnabled, as_QTableWidget, 1},
+    {"SetSpan", &QTableView_SetSpan, as_QTableView, 4},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalHeader", &QTableView_SetVerticalHeader, as_QTableView, 1},
+    {"SetVerticalHeaderItem", &QTableWidget_SetVerticalHeaderItem, as_QTableWidget, 2},
+    {"SetVerticalHeaderLabels", &QTableWidget_SetVerticalHeaderLabels, as_QTableWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QTableView_SetWordWrap, as_QTableView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowColumn", &QTableView_ShowColumn, as_QTableView, 1},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowGrid", &QTableView_ShowGrid, as_QTableView, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowRow", &QTableView_ShowRow, as_QTableView, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SortByColumn2", &QTableView_SortByColumn2, as_QTableView, 2},
+    {"SortItems", &QTableWidget_SortItems, as_QTableWidget, 2},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TakeHorizontalHeaderItem", &QTableWidget_TakeHorizontalHeaderItem, as_QTableWidget, 1},
+    {"TakeItem", &QTableWidget_TakeItem, as_QTableWidget, 2},
+    {"TakeVerticalHeaderItem", &QTableWidget_TakeVerticalHeaderItem, as_QTableWidget, 1},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalHeader", &QTableView_VerticalHeader, as_QTableView, 0},
+    {"VerticalHeaderItem", &QTableWidget_VerticalHeaderItem, as_QTableWidget, 1},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualColumn", &QTableWidget_VisualColumn, as_QTableWidget, 1},
+    {"VisualItemRect", &QTableWidget_VisualItemRect, as_QTableWidget, 1},
+    {"VisualRect", &QTableView_VisualRect, as_QTableView, 1},
+    {"VisualRow", &QTableWidget_VisualRow, as_QTableWidget, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QTableView_WordWrap, as_QTableView, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QTableWidget = {"widgets.QTableWidget", kMembers_QTableWidget, 479, ReceiverKind::Object};
+
+// ---- QTableWidgetItem
+nlohmann::json new_QTableWidgetItem(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json new_QTableWidgetItem2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json new_QTableWidgetItem3(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1, a2), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidgetItem_Clone(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerItem<QTableWidgetItem>(self->clone(), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidgetItem_TableWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tableWidget())), c.table, "widgets.QTableWidget");
+}
+nlohmann::json QTableWidgetItem_Row(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return nlohmann::json(self->row());
+}
+nlohmann::json QTableWidgetItem_Column(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return nlohmann::json(self->column());
+}
+nlohmann::json QTableWidgetItem_SetSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "select");
+  self->setSelected(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_IsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return nlohmann::json(self->isSelected());
+}
+nlohmann::json QTableWidgetItem_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QTableWidgetItem_SetFlags(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
+  self->setFlags(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Text(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QTableWidgetItem_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QTableWidgetItem_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_StatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerText(self->statusTip());
+}
+nlohmann::json QTableWidgetItem_SetStatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "statusTip");
+  self->setStatusTip(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QTableWidgetItem_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "toolTip");
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerText(self->whatsThis());
+}
+nlohmann::json QTableWidgetItem_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "whatsThis");
+  self->setWhatsThis(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QTableWidgetItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_TextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return nlohmann::json(self->textAlignment());
+}
+nlohmann::json QTableWidgetItem_SetTextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "alignment");
+  self->setTextAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Background(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QTableWidgetItem_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBackground(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+}
+nlohmann::json QTableWidgetItem_SetForeground(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setForeground(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_CheckState(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerEnum(self->checkState());
+}
+nlohmann::json QTableWidgetItem_SetCheckState(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum7, 3);
+  self->setCheckState(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QTableWidgetItem_SetSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setSizeHint(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Data(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  return answerVariant(self->data(a0), c.table);
+}
+nlohmann::json QTableWidgetItem_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QTableWidgetItem_DestroyQTableWidgetItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  refuseDestroy(static_cast<QTableWidgetItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QTableWidgetItem_to_QTableWidgetItem(void* receiver) {
+  return static_cast<QTableWidgetItem*>(static_cast<QTableWidgetItem*>(receiver));
+}
+const GeneratedMember kMembers_QTableWidgetItem[] = {
+    {"Background", &QTableWidgetItem_Background, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"CheckState", &QTableWidgetItem_CheckState, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Clone", &QTableWidgetItem_Clone, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Column", &QTableWidgetItem_Column, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Data", &QTableWidgetItem_Data, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"DestroyQTableWidgetItem", &QTableWidgetItem_DestroyQTableWidgetItem, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Flags", &QTableWidgetItem_Flags, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Font", &QTableWidgetItem_Font, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Foreground", &QTableWidgetItem_Foreground, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Icon", &QTableWidgetItem_Icon, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"IsSelected", &QTableWidgetItem_IsSelected, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Row", &QTableWidgetItem_Row, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"SetBackground", &QTableWidgetItem_SetBackground, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetCheckState", &QTableWidgetItem_SetCheckState, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetData", &QTableWidgetItem_SetData, as_QTableWidgetItem_to_QTableWidgetItem, 2},
+    {"SetFlags", &QTableWidgetItem_SetFlags, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetFont", &QTableWidgetItem_SetFont, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetForeground", &QTableWidgetItem_SetForeground, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetIcon", &QTableWidgetItem_SetIcon, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetSelected", &QTableWidgetItem_SetSelected, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetSizeHint", &QTableWidgetItem_SetSizeHint, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetStatusTip", &QTableWidgetItem_SetStatusTip, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetText", &QTableWidgetItem_SetText, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetTextAlignment", &QTableWidgetItem_SetTextAlignment, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetToolTip", &QTableWidgetItem_SetToolTip, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetWhatsThis", &QTableWidgetItem_SetWhatsThis, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SizeHint", &QTableWidgetItem_SizeHint, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"StatusTip", &QTableWidgetItem_StatusTip, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"TableWidget", &QTableWidgetItem_TableWidget, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Text", &QTableWidgetItem_Text, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"TextAlignment", &QTableWidgetItem_TextAlignment, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"ToolTip", &QTableWidgetItem_ToolTip, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Type", &QTableWidgetItem_Type, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"WhatsThis", &QTableWidgetItem_WhatsThis, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+};
+extern const GeneratedClass kClass_QTableWidgetItem = {"widgets.QTableWidgetItem", kMembers_QTableWidgetItem, 34, ReceiverKind::Item};
+
+// ---- QTextEdit
+void* as_QTextEdit(void* receiver) {
+  return static_cast<QTextEdit*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTextEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QTextEdit(a0), c.table, "widgets.QTextEdit");
+}
+nlohmann::json new_QTextEdit2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QTextEdit(a0, a1), c.table, "widgets.QTextEdit");
+}
+nlohmann::json QTextEdit_SetDocument(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
+  refuseAncestor(a0, self, "document");
+  self->setDocument(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_Document(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextEdit_SetPlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "placeholderText");
+  self->setPlaceholderText(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_PlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerText(self->placeholderText());
+}
+nlohmann::json QTextEdit_SetTextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  self->setTextCursor(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_TextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextEdit_IsReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->isReadOnly());
+}
+nlohmann::json QTextEdit_SetReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "ro");
+  self->setReadOnly(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetTextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
+  self->setTextInteractionFlags(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_TextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerFlags(self->textInteractionFlags());
+}
+nlohmann::json QTextEdit_FontPointSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontPointSize()));
+}
+nlohmann::json QTextEdit_FontFamily(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerText(self->fontFamily());
+}
+nlohmann::json QTextEdit_FontWeight(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->fontWeight());
+}
+nlohmann::json QTextEdit_FontUnderline(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->fontUnderline());
+}
+nlohmann::json QTextEdit_FontItalic(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->fontItalic());
+}
+nlohmann::json QTextEdit_TextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerValue<QColor>(self->textColor(), c.table, "gui.QColor");
+}
+nlohmann::json QTextEdit_TextBackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerValue<QColor>(self->textBackgroundColor(), c.table, "gui.QColor");
+}
+nlohmann::json QTextEdit_CurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
+}
+nlohmann::json QTextEdit_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QTextEdit_MergeCurrentCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
+  self->mergeCurrentCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetCurrentCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  self->setCurrentCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_CurrentCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerValue<QTextCharFormat>(self->currentCharFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QTextEdit_AutoFormatting(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerFlags(self->autoFormatting());
+}
+nlohmann::json QTextEdit_SetAutoFormatting(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readFlags<QFlags<QTextEdit::AutoFormattingFlag>>(c.arg(0), "features", 4294967295LL);
+  self->setAutoFormatting(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_TabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->tabChangesFocus());
+}
+nlohmann::json QTextEdit_SetTabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setTabChangesFocus(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetDocumentTitle(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setDocumentTitle(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_DocumentTitle(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerText(self->documentTitle());
+}
+nlohmann::json QTextEdit_IsUndoRedoEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->isUndoRedoEnabled());
+}
+nlohmann::json QTextEdit_SetUndoRedoEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setUndoRedoEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_LineWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerEnum(self->lineWrapMode());
+}
+nlohmann::json QTextEdit_SetLineWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readEnum<QTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum2, 4);
+  self->setLineWrapMode(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_LineWrapColumnOrWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->lineWrapColumnOrWidth());
+}
+nlohmann::json QTextEdit_SetLineWrapColumnOrWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  self->setLineWrapColumnOrWidth(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_WordWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerEnum(self->wordWrapMode());
+}
+nlohmann::json QTextEdit_SetWordWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum9, 5);
+  self->setWordWrapMode(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_Find(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "exp");
+  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
+  return nlohmann::json(self->find(a0, a1));
+}
+nlohmann::json QTextEdit_Find2(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "exp");
+  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
+  return nlohmann::json(self->find(a0, a1));
+}
+nlohmann::json QTextEdit_Find3(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "exp");
+  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
+  return nlohmann::json(self->find(a0, a1));
+}
+nlohmann::json QTextEdit_ToPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerText(self->toPlainText());
+}
+nlohmann::json QTextEdit_ToHtml(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerText(self->toHtml());
+}
+nlohmann::json QTextEdit_ToMarkdown(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readFlags<QFlags<QTextDocument::MarkdownFeature>>(c.arg(0), "features", 3948LL);
+  return answerText(self->toMarkdown(a0));
+}
+nlohmann::json QTextEdit_EnsureCursorVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->ensureCursorVisible();
+  return nullptr;
+}
+nlohmann::json QTextEdit_LoadResource(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
+  return answerVariant(self->loadResource(a0, a1), c.table);
+}
+nlohmann::json QTextEdit_CreateStandardContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QTextEdit_CreateStandardContextMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "position");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu(a0))), c.table, "widgets.QMenu");
+}
+nlohmann::json QTextEdit_CursorForPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerValue<QTextCursor>(self->cursorForPosition(a0), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextEdit_CursorRect(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  return answerValue<QRect>(self->cursorRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QTextEdit_CursorRect2(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerValue<QRect>(self->cursorRect(), c.table, "core.QRect");
+}
+nlohmann::json QTextEdit_AnchorAt(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerText(self->anchorAt(a0));
+}
+nlohmann::json QTextEdit_OverwriteMode(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->overwriteMode());
+}
+nlohmann::json QTextEdit_SetOverwriteMode(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "overwrite");
+  self->setOverwriteMode(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_TabStopDistance(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(static_cast<double>(self->tabStopDistance()));
+}
+nlohmann::json QTextEdit_SetTabStopDistance(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "distance"));
+  self->setTabStopDistance(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_CursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->cursorWidth());
+}
+nlohmann::json QTextEdit_SetCursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  self->setCursorWidth(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_AcceptRichText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->acceptRichText());
+}
+nlohmann::json QTextEdit_SetAcceptRichText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "accept");
+  self->setAcceptRichText(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_MoveCursor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum15, 25);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum6, 2);
+  self->moveCursor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextEdit_CanPaste(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->canPaste());
+}
+nlohmann::json QTextEdit_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum8, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QTextEdit_InputMethodQuery2(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum8, 19);
+  const auto a1 = readVariant(c.arg(1), c.table, "argument");
+  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
+}
+nlohmann::json QTextEdit_SetFontPointSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "s"));
+  self->setFontPointSize(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetFontFamily(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "fontFamily");
+  self->setFontFamily(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetFontWeight(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  self->setFontWeight(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetFontUnderline(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setFontUnderline(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetFontItalic(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setFontItalic(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
+  self->setTextColor(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetTextBackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
+  self->setTextBackgroundColor(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetCurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "f");
+  self->setCurrentFont(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setPlainText(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetHtml(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setHtml(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetMarkdown(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "markdown");
+  self->setMarkdown(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_Cut(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->cut();
+  return nullptr;
+}
+nlohmann::json QTextEdit_Copy(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->copy();
+  return nullptr;
+}
+nlohmann::json QTextEdit_Paste(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->paste();
+  return nullptr;
+}
+nlohmann::json QTextEdit_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QTextEdit_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QTextEdit_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QTextEdit_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->selectAll();
+  return nullptr;
+}
+nlohmann::json QTextEdit_InsertPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->insertPlainText(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_InsertHtml(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->insertHtml(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_Append(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->append(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_ScrollToAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  self->scrollToAnchor(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_ZoomIn(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "range");
+  self->zoomIn(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_ZoomOut(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "range");
+  self->zoomOut(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_ConnectTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextEdit::textChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QTextEdit_ConnectUndoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextEdit::undoAvailable, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QTextEdit_ConnectRedoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextEdit::redoAvailable, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QTextEdit_ConnectCurrentCharFormatChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextEdit::currentCharFormatChanged, self, [deliver, table](QTextCharFormat s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QTextCharFormat>(s0, t, "gui.QTextCharFormat")}));
+    });
+  });
+}
+nlohmann::json QTextEdit_ConnectCopyAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextEdit::copyAvailable, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QTextEdit_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextEdit::selectionChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QTextEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextEdit::cursorPositionChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QTextEdit[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AcceptRichText", &QTextEdit_AcceptRichText, as_QTextEdit, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QTextEdit_Alignment, as_QTextEdit, 0},
+    {"AnchorAt", &QTextEdit_AnchorAt, as_QTextEdit, 1},
+    {"Append", &QTextEdit_Append, as_QTextEdit, 1},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoFormatting", &QTextEdit_AutoFormatting, as_QTextEdit, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CanPaste", &QTextEdit_CanPaste, as_QTextEdit, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QTextEdit_Clear, as_QTextEdit, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCopyAvailable", &QTextEdit_ConnectCopyAvailable, as_QTextEdit, 1},
+    {"ConnectCurrentCharFormatChanged", &QTextEdit_ConnectCurrentCharFormatChanged, as_QTextEdit, 1},
+    {"ConnectCursorPositionChanged", &QTextEdit_ConnectCursorPositionChanged, as_QTextEdit, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRedoAvailable", &QTextEdit_ConnectRedoAvailable, as_QTextEdit, 1},
+    {"ConnectSelectionChanged", &QTextEdit_ConnectSelectionChanged, as_QTextEdit, 1},
+    {"ConnectTextChanged", &QTextEdit_ConnectTextChanged, as_QTextEdit, 1},
+    {"ConnectUndoAvailable", &QTextEdit_ConnectUndoAvailable, as_QTextEdit, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Copy", &QTextEdit_Copy, as_QTextEdit, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateStandardContextMenu", &QTextEdit_CreateStandardContextMenu, as_QTextEdit, 0},
+    {"CreateStandardContextMenu2", &QTextEdit_CreateStandardContextMenu2, as_QTextEdit, 1},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentCharFormat", &QTextEdit_CurrentCharFormat, as_QTextEdit, 0},
+    {"CurrentFont", &QTextEdit_CurrentFont, as_QTextEdit, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"CursorForPosition", &QTextEdit_CursorForPosition, as_QTextEdit, 1},
+    {"CursorRect", &QTextEdit_CursorRect, as_QTextEdit, 1},
+    {"CursorRect2", &QTextEdit_CursorRect2, as_QTextEdit, 0},
+    {"CursorWidth", &QTextEdit_CursorWidth, as_QTextEdit, 0},
+    {"Cut", &QTextEdit_Cut, as_QTextEdit, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCopyAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentCharFormatChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRedoAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUndoAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QTextEdit_Document, as_QTextEdit, 0},
+    {"DocumentTitle", &QTextEdit_DocumentTitle, as_QTextEdit, 0},
+    {"EnsureCursorVisible", &QTextEdit_EnsureCursorVisible, as_QTextEdit, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Find", &QTextEdit_Find, as_QTextEdit, 2},
+    {"Find2", &QTextEdit_Find2, as_QTextEdit, 2},
+    {"Find3", &QTextEdit_Find3, as_QTextEdit, 2},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontFamily", &QTextEdit_FontFamily, as_QTextEdit, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontItalic", &QTextEdit_FontItalic, as_QTextEdit, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"FontPointSize", &QTextEdit_FontPointSize, as_QTextEdit, 0},
+    {"FontUnderline", &QTextEdit_FontUnderline, as_QTextEdit, 0},
+    {"FontWeight", &QTextEdit_FontWeight, as_QTextEdit, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
@@ -4729,9 +8791,12 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
     {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InputMethodQuery", &QTextEdit_InputMethodQuery, as_QTextEdit, 1},
+    {"InputMethodQuery2", &QTextEdit_InputMethodQuery2, as_QTextEdit, 2},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertHtml", &QTextEdit_InsertHtml, as_QTextEdit, 1},
+    {"InsertPlainText", &QTextEdit_InsertPlainText, as_QTextEdit, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
@@ -4744,8 +8809,10 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QTextEdit_IsReadOnly, as_QTextEdit, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsUndoRedoEnabled", &QTextEdit_IsUndoRedoEnabled, as_QTextEdit, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
@@ -4756,6 +8823,9 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"LineWrapColumnOrWidth", &QTextEdit_LineWrapColumnOrWidth, as_QTextEdit, 0},
+    {"LineWrapMode", &QTextEdit_LineWrapMode, as_QTextEdit, 0},
+    {"LoadResource", &QTextEdit_LoadResource, as_QTextEdit, 2},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
@@ -4769,6 +8839,7 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MergeCurrentCharFormat", &QTextEdit_MergeCurrentCharFormat, as_QTextEdit, 1},
     {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
@@ -4776,19 +8847,24 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"MoveCursor", &QTextEdit_MoveCursor, as_QTextEdit, 2},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"OverwriteMode", &QTextEdit_OverwriteMode, as_QTextEdit, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Paste", &QTextEdit_Paste, as_QTextEdit, 0},
+    {"PlaceholderText", &QTextEdit_PlaceholderText, as_QTextEdit, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Redo", &QTextEdit_Redo, as_QTextEdit, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
@@ -4806,12 +8882,16 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
     {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollToAnchor", &QTextEdit_ScrollToAnchor, as_QTextEdit, 1},
+    {"SelectAll", &QTextEdit_SelectAll, as_QTextEdit, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAcceptRichText", &QTextEdit_SetAcceptRichText, as_QTextEdit, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QScrollArea_SetAlignment, as_QScrollArea, 1},
+    {"SetAlignment", &QTextEdit_SetAlignment, as_QTextEdit, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoFormatting", &QTextEdit_SetAutoFormatting, as_QTextEdit, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
@@ -4819,8 +8899,13 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentCharFormat", &QTextEdit_SetCurrentCharFormat, as_QTextEdit, 1},
+    {"SetCurrentFont", &QTextEdit_SetCurrentFont, as_QTextEdit, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetCursorWidth", &QTextEdit_SetCursorWidth, as_QTextEdit, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDocument", &QTextEdit_SetDocument, as_QTextEdit, 1},
+    {"SetDocumentTitle", &QTextEdit_SetDocumentTitle, as_QTextEdit, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -4831,6 +8916,11 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetFontFamily", &QTextEdit_SetFontFamily, as_QTextEdit, 1},
+    {"SetFontItalic", &QTextEdit_SetFontItalic, as_QTextEdit, 1},
+    {"SetFontPointSize", &QTextEdit_SetFontPointSize, as_QTextEdit, 1},
+    {"SetFontUnderline", &QTextEdit_SetFontUnderline, as_QTextEdit, 1},
+    {"SetFontWeight", &QTextEdit_SetFontWeight, as_QTextEdit, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
     {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
     {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
@@ -4842,10 +8932,14 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
     {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHtml", &QTextEdit_SetHtml, as_QTextEdit, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLineWrapColumnOrWidth", &QTextEdit_SetLineWrapColumnOrWidth, as_QTextEdit, 1},
+    {"SetLineWrapMode", &QTextEdit_SetLineWrapMode, as_QTextEdit, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMarkdown", &QTextEdit_SetMarkdown, as_QTextEdit, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
@@ -4859,7 +8953,11 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOverwriteMode", &QTextEdit_SetOverwriteMode, as_QTextEdit, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPlaceholderText", &QTextEdit_SetPlaceholderText, as_QTextEdit, 1},
+    {"SetPlainText", &QTextEdit_SetPlainText, as_QTextEdit, 1},
+    {"SetReadOnly", &QTextEdit_SetReadOnly, as_QTextEdit, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
@@ -4870,17 +8968,23 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabChangesFocus", &QTextEdit_SetTabChangesFocus, as_QTextEdit, 1},
+    {"SetTabStopDistance", &QTextEdit_SetTabStopDistance, as_QTextEdit, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QTextEdit_SetText, as_QTextEdit, 1},
+    {"SetTextBackgroundColor", &QTextEdit_SetTextBackgroundColor, as_QTextEdit, 1},
+    {"SetTextColor", &QTextEdit_SetTextColor, as_QTextEdit, 1},
+    {"SetTextCursor", &QTextEdit_SetTextCursor, as_QTextEdit, 1},
+    {"SetTextInteractionFlags", &QTextEdit_SetTextInteractionFlags, as_QTextEdit, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUndoRedoEnabled", &QTextEdit_SetUndoRedoEnabled, as_QTextEdit, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
     {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
     {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWidget", &QScrollArea_SetWidget, as_QScrollArea, 1},
-    {"SetWidgetResizable", &QScrollArea_SetWidgetResizable, as_QScrollArea, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
     {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
@@ -4892,6 +8996,7 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrapMode", &QTextEdit_SetWordWrapMode, as_QTextEdit, 1},
     {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
@@ -4901,7 +9006,7 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
     {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QScrollArea_SizeHint, as_QScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -4909,12 +9014,21 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TakeWidget", &QScrollArea_TakeWidget, as_QScrollArea, 0},
+    {"TabChangesFocus", &QTextEdit_TabChangesFocus, as_QTextEdit, 0},
+    {"TabStopDistance", &QTextEdit_TabStopDistance, as_QTextEdit, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextBackgroundColor", &QTextEdit_TextBackgroundColor, as_QTextEdit, 0},
+    {"TextColor", &QTextEdit_TextColor, as_QTextEdit, 0},
+    {"TextCursor", &QTextEdit_TextCursor, as_QTextEdit, 0},
+    {"TextInteractionFlags", &QTextEdit_TextInteractionFlags, as_QTextEdit, 0},
+    {"ToHtml", &QTextEdit_ToHtml, as_QTextEdit, 0},
+    {"ToMarkdown", &QTextEdit_ToMarkdown, as_QTextEdit, 1},
+    {"ToPlainText", &QTextEdit_ToPlainText, as_QTextEdit, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"Undo", &QTextEdit_Undo, as_QTextEdit, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
@@ -4930,8 +9044,6 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QScrollArea_Widget, as_QScrollArea, 0},
-    {"WidgetResizable", &QScrollArea_WidgetResizable, as_QScrollArea, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
@@ -4945,131 +9057,312 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrapMode", &QTextEdit_WordWrapMode, as_QTextEdit, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
+    {"ZoomIn", &QTextEdit_ZoomIn, as_QTextEdit, 1},
+    {"ZoomOut", &QTextEdit_ZoomOut, as_QTextEdit, 1},
 };
-extern const GeneratedClass kClass_QScrollArea = {"widgets.QScrollArea", kMembers_QScrollArea, 294, false};
+extern const GeneratedClass kClass_QTextEdit = {"widgets.QTextEdit", kMembers_QTextEdit, 385, ReceiverKind::Object};
 
-// ---- QSpinBox
-void* as_QSpinBox(void* receiver) {
-  return static_cast<QSpinBox*>(static_cast<QObject*>(receiver));
+// ---- QTextFormat
+nlohmann::json new_QTextFormat(GeneratedCall& c) {
+  return answerValue<QTextFormat>(QTextFormat(), c.table, "gui.QTextFormat");
 }
-nlohmann::json new_QSpinBox(GeneratedCall& c) {
+nlohmann::json new_QTextFormat2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  return answerValue<QTextFormat>(QTextFormat(a0), c.table, "gui.QTextFormat");
+}
+nlohmann::json QTextFormat_Merge(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto& a0 = readValue<QTextFormat>(c.arg(0), c, "gui.QTextFormat", "other");
+  self->merge(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QTextFormat_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QTextFormat_Type(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QTextFormat_ObjectIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->objectIndex());
+}
+nlohmann::json QTextFormat_SetObjectIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "object");
+  self->setObjectIndex(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_Property(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerVariant(self->property(a0), c.table);
+}
+nlohmann::json QTextFormat_SetProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setProperty(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextFormat_ClearProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  self->clearProperty(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_HasProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(self->hasProperty(a0));
+}
+nlohmann::json QTextFormat_BoolProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(self->boolProperty(a0));
+}
+nlohmann::json QTextFormat_IntProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(self->intProperty(a0));
+}
+nlohmann::json QTextFormat_DoubleProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(static_cast<double>(self->doubleProperty(a0)));
+}
+nlohmann::json QTextFormat_StringProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerText(self->stringProperty(a0));
+}
+nlohmann::json QTextFormat_ColorProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QColor>(self->colorProperty(a0), c.table, "gui.QColor");
+}
+nlohmann::json QTextFormat_PenProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QPen>(self->penProperty(a0), c.table, "gui.QPen");
+}
+nlohmann::json QTextFormat_BrushProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QBrush>(self->brushProperty(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QTextFormat_LengthProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QTextLength>(self->lengthProperty(a0), c.table, "gui.QTextLength");
+}
+nlohmann::json QTextFormat_LengthVectorProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerList(self->lengthVectorProperty(a0), [&](const auto& e) { return answerValue<QTextLength>(e, c.table, "gui.QTextLength"); });
+}
+nlohmann::json QTextFormat_SetProperty2(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  const auto a1 = readList<QVector<QTextLength>>(c.arg(1), "lengths", [&](const nlohmann::json& e) { return readValue<QTextLength>(e, c, "gui.QTextLength", "lengths"); });
+  self->setProperty(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextFormat_PropertyCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->propertyCount());
+}
+nlohmann::json QTextFormat_SetObjectType(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  self->setObjectType(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_ObjectType(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->objectType());
+}
+nlohmann::json QTextFormat_IsCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isCharFormat());
+}
+nlohmann::json QTextFormat_IsBlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isBlockFormat());
+}
+nlohmann::json QTextFormat_IsListFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isListFormat());
+}
+nlohmann::json QTextFormat_IsFrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isFrameFormat());
+}
+nlohmann::json QTextFormat_IsImageFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isImageFormat());
+}
+nlohmann::json QTextFormat_IsTableFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isTableFormat());
+}
+nlohmann::json QTextFormat_IsTableCellFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isTableCellFormat());
+}
+nlohmann::json QTextFormat_ToBlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextBlockFormat>(self->toBlockFormat(), c.table, "gui.QTextBlockFormat");
+}
+nlohmann::json QTextFormat_ToCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextCharFormat>(self->toCharFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QTextFormat_ToListFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextListFormat>(self->toListFormat(), c.table, "gui.QTextListFormat");
+}
+nlohmann::json QTextFormat_ToTableFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextTableFormat>(self->toTableFormat(), c.table, "gui.QTextTableFormat");
+}
+nlohmann::json QTextFormat_ToFrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextFrameFormat>(self->toFrameFormat(), c.table, "gui.QTextFrameFormat");
+}
+nlohmann::json QTextFormat_ToImageFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextImageFormat>(self->toImageFormat(), c.table, "gui.QTextImageFormat");
+}
+nlohmann::json QTextFormat_ToTableCellFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextTableCellFormat>(self->toTableCellFormat(), c.table, "gui.QTextTableCellFormat");
+}
+nlohmann::json QTextFormat_SetLayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum7, 3);
+  self->setLayoutDirection(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_LayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerEnum(self->layoutDirection());
+}
+nlohmann::json QTextFormat_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBackground(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_Background(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QTextFormat_ClearBackground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  self->clearBackground();
+  return nullptr;
+}
+nlohmann::json QTextFormat_SetForeground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setForeground(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+}
+nlohmann::json QTextFormat_ClearForeground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  self->clearForeground();
+  return nullptr;
+}
+nlohmann::json QTextFormat_DestroyQTextFormat(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTextFormat[] = {
+    {"Background", &QTextFormat_Background, nullptr, 0},
+    {"BoolProperty", &QTextFormat_BoolProperty, nullptr, 1},
+    {"BrushProperty", &QTextFormat_BrushProperty, nullptr, 1},
+    {"ClearBackground", &QTextFormat_ClearBackground, nullptr, 0},
+    {"ClearForeground", &QTextFormat_ClearForeground, nullptr, 0},
+    {"ClearProperty", &QTextFormat_ClearProperty, nullptr, 1},
+    {"ColorProperty", &QTextFormat_ColorProperty, nullptr, 1},
+    {"DestroyQTextFormat", &QTextFormat_DestroyQTextFormat, nullptr, 0},
+    {"DoubleProperty", &QTextFormat_DoubleProperty, nullptr, 1},
+    {"Foreground", &QTextFormat_Foreground, nullptr, 0},
+    {"HasProperty", &QTextFormat_HasProperty, nullptr, 1},
+    {"IntProperty", &QTextFormat_IntProperty, nullptr, 1},
+    {"IsBlockFormat", &QTextFormat_IsBlockFormat, nullptr, 0},
+    {"IsCharFormat", &QTextFormat_IsCharFormat, nullptr, 0},
+    {"IsEmpty", &QTextFormat_IsEmpty, nullptr, 0},
+    {"IsFrameFormat", &QTextFormat_IsFrameFormat, nullptr, 0},
+    {"IsImageFormat", &QTextFormat_IsImageFormat, nullptr, 0},
+    {"IsListFormat", &QTextFormat_IsListFormat, nullptr, 0},
+    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, nullptr, 0},
+    {"IsTableFormat", &QTextFormat_IsTableFormat, nullptr, 0},
+    {"IsValid", &QTextFormat_IsValid, nullptr, 0},
+    {"LayoutDirection", &QTextFormat_LayoutDirection, nullptr, 0},
+    {"LengthProperty", &QTextFormat_LengthProperty, nullptr, 1},
+    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, nullptr, 1},
+    {"Merge", &QTextFormat_Merge, nullptr, 1},
+    {"ObjectIndex", &QTextFormat_ObjectIndex, nullptr, 0},
+    {"ObjectType", &QTextFormat_ObjectType, nullptr, 0},
+    {"PenProperty", &QTextFormat_PenProperty, nullptr, 1},
+    {"Property", &QTextFormat_Property, nullptr, 1},
+    {"PropertyCount", &QTextFormat_PropertyCount, nullptr, 0},
+    {"SetBackground", &QTextFormat_SetBackground, nullptr, 1},
+    {"SetForeground", &QTextFormat_SetForeground, nullptr, 1},
+    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, nullptr, 1},
+    {"SetObjectIndex", &QTextFormat_SetObjectIndex, nullptr, 1},
+    {"SetObjectType", &QTextFormat_SetObjectType, nullptr, 1},
+    {"SetProperty", &QTextFormat_SetProperty, nullptr, 2},
+    {"SetProperty2", &QTextFormat_SetProperty2, nullptr, 2},
+    {"StringProperty", &QTextFormat_StringProperty, nullptr, 1},
+    {"ToBlockFormat", &QTextFormat_ToBlockFormat, nullptr, 0},
+    {"ToCharFormat", &QTextFormat_ToCharFormat, nullptr, 0},
+    {"ToFrameFormat", &QTextFormat_ToFrameFormat, nullptr, 0},
+    {"ToImageFormat", &QTextFormat_ToImageFormat, nullptr, 0},
+    {"ToListFormat", &QTextFormat_ToListFormat, nullptr, 0},
+    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, nullptr, 0},
+    {"ToTableFormat", &QTextFormat_ToTableFormat, nullptr, 0},
+    {"Type", &QTextFormat_Type, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTextFormat = {"gui.QTextFormat", kMembers_QTextFormat, 46, ReceiverKind::Value};
+
+// ---- QTimeEdit
+void* as_QTimeEdit(void* receiver) {
+  return static_cast<QTimeEdit*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTimeEdit(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QSpinBox(a0), c.table, "widgets.QSpinBox");
+  return answerObject(new QTimeEdit(a0), c.table, "widgets.QTimeEdit");
 }
-nlohmann::json QSpinBox_Value(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->value());
+nlohmann::json new_QTimeEdit2(GeneratedCall& c) {
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QTimeEdit(a0, a1), c.table, "widgets.QTimeEdit");
 }
-nlohmann::json QSpinBox_Prefix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerText(self->prefix());
-}
-nlohmann::json QSpinBox_SetPrefix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "prefix");
-  self->setPrefix(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_Suffix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerText(self->suffix());
-}
-nlohmann::json QSpinBox_SetSuffix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "suffix");
-  self->setSuffix(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_CleanText(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerText(self->cleanText());
-}
-nlohmann::json QSpinBox_SingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->singleStep());
-}
-nlohmann::json QSpinBox_SetSingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "val");
-  self->setSingleStep(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->minimum());
-}
-nlohmann::json QSpinBox_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  self->setMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->maximum());
-}
-nlohmann::json QSpinBox_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "max");
-  self->setMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  self->setRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSpinBox_StepType(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerEnum(self->stepType());
-}
-nlohmann::json QSpinBox_SetStepType(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum4, 2);
-  self->setStepType(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_DisplayIntegerBase(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->displayIntegerBase());
-}
-nlohmann::json QSpinBox_SetDisplayIntegerBase(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "base");
-  self->setDisplayIntegerBase(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "val");
-  self->setValue(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
+nlohmann::json QTimeEdit_ConnectUserTimeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTimeEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QSpinBox::*)(int)>(&QSpinBox::valueChanged), self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTimeEdit::userTimeChanged, self, [deliver, table](QTime s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliver(nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}));
     });
   });
 }
-nlohmann::json QSpinBox_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSpinBox::textChanged, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QSpinBox[] = {
+const GeneratedMember kMembers_QTimeEdit[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -5084,22 +9377,32 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
+    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
+    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"CleanText", &QSpinBox_CleanText, as_QSpinBox, 0},
-    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
+    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
+    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
+    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
+    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTextChanged", &QSpinBox_ConnectTextChanged, as_QSpinBox, 1},
-    {"ConnectValueChanged", &QSpinBox_ConnectValueChanged, as_QSpinBox, 1},
+    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectUserTimeChanged", &QTimeEdit_ConnectUserTimeChanged, as_QTimeEdit, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -5108,19 +9411,26 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
+    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
+    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUserTimeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayIntegerBase", &QSpinBox_DisplayIntegerBase, as_QSpinBox, 0},
+    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
+    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -5187,14 +9497,18 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QSpinBox_Maximum, as_QSpinBox, 0},
+    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
+    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QSpinBox_Minimum, as_QSpinBox, 0},
+    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
+    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
     {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -5208,7 +9522,6 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"Prefix", &QSpinBox_Prefix, as_QSpinBox, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
@@ -5228,6 +9541,9 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
+    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
+    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
     {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
     {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
@@ -5240,13 +9556,22 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
     {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
+    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
+    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
+    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
+    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
+    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
+    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDisplayIntegerBase", &QSpinBox_SetDisplayIntegerBase, as_QSpinBox, 1},
+    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -5270,40 +9595,42 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QSpinBox_SetMaximum, as_QSpinBox, 1},
+    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
+    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QSpinBox_SetMinimum, as_QSpinBox, 1},
+    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
+    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPrefix", &QSpinBox_SetPrefix, as_QSpinBox, 1},
-    {"SetRange", &QSpinBox_SetRange, as_QSpinBox, 2},
     {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QSpinBox_SetSingleStep, as_QSpinBox, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
     {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStepType", &QSpinBox_SetStepType, as_QSpinBox, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSuffix", &QSpinBox_SetSuffix, as_QSpinBox, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
+    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
+    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QSpinBox_SetValue, as_QSpinBox, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -5324,24 +9651,23 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QSpinBox_SingleStep, as_QSpinBox, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
+    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
+    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
     {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepType", &QSpinBox_StepType, as_QSpinBox, 0},
     {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"Suffix", &QSpinBox_Suffix, as_QSpinBox, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
     {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
+    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -5356,7 +9682,6 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QSpinBox_Value, as_QSpinBox, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
@@ -5376,164 +9701,149 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSpinBox = {"widgets.QSpinBox", kMembers_QSpinBox, 305, false};
+extern const GeneratedClass kClass_QTimeEdit = {"widgets.QTimeEdit", kMembers_QTimeEdit, 337, ReceiverKind::Object};
 
-// ---- QSplitter
-void* as_QSplitter(void* receiver) {
-  return static_cast<QSplitter*>(static_cast<QObject*>(receiver));
+// ---- QToolBox
+void* as_QToolBox(void* receiver) {
+  return static_cast<QToolBox*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QSplitter(GeneratedCall& c) {
+nlohmann::json new_QToolBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QSplitter(a0), c.table, "widgets.QSplitter");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerObject(new QToolBox(a0, a1), c.table, "widgets.QToolBox");
 }
-nlohmann::json new_QSplitter2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum8, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QSplitter(a0, a1), c.table, "widgets.QSplitter");
-}
-nlohmann::json QSplitter_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
+nlohmann::json QToolBox_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
-  self->addWidget(a0);
-  return nullptr;
+  const auto a1 = readText(c.arg(1), "text");
+  return nlohmann::json(self->addItem(a0, a1));
 }
-nlohmann::json QSplitter_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
+nlohmann::json QToolBox_AddItem2(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  const auto a2 = readText(c.arg(2), "text");
+  return nlohmann::json(self->addItem(a0, a1, a2));
+}
+nlohmann::json QToolBox_InsertItem(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
-  self->insertWidget(a0, a1);
-  return nullptr;
+  const auto a2 = readText(c.arg(2), "text");
+  return nlohmann::json(self->insertItem(a0, a1, a2));
 }
-nlohmann::json QSplitter_ReplaceWidget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
+nlohmann::json QToolBox_InsertItem2(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->replaceWidget(a0, a1))), c.table, "widgets.QWidget");
+  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
+  const auto a3 = readText(c.arg(3), "text");
+  return nlohmann::json(self->insertItem(a0, a1, a2, a3));
 }
-nlohmann::json QSplitter_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum8, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QSplitter_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QSplitter_SetChildrenCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setChildrenCollapsible(a0);
-  return nullptr;
-}
-nlohmann::json QSplitter_ChildrenCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return nlohmann::json(self->childrenCollapsible());
-}
-nlohmann::json QSplitter_SetCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
+nlohmann::json QToolBox_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setCollapsible(a0, a1);
+  self->removeItem(a0);
   return nullptr;
 }
-nlohmann::json QSplitter_IsCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
+nlohmann::json QToolBox_SetItemEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isCollapsible(a0));
-}
-nlohmann::json QSplitter_SetOpaqueResize(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readBool(c.arg(0), "opaque");
-  self->setOpaqueResize(a0);
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setItemEnabled(a0, a1);
   return nullptr;
 }
-nlohmann::json QSplitter_OpaqueResize(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return nlohmann::json(self->opaqueResize());
+nlohmann::json QToolBox_IsItemEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isItemEnabled(a0));
 }
-nlohmann::json QSplitter_Refresh(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  self->refresh();
+nlohmann::json QToolBox_SetItemText(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setItemText(a0, a1);
   return nullptr;
 }
-nlohmann::json QSplitter_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QToolBox_ItemText(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->itemText(a0));
 }
-nlohmann::json QSplitter_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QSplitter_Sizes(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerList(self->sizes(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QSplitter_SetSizes(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readList<QList<int>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readInt<int>(e, "list"); });
-  self->setSizes(a0);
+nlohmann::json QToolBox_SetItemIcon(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  self->setItemIcon(a0, a1);
   return nullptr;
 }
-nlohmann::json QSplitter_SaveState(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerBytes(self->saveState());
+nlohmann::json QToolBox_ItemIcon(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QIcon>(self->itemIcon(a0), c.table, "gui.QIcon");
 }
-nlohmann::json QSplitter_RestoreState(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "state");
-  return nlohmann::json(self->restoreState(a0));
-}
-nlohmann::json QSplitter_HandleWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return nlohmann::json(self->handleWidth());
-}
-nlohmann::json QSplitter_SetHandleWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setHandleWidth(a0);
+nlohmann::json QToolBox_SetItemToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "toolTip");
+  self->setItemToolTip(a0, a1);
   return nullptr;
 }
-nlohmann::json QSplitter_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  return nlohmann::json(self->indexOf(a0));
+nlohmann::json QToolBox_ItemToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->itemToolTip(a0));
 }
-nlohmann::json QSplitter_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
+nlohmann::json QToolBox_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QToolBox_CurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QToolBox_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
 }
-nlohmann::json QSplitter_Count(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
+nlohmann::json QToolBox_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QToolBox_Count(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
   return nlohmann::json(self->count());
 }
-nlohmann::json QSplitter_Handle(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
+nlohmann::json QToolBox_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->handle(a0))), c.table, "widgets.QSplitterHandle");
-}
-nlohmann::json QSplitter_SetStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setStretchFactor(a0, a1);
+  self->setCurrentIndex(a0);
   return nullptr;
 }
-nlohmann::json QSplitter_ConnectSplitterMoved(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
+nlohmann::json QToolBox_SetCurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setCurrentWidget(a0);
+  return nullptr;
+}
+nlohmann::json QToolBox_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSplitter::splitterMoved, self, [deliver, table](int s0, int s1) {
+    return QObject::connect(self, &QToolBox::currentChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-const GeneratedMember kMembers_QSplitter[] = {
+const GeneratedMember kMembers_QToolBox[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -5541,7 +9851,8 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddWidget", &QSplitter_AddWidget, as_QSplitter, 1},
+    {"AddItem", &QToolBox_AddItem, as_QToolBox, 2},
+    {"AddItem2", &QToolBox_AddItem2, as_QToolBox, 3},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
@@ -5550,31 +9861,32 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenCollapsible", &QSplitter_ChildrenCollapsible, as_QSplitter, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCurrentChanged", &QToolBox_ConnectCurrentChanged, as_QToolBox, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSplitterMoved", &QSplitter_ConnectSplitterMoved, as_QSplitter, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QSplitter_Count, as_QSplitter, 0},
+    {"Count", &QToolBox_Count, as_QToolBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QToolBox_CurrentIndex, as_QToolBox, 0},
+    {"CurrentWidget", &QToolBox_CurrentWidget, as_QToolBox, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSplitterMoved", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -5599,8 +9911,6 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Handle", &QSplitter_Handle, as_QSplitter, 1},
-    {"HandleWidth", &QSplitter_HandleWidth, as_QSplitter, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
@@ -5608,21 +9918,22 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IndexOf", &QSplitter_IndexOf, as_QSplitter, 1},
+    {"IndexOf", &QToolBox_IndexOf, as_QToolBox, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertWidget", &QSplitter_InsertWidget, as_QSplitter, 2},
+    {"InsertItem", &QToolBox_InsertItem, as_QToolBox, 3},
+    {"InsertItem2", &QToolBox_InsertItem2, as_QToolBox, 4},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCollapsible", &QSplitter_IsCollapsible, as_QSplitter, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsItemEnabled", &QToolBox_IsItemEnabled, as_QToolBox, 1},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
@@ -5635,6 +9946,9 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemIcon", &QToolBox_ItemIcon, as_QToolBox, 1},
+    {"ItemText", &QToolBox_ItemText, as_QToolBox, 1},
+    {"ItemToolTip", &QToolBox_ItemToolTip, as_QToolBox, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
@@ -5654,7 +9968,7 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QSplitter_MinimumSizeHint, as_QSplitter, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -5662,8 +9976,6 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpaqueResize", &QSplitter_OpaqueResize, as_QSplitter, 0},
-    {"Orientation", &QSplitter_Orientation, as_QSplitter, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
@@ -5673,23 +9985,20 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Refresh", &QSplitter_Refresh, as_QSplitter, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QToolBox_RemoveItem, as_QToolBox, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"ReplaceWidget", &QSplitter_ReplaceWidget, as_QSplitter, 2},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RestoreState", &QSplitter_RestoreState, as_QSplitter, 1},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"SaveState", &QSplitter_SaveState, as_QSplitter, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
@@ -5701,11 +10010,11 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetChildrenCollapsible", &QSplitter_SetChildrenCollapsible, as_QSplitter, 1},
-    {"SetCollapsible", &QSplitter_SetCollapsible, as_QSplitter, 2},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentIndex", &QToolBox_SetCurrentIndex, as_QToolBox, 1},
+    {"SetCurrentWidget", &QToolBox_SetCurrentWidget, as_QToolBox, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
@@ -5726,9 +10035,12 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHandleWidth", &QSplitter_SetHandleWidth, as_QSplitter, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemEnabled", &QToolBox_SetItemEnabled, as_QToolBox, 2},
+    {"SetItemIcon", &QToolBox_SetItemIcon, as_QToolBox, 2},
+    {"SetItemText", &QToolBox_SetItemText, as_QToolBox, 2},
+    {"SetItemToolTip", &QToolBox_SetItemToolTip, as_QToolBox, 2},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -5745,8 +10057,6 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpaqueResize", &QSplitter_SetOpaqueResize, as_QSplitter, 1},
-    {"SetOrientation", &QSplitter_SetOrientation, as_QSplitter, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -5754,9 +10064,7 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSizes", &QSplitter_SetSizes, as_QSplitter, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStretchFactor", &QSplitter_SetStretchFactor, as_QSplitter, 2},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
@@ -5783,10 +10091,9 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSplitter_SizeHint, as_QSplitter, 0},
+    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"Sizes", &QSplitter_Sizes, as_QSplitter, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -5809,7 +10116,7 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QSplitter_Widget, as_QSplitter, 1},
+    {"Widget", &QToolBox_Widget, as_QToolBox, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
@@ -5826,1389 +10133,248 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSplitter = {"widgets.QSplitter", kMembers_QSplitter, 291, false};
+extern const GeneratedClass kClass_QToolBox = {"widgets.QToolBox", kMembers_QToolBox, 288, ReceiverKind::Object};
 
-// ---- QStyleHintReturnMask
-nlohmann::json new_QStyleHintReturnMask(GeneratedCall& c) {
-  return answerValue<QStyleHintReturnMask>(QStyleHintReturnMask(), c.table, "widgets.QStyleHintReturnMask");
-}
-nlohmann::json QStyleHintReturnMask_DestroyQStyleHintReturnMask(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QStyleHintReturnMask[] = {
-    {"DestroyQStyleHintReturnMask", &QStyleHintReturnMask_DestroyQStyleHintReturnMask, nullptr, 0},
-};
-extern const GeneratedClass kClass_QStyleHintReturnMask = {"widgets.QStyleHintReturnMask", kMembers_QStyleHintReturnMask, 1, true};
-
-// ---- QStyleOption
-nlohmann::json new_QStyleOption(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "version");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerValue<QStyleOption>(QStyleOption(a0, a1), c.table, "widgets.QStyleOption");
-}
-nlohmann::json QStyleOption_Init(GeneratedCall& c) {
-  auto* self = static_cast<QStyleOption*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  self->init(a0);
-  return nullptr;
-}
-nlohmann::json QStyleOption_InitFrom(GeneratedCall& c) {
-  auto* self = static_cast<QStyleOption*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  self->initFrom(a0);
-  return nullptr;
-}
-nlohmann::json QStyleOption_DestroyQStyleOption(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QStyleOption[] = {
-    {"DestroyQStyleOption", &QStyleOption_DestroyQStyleOption, nullptr, 0},
-    {"Init", &QStyleOption_Init, nullptr, 1},
-    {"InitFrom", &QStyleOption_InitFrom, nullptr, 1},
-};
-extern const GeneratedClass kClass_QStyleOption = {"widgets.QStyleOption", kMembers_QStyleOption, 3, true};
-
-// ---- QStyleOptionGroupBox
-nlohmann::json new_QStyleOptionGroupBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionGroupBox>(QStyleOptionGroupBox(), c.table, "widgets.QStyleOptionGroupBox");
-}
-nlohmann::json QStyleOptionGroupBox_DestroyQStyleOptionGroupBox(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionGroupBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionGroupBox*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionGroupBox[] = {
-    {"DestroyQStyleOptionGroupBox", &QStyleOptionGroupBox_DestroyQStyleOptionGroupBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionGroupBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGroupBox_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionGroupBox = {"widgets.QStyleOptionGroupBox", kMembers_QStyleOptionGroupBox, 3, true};
-
-// ---- QStyleOptionTab
-nlohmann::json new_QStyleOptionTab(GeneratedCall& c) {
-  return answerValue<QStyleOptionTab>(QStyleOptionTab(), c.table, "widgets.QStyleOptionTab");
-}
-nlohmann::json QStyleOptionTab_DestroyQStyleOptionTab(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionTab_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTab*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionTab[] = {
-    {"DestroyQStyleOptionTab", &QStyleOptionTab_DestroyQStyleOptionTab, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTab_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTab_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionTab = {"widgets.QStyleOptionTab", kMembers_QStyleOptionTab, 3, true};
-
-// ---- QStyleOptionViewItem
-nlohmann::json new_QStyleOptionViewItem(GeneratedCall& c) {
-  return answerValue<QStyleOptionViewItem>(QStyleOptionViewItem(), c.table, "widgets.QStyleOptionViewItem");
-}
-nlohmann::json QStyleOptionViewItem_DestroyQStyleOptionViewItem(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionViewItem_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionViewItem*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionViewItem[] = {
-    {"DestroyQStyleOptionViewItem", &QStyleOptionViewItem_DestroyQStyleOptionViewItem, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionViewItem_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionViewItem_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionViewItem = {"widgets.QStyleOptionViewItem", kMembers_QStyleOptionViewItem, 3, true};
-
-// ---- QStyledItemDelegate
-void* as_QStyledItemDelegate(void* receiver) {
-  return static_cast<QStyledItemDelegate*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QStyledItemDelegate(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QStyledItemDelegate(a0), c.table, "widgets.QStyledItemDelegate");
-}
-nlohmann::json QStyledItemDelegate_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QStyledItemDelegate_CreateEditor(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
-}
-nlohmann::json QStyledItemDelegate_SetEditorData(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->setEditorData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QStyledItemDelegate_SetModelData(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->setModelData(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QStyledItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->updateEditorGeometry(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QStyledItemDelegate_DisplayText(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "value");
-  const auto& a1 = readValue<QLocale>(c.arg(1), c, "core.QLocale", "locale");
-  return answerText(self->displayText(a0, a1));
-}
-const GeneratedMember kMembers_QStyledItemDelegate[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
-    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
-    {"CreateEditor", &QStyledItemDelegate_CreateEditor, as_QStyledItemDelegate, 3},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
-    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
-    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayText", &QStyledItemDelegate_DisplayText, as_QStyledItemDelegate, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEditorData", &QStyledItemDelegate_SetEditorData, as_QStyledItemDelegate, 2},
-    {"SetModelData", &QStyledItemDelegate_SetModelData, as_QStyledItemDelegate, 3},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeHint", &QStyledItemDelegate_SizeHint, as_QStyledItemDelegate, 2},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UpdateEditorGeometry", &QStyledItemDelegate_UpdateEditorGeometry, as_QStyledItemDelegate, 3},
-};
-extern const GeneratedClass kClass_QStyledItemDelegate = {"widgets.QStyledItemDelegate", kMembers_QStyledItemDelegate, 31, false};
-
-// ---- QSwipeGesture
-void* as_QSwipeGesture(void* receiver) {
-  return static_cast<QSwipeGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSwipeGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QSwipeGesture(a0), c.table, "widgets.QSwipeGesture");
-}
-nlohmann::json QSwipeGesture_HorizontalDirection(GeneratedCall& c) {
-  auto* self = static_cast<QSwipeGesture*>(c.self);
-  return answerEnum(self->horizontalDirection());
-}
-nlohmann::json QSwipeGesture_VerticalDirection(GeneratedCall& c) {
-  auto* self = static_cast<QSwipeGesture*>(c.self);
-  return answerEnum(self->verticalDirection());
-}
-nlohmann::json QSwipeGesture_SwipeAngle(GeneratedCall& c) {
-  auto* self = static_cast<QSwipeGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->swipeAngle()));
-}
-nlohmann::json QSwipeGesture_SetSwipeAngle(GeneratedCall& c) {
-  auto* self = static_cast<QSwipeGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setSwipeAngle(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QSwipeGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HorizontalDirection", &QSwipeGesture_HorizontalDirection, as_QSwipeGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSwipeAngle", &QSwipeGesture_SetSwipeAngle, as_QSwipeGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"SwipeAngle", &QSwipeGesture_SwipeAngle, as_QSwipeGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-    {"VerticalDirection", &QSwipeGesture_VerticalDirection, as_QSwipeGesture, 0},
-};
-extern const GeneratedClass kClass_QSwipeGesture = {"widgets.QSwipeGesture", kMembers_QSwipeGesture, 29, false};
-
-// ---- QTextCharFormat
-nlohmann::json new_QTextCharFormat(GeneratedCall& c) {
-  return answerValue<QTextCharFormat>(QTextCharFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QTextCharFormat_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QTextCharFormat_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  const auto a1 = readEnum<QTextCharFormat::FontPropertiesInheritanceBehavior>(c.arg(1), "behavior", kEnum4, 2);
-  self->setFont(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_SetFont2(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_Font(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QTextCharFormat_SetFontFamily(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readText(c.arg(0), "family");
-  self->setFontFamily(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontFamily(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerText(self->fontFamily());
-}
-nlohmann::json QTextCharFormat_SetFontFamilies(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "families");
-  self->setFontFamilies(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontFamilies(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerVariant(self->fontFamilies(), c.table);
-}
-nlohmann::json QTextCharFormat_SetFontStyleName(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readText(c.arg(0), "styleName");
-  self->setFontStyleName(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontStyleName(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerVariant(self->fontStyleName(), c.table);
-}
-nlohmann::json QTextCharFormat_SetFontPointSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "size"));
-  self->setFontPointSize(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontPointSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontPointSize()));
-}
-nlohmann::json QTextCharFormat_SetFontWeight(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "weight");
-  self->setFontWeight(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontWeight(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontWeight());
-}
-nlohmann::json QTextCharFormat_SetFontItalic(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "italic");
-  self->setFontItalic(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontItalic(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontItalic());
-}
-nlohmann::json QTextCharFormat_SetFontCapitalization(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "capitalization", kEnum10, 5);
-  self->setFontCapitalization(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontCapitalization(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->fontCapitalization());
-}
-nlohmann::json QTextCharFormat_SetFontLetterSpacingType(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "letterSpacingType", kEnum4, 2);
-  self->setFontLetterSpacingType(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontLetterSpacingType(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->fontLetterSpacingType());
-}
-nlohmann::json QTextCharFormat_SetFontLetterSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setFontLetterSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontLetterSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontLetterSpacing()));
-}
-nlohmann::json QTextCharFormat_SetFontWordSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setFontWordSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontWordSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontWordSpacing()));
-}
-nlohmann::json QTextCharFormat_SetFontUnderline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "underline");
-  self->setFontUnderline(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontUnderline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontUnderline());
-}
-nlohmann::json QTextCharFormat_SetFontOverline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "overline");
-  self->setFontOverline(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontOverline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontOverline());
-}
-nlohmann::json QTextCharFormat_SetFontStrikeOut(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "strikeOut");
-  self->setFontStrikeOut(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontStrikeOut(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontStrikeOut());
-}
-nlohmann::json QTextCharFormat_SetUnderlineColor(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setUnderlineColor(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_UnderlineColor(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerValue<QColor>(self->underlineColor(), c.table, "gui.QColor");
-}
-nlohmann::json QTextCharFormat_SetFontFixedPitch(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "fixedPitch");
-  self->setFontFixedPitch(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontFixedPitch(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontFixedPitch());
-}
-nlohmann::json QTextCharFormat_SetFontStretch(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "factor");
-  self->setFontStretch(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontStretch(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontStretch());
-}
-nlohmann::json QTextCharFormat_SetFontStyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "hint", kEnum11, 9);
-  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "strategy", kEnum12, 14);
-  self->setFontStyleHint(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_SetFontStyleStrategy(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "strategy", kEnum12, 14);
-  self->setFontStyleStrategy(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontStyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->fontStyleHint());
-}
-nlohmann::json QTextCharFormat_FontStyleStrategy(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->fontStyleStrategy());
-}
-nlohmann::json QTextCharFormat_SetFontHintingPreference(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum6, 4);
-  self->setFontHintingPreference(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontHintingPreference(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->fontHintingPreference());
-}
-nlohmann::json QTextCharFormat_SetFontKerning(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setFontKerning(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontKerning(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontKerning());
-}
-nlohmann::json QTextCharFormat_SetUnderlineStyle(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QTextCharFormat::UnderlineStyle>(c.arg(0), "style", kEnum13, 8);
-  self->setUnderlineStyle(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_UnderlineStyle(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->underlineStyle());
-}
-nlohmann::json QTextCharFormat_SetVerticalAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QTextCharFormat::VerticalAlignment>(c.arg(0), "alignment", kEnum14, 7);
-  self->setVerticalAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_VerticalAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->verticalAlignment());
-}
-nlohmann::json QTextCharFormat_SetTextOutline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
-  self->setTextOutline(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_TextOutline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerValue<QPen>(self->textOutline(), c.table, "gui.QPen");
-}
-nlohmann::json QTextCharFormat_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readText(c.arg(0), "tip");
-  self->setToolTip(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QTextCharFormat_SetAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "anchor");
-  self->setAnchor(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_IsAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->isAnchor());
-}
-nlohmann::json QTextCharFormat_SetAnchorHref(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readText(c.arg(0), "value");
-  self->setAnchorHref(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_AnchorHref(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerText(self->anchorHref());
-}
-nlohmann::json QTextCharFormat_SetAnchorNames(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "names");
-  self->setAnchorNames(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_AnchorNames(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerTextList(self->anchorNames());
-}
-nlohmann::json QTextCharFormat_SetTableCellRowSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "tableCellRowSpan");
-  self->setTableCellRowSpan(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_TableCellRowSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->tableCellRowSpan());
-}
-nlohmann::json QTextCharFormat_SetTableCellColumnSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "tableCellColumnSpan");
-  self->setTableCellColumnSpan(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_TableCellColumnSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->tableCellColumnSpan());
-}
-nlohmann::json QTextCharFormat_DestroyQTextCharFormat(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QTextCharFormat_to_QTextFormat(void* receiver) {
-  return static_cast<QTextFormat*>(static_cast<QTextCharFormat*>(receiver));
-}
-const GeneratedMember kMembers_QTextCharFormat[] = {
-    {"AnchorHref", &QTextCharFormat_AnchorHref, nullptr, 0},
-    {"AnchorNames", &QTextCharFormat_AnchorNames, nullptr, 0},
-    {"Background", &QTextFormat_Background, as_QTextCharFormat_to_QTextFormat, 0},
-    {"BoolProperty", &QTextFormat_BoolProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"BrushProperty", &QTextFormat_BrushProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"ClearBackground", &QTextFormat_ClearBackground, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ClearForeground", &QTextFormat_ClearForeground, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ClearProperty", &QTextFormat_ClearProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"ColorProperty", &QTextFormat_ColorProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"DestroyQTextCharFormat", &QTextCharFormat_DestroyQTextCharFormat, nullptr, 0},
-    {"DoubleProperty", &QTextFormat_DoubleProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"Font", &QTextCharFormat_Font, nullptr, 0},
-    {"FontCapitalization", &QTextCharFormat_FontCapitalization, nullptr, 0},
-    {"FontFamilies", &QTextCharFormat_FontFamilies, nullptr, 0},
-    {"FontFamily", &QTextCharFormat_FontFamily, nullptr, 0},
-    {"FontFixedPitch", &QTextCharFormat_FontFixedPitch, nullptr, 0},
-    {"FontHintingPreference", &QTextCharFormat_FontHintingPreference, nullptr, 0},
-    {"FontItalic", &QTextCharFormat_FontItalic, nullptr, 0},
-    {"FontKerning", &QTextCharFormat_FontKerning, nullptr, 0},
-    {"FontLetterSpacing", &QTextCharFormat_FontLetterSpacing, nullptr, 0},
-    {"FontLetterSpacingType", &QTextCharFormat_FontLetterSpacingType, nullptr, 0},
-    {"FontOverline", &QTextCharFormat_FontOverline, nullptr, 0},
-    {"FontPointSize", &QTextCharFormat_FontPointSize, nullptr, 0},
-    {"FontStretch", &QTextCharFormat_FontStretch, nullptr, 0},
-    {"FontStrikeOut", &QTextCharFormat_FontStrikeOut, nullptr, 0},
-    {"FontStyleHint", &QTextCharFormat_FontStyleHint, nullptr, 0},
-    {"FontStyleName", &QTextCharFormat_FontStyleName, nullptr, 0},
-    {"FontStyleStrategy", &QTextCharFormat_FontStyleStrategy, nullptr, 0},
-    {"FontUnderline", &QTextCharFormat_FontUnderline, nullptr, 0},
-    {"FontWeight", &QTextCharFormat_FontWeight, nullptr, 0},
-    {"FontWordSpacing", &QTextCharFormat_FontWordSpacing, nullptr, 0},
-    {"Foreground", &QTextFormat_Foreground, as_QTextCharFormat_to_QTextFormat, 0},
-    {"HasProperty", &QTextFormat_HasProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"IntProperty", &QTextFormat_IntProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"IsAnchor", &QTextCharFormat_IsAnchor, nullptr, 0},
-    {"IsBlockFormat", &QTextFormat_IsBlockFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsCharFormat", &QTextFormat_IsCharFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsEmpty", &QTextFormat_IsEmpty, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsFrameFormat", &QTextFormat_IsFrameFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsImageFormat", &QTextFormat_IsImageFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsListFormat", &QTextFormat_IsListFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsTableFormat", &QTextFormat_IsTableFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsValid", &QTextCharFormat_IsValid, nullptr, 0},
-    {"LayoutDirection", &QTextFormat_LayoutDirection, as_QTextCharFormat_to_QTextFormat, 0},
-    {"LengthProperty", &QTextFormat_LengthProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"Merge", &QTextFormat_Merge, as_QTextCharFormat_to_QTextFormat, 1},
-    {"ObjectIndex", &QTextFormat_ObjectIndex, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ObjectType", &QTextFormat_ObjectType, as_QTextCharFormat_to_QTextFormat, 0},
-    {"PenProperty", &QTextFormat_PenProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"Property", &QTextFormat_Property, as_QTextCharFormat_to_QTextFormat, 1},
-    {"PropertyCount", &QTextFormat_PropertyCount, as_QTextCharFormat_to_QTextFormat, 0},
-    {"SetAnchor", &QTextCharFormat_SetAnchor, nullptr, 1},
-    {"SetAnchorHref", &QTextCharFormat_SetAnchorHref, nullptr, 1},
-    {"SetAnchorNames", &QTextCharFormat_SetAnchorNames, nullptr, 1},
-    {"SetBackground", &QTextFormat_SetBackground, as_QTextCharFormat_to_QTextFormat, 1},
-    {"SetFont", &QTextCharFormat_SetFont, nullptr, 2},
-    {"SetFont2", &QTextCharFormat_SetFont2, nullptr, 1},
-    {"SetFontCapitalization", &QTextCharFormat_SetFontCapitalization, nullptr, 1},
-    {"SetFontFamilies", &QTextCharFormat_SetFontFamilies, nullptr, 1},
-    {"SetFontFamily", &QTextCharFormat_SetFontFamily, nullptr, 1},
-    {"SetFontFixedPitch", &QTextCharFormat_SetFontFixedPitch, nullptr, 1},
-    {"SetFontHintingPreference", &QTextCharFormat_SetFontHintingPreference, nullptr, 1},
-    {"SetFontItalic", &QTextCharFormat_SetFontItalic, nullptr, 1},
-    {"SetFontKerning", &QTextCharFormat_SetFontKerning, nullptr, 1},
-    {"SetFontLetterSpacing", &QTextCharFormat_SetFontLetterSpacing, nullptr, 1},
-    {"SetFontLetterSpacingType", &QTextCharFormat_SetFontLetterSpacingType, nullptr, 1},
-    {"SetFontOverline", &QTextCharFormat_SetFontOverline, nullptr, 1},
-    {"SetFontPointSize", &QTextCharFormat_SetFontPointSize, nullptr, 1},
-    {"SetFontStretch", &QTextCharFormat_SetFontStretch, nullptr, 1},
-    {"SetFontStrikeOut", &QTextCharFormat_SetFontStrikeOut, nullptr, 1},
-    {"SetFontStyleHint", &QTextCharFormat_SetFontStyleHint, nullptr, 2},
-    {"SetFontStyleName", &QTextCharFormat_SetFontStyleName, nullptr, 1},
-    {"SetFontStyleStrategy", &QTextCharFormat_SetFontStyleStrategy, nullptr, 1},
-    {"SetFontUnderline", &QTextCharFormat_SetFontUnderline, nullptr, 1},
-    {"SetFontWeight", &QTextCharFormat_SetFontWeight, nullptr, 1},
-    {"SetFontWordSpacing", &QTextCharFormat_SetFontWordSpacing, nullptr, 1},
-    {"SetForeground", &QTextFormat_SetForeground, as_QTextCharFormat_to_QTextFormat, 1},
-    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, as_QTextCharFormat_to_QTextFormat, 1},
-    {"SetObjectIndex", &QTextFormat_SetObjectIndex, as_QTextCharFormat_to_QTextFormat, 1},
-    {"SetObjectType", &QTextFormat_SetObjectType, as_QTextCharFormat_to_QTextFormat, 1},
-    {"SetProperty", &QTextFormat_SetProperty, as_QTextCharFormat_to_QTextFormat, 2},
-    {"SetProperty2", &QTextFormat_SetProperty2, as_QTextCharFormat_to_QTextFormat, 2},
-    {"SetTableCellColumnSpan", &QTextCharFormat_SetTableCellColumnSpan, nullptr, 1},
-    {"SetTableCellRowSpan", &QTextCharFormat_SetTableCellRowSpan, nullptr, 1},
-    {"SetTextOutline", &QTextCharFormat_SetTextOutline, nullptr, 1},
-    {"SetToolTip", &QTextCharFormat_SetToolTip, nullptr, 1},
-    {"SetUnderlineColor", &QTextCharFormat_SetUnderlineColor, nullptr, 1},
-    {"SetUnderlineStyle", &QTextCharFormat_SetUnderlineStyle, nullptr, 1},
-    {"SetVerticalAlignment", &QTextCharFormat_SetVerticalAlignment, nullptr, 1},
-    {"StringProperty", &QTextFormat_StringProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"TableCellColumnSpan", &QTextCharFormat_TableCellColumnSpan, nullptr, 0},
-    {"TableCellRowSpan", &QTextCharFormat_TableCellRowSpan, nullptr, 0},
-    {"TextOutline", &QTextCharFormat_TextOutline, nullptr, 0},
-    {"ToBlockFormat", &QTextFormat_ToBlockFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToCharFormat", &QTextFormat_ToCharFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToFrameFormat", &QTextFormat_ToFrameFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToImageFormat", &QTextFormat_ToImageFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToListFormat", &QTextFormat_ToListFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToTableFormat", &QTextFormat_ToTableFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToolTip", &QTextCharFormat_ToolTip, nullptr, 0},
-    {"Type", &QTextFormat_Type, as_QTextCharFormat_to_QTextFormat, 0},
-    {"UnderlineColor", &QTextCharFormat_UnderlineColor, nullptr, 0},
-    {"UnderlineStyle", &QTextCharFormat_UnderlineStyle, nullptr, 0},
-    {"VerticalAlignment", &QTextCharFormat_VerticalAlignment, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTextCharFormat = {"gui.QTextCharFormat", kMembers_QTextCharFormat, 107, true};
-
-// ---- QTextCursor
-nlohmann::json new_QTextCursor(GeneratedCall& c) {
-  return answerValue<QTextCursor>(QTextCursor(), c.table, "gui.QTextCursor");
-}
-nlohmann::json new_QTextCursor2(GeneratedCall& c) {
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
-  return answerValue<QTextCursor>(QTextCursor(a0), c.table, "gui.QTextCursor");
-}
-nlohmann::json new_QTextCursor5(GeneratedCall& c) {
-  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "frame");
-  return answerValue<QTextCursor>(QTextCursor(a0), c.table, "gui.QTextCursor");
-}
-nlohmann::json new_QTextCursor6(GeneratedCall& c) {
-  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
-  return answerValue<QTextCursor>(QTextCursor(a0), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextCursor_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
+// ---- QVector3D
+nlohmann::json new_QVector3D(GeneratedCall& c) {
+  return answerValue<QVector3D>(QVector3D(), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum16, 1);
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D3(GeneratedCall& c) {
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "xpos"));
+  const auto a1 = static_cast<float>(readFloat(c.arg(1), "ypos"));
+  const auto a2 = static_cast<float>(readFloat(c.arg(2), "zpos"));
+  return answerValue<QVector3D>(QVector3D(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D4(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D5(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D6(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D7(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
+  const auto a1 = static_cast<float>(readFloat(c.arg(1), "zpos"));
+  return answerValue<QVector3D>(QVector3D(a0, a1), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D8(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector4D>(c.arg(0), c, "gui.QVector4D", "vector");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
   return nlohmann::json(self->isNull());
 }
-nlohmann::json QTextCursor_SetPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum4, 2);
-  self->setPosition(a0, a1);
+nlohmann::json QVector3D_X(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x()));
+}
+nlohmann::json QVector3D_Y(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y()));
+}
+nlohmann::json QVector3D_Z(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->z()));
+}
+nlohmann::json QVector3D_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "x"));
+  self->setX(a0);
   return nullptr;
 }
-nlohmann::json QTextCursor_Position(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->position());
-}
-nlohmann::json QTextCursor_PositionInBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->positionInBlock());
-}
-nlohmann::json QTextCursor_Anchor(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->anchor());
-}
-nlohmann::json QTextCursor_InsertText(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->insertText(a0);
+nlohmann::json QVector3D_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "y"));
+  self->setY(a0);
   return nullptr;
 }
-nlohmann::json QTextCursor_InsertText2(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
-  self->insertText(a0, a1);
+nlohmann::json QVector3D_SetZ(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "z"));
+  self->setZ(a0);
   return nullptr;
 }
-nlohmann::json QTextCursor_MovePosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "op", kEnum15, 25);
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "a1", kEnum4, 2);
-  const auto a2 = readInt<int>(c.arg(2), "n");
-  return nlohmann::json(self->movePosition(a0, a1, a2));
+nlohmann::json QVector3D_Length(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->length()));
 }
-nlohmann::json QTextCursor_VisualNavigation(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->visualNavigation());
+nlohmann::json QVector3D_LengthSquared(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->lengthSquared()));
 }
-nlohmann::json QTextCursor_SetVisualNavigation(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setVisualNavigation(a0);
+nlohmann::json QVector3D_Normalized(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QVector3D>(self->normalized(), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_Normalize(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  self->normalize();
   return nullptr;
 }
-nlohmann::json QTextCursor_SetVerticalMovementX(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  self->setVerticalMovementX(a0);
-  return nullptr;
+nlohmann::json static_QVector3D_DotProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  return nlohmann::json(static_cast<double>(QVector3D::dotProduct(a0, a1)));
 }
-nlohmann::json QTextCursor_VerticalMovementX(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->verticalMovementX());
+nlohmann::json static_QVector3D_CrossProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  return answerValue<QVector3D>(QVector3D::crossProduct(a0, a1), c.table, "gui.QVector3D");
 }
-nlohmann::json QTextCursor_SetKeepPositionOnInsert(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setKeepPositionOnInsert(a0);
-  return nullptr;
+nlohmann::json static_QVector3D_Normal(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  return answerValue<QVector3D>(QVector3D::normal(a0, a1), c.table, "gui.QVector3D");
 }
-nlohmann::json QTextCursor_KeepPositionOnInsert(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->keepPositionOnInsert());
+nlohmann::json static_QVector3D_Normal2(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "v3");
+  return answerValue<QVector3D>(QVector3D::normal(a0, a1, a2), c.table, "gui.QVector3D");
 }
-nlohmann::json QTextCursor_DeleteChar(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->deleteChar();
-  return nullptr;
+nlohmann::json QVector3D_Project(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
+  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
+  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
+  return answerValue<QVector3D>(self->project(a0, a1, a2), c.table, "gui.QVector3D");
 }
-nlohmann::json QTextCursor_DeletePreviousChar(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->deletePreviousChar();
-  return nullptr;
+nlohmann::json QVector3D_Unproject(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
+  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
+  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
+  return answerValue<QVector3D>(self->unproject(a0, a1, a2), c.table, "gui.QVector3D");
 }
-nlohmann::json QTextCursor_Select(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextCursor::SelectionType>(c.arg(0), "selection", kEnum6, 4);
-  self->select(a0);
-  return nullptr;
+nlohmann::json QVector3D_DistanceToPoint(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  return nlohmann::json(static_cast<double>(self->distanceToPoint(a0)));
 }
-nlohmann::json QTextCursor_HasSelection(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->hasSelection());
+nlohmann::json QVector3D_DistanceToPlane(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "normal");
+  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1)));
 }
-nlohmann::json QTextCursor_HasComplexSelection(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->hasComplexSelection());
+nlohmann::json QVector3D_DistanceToPlane2(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "plane2");
+  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "plane3");
+  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1, a2)));
 }
-nlohmann::json QTextCursor_RemoveSelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->removeSelectedText();
-  return nullptr;
+nlohmann::json QVector3D_DistanceToLine(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "direction");
+  return nlohmann::json(static_cast<double>(self->distanceToLine(a0, a1)));
 }
-nlohmann::json QTextCursor_ClearSelection(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->clearSelection();
-  return nullptr;
+nlohmann::json QVector3D_ToVector2D(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QVector2D>(self->toVector2D(), c.table, "gui.QVector2D");
 }
-nlohmann::json QTextCursor_SelectionStart(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->selectionStart());
+nlohmann::json QVector3D_ToVector4D(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QVector4D>(self->toVector4D(), c.table, "gui.QVector4D");
 }
-nlohmann::json QTextCursor_SelectionEnd(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->selectionEnd());
+nlohmann::json QVector3D_ToPoint(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
 }
-nlohmann::json QTextCursor_SelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerText(self->selectedText());
+nlohmann::json QVector3D_ToPointF(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QPointF>(self->toPointF(), c.table, "core.QPointF");
 }
-nlohmann::json QTextCursor_Selection(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerValue<QTextDocumentFragment>(self->selection(), c.table, "gui.QTextDocumentFragment");
-}
-nlohmann::json QTextCursor_Block(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerValue<QTextBlock>(self->block(), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextCursor_CharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerValue<QTextCharFormat>(self->charFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QTextCursor_SetCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
-  self->setCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_MergeCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
-  self->mergeCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_BlockFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerValue<QTextBlockFormat>(self->blockFormat(), c.table, "gui.QTextBlockFormat");
-}
-nlohmann::json QTextCursor_SetBlockFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "format");
-  self->setBlockFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_MergeBlockFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "modifier");
-  self->mergeBlockFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_BlockCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerValue<QTextCharFormat>(self->blockCharFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QTextCursor_SetBlockCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
-  self->setBlockCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_MergeBlockCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
-  self->mergeBlockCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_AtBlockStart(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->atBlockStart());
-}
-nlohmann::json QTextCursor_AtBlockEnd(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->atBlockEnd());
-}
-nlohmann::json QTextCursor_AtStart(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->atStart());
-}
-nlohmann::json QTextCursor_AtEnd(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->atEnd());
-}
-nlohmann::json QTextCursor_InsertBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->insertBlock();
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertBlock2(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "format");
-  self->insertBlock(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertBlock3(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "format");
-  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "charFormat");
-  self->insertBlock(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertList(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextListFormat>(c.arg(0), c, "gui.QTextListFormat", "format");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertList(a0))), c.table, "gui.QTextList");
-}
-nlohmann::json QTextCursor_InsertList2(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum16, 9);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertList(a0))), c.table, "gui.QTextList");
-}
-nlohmann::json QTextCursor_CreateList(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextListFormat>(c.arg(0), c, "gui.QTextListFormat", "format");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createList(a0))), c.table, "gui.QTextList");
-}
-nlohmann::json QTextCursor_CreateList2(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum16, 9);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createList(a0))), c.table, "gui.QTextList");
-}
-nlohmann::json QTextCursor_CurrentList(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentList())), c.table, "gui.QTextList");
-}
-nlohmann::json QTextCursor_InsertTable(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "rows");
-  const auto a1 = readInt<int>(c.arg(1), "cols");
-  const auto& a2 = readValue<QTextTableFormat>(c.arg(2), c, "gui.QTextTableFormat", "format");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertTable(a0, a1, a2))), c.table, "gui.QTextTable");
-}
-nlohmann::json QTextCursor_InsertTable2(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "rows");
-  const auto a1 = readInt<int>(c.arg(1), "cols");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertTable(a0, a1))), c.table, "gui.QTextTable");
-}
-nlohmann::json QTextCursor_CurrentTable(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentTable())), c.table, "gui.QTextTable");
-}
-nlohmann::json QTextCursor_InsertFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertFrame(a0))), c.table, "gui.QTextFrame");
-}
-nlohmann::json QTextCursor_CurrentFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentFrame())), c.table, "gui.QTextFrame");
-}
-nlohmann::json QTextCursor_InsertFragment(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextDocumentFragment>(c.arg(0), c, "gui.QTextDocumentFragment", "fragment");
-  self->insertFragment(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertHtml(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readText(c.arg(0), "html");
-  self->insertHtml(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertImage(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextImageFormat>(c.arg(0), c, "gui.QTextImageFormat", "format");
-  const auto a1 = readEnum<QTextFrameFormat::Position>(c.arg(1), "alignment", kEnum2, 3);
-  self->insertImage(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertImage2(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextImageFormat>(c.arg(0), c, "gui.QTextImageFormat", "format");
-  self->insertImage(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertImage3(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  self->insertImage(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertImage4(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
-  const auto a1 = readText(c.arg(1), "name");
-  self->insertImage(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextCursor_BeginEditBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->beginEditBlock();
-  return nullptr;
-}
-nlohmann::json QTextCursor_JoinPreviousEditBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->joinPreviousEditBlock();
-  return nullptr;
-}
-nlohmann::json QTextCursor_EndEditBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->endEditBlock();
-  return nullptr;
-}
-nlohmann::json QTextCursor_IsCopyOf(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "other");
-  return nlohmann::json(self->isCopyOf(a0));
-}
-nlohmann::json QTextCursor_BlockNumber(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->blockNumber());
-}
-nlohmann::json QTextCursor_ColumnNumber(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->columnNumber());
-}
-nlohmann::json QTextCursor_Document(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QTextCursor_DestroyQTextCursor(GeneratedCall& c) {
+nlohmann::json QVector3D_DestroyQVector3D(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QTextCursor[] = {
-    {"Anchor", &QTextCursor_Anchor, nullptr, 0},
-    {"AtBlockEnd", &QTextCursor_AtBlockEnd, nullptr, 0},
-    {"AtBlockStart", &QTextCursor_AtBlockStart, nullptr, 0},
-    {"AtEnd", &QTextCursor_AtEnd, nullptr, 0},
-    {"AtStart", &QTextCursor_AtStart, nullptr, 0},
-    {"BeginEditBlock", &QTextCursor_BeginEditBlock, nullptr, 0},
-    {"Block", &QTextCursor_Block, nullptr, 0},
-    {"BlockCharFormat", &QTextCursor_BlockCharFormat, nullptr, 0},
-    {"BlockFormat", &QTextCursor_BlockFormat, nullptr, 0},
-    {"BlockNumber", &QTextCursor_BlockNumber, nullptr, 0},
-    {"CharFormat", &QTextCursor_CharFormat, nullptr, 0},
-    {"ClearSelection", &QTextCursor_ClearSelection, nullptr, 0},
-    {"ColumnNumber", &QTextCursor_ColumnNumber, nullptr, 0},
-    {"CreateList", &QTextCursor_CreateList, nullptr, 1},
-    {"CreateList2", &QTextCursor_CreateList2, nullptr, 1},
-    {"CurrentFrame", &QTextCursor_CurrentFrame, nullptr, 0},
-    {"CurrentList", &QTextCursor_CurrentList, nullptr, 0},
-    {"CurrentTable", &QTextCursor_CurrentTable, nullptr, 0},
-    {"DeleteChar", &QTextCursor_DeleteChar, nullptr, 0},
-    {"DeletePreviousChar", &QTextCursor_DeletePreviousChar, nullptr, 0},
-    {"DestroyQTextCursor", &QTextCursor_DestroyQTextCursor, nullptr, 0},
-    {"Document", &QTextCursor_Document, nullptr, 0},
-    {"EndEditBlock", &QTextCursor_EndEditBlock, nullptr, 0},
-    {"HasComplexSelection", &QTextCursor_HasComplexSelection, nullptr, 0},
-    {"HasSelection", &QTextCursor_HasSelection, nullptr, 0},
-    {"InsertBlock", &QTextCursor_InsertBlock, nullptr, 0},
-    {"InsertBlock2", &QTextCursor_InsertBlock2, nullptr, 1},
-    {"InsertBlock3", &QTextCursor_InsertBlock3, nullptr, 2},
-    {"InsertFragment", &QTextCursor_InsertFragment, nullptr, 1},
-    {"InsertFrame", &QTextCursor_InsertFrame, nullptr, 1},
-    {"InsertHtml", &QTextCursor_InsertHtml, nullptr, 1},
-    {"InsertImage", &QTextCursor_InsertImage, nullptr, 2},
-    {"InsertImage2", &QTextCursor_InsertImage2, nullptr, 1},
-    {"InsertImage3", &QTextCursor_InsertImage3, nullptr, 1},
-    {"InsertImage4", &QTextCursor_InsertImage4, nullptr, 2},
-    {"InsertList", &QTextCursor_InsertList, nullptr, 1},
-    {"InsertList2", &QTextCursor_InsertList2, nullptr, 1},
-    {"InsertTable", &QTextCursor_InsertTable, nullptr, 3},
-    {"InsertTable2", &QTextCursor_InsertTable2, nullptr, 2},
-    {"InsertText", &QTextCursor_InsertText, nullptr, 1},
-    {"InsertText2", &QTextCursor_InsertText2, nullptr, 2},
-    {"IsCopyOf", &QTextCursor_IsCopyOf, nullptr, 1},
-    {"IsNull", &QTextCursor_IsNull, nullptr, 0},
-    {"JoinPreviousEditBlock", &QTextCursor_JoinPreviousEditBlock, nullptr, 0},
-    {"KeepPositionOnInsert", &QTextCursor_KeepPositionOnInsert, nullptr, 0},
-    {"MergeBlockCharFormat", &QTextCursor_MergeBlockCharFormat, nullptr, 1},
-    {"MergeBlockFormat", &QTextCursor_MergeBlockFormat, nullptr, 1},
-    {"MergeCharFormat", &QTextCursor_MergeCharFormat, nullptr, 1},
-    {"MovePosition", &QTextCursor_MovePosition, nullptr, 3},
-    {"Position", &QTextCursor_Position, nullptr, 0},
-    {"PositionInBlock", &QTextCursor_PositionInBlock, nullptr, 0},
-    {"RemoveSelectedText", &QTextCursor_RemoveSelectedText, nullptr, 0},
-    {"Select", &QTextCursor_Select, nullptr, 1},
-    {"SelectedText", &QTextCursor_SelectedText, nullptr, 0},
-    {"Selection", &QTextCursor_Selection, nullptr, 0},
-    {"SelectionEnd", &QTextCursor_SelectionEnd, nullptr, 0},
-    {"SelectionStart", &QTextCursor_SelectionStart, nullptr, 0},
-    {"SetBlockCharFormat", &QTextCursor_SetBlockCharFormat, nullptr, 1},
-    {"SetBlockFormat", &QTextCursor_SetBlockFormat, nullptr, 1},
-    {"SetCharFormat", &QTextCursor_SetCharFormat, nullptr, 1},
-    {"SetKeepPositionOnInsert", &QTextCursor_SetKeepPositionOnInsert, nullptr, 1},
-    {"SetPosition", &QTextCursor_SetPosition, nullptr, 2},
-    {"SetVerticalMovementX", &QTextCursor_SetVerticalMovementX, nullptr, 1},
-    {"SetVisualNavigation", &QTextCursor_SetVisualNavigation, nullptr, 1},
-    {"VerticalMovementX", &QTextCursor_VerticalMovementX, nullptr, 0},
-    {"VisualNavigation", &QTextCursor_VisualNavigation, nullptr, 0},
+const GeneratedMember kMembers_QVector3D[] = {
+    {"DestroyQVector3D", &QVector3D_DestroyQVector3D, nullptr, 0},
+    {"DistanceToLine", &QVector3D_DistanceToLine, nullptr, 2},
+    {"DistanceToPlane", &QVector3D_DistanceToPlane, nullptr, 2},
+    {"DistanceToPlane2", &QVector3D_DistanceToPlane2, nullptr, 3},
+    {"DistanceToPoint", &QVector3D_DistanceToPoint, nullptr, 1},
+    {"IsNull", &QVector3D_IsNull, nullptr, 0},
+    {"Length", &QVector3D_Length, nullptr, 0},
+    {"LengthSquared", &QVector3D_LengthSquared, nullptr, 0},
+    {"Normalize", &QVector3D_Normalize, nullptr, 0},
+    {"Normalized", &QVector3D_Normalized, nullptr, 0},
+    {"Project", &QVector3D_Project, nullptr, 3},
+    {"SetX", &QVector3D_SetX, nullptr, 1},
+    {"SetY", &QVector3D_SetY, nullptr, 1},
+    {"SetZ", &QVector3D_SetZ, nullptr, 1},
+    {"ToPoint", &QVector3D_ToPoint, nullptr, 0},
+    {"ToPointF", &QVector3D_ToPointF, nullptr, 0},
+    {"ToVector2D", &QVector3D_ToVector2D, nullptr, 0},
+    {"ToVector4D", &QVector3D_ToVector4D, nullptr, 0},
+    {"Unproject", &QVector3D_Unproject, nullptr, 3},
+    {"X", &QVector3D_X, nullptr, 0},
+    {"Y", &QVector3D_Y, nullptr, 0},
+    {"Z", &QVector3D_Z, nullptr, 0},
 };
-extern const GeneratedClass kClass_QTextCursor = {"gui.QTextCursor", kMembers_QTextCursor, 66, true};
+extern const GeneratedClass kClass_QVector3D = {"gui.QVector3D", kMembers_QVector3D, 22, ReceiverKind::Value};
 
-// ---- QUndoCommand
-extern const GeneratedClass kClass_QUndoCommand = {"widgets.QUndoCommand", nullptr, 0, false};
-
-// ---- QUrl
-nlohmann::json new_QUrl(GeneratedCall& c) {
-  return answerValue<QUrl>(QUrl(), c.table, "core.QUrl");
+// ---- QWidgetItemV2
+nlohmann::json new_QWidgetItemV2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerNewItem<QLayoutItem>(new TrackedQWidgetItemV2(a0), c.table, "widgets.QWidgetItemV2");
 }
-nlohmann::json new_QUrl3(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum2, 3);
-  return answerValue<QUrl>(QUrl(a0, a1), c.table, "core.QUrl");
+nlohmann::json QWidgetItemV2_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QUrl_SetUrl(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum2, 3);
-  self->setUrl(a0, a1);
-  return nullptr;
+nlohmann::json QWidgetItemV2_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
 }
-nlohmann::json static_QUrl_FromEncoded(GeneratedCall& c) {
-  const auto a0 = readBytes(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum2, 3);
-  return answerValue<QUrl>(QUrl::fromEncoded(a0, a1), c.table, "core.QUrl");
+nlohmann::json QWidgetItemV2_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
 }
-nlohmann::json static_QUrl_FromUserInput(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "userInput");
-  return answerValue<QUrl>(QUrl::fromUserInput(a0), c.table, "core.QUrl");
+nlohmann::json QWidgetItemV2_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  return nlohmann::json(self->heightForWidth(a0));
 }
-nlohmann::json static_QUrl_FromUserInput2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "userInput");
-  const auto a1 = readText(c.arg(1), "workingDirectory");
-  const auto a2 = readFlags<QFlags<QUrl::UserInputResolutionOption>>(c.arg(2), "options", 1LL);
-  return answerValue<QUrl>(QUrl::fromUserInput(a0, a1, a2), c.table, "core.QUrl");
+void* as_QWidgetItemV2_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver)));
 }
-nlohmann::json QUrl_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->isValid());
+void* as_QWidgetItemV2_to_QWidgetItem(void* receiver) {
+  return static_cast<QWidgetItem*>(static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver)));
 }
-nlohmann::json QUrl_ErrorString(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return answerText(self->errorString());
+void* as_QWidgetItemV2_to_QWidgetItemV2(void* receiver) {
+  return static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver));
 }
-nlohmann::json QUrl_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QUrl_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QUrl_SetScheme(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "scheme");
-  self->setScheme(a0);
-  return nullptr;
-}
-nlohmann::json QUrl_Scheme(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return answerText(self->scheme());
-}
-nlohmann::json QUrl_SetAuthority(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "authority");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum2, 3);
-  self->setAuthority(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_Authority(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->authority(a0));
-}
-nlohmann::json QUrl_SetUserInfo(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "userInfo");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum2, 3);
-  self->setUserInfo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_UserInfo(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->userInfo(a0));
-}
-nlohmann::json QUrl_SetUserName(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "userName");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum2, 3);
-  self->setUserName(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_UserName(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->userName(a0));
-}
-nlohmann::json QUrl_SetPassword(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "password");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum2, 3);
-  self->setPassword(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_Password(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
-  return answerText(self->password(a0));
-}
-nlohmann::json QUrl_SetHost(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "host");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum2, 3);
-  self->setHost(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_Host(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
-  return answerText(self->host(a0));
-}
-nlohmann::json QUrl_SetPort(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "port");
-  self->setPort(a0);
-  return nullptr;
-}
-nlohmann::json QUrl_Port(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "defaultPort");
-  return nlohmann::json(self->port(a0));
-}
-nlohmann::json QUrl_SetPath(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "path");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum2, 3);
-  self->setPath(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_Path(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->path(a0));
-}
-nlohmann::json QUrl_FileName(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->fileName(a0));
-}
-nlohmann::json QUrl_HasQuery(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->hasQuery());
-}
-nlohmann::json QUrl_SetQuery(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "query");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum2, 3);
-  self->setQuery(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_SetQuery2(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto& a0 = readValue<QUrlQuery>(c.arg(0), c, "core.QUrlQuery", "query");
-  self->setQuery(a0);
-  return nullptr;
-}
-nlohmann::json QUrl_Query(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
-  return answerText(self->query(a0));
-}
-nlohmann::json QUrl_HasFragment(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->hasFragment());
-}
-nlohmann::json QUrl_Fragment(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->fragment(a0));
-}
-nlohmann::json QUrl_SetFragment(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "fragment");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum2, 3);
-  self->setFragment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_Resolved(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "relative");
-  return answerValue<QUrl>(self->resolved(a0), c.table, "core.QUrl");
-}
-nlohmann::json QUrl_IsRelative(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->isRelative());
-}
-nlohmann::json QUrl_IsParentOf(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "url");
-  return nlohmann::json(self->isParentOf(a0));
-}
-nlohmann::json QUrl_IsLocalFile(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->isLocalFile());
-}
-nlohmann::json static_QUrl_FromLocalFile(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "localfile");
-  return answerValue<QUrl>(QUrl::fromLocalFile(a0), c.table, "core.QUrl");
-}
-nlohmann::json QUrl_ToLocalFile(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return answerText(self->toLocalFile());
-}
-nlohmann::json QUrl_Detach(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  self->detach();
-  return nullptr;
-}
-nlohmann::json QUrl_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json static_QUrl_FromPercentEncoding(GeneratedCall& c) {
-  const auto a0 = readBytes(c.arg(0), "a0");
-  return answerText(QUrl::fromPercentEncoding(a0));
-}
-nlohmann::json static_QUrl_ToPercentEncoding(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readBytes(c.arg(1), "exclude");
-  const auto a2 = readBytes(c.arg(2), "include");
-  return answerBytes(QUrl::toPercentEncoding(a0, a1, a2));
-}
-nlohmann::json static_QUrl_FromAce(GeneratedCall& c) {
-  const auto a0 = readBytes(c.arg(0), "a0");
-  return answerText(QUrl::fromAce(a0));
-}
-nlohmann::json static_QUrl_ToAce(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  return answerBytes(QUrl::toAce(a0));
-}
-nlohmann::json static_QUrl_IdnWhitelist(GeneratedCall&) {
-  return answerTextList(QUrl::idnWhitelist());
-}
-nlohmann::json static_QUrl_FromStringList(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "uris");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum2, 3);
-  return answerList(QUrl::fromStringList(a0, a1), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
-}
-nlohmann::json static_QUrl_SetIdnWhitelist(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "a0");
-  QUrl::setIdnWhitelist(a0);
-  return nullptr;
-}
-nlohmann::json QUrl_DestroyQUrl(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QUrl[] = {
-    {"Authority", &QUrl_Authority, nullptr, 1},
-    {"Clear", &QUrl_Clear, nullptr, 0},
-    {"DestroyQUrl", &QUrl_DestroyQUrl, nullptr, 0},
-    {"Detach", &QUrl_Detach, nullptr, 0},
-    {"ErrorString", &QUrl_ErrorString, nullptr, 0},
-    {"FileName", &QUrl_FileName, nullptr, 1},
-    {"Fragment", &QUrl_Fragment, nullptr, 1},
-    {"HasFragment", &QUrl_HasFragment, nullptr, 0},
-    {"HasQuery", &QUrl_HasQuery, nullptr, 0},
-    {"Host", &QUrl_Host, nullptr, 1},
-    {"IsDetached", &QUrl_IsDetached, nullptr, 0},
-    {"IsEmpty", &QUrl_IsEmpty, nullptr, 0},
-    {"IsLocalFile", &QUrl_IsLocalFile, nullptr, 0},
-    {"IsParentOf", &QUrl_IsParentOf, nullptr, 1},
-    {"IsRelative", &QUrl_IsRelative, nullptr, 0},
-    {"IsValid", &QUrl_IsValid, nullptr, 0},
-    {"Password", &QUrl_Password, nullptr, 1},
-    {"Path", &QUrl_Path, nullptr, 1},
-    {"Port", &QUrl_Port, nullptr, 1},
-    {"Query", &QUrl_Query, nullptr, 1},
-    {"Resolved", &QUrl_Resolved, nullptr, 1},
-    {"Scheme", &QUrl_Scheme, nullptr, 0},
-    {"SetAuthority", &QUrl_SetAuthority, nullptr, 2},
-    {"SetFragment", &QUrl_SetFragment, nullptr, 2},
-    {"SetHost", &QUrl_SetHost, nullptr, 2},
-    {"SetPassword", &QUrl_SetPassword, nullptr, 2},
-    {"SetPath", &QUrl_SetPath, nullptr, 2},
-    {"SetPort", &QUrl_SetPort, nullptr, 1},
-    {"SetQuery", &QUrl_SetQuery, nullptr, 2},
-    {"SetQuery2", &QUrl_SetQuery2, nullptr, 1},
-    {"SetScheme", &QUrl_SetScheme, nullptr, 1},
-    {"SetUrl", &QUrl_SetUrl, nullptr, 2},
-    {"SetUserInfo", &QUrl_SetUserInfo, nullptr, 2},
-    {"SetUserName", &QUrl_SetUserName, nullptr, 2},
-    {"ToLocalFile", &QUrl_ToLocalFile, nullptr, 0},
-    {"UserInfo", &QUrl_UserInfo, nullptr, 1},
-    {"UserName", &QUrl_UserName, nullptr, 1},
+const GeneratedMember kMembers_QWidgetItemV2[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"ControlTypes", &QWidgetItem_ControlTypes, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"ExpandingDirections", &QWidgetItem_ExpandingDirections, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"Geometry", &QWidgetItem_Geometry, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"HasHeightForWidth", &QWidgetItem_HasHeightForWidth, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"HeightForWidth", &QWidgetItemV2_HeightForWidth, as_QWidgetItemV2_to_QWidgetItemV2, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"IsEmpty", &QWidgetItem_IsEmpty, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"MaximumSize", &QWidgetItemV2_MaximumSize, as_QWidgetItemV2_to_QWidgetItemV2, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QWidgetItemV2_to_QLayoutItem, 1},
+    {"MinimumSize", &QWidgetItemV2_MinimumSize, as_QWidgetItemV2_to_QWidgetItemV2, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QWidgetItemV2_to_QLayoutItem, 1},
+    {"SetGeometry", &QWidgetItem_SetGeometry, as_QWidgetItemV2_to_QWidgetItem, 1},
+    {"SizeHint", &QWidgetItemV2_SizeHint, as_QWidgetItemV2_to_QWidgetItemV2, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"Widget", &QWidgetItem_Widget, as_QWidgetItemV2_to_QWidgetItem, 0},
 };
-extern const GeneratedClass kClass_QUrl = {"core.QUrl", kMembers_QUrl, 37, true};
+extern const GeneratedClass kClass_QWidgetItemV2 = {"widgets.QWidgetItemV2", kMembers_QWidgetItemV2, 17, ReceiverKind::Item};
 
 }  // namespace vorn::uihost::generated

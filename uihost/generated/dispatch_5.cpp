@@ -4,138 +4,2866 @@
 #include <QtWidgets/QtWidgets>
 
 #include "uihost/generated/dispatch_functions.h"
+#include "uihost/generated/tracked_items.h"
+#include "uihost/operations/item_rules.h"
 
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {1LL, 2LL, 4LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum3[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL};
-const long long kEnum6[] = {0LL, 1LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL, 262LL, 263LL, 264LL, 265LL, 266LL, 267LL, 268LL, 269LL, 270LL, 271LL, 272LL, 273LL, 274LL, 275LL, 276LL, 277LL, 278LL, 279LL, 280LL, 281LL, 282LL, 283LL, 284LL, 285LL, 286LL, 287LL, 288LL, 289LL, 290LL, 291LL, 292LL, 293LL, 294LL, 295LL, 296LL, 297LL, 298LL, 299LL, 300LL, 301LL, 302LL, 303LL, 304LL, 305LL, 306LL, 307LL, 308LL, 309LL, 310LL, 311LL, 312LL, 313LL, 314LL, 315LL, 316LL, 317LL, 318LL, 319LL, 320LL, 321LL, 322LL, 323LL, 324LL, 325LL, 326LL, 327LL, 328LL, 329LL, 330LL, 331LL, 332LL, 333LL, 334LL, 335LL, 336LL, 337LL, 338LL, 339LL, 340LL, 341LL, 342LL, 343LL, 344LL, 345LL, 346LL, 347LL, 348LL, 349LL, 350LL, 351LL, 352LL, 353LL, 354LL, 355LL, 356LL, 357LL, 358LL, 359LL, 360LL, 361LL, 362LL, 363LL, 364LL, 365LL, 366LL, 367LL, 368LL, 369LL, 370LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
-const long long kEnum13[] = {1LL, 2LL};
-const long long kEnum14[] = {1LL};
-const long long kEnum15[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum16[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 255LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
+const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum1[] = {0LL, 1LL, 2LL};
+const long long kEnum2[] = {0LL, 1LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum5[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 24LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum9[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL};
+const long long kEnum10[] = {1LL, 2LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum15[] = {0LL};
 }  // namespace
 
-// ---- QColorDialog
-void* as_QColorDialog(void* receiver) {
-  return static_cast<QColorDialog*>(static_cast<QObject*>(receiver));
+// ---- QAbstractItemView
+void* as_QAbstractItemView(void* receiver) {
+  return static_cast<QAbstractItemView*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QColorDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QColorDialog(a0), c.table, "widgets.QColorDialog");
-}
-nlohmann::json new_QColorDialog2(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QColorDialog(a0, a1), c.table, "widgets.QColorDialog");
-}
-nlohmann::json QColorDialog_SetCurrentColor(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setCurrentColor(a0);
+nlohmann::json QAbstractItemView_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
   return nullptr;
 }
-nlohmann::json QColorDialog_CurrentColor(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  return answerValue<QColor>(self->currentColor(), c.table, "gui.QColor");
+nlohmann::json QAbstractItemView_Model(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
 }
-nlohmann::json QColorDialog_SelectedColor(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  return answerValue<QColor>(self->selectedColor(), c.table, "gui.QColor");
+nlohmann::json QAbstractItemView_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
+  return nullptr;
 }
-nlohmann::json QColorDialog_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum0, 3);
+nlohmann::json QAbstractItemView_SelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->selectionModel())), c.table, "core.QItemSelectionModel");
+}
+nlohmann::json QAbstractItemView_SetItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
+  refuseAncestor(a0, self, "delegate");
+  self->setItemDelegate(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_ItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
+}
+nlohmann::json QAbstractItemView_SetSelectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readEnum<QAbstractItemView::SelectionMode>(c.arg(0), "mode", kEnum0, 5);
+  self->setSelectionMode(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_SelectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return answerEnum(self->selectionMode());
+}
+nlohmann::json QAbstractItemView_SetSelectionBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readEnum<QAbstractItemView::SelectionBehavior>(c.arg(0), "behavior", kEnum1, 3);
+  self->setSelectionBehavior(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_SelectionBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return answerEnum(self->selectionBehavior());
+}
+nlohmann::json QAbstractItemView_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QAbstractItemView_RootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return answerValue<QModelIndex>(self->rootIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QAbstractItemView_SetEditTriggers(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readFlags<QFlags<QAbstractItemView::EditTrigger>>(c.arg(0), "triggers", 31LL);
+  self->setEditTriggers(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_EditTriggers(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return answerFlags(self->editTriggers());
+}
+nlohmann::json QAbstractItemView_SetVerticalScrollMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readEnum<QAbstractItemView::ScrollMode>(c.arg(0), "mode", kEnum2, 2);
+  self->setVerticalScrollMode(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_VerticalScrollMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return answerEnum(self->verticalScrollMode());
+}
+nlohmann::json QAbstractItemView_ResetVerticalScrollMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  self->resetVerticalScrollMode();
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_SetHorizontalScrollMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readEnum<QAbstractItemView::ScrollMode>(c.arg(0), "mode", kEnum2, 2);
+  self->setHorizontalScrollMode(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_HorizontalScrollMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return answerEnum(self->horizontalScrollMode());
+}
+nlohmann::json QAbstractItemView_ResetHorizontalScrollMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  self->resetHorizontalScrollMode();
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_SetAutoScroll(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setAutoScroll(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_HasAutoScroll(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return nlohmann::json(self->hasAutoScroll());
+}
+nlohmann::json QAbstractItemView_SetAutoScrollMargin(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "margin");
+  self->setAutoScrollMargin(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_AutoScrollMargin(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return nlohmann::json(self->autoScrollMargin());
+}
+nlohmann::json QAbstractItemView_SetTabKeyNavigation(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setTabKeyNavigation(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_TabKeyNavigation(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return nlohmann::json(self->tabKeyNavigation());
+}
+nlohmann::json QAbstractItemView_SetDropIndicatorShown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setDropIndicatorShown(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_ShowDropIndicator(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return nlohmann::json(self->showDropIndicator());
+}
+nlohmann::json QAbstractItemView_SetDragEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setDragEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_DragEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return nlohmann::json(self->dragEnabled());
+}
+nlohmann::json QAbstractItemView_SetDragDropOverwriteMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "overwrite");
+  self->setDragDropOverwriteMode(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_DragDropOverwriteMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return nlohmann::json(self->dragDropOverwriteMode());
+}
+nlohmann::json QAbstractItemView_SetDragDropMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readEnum<QAbstractItemView::DragDropMode>(c.arg(0), "behavior", kEnum0, 5);
+  self->setDragDropMode(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_DragDropMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return answerEnum(self->dragDropMode());
+}
+nlohmann::json QAbstractItemView_SetDefaultDropAction(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "dropAction", kEnum3, 6);
+  self->setDefaultDropAction(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_DefaultDropAction(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return answerEnum(self->defaultDropAction());
+}
+nlohmann::json QAbstractItemView_SetAlternatingRowColors(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setAlternatingRowColors(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_AlternatingRowColors(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return nlohmann::json(self->alternatingRowColors());
+}
+nlohmann::json QAbstractItemView_SetIconSize(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setIconSize(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_IconSize(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+}
+nlohmann::json QAbstractItemView_SetTextElideMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum4, 4);
+  self->setTextElideMode(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_TextElideMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  return answerEnum(self->textElideMode());
+}
+nlohmann::json QAbstractItemView_KeyboardSearch(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readText(c.arg(0), "search");
+  self->keyboardSearch(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_VisualRect(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QAbstractItemView_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum4, 4);
+  self->scrollTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_IndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QAbstractItemView_SizeHintForIndex(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerValue<QSize>(self->sizeHintForIndex(a0), c.table, "core.QSize");
+}
+nlohmann::json QAbstractItemView_SizeHintForRow(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->sizeHintForRow(a0));
+}
+nlohmann::json QAbstractItemView_SizeHintForColumn(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->sizeHintForColumn(a0));
+}
+nlohmann::json QAbstractItemView_OpenPersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->openPersistentEditor(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_ClosePersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->closePersistentEditor(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_IsPersistentEditorOpen(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return nlohmann::json(self->isPersistentEditorOpen(a0));
+}
+nlohmann::json QAbstractItemView_SetIndexWidget(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  self->setIndexWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_IndexWidget(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->indexWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QAbstractItemView_SetItemDelegateForRow(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readObject<QAbstractItemDelegate>(c.arg(1), c, "QAbstractItemDelegate", false, "delegate");
+  refuseAncestor(a1, self, "delegate");
+  self->setItemDelegateForRow(a0, a1);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_ItemDelegateForRow(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegateForRow(a0))), c.table, "widgets.QAbstractItemDelegate");
+}
+nlohmann::json QAbstractItemView_SetItemDelegateForColumn(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readObject<QAbstractItemDelegate>(c.arg(1), c, "QAbstractItemDelegate", false, "delegate");
+  refuseAncestor(a1, self, "delegate");
+  self->setItemDelegateForColumn(a0, a1);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_ItemDelegateForColumn(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegateForColumn(a0))), c.table, "widgets.QAbstractItemDelegate");
+}
+nlohmann::json QAbstractItemView_ItemDelegate2(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate(a0))), c.table, "widgets.QAbstractItemDelegate");
+}
+nlohmann::json QAbstractItemView_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum5, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QAbstractItemView_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->setRootIndex(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_DoItemsLayout(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  self->doItemsLayout();
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  self->selectAll();
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_Edit(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->edit(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_ClearSelection(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  self->clearSelection();
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_ScrollToTop(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  self->scrollToTop();
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_ScrollToBottom(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  self->scrollToBottom();
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_Update(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->update(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemView_ConnectPressed(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemView::pressed, self, [deliver, table](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+    });
+  });
+}
+nlohmann::json QAbstractItemView_ConnectClicked(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemView::clicked, self, [deliver, table](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+    });
+  });
+}
+nlohmann::json QAbstractItemView_ConnectDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemView::doubleClicked, self, [deliver, table](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+    });
+  });
+}
+nlohmann::json QAbstractItemView_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemView::activated, self, [deliver, table](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+    });
+  });
+}
+nlohmann::json QAbstractItemView_ConnectEntered(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemView::entered, self, [deliver, table](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+    });
+  });
+}
+nlohmann::json QAbstractItemView_ConnectViewportEntered(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemView::viewportEntered, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QAbstractItemView_ConnectIconSizeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemView::iconSizeChanged, self, [deliver, table](QSize s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QAbstractItemView[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QAbstractItemView_DoItemsLayout, as_QAbstractItemView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QAbstractItemView_IndexAt, as_QAbstractItemView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QAbstractItemView_ScrollTo, as_QAbstractItemView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QAbstractItemView_SetModel, as_QAbstractItemView, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRootIndex", &QAbstractItemView_SetRootIndex, as_QAbstractItemView, 1},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualRect", &QAbstractItemView_VisualRect, as_QAbstractItemView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QAbstractItemView = {"widgets.QAbstractItemView", kMembers_QAbstractItemView, 366, ReceiverKind::Object};
+
+// ---- QBrush
+nlohmann::json new_QBrush(GeneratedCall& c) {
+  return answerValue<QBrush>(QBrush(), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "bs", kEnum6, 19);
+  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush3(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum6, 19);
+  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush4(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum7, 20);
+  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum6, 19);
+  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush5(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush6(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum7, 20);
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush7(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush8(GeneratedCall& c) {
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
+  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush10(GeneratedCall& c) {
+  const auto& a0 = readValue<QGradient>(c.arg(0), c, "gui.QGradient", "gradient");
+  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QBrush_Style(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerEnum(self->style());
+}
+nlohmann::json QBrush_SetStyle(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "a0", kEnum6, 19);
+  self->setStyle(a0);
+  return nullptr;
+}
+nlohmann::json QBrush_Transform(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerValue<QTransform>(self->transform(), c.table, "gui.QTransform");
+}
+nlohmann::json QBrush_SetTransform(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
+  self->setTransform(a0);
+  return nullptr;
+}
+nlohmann::json QBrush_Texture(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerValue<QPixmap>(self->texture(), c.table, "gui.QPixmap");
+}
+nlohmann::json QBrush_SetTexture(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  self->setTexture(a0);
+  return nullptr;
+}
+nlohmann::json QBrush_TextureImage(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerValue<QImage>(self->textureImage(), c.table, "gui.QImage");
+}
+nlohmann::json QBrush_SetTextureImage(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
+  self->setTextureImage(a0);
+  return nullptr;
+}
+nlohmann::json QBrush_Color(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
+}
+nlohmann::json QBrush_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setColor(a0);
+  return nullptr;
+}
+nlohmann::json QBrush_SetColor2(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum7, 20);
+  self->setColor(a0);
+  return nullptr;
+}
+nlohmann::json QBrush_IsOpaque(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return nlohmann::json(self->isOpaque());
+}
+nlohmann::json QBrush_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QBrush_DestroyQBrush(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QBrush[] = {
+    {"Color", &QBrush_Color, nullptr, 0},
+    {"DestroyQBrush", &QBrush_DestroyQBrush, nullptr, 0},
+    {"IsDetached", &QBrush_IsDetached, nullptr, 0},
+    {"IsOpaque", &QBrush_IsOpaque, nullptr, 0},
+    {"SetColor", &QBrush_SetColor, nullptr, 1},
+    {"SetColor2", &QBrush_SetColor2, nullptr, 1},
+    {"SetStyle", &QBrush_SetStyle, nullptr, 1},
+    {"SetTexture", &QBrush_SetTexture, nullptr, 1},
+    {"SetTextureImage", &QBrush_SetTextureImage, nullptr, 1},
+    {"SetTransform", &QBrush_SetTransform, nullptr, 1},
+    {"Style", &QBrush_Style, nullptr, 0},
+    {"Texture", &QBrush_Texture, nullptr, 0},
+    {"TextureImage", &QBrush_TextureImage, nullptr, 0},
+    {"Transform", &QBrush_Transform, nullptr, 0},
+};
+extern const GeneratedClass kClass_QBrush = {"gui.QBrush", kMembers_QBrush, 14, ReceiverKind::Value};
+
+// ---- QCheckBox
+void* as_QCheckBox(void* receiver) {
+  return static_cast<QCheckBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QCheckBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QCheckBox(a0), c.table, "widgets.QCheckBox");
+}
+nlohmann::json new_QCheckBox2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QCheckBox(a0, a1), c.table, "widgets.QCheckBox");
+}
+nlohmann::json QCheckBox_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QCheckBox_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QCheckBox_SetTristate(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "y");
+  self->setTristate(a0);
+  return nullptr;
+}
+nlohmann::json QCheckBox_IsTristate(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  return nlohmann::json(self->isTristate());
+}
+nlohmann::json QCheckBox_CheckState(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  return answerEnum(self->checkState());
+}
+nlohmann::json QCheckBox_SetCheckState(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum1, 3);
+  self->setCheckState(a0);
+  return nullptr;
+}
+nlohmann::json QCheckBox_ConnectStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCheckBox::stateChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QCheckBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CheckState", &QCheckBox_CheckState, as_QCheckBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectStateChanged", &QCheckBox_ConnectStateChanged, as_QCheckBox, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsTristate", &QCheckBox_IsTristate, as_QCheckBox, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QCheckBox_MinimumSizeHint, as_QCheckBox, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckState", &QCheckBox_SetCheckState, as_QCheckBox, 1},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTristate", &QCheckBox_SetTristate, as_QCheckBox, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QCheckBox_SizeHint, as_QCheckBox, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QCheckBox = {"widgets.QCheckBox", kMembers_QCheckBox, 293, ReceiverKind::Object};
+
+// ---- QColor
+nlohmann::json new_QColor(GeneratedCall& c) {
+  return answerValue<QColor>(QColor(), c.table, "gui.QColor");
+}
+nlohmann::json new_QColor2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum7, 20);
+  return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json new_QColor3(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "r");
+  const auto a1 = readInt<int>(c.arg(1), "g");
+  const auto a2 = readInt<int>(c.arg(2), "b");
+  const auto a3 = readInt<int>(c.arg(3), "a");
+  return answerValue<QColor>(QColor(a0, a1, a2, a3), c.table, "gui.QColor");
+}
+nlohmann::json new_QColor4(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "rgb");
+  return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json new_QColor5(GeneratedCall& c) {
+  const auto& a0 = readValue<QRgba64>(c.arg(0), c, "gui.QRgba64", "rgba64");
+  return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json new_QColor6(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json new_QColor7(GeneratedCall& c) {
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "name");
+  return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json new_QColor9(GeneratedCall& c) {
+  const auto& a0 = readValue<QLatin1String>(c.arg(0), c, "core.QLatin1String", "name");
+  return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json new_QColor10(GeneratedCall& c) {
+  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "spec", kEnum8, 6);
+  return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json QColor_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QColor_Name(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return answerText(self->name());
+}
+nlohmann::json QColor_Name2(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = readEnum<QColor::NameFormat>(c.arg(0), "format", kEnum2, 2);
+  return answerText(self->name(a0));
+}
+nlohmann::json QColor_SetNamedColor(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  self->setNamedColor(a0);
+  return nullptr;
+}
+nlohmann::json QColor_SetNamedColor2(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "name");
+  self->setNamedColor(a0);
+  return nullptr;
+}
+nlohmann::json QColor_SetNamedColor3(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto& a0 = readValue<QLatin1String>(c.arg(0), c, "core.QLatin1String", "name");
+  self->setNamedColor(a0);
+  return nullptr;
+}
+nlohmann::json static_QColor_ColorNames(GeneratedCall&) {
+  return answerTextList(QColor::colorNames());
+}
+nlohmann::json QColor_Spec(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return answerEnum(self->spec());
+}
+nlohmann::json QColor_Alpha(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->alpha());
+}
+nlohmann::json QColor_SetAlpha(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "alpha");
+  self->setAlpha(a0);
+  return nullptr;
+}
+nlohmann::json QColor_AlphaF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->alphaF()));
+}
+nlohmann::json QColor_SetAlphaF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "alpha"));
+  self->setAlphaF(a0);
+  return nullptr;
+}
+nlohmann::json QColor_Red(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->red());
+}
+nlohmann::json QColor_Green(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->green());
+}
+nlohmann::json QColor_Blue(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->blue());
+}
+nlohmann::json QColor_SetRed(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "red");
+  self->setRed(a0);
+  return nullptr;
+}
+nlohmann::json QColor_SetGreen(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "green");
+  self->setGreen(a0);
+  return nullptr;
+}
+nlohmann::json QColor_SetBlue(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "blue");
+  self->setBlue(a0);
+  return nullptr;
+}
+nlohmann::json QColor_RedF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->redF()));
+}
+nlohmann::json QColor_GreenF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->greenF()));
+}
+nlohmann::json QColor_BlueF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->blueF()));
+}
+nlohmann::json QColor_SetRedF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "red"));
+  self->setRedF(a0);
+  return nullptr;
+}
+nlohmann::json QColor_SetGreenF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "green"));
+  self->setGreenF(a0);
+  return nullptr;
+}
+nlohmann::json QColor_SetBlueF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blue"));
+  self->setBlueF(a0);
+  return nullptr;
+}
+nlohmann::json QColor_SetRgb(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "r");
+  const auto a1 = readInt<int>(c.arg(1), "g");
+  const auto a2 = readInt<int>(c.arg(2), "b");
+  const auto a3 = readInt<int>(c.arg(3), "a");
+  self->setRgb(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QColor_SetRgbF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "r"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "g"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "b"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "a"));
+  self->setRgbF(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QColor_Rgba64(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return answerValue<QRgba64>(self->rgba64(), c.table, "gui.QRgba64");
+}
+nlohmann::json QColor_SetRgba64(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto& a0 = readValue<QRgba64>(c.arg(0), c, "gui.QRgba64", "rgba");
+  self->setRgba64(a0);
+  return nullptr;
+}
+nlohmann::json QColor_Rgba(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->rgba());
+}
+nlohmann::json QColor_SetRgba(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "rgba");
+  self->setRgba(a0);
+  return nullptr;
+}
+nlohmann::json QColor_Rgb(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->rgb());
+}
+nlohmann::json QColor_SetRgb2(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "rgb");
+  self->setRgb(a0);
+  return nullptr;
+}
+nlohmann::json QColor_Hue(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->hue());
+}
+nlohmann::json QColor_Saturation(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->saturation());
+}
+nlohmann::json QColor_HsvHue(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->hsvHue());
+}
+nlohmann::json QColor_HsvSaturation(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->hsvSaturation());
+}
+nlohmann::json QColor_Value(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->value());
+}
+nlohmann::json QColor_HueF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->hueF()));
+}
+nlohmann::json QColor_SaturationF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->saturationF()));
+}
+nlohmann::json QColor_HsvHueF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->hsvHueF()));
+}
+nlohmann::json QColor_HsvSaturationF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->hsvSaturationF()));
+}
+nlohmann::json QColor_ValueF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->valueF()));
+}
+nlohmann::json QColor_SetHsv(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "s");
+  const auto a2 = readInt<int>(c.arg(2), "v");
+  const auto a3 = readInt<int>(c.arg(3), "a");
+  self->setHsv(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QColor_SetHsvF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "s"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "v"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "a"));
+  self->setHsvF(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QColor_Cyan(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->cyan());
+}
+nlohmann::json QColor_Magenta(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->magenta());
+}
+nlohmann::json QColor_Yellow(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->yellow());
+}
+nlohmann::json QColor_Black(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->black());
+}
+nlohmann::json QColor_CyanF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->cyanF()));
+}
+nlohmann::json QColor_MagentaF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->magentaF()));
+}
+nlohmann::json QColor_YellowF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->yellowF()));
+}
+nlohmann::json QColor_BlackF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->blackF()));
+}
+nlohmann::json QColor_SetCmyk(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "c");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "y");
+  const auto a3 = readInt<int>(c.arg(3), "k");
+  const auto a4 = readInt<int>(c.arg(4), "a");
+  self->setCmyk(a0, a1, a2, a3, a4);
+  return nullptr;
+}
+nlohmann::json QColor_SetCmykF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "c"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "k"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "a"));
+  self->setCmykF(a0, a1, a2, a3, a4);
+  return nullptr;
+}
+nlohmann::json QColor_HslHue(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->hslHue());
+}
+nlohmann::json QColor_HslSaturation(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->hslSaturation());
+}
+nlohmann::json QColor_Lightness(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(self->lightness());
+}
+nlohmann::json QColor_HslHueF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->hslHueF()));
+}
+nlohmann::json QColor_HslSaturationF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->hslSaturationF()));
+}
+nlohmann::json QColor_LightnessF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->lightnessF()));
+}
+nlohmann::json QColor_SetHsl(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "s");
+  const auto a2 = readInt<int>(c.arg(2), "l");
+  const auto a3 = readInt<int>(c.arg(3), "a");
+  self->setHsl(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QColor_SetHslF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "s"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "l"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "a"));
+  self->setHslF(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QColor_ToRgb(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return answerValue<QColor>(self->toRgb(), c.table, "gui.QColor");
+}
+nlohmann::json QColor_ToHsv(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return answerValue<QColor>(self->toHsv(), c.table, "gui.QColor");
+}
+nlohmann::json QColor_ToCmyk(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return answerValue<QColor>(self->toCmyk(), c.table, "gui.QColor");
+}
+nlohmann::json QColor_ToHsl(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return answerValue<QColor>(self->toHsl(), c.table, "gui.QColor");
+}
+nlohmann::json QColor_ToExtendedRgb(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  return answerValue<QColor>(self->toExtendedRgb(), c.table, "gui.QColor");
+}
+nlohmann::json QColor_ConvertTo(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "colorSpec", kEnum8, 6);
+  return answerValue<QColor>(self->convertTo(a0), c.table, "gui.QColor");
+}
+nlohmann::json static_QColor_FromRgb(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "rgb");
+  return answerValue<QColor>(QColor::fromRgb(a0), c.table, "gui.QColor");
+}
+nlohmann::json static_QColor_FromRgba(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "rgba");
+  return answerValue<QColor>(QColor::fromRgba(a0), c.table, "gui.QColor");
+}
+nlohmann::json static_QColor_FromRgb2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "r");
+  const auto a1 = readInt<int>(c.arg(1), "g");
+  const auto a2 = readInt<int>(c.arg(2), "b");
+  const auto a3 = readInt<int>(c.arg(3), "a");
+  return answerValue<QColor>(QColor::fromRgb(a0, a1, a2, a3), c.table, "gui.QColor");
+}
+nlohmann::json static_QColor_FromRgbF(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "r"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "g"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "b"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "a"));
+  return answerValue<QColor>(QColor::fromRgbF(a0, a1, a2, a3), c.table, "gui.QColor");
+}
+nlohmann::json static_QColor_FromRgba64(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned short>(c.arg(0), "r");
+  const auto a1 = readInt<unsigned short>(c.arg(1), "g");
+  const auto a2 = readInt<unsigned short>(c.arg(2), "b");
+  const auto a3 = readInt<unsigned short>(c.arg(3), "a");
+  return answerValue<QColor>(QColor::fromRgba64(a0, a1, a2, a3), c.table, "gui.QColor");
+}
+nlohmann::json static_QColor_FromRgba642(GeneratedCall& c) {
+  const auto& a0 = readValue<QRgba64>(c.arg(0), c, "gui.QRgba64", "rgba");
+  return answerValue<QColor>(QColor::fromRgba64(a0), c.table, "gui.QColor");
+}
+nlohmann::json static_QColor_FromHsv(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "s");
+  const auto a2 = readInt<int>(c.arg(2), "v");
+  const auto a3 = readInt<int>(c.arg(3), "a");
+  return answerValue<QColor>(QColor::fromHsv(a0, a1, a2, a3), c.table, "gui.QColor");
+}
+nlohmann::json static_QColor_FromHsvF(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "s"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "v"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "a"));
+  return answerValue<QColor>(QColor::fromHsvF(a0, a1, a2, a3), c.table, "gui.QColor");
+}
+nlohmann::json static_QColor_FromCmyk(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "c");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "y");
+  const auto a3 = readInt<int>(c.arg(3), "k");
+  const auto a4 = readInt<int>(c.arg(4), "a");
+  return answerValue<QColor>(QColor::fromCmyk(a0, a1, a2, a3, a4), c.table, "gui.QColor");
+}
+nlohmann::json static_QColor_FromCmykF(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "c"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "k"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "a"));
+  return answerValue<QColor>(QColor::fromCmykF(a0, a1, a2, a3, a4), c.table, "gui.QColor");
+}
+nlohmann::json static_QColor_FromHsl(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "s");
+  const auto a2 = readInt<int>(c.arg(2), "l");
+  const auto a3 = readInt<int>(c.arg(3), "a");
+  return answerValue<QColor>(QColor::fromHsl(a0, a1, a2, a3), c.table, "gui.QColor");
+}
+nlohmann::json static_QColor_FromHslF(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "s"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "l"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "a"));
+  return answerValue<QColor>(QColor::fromHslF(a0, a1, a2, a3), c.table, "gui.QColor");
+}
+nlohmann::json QColor_Lighter(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "f");
+  return answerValue<QColor>(self->lighter(a0), c.table, "gui.QColor");
+}
+nlohmann::json QColor_Darker(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "f");
+  return answerValue<QColor>(self->darker(a0), c.table, "gui.QColor");
+}
+nlohmann::json static_QColor_IsValidColor(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  return nlohmann::json(QColor::isValidColor(a0));
+}
+nlohmann::json static_QColor_IsValidColor2(GeneratedCall& c) {
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "a0");
+  return nlohmann::json(QColor::isValidColor(a0));
+}
+nlohmann::json static_QColor_IsValidColor3(GeneratedCall& c) {
+  const auto& a0 = readValue<QLatin1String>(c.arg(0), c, "core.QLatin1String", "a0");
+  return nlohmann::json(QColor::isValidColor(a0));
+}
+nlohmann::json new_QColor13(GeneratedCall& c) {
+  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "spec", kEnum8, 6);
+  const auto a1 = readInt<unsigned short>(c.arg(1), "a1");
+  const auto a2 = readInt<unsigned short>(c.arg(2), "a2");
+  const auto a3 = readInt<unsigned short>(c.arg(3), "a3");
+  const auto a4 = readInt<unsigned short>(c.arg(4), "a4");
+  const auto a5 = readInt<unsigned short>(c.arg(5), "a5");
+  return answerValue<QColor>(QColor(a0, a1, a2, a3, a4, a5), c.table, "gui.QColor");
+}
+nlohmann::json QColor_DestroyQColor(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QColor[] = {
+    {"Alpha", &QColor_Alpha, nullptr, 0},
+    {"AlphaF", &QColor_AlphaF, nullptr, 0},
+    {"Black", &QColor_Black, nullptr, 0},
+    {"BlackF", &QColor_BlackF, nullptr, 0},
+    {"Blue", &QColor_Blue, nullptr, 0},
+    {"BlueF", &QColor_BlueF, nullptr, 0},
+    {"ConvertTo", &QColor_ConvertTo, nullptr, 1},
+    {"Cyan", &QColor_Cyan, nullptr, 0},
+    {"CyanF", &QColor_CyanF, nullptr, 0},
+    {"Darker", &QColor_Darker, nullptr, 1},
+    {"DestroyQColor", &QColor_DestroyQColor, nullptr, 0},
+    {"Green", &QColor_Green, nullptr, 0},
+    {"GreenF", &QColor_GreenF, nullptr, 0},
+    {"HslHue", &QColor_HslHue, nullptr, 0},
+    {"HslHueF", &QColor_HslHueF, nullptr, 0},
+    {"HslSaturation", &QColor_HslSaturation, nullptr, 0},
+    {"HslSaturationF", &QColor_HslSaturationF, nullptr, 0},
+    {"HsvHue", &QColor_HsvHue, nullptr, 0},
+    {"HsvHueF", &QColor_HsvHueF, nullptr, 0},
+    {"HsvSaturation", &QColor_HsvSaturation, nullptr, 0},
+    {"HsvSaturationF", &QColor_HsvSaturationF, nullptr, 0},
+    {"Hue", &QColor_Hue, nullptr, 0},
+    {"HueF", &QColor_HueF, nullptr, 0},
+    {"IsValid", &QColor_IsValid, nullptr, 0},
+    {"Lighter", &QColor_Lighter, nullptr, 1},
+    {"Lightness", &QColor_Lightness, nullptr, 0},
+    {"LightnessF", &QColor_LightnessF, nullptr, 0},
+    {"Magenta", &QColor_Magenta, nullptr, 0},
+    {"MagentaF", &QColor_MagentaF, nullptr, 0},
+    {"Name", &QColor_Name, nullptr, 0},
+    {"Name2", &QColor_Name2, nullptr, 1},
+    {"Red", &QColor_Red, nullptr, 0},
+    {"RedF", &QColor_RedF, nullptr, 0},
+    {"Rgb", &QColor_Rgb, nullptr, 0},
+    {"Rgba", &QColor_Rgba, nullptr, 0},
+    {"Rgba64", &QColor_Rgba64, nullptr, 0},
+    {"Saturation", &QColor_Saturation, nullptr, 0},
+    {"SaturationF", &QColor_SaturationF, nullptr, 0},
+    {"SetAlpha", &QColor_SetAlpha, nullptr, 1},
+    {"SetAlphaF", &QColor_SetAlphaF, nullptr, 1},
+    {"SetBlue", &QColor_SetBlue, nullptr, 1},
+    {"SetBlueF", &QColor_SetBlueF, nullptr, 1},
+    {"SetCmyk", &QColor_SetCmyk, nullptr, 5},
+    {"SetCmykF", &QColor_SetCmykF, nullptr, 5},
+    {"SetGreen", &QColor_SetGreen, nullptr, 1},
+    {"SetGreenF", &QColor_SetGreenF, nullptr, 1},
+    {"SetHsl", &QColor_SetHsl, nullptr, 4},
+    {"SetHslF", &QColor_SetHslF, nullptr, 4},
+    {"SetHsv", &QColor_SetHsv, nullptr, 4},
+    {"SetHsvF", &QColor_SetHsvF, nullptr, 4},
+    {"SetNamedColor", &QColor_SetNamedColor, nullptr, 1},
+    {"SetNamedColor2", &QColor_SetNamedColor2, nullptr, 1},
+    {"SetNamedColor3", &QColor_SetNamedColor3, nullptr, 1},
+    {"SetRed", &QColor_SetRed, nullptr, 1},
+    {"SetRedF", &QColor_SetRedF, nullptr, 1},
+    {"SetRgb", &QColor_SetRgb, nullptr, 4},
+    {"SetRgb2", &QColor_SetRgb2, nullptr, 1},
+    {"SetRgbF", &QColor_SetRgbF, nullptr, 4},
+    {"SetRgba", &QColor_SetRgba, nullptr, 1},
+    {"SetRgba64", &QColor_SetRgba64, nullptr, 1},
+    {"Spec", &QColor_Spec, nullptr, 0},
+    {"ToCmyk", &QColor_ToCmyk, nullptr, 0},
+    {"ToExtendedRgb", &QColor_ToExtendedRgb, nullptr, 0},
+    {"ToHsl", &QColor_ToHsl, nullptr, 0},
+    {"ToHsv", &QColor_ToHsv, nullptr, 0},
+    {"ToRgb", &QColor_ToRgb, nullptr, 0},
+    {"Value", &QColor_Value, nullptr, 0},
+    {"ValueF", &QColor_ValueF, nullptr, 0},
+    {"Yellow", &QColor_Yellow, nullptr, 0},
+    {"YellowF", &QColor_YellowF, nullptr, 0},
+};
+extern const GeneratedClass kClass_QColor = {"gui.QColor", kMembers_QColor, 70, ReceiverKind::Value};
+
+// ---- QCommonStyle
+void* as_QCommonStyle(void* receiver) {
+  return static_cast<QCommonStyle*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QCommonStyle(GeneratedCall& c) {
+  return answerObject(new QCommonStyle(), c.table, "widgets.QCommonStyle");
+}
+nlohmann::json QCommonStyle_Polish2(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
+  refuseAncestor(a0, self, "app");
+  self->polish(a0);
+  return nullptr;
+}
+nlohmann::json QCommonStyle_Polish3(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->polish(a0);
+  return nullptr;
+}
+nlohmann::json QCommonStyle_Unpolish(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->unpolish(a0);
+  return nullptr;
+}
+nlohmann::json QCommonStyle_Unpolish2(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
+  refuseAncestor(a0, self, "application");
+  self->unpolish(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QCommonStyle[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemPixmapRect", &QStyle_ItemPixmapRect, as_QStyle, 3},
+    {"ItemTextRect", &QStyle_ItemTextRect, as_QStyle, 5},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Polish2", &QCommonStyle_Polish2, as_QCommonStyle, 1},
+    {"Polish3", &QCommonStyle_Polish3, as_QCommonStyle, 1},
+    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StandardPalette", &QStyle_StandardPalette, as_QStyle, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Unpolish", &QCommonStyle_Unpolish, as_QCommonStyle, 1},
+    {"Unpolish2", &QCommonStyle_Unpolish2, as_QCommonStyle, 1},
+};
+extern const GeneratedClass kClass_QCommonStyle = {"widgets.QCommonStyle", kMembers_QCommonStyle, 25, ReceiverKind::Object};
+
+// ---- QCompleter
+void* as_QCompleter(void* receiver) {
+  return static_cast<QCompleter*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QCompleter(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QCompleter(a0), c.table, "widgets.QCompleter");
+}
+nlohmann::json new_QCompleter2(GeneratedCall& c) {
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
+}
+nlohmann::json new_QCompleter3(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "completions");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
+}
+nlohmann::json QCompleter_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QCompleter_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "c");
+  refuseAncestor(a0, self, "c");
+  self->setModel(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_Model(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QCompleter_SetCompletionMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readEnum<QCompleter::CompletionMode>(c.arg(0), "mode", kEnum1, 3);
+  self->setCompletionMode(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CompletionMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerEnum(self->completionMode());
+}
+nlohmann::json QCompleter_SetFilterMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(0), "filterMode", 127LL);
+  self->setFilterMode(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_FilterMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerFlags(self->filterMode());
+}
+nlohmann::json QCompleter_Popup(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->popup())), c.table, "widgets.QAbstractItemView");
+}
+nlohmann::json QCompleter_SetPopup(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readObject<QAbstractItemView>(c.arg(0), c, "QAbstractItemView", false, "popup");
+  refuseAncestor(a0, self, "popup");
+  self->setPopup(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_SetCaseSensitivity(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "caseSensitivity", kEnum2, 2);
+  self->setCaseSensitivity(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CaseSensitivity(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerEnum(self->caseSensitivity());
+}
+nlohmann::json QCompleter_SetModelSorting(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readEnum<QCompleter::ModelSorting>(c.arg(0), "sorting", kEnum1, 3);
+  self->setModelSorting(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_ModelSorting(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerEnum(self->modelSorting());
+}
+nlohmann::json QCompleter_SetCompletionColumn(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->setCompletionColumn(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CompletionColumn(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->completionColumn());
+}
+nlohmann::json QCompleter_SetCompletionRole(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  self->setCompletionRole(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CompletionRole(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->completionRole());
+}
+nlohmann::json QCompleter_WrapAround(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->wrapAround());
+}
+nlohmann::json QCompleter_MaxVisibleItems(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->maxVisibleItems());
+}
+nlohmann::json QCompleter_SetMaxVisibleItems(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maxItems");
+  self->setMaxVisibleItems(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CompletionCount(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->completionCount());
+}
+nlohmann::json QCompleter_SetCurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->setCurrentRow(a0));
+}
+nlohmann::json QCompleter_CurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->currentRow());
+}
+nlohmann::json QCompleter_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QCompleter_CurrentCompletion(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerText(self->currentCompletion());
+}
+nlohmann::json QCompleter_CompletionModel(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->completionModel())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QCompleter_CompletionPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerText(self->completionPrefix());
+}
+nlohmann::json QCompleter_SetCompletionPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readText(c.arg(0), "prefix");
+  self->setCompletionPrefix(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_Complete(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  self->complete(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_SetWrapAround(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readBool(c.arg(0), "wrap");
+  self->setWrapAround(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_PathFromIndex(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerText(self->pathFromIndex(a0));
+}
+nlohmann::json QCompleter_SplitPath(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readText(c.arg(0), "path");
+  return answerTextList(self->splitPath(a0));
+}
+nlohmann::json QCompleter_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::activated), self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QCompleter_ConnectActivated2(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::activated), self, [deliver, table](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+    });
+  });
+}
+nlohmann::json QCompleter_ConnectHighlighted(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::highlighted), self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QCompleter_ConnectHighlighted2(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::highlighted), self, [deliver, table](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QCompleter[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CaseSensitivity", &QCompleter_CaseSensitivity, as_QCompleter, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Complete", &QCompleter_Complete, as_QCompleter, 1},
+    {"CompletionColumn", &QCompleter_CompletionColumn, as_QCompleter, 0},
+    {"CompletionCount", &QCompleter_CompletionCount, as_QCompleter, 0},
+    {"CompletionMode", &QCompleter_CompletionMode, as_QCompleter, 0},
+    {"CompletionModel", &QCompleter_CompletionModel, as_QCompleter, 0},
+    {"CompletionPrefix", &QCompleter_CompletionPrefix, as_QCompleter, 0},
+    {"CompletionRole", &QCompleter_CompletionRole, as_QCompleter, 0},
+    {"ConnectActivated", &QCompleter_ConnectActivated, as_QCompleter, 1},
+    {"ConnectActivated2", &QCompleter_ConnectActivated2, as_QCompleter, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHighlighted", &QCompleter_ConnectHighlighted, as_QCompleter, 1},
+    {"ConnectHighlighted2", &QCompleter_ConnectHighlighted2, as_QCompleter, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"CurrentCompletion", &QCompleter_CurrentCompletion, as_QCompleter, 0},
+    {"CurrentIndex", &QCompleter_CurrentIndex, as_QCompleter, 0},
+    {"CurrentRow", &QCompleter_CurrentRow, as_QCompleter, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated2", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted2", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"FilterMode", &QCompleter_FilterMode, as_QCompleter, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MaxVisibleItems", &QCompleter_MaxVisibleItems, as_QCompleter, 0},
+    {"Model", &QCompleter_Model, as_QCompleter, 0},
+    {"ModelSorting", &QCompleter_ModelSorting, as_QCompleter, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PathFromIndex", &QCompleter_PathFromIndex, as_QCompleter, 1},
+    {"Popup", &QCompleter_Popup, as_QCompleter, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetCaseSensitivity", &QCompleter_SetCaseSensitivity, as_QCompleter, 1},
+    {"SetCompletionColumn", &QCompleter_SetCompletionColumn, as_QCompleter, 1},
+    {"SetCompletionMode", &QCompleter_SetCompletionMode, as_QCompleter, 1},
+    {"SetCompletionPrefix", &QCompleter_SetCompletionPrefix, as_QCompleter, 1},
+    {"SetCompletionRole", &QCompleter_SetCompletionRole, as_QCompleter, 1},
+    {"SetCurrentRow", &QCompleter_SetCurrentRow, as_QCompleter, 1},
+    {"SetFilterMode", &QCompleter_SetFilterMode, as_QCompleter, 1},
+    {"SetMaxVisibleItems", &QCompleter_SetMaxVisibleItems, as_QCompleter, 1},
+    {"SetModel", &QCompleter_SetModel, as_QCompleter, 1},
+    {"SetModelSorting", &QCompleter_SetModelSorting, as_QCompleter, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPopup", &QCompleter_SetPopup, as_QCompleter, 1},
+    {"SetWidget", &QCompleter_SetWidget, as_QCompleter, 1},
+    {"SetWrapAround", &QCompleter_SetWrapAround, as_QCompleter, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SplitPath", &QCompleter_SplitPath, as_QCompleter, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Widget", &QCompleter_Widget, as_QCompleter, 0},
+    {"WrapAround", &QCompleter_WrapAround, as_QCompleter, 0},
+};
+extern const GeneratedClass kClass_QCompleter = {"widgets.QCompleter", kMembers_QCompleter, 58, ReceiverKind::Object};
+
+// ---- QDesktopWidget
+void* as_QDesktopWidget(void* receiver) {
+  return static_cast<QDesktopWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDesktopWidget(GeneratedCall& c) {
+  return answerObject(new QDesktopWidget(), c.table, "widgets.QDesktopWidget");
+}
+nlohmann::json QDesktopWidget_ScreenNumber(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "widget");
+  return nlohmann::json(self->screenNumber(a0));
+}
+nlohmann::json QDesktopWidget_ScreenGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QDesktopWidget_AvailableGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
+}
+const GeneratedMember kMembers_QDesktopWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AvailableGeometry", &QDesktopWidget_AvailableGeometry, as_QDesktopWidget, 1},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"ScreenGeometry", &QDesktopWidget_ScreenGeometry, as_QDesktopWidget, 1},
+    {"ScreenNumber", &QDesktopWidget_ScreenNumber, as_QDesktopWidget, 1},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDesktopWidget = {"widgets.QDesktopWidget", kMembers_QDesktopWidget, 255, ReceiverKind::Object};
+
+// ---- QFocusFrame
+void* as_QFocusFrame(void* receiver) {
+  return static_cast<QFocusFrame*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFocusFrame(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QFocusFrame(a0), c.table, "widgets.QFocusFrame");
+}
+nlohmann::json QFocusFrame_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QFocusFrame*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QFocusFrame_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QFocusFrame*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+const GeneratedMember kMembers_QFocusFrame[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QFocusFrame_SetWidget, as_QFocusFrame, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QFocusFrame_Widget, as_QFocusFrame, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 255, ReceiverKind::Object};
+
+// ---- QFontDialog
+void* as_QFontDialog(void* receiver) {
+  return static_cast<QFontDialog*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFontDialog(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QFontDialog(a0), c.table, "widgets.QFontDialog");
+}
+nlohmann::json new_QFontDialog2(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "initial");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QFontDialog(a0, a1), c.table, "widgets.QFontDialog");
+}
+nlohmann::json QFontDialog_SetCurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setCurrentFont(a0);
+  return nullptr;
+}
+nlohmann::json QFontDialog_CurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
+}
+nlohmann::json QFontDialog_SelectedFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  return answerValue<QFont>(self->selectedFont(), c.table, "gui.QFont");
+}
+nlohmann::json QFontDialog_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum9, 6);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
-nlohmann::json QColorDialog_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum0, 3);
+nlohmann::json QFontDialog_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum9, 6);
   return nlohmann::json(self->testOption(a0));
 }
-nlohmann::json QColorDialog_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QColorDialog::ColorDialogOption>>(c.arg(0), "options", 7LL);
+nlohmann::json QFontDialog_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QFontDialog::FontDialogOption>>(c.arg(0), "options", 63LL);
   self->setOptions(a0);
   return nullptr;
 }
-nlohmann::json QColorDialog_Options(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
+nlohmann::json QFontDialog_Options(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
   return answerFlags(self->options());
 }
-nlohmann::json QColorDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
+nlohmann::json QFontDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
   const auto a0 = readBool(c.arg(0), "visible");
   self->setVisible(a0);
   return nullptr;
 }
-nlohmann::json static_QColorDialog_GetColor(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  const auto a2 = readText(c.arg(2), "title");
-  const auto a3 = readFlags<QFlags<QColorDialog::ColorDialogOption>>(c.arg(3), "options", 7LL);
-  return answerValue<QColor>(QColorDialog::getColor(a0, a1, a2, a3), c.table, "gui.QColor");
-}
-nlohmann::json static_QColorDialog_CustomCount(GeneratedCall&) {
-  return nlohmann::json(QColorDialog::customCount());
-}
-nlohmann::json static_QColorDialog_CustomColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QColor>(QColorDialog::customColor(a0), c.table, "gui.QColor");
-}
-nlohmann::json static_QColorDialog_SetCustomColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  QColorDialog::setCustomColor(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QColorDialog_StandardColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QColor>(QColorDialog::standardColor(a0), c.table, "gui.QColor");
-}
-nlohmann::json static_QColorDialog_SetStandardColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  QColorDialog::setStandardColor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QColorDialog_ConnectCurrentColorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
+nlohmann::json QFontDialog_ConnectCurrentFontChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QColorDialog::currentColorChanged, self, [deliver, table](QColor s0) {
+    return QObject::connect(self, &QFontDialog::currentFontChanged, self, [deliver, table](QFont s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
+      deliver(nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}));
     });
   });
 }
-nlohmann::json QColorDialog_ConnectColorSelected(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
+nlohmann::json QFontDialog_ConnectFontSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QColorDialog::colorSelected, self, [deliver, table](QColor s0) {
+    return QObject::connect(self, &QFontDialog::fontSelected, self, [deliver, table](QFont s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
+      deliver(nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}));
     });
   });
 }
-const GeneratedMember kMembers_QColorDialog[] = {
+const GeneratedMember kMembers_QFontDialog[] = {
     {"Accept", &QDialog_Accept, as_QDialog, 0},
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
@@ -158,11 +2886,11 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
     {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectColorSelected", &QColorDialog_ConnectColorSelected, as_QColorDialog, 1},
-    {"ConnectCurrentColorChanged", &QColorDialog_ConnectCurrentColorChanged, as_QColorDialog, 1},
+    {"ConnectCurrentFontChanged", &QFontDialog_ConnectCurrentFontChanged, as_QFontDialog, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectFontSelected", &QFontDialog_ConnectFontSelected, as_QFontDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
@@ -172,16 +2900,16 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentColor", &QColorDialog_CurrentColor, as_QColorDialog, 0},
+    {"CurrentFont", &QFontDialog_CurrentFont, as_QFontDialog, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectColorSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentColorChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectFontSelected", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectRejected", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
@@ -260,7 +2988,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Options", &QColorDialog_Options, as_QColorDialog, 0},
+    {"Options", &QFontDialog_Options, as_QFontDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
@@ -288,7 +3016,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectedColor", &QColorDialog_SelectedColor, as_QColorDialog, 0},
+    {"SelectedFont", &QFontDialog_SelectedFont, as_QFontDialog, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
@@ -300,7 +3028,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentColor", &QColorDialog_SetCurrentColor, as_QColorDialog, 1},
+    {"SetCurrentFont", &QFontDialog_SetCurrentFont, as_QFontDialog, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
@@ -334,8 +3062,8 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QColorDialog_SetOption, as_QColorDialog, 2},
-    {"SetOptions", &QColorDialog_SetOptions, as_QColorDialog, 1},
+    {"SetOption", &QFontDialog_SetOption, as_QFontDialog, 2},
+    {"SetOptions", &QFontDialog_SetOptions, as_QFontDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
@@ -352,7 +3080,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QColorDialog_SetVisible, as_QColorDialog, 1},
+    {"SetVisible", &QFontDialog_SetVisible, as_QFontDialog, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -381,7 +3109,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QColorDialog_TestOption, as_QColorDialog, 1},
+    {"TestOption", &QFontDialog_TestOption, as_QFontDialog, 1},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -414,508 +3142,1394 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QColorDialog = {"widgets.QColorDialog", kMembers_QColorDialog, 277, false};
+extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 277, ReceiverKind::Object};
 
-// ---- QColormap
-nlohmann::json static_QColormap_Initialize(GeneratedCall&) {
-  QColormap::initialize();
-  return nullptr;
+// ---- QFontInfo
+nlohmann::json new_QFontInfo(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  return answerValue<QFontInfo>(QFontInfo(a0), c.table, "gui.QFontInfo");
 }
-nlohmann::json static_QColormap_Cleanup(GeneratedCall&) {
-  QColormap::cleanup();
-  return nullptr;
+nlohmann::json QFontInfo_Family(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerText(self->family());
 }
-nlohmann::json static_QColormap_Instance(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerValue<QColormap>(QColormap::instance(a0), c.table, "widgets.QColormap");
+nlohmann::json QFontInfo_StyleName(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerText(self->styleName());
 }
-nlohmann::json QColormap_Mode(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return answerEnum(self->mode());
+nlohmann::json QFontInfo_PixelSize(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->pixelSize());
 }
-nlohmann::json QColormap_Depth(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return nlohmann::json(self->depth());
+nlohmann::json QFontInfo_PointSize(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->pointSize());
 }
-nlohmann::json QColormap_Size(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return nlohmann::json(self->size());
+nlohmann::json QFontInfo_PointSizeF(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(static_cast<double>(self->pointSizeF()));
 }
-nlohmann::json QColormap_Pixel(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  return nlohmann::json(self->pixel(a0));
+nlohmann::json QFontInfo_Italic(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->italic());
 }
-nlohmann::json QColormap_ColorAt(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "pixel");
-  return answerValue<QColor>(self->colorAt(a0), c.table, "gui.QColor");
+nlohmann::json QFontInfo_Style(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerEnum(self->style());
 }
-nlohmann::json QColormap_Colormap(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return answerList(self->colormap(), [&](const auto& e) { return answerValue<QColor>(e, c.table, "gui.QColor"); });
+nlohmann::json QFontInfo_Weight(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->weight());
 }
-nlohmann::json QColormap_DestroyQColormap(GeneratedCall& c) {
+nlohmann::json QFontInfo_Bold(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->bold());
+}
+nlohmann::json QFontInfo_Underline(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->underline());
+}
+nlohmann::json QFontInfo_Overline(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->overline());
+}
+nlohmann::json QFontInfo_StrikeOut(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->strikeOut());
+}
+nlohmann::json QFontInfo_FixedPitch(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->fixedPitch());
+}
+nlohmann::json QFontInfo_StyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerEnum(self->styleHint());
+}
+nlohmann::json QFontInfo_RawMode(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->rawMode());
+}
+nlohmann::json QFontInfo_ExactMatch(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->exactMatch());
+}
+nlohmann::json QFontInfo_DestroyQFontInfo(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QColormap[] = {
-    {"ColorAt", &QColormap_ColorAt, nullptr, 1},
-    {"Colormap", &QColormap_Colormap, nullptr, 0},
-    {"Depth", &QColormap_Depth, nullptr, 0},
-    {"DestroyQColormap", &QColormap_DestroyQColormap, nullptr, 0},
-    {"Mode", &QColormap_Mode, nullptr, 0},
-    {"Pixel", &QColormap_Pixel, nullptr, 1},
-    {"Size", &QColormap_Size, nullptr, 0},
+const GeneratedMember kMembers_QFontInfo[] = {
+    {"Bold", &QFontInfo_Bold, nullptr, 0},
+    {"DestroyQFontInfo", &QFontInfo_DestroyQFontInfo, nullptr, 0},
+    {"ExactMatch", &QFontInfo_ExactMatch, nullptr, 0},
+    {"Family", &QFontInfo_Family, nullptr, 0},
+    {"FixedPitch", &QFontInfo_FixedPitch, nullptr, 0},
+    {"Italic", &QFontInfo_Italic, nullptr, 0},
+    {"Overline", &QFontInfo_Overline, nullptr, 0},
+    {"PixelSize", &QFontInfo_PixelSize, nullptr, 0},
+    {"PointSize", &QFontInfo_PointSize, nullptr, 0},
+    {"PointSizeF", &QFontInfo_PointSizeF, nullptr, 0},
+    {"RawMode", &QFontInfo_RawMode, nullptr, 0},
+    {"StrikeOut", &QFontInfo_StrikeOut, nullptr, 0},
+    {"Style", &QFontInfo_Style, nullptr, 0},
+    {"StyleHint", &QFontInfo_StyleHint, nullptr, 0},
+    {"StyleName", &QFontInfo_StyleName, nullptr, 0},
+    {"Underline", &QFontInfo_Underline, nullptr, 0},
+    {"Weight", &QFontInfo_Weight, nullptr, 0},
 };
-extern const GeneratedClass kClass_QColormap = {"widgets.QColormap", kMembers_QColormap, 7, true};
+extern const GeneratedClass kClass_QFontInfo = {"gui.QFontInfo", kMembers_QFontInfo, 17, ReceiverKind::Value};
 
-// ---- QComboBox
-void* as_QComboBox(void* receiver) {
-  return static_cast<QComboBox*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsEffect
+void* as_QGraphicsEffect(void* receiver) {
+  return static_cast<QGraphicsEffect*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QComboBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QComboBox(a0), c.table, "widgets.QComboBox");
+nlohmann::json QGraphicsEffect_BoundingRectFor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sourceRect");
+  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
 }
-nlohmann::json QComboBox_MaxVisibleItems(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return nlohmann::json(self->maxVisibleItems());
+nlohmann::json QGraphicsEffect_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
 }
-nlohmann::json QComboBox_SetMaxVisibleItems(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maxItems");
-  self->setMaxVisibleItems(a0);
-  return nullptr;
+nlohmann::json QGraphicsEffect_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  return nlohmann::json(self->isEnabled());
 }
-nlohmann::json QComboBox_Count(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QComboBox_SetMaxCount(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "max");
-  self->setMaxCount(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_MaxCount(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return nlohmann::json(self->maxCount());
-}
-nlohmann::json QComboBox_DuplicatesEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return nlohmann::json(self->duplicatesEnabled());
-}
-nlohmann::json QComboBox_SetDuplicatesEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
+nlohmann::json QGraphicsEffect_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
   const auto a0 = readBool(c.arg(0), "enable");
-  self->setDuplicatesEnabled(a0);
+  self->setEnabled(a0);
   return nullptr;
 }
-nlohmann::json QComboBox_SetFrame(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setFrame(a0);
+nlohmann::json QGraphicsEffect_Update(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  self->update();
   return nullptr;
 }
-nlohmann::json QComboBox_HasFrame(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return nlohmann::json(self->hasFrame());
+nlohmann::json QGraphicsEffect_ConnectEnabledChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsEffect::enabledChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
 }
-nlohmann::json QComboBox_FindText(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(1), "flags", 127LL);
-  return nlohmann::json(self->findText(a0, a1));
+const GeneratedMember kMembers_QGraphicsEffect[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
+    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
+};
+extern const GeneratedClass kClass_QGraphicsEffect = {"widgets.QGraphicsEffect", kMembers_QGraphicsEffect, 24, ReceiverKind::Object};
+
+// ---- QGraphicsLinearLayout
+nlohmann::json new_QGraphicsLinearLayout(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0), c.table, "widgets.QGraphicsLinearLayout");
 }
-nlohmann::json QComboBox_FindData(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "data");
-  const auto a1 = readInt<int>(c.arg(1), "role");
-  const auto a2 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(2), "flags", 127LL);
-  return nlohmann::json(self->findData(a0, a1, a2));
+nlohmann::json new_QGraphicsLinearLayout2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum10, 2);
+  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0, a1), c.table, "widgets.QGraphicsLinearLayout");
 }
-nlohmann::json QComboBox_InsertPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return answerEnum(self->insertPolicy());
-}
-nlohmann::json QComboBox_SetInsertPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<QComboBox::InsertPolicy>(c.arg(0), "policy", kEnum1, 7);
-  self->setInsertPolicy(a0);
+nlohmann::json QGraphicsLinearLayout_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum10, 2);
+  self->setOrientation(a0);
   return nullptr;
 }
-nlohmann::json QComboBox_SizeAdjustPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return answerEnum(self->sizeAdjustPolicy());
+nlohmann::json QGraphicsLinearLayout_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  return answerEnum(self->orientation());
 }
-nlohmann::json QComboBox_SetSizeAdjustPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<QComboBox::SizeAdjustPolicy>(c.arg(0), "policy", kEnum2, 4);
-  self->setSizeAdjustPolicy(a0);
+nlohmann::json QGraphicsLinearLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
+  self->addItem(a0);
   return nullptr;
 }
-nlohmann::json QComboBox_MinimumContentsLength(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return nlohmann::json(self->minimumContentsLength());
-}
-nlohmann::json QComboBox_SetMinimumContentsLength(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "characters");
-  self->setMinimumContentsLength(a0);
+nlohmann::json QGraphicsLinearLayout_AddStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "stretch");
+  self->addStretch(a0);
   return nullptr;
 }
-nlohmann::json QComboBox_IconSize(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
-}
-nlohmann::json QComboBox_SetIconSize(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setIconSize(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_SetPlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "placeholderText");
-  self->setPlaceholderText(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_PlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return answerText(self->placeholderText());
-}
-nlohmann::json QComboBox_IsEditable(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return nlohmann::json(self->isEditable());
-}
-nlohmann::json QComboBox_SetEditable(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "editable");
-  self->setEditable(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_SetLineEdit(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readObject<QLineEdit>(c.arg(0), c, "QLineEdit", false, "edit");
-  refuseAncestor(a0, self, "edit");
-  self->setLineEdit(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_LineEdit(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->lineEdit())), c.table, "widgets.QLineEdit");
-}
-nlohmann::json QComboBox_SetValidator(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readObject<QValidator>(c.arg(0), c, "QValidator", false, "v");
-  refuseAncestor(a0, self, "v");
-  self->setValidator(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_Validator(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->validator())), c.table, "gui.QValidator");
-}
-nlohmann::json QComboBox_SetCompleter(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readObject<QCompleter>(c.arg(0), c, "QCompleter", false, "c");
-  refuseAncestor(a0, self, "c");
-  self->setCompleter(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_Completer(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->completer())), c.table, "widgets.QCompleter");
-}
-nlohmann::json QComboBox_ItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
-}
-nlohmann::json QComboBox_SetItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
-  refuseAncestor(a0, self, "delegate");
-  self->setItemDelegate(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_Model(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QComboBox_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_RootModelIndex(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return answerValue<QModelIndex>(self->rootModelIndex(), c.table, "core.QModelIndex");
-}
-nlohmann::json QComboBox_SetRootModelIndex(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->setRootModelIndex(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_ModelColumn(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return nlohmann::json(self->modelColumn());
-}
-nlohmann::json QComboBox_SetModelColumn(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "visibleColumn");
-  self->setModelColumn(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QComboBox_CurrentText(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return answerText(self->currentText());
-}
-nlohmann::json QComboBox_CurrentData(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  return answerVariant(self->currentData(a0), c.table);
-}
-nlohmann::json QComboBox_ItemText(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
+nlohmann::json QGraphicsLinearLayout_InsertItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->itemText(a0));
-}
-nlohmann::json QComboBox_ItemIcon(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QIcon>(self->itemIcon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json QComboBox_ItemData(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "role");
-  return answerVariant(self->itemData(a0, a1), c.table);
-}
-nlohmann::json QComboBox_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readVariant(c.arg(1), c.table, "userData");
-  self->addItem(a0, a1);
+  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a1), static_cast<QGraphicsLayoutItem*>(self), "item");
+  self->insertItem(a0, a1);
   return nullptr;
 }
-nlohmann::json QComboBox_AddItem2(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readVariant(c.arg(2), c.table, "userData");
-  self->addItem(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QComboBox_AddItems(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "texts");
-  self->addItems(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_InsertItem(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
+nlohmann::json QGraphicsLinearLayout_InsertStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readVariant(c.arg(2), c.table, "userData");
-  self->insertItem(a0, a1, a2);
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->insertStretch(a0, a1);
   return nullptr;
 }
-nlohmann::json QComboBox_InsertItem2(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readVariant(c.arg(3), c.table, "userData");
-  self->insertItem(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QComboBox_InsertItems(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readTextList(c.arg(1), "texts");
-  self->insertItems(a0, a1);
-  return nullptr;
-}
-nlohmann::json QComboBox_InsertSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->insertSeparator(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
+nlohmann::json QGraphicsLinearLayout_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
   self->removeItem(a0);
   return nullptr;
 }
-nlohmann::json QComboBox_SetItemText(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
+nlohmann::json QGraphicsLinearLayout_RemoveAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  self->setItemText(a0, a1);
+  self->removeAt(a0);
   return nullptr;
 }
-nlohmann::json QComboBox_SetItemIcon(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
+nlohmann::json QGraphicsLinearLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  return nlohmann::json(static_cast<double>(self->spacing()));
+}
+nlohmann::json QGraphicsLinearLayout_SetItemSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  self->setItemIcon(a0, a1);
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
+  self->setItemSpacing(a0, a1);
   return nullptr;
 }
-nlohmann::json QComboBox_SetItemData(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
+nlohmann::json QGraphicsLinearLayout_ItemSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  const auto a2 = readInt<int>(c.arg(2), "role");
-  self->setItemData(a0, a1, a2);
+  return nlohmann::json(static_cast<double>(self->itemSpacing(a0)));
+}
+nlohmann::json QGraphicsLinearLayout_SetStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->setStretchFactor(a0, a1);
   return nullptr;
 }
-nlohmann::json QComboBox_View(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->view())), c.table, "widgets.QAbstractItemView");
+nlohmann::json QGraphicsLinearLayout_StretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->stretchFactor(a0));
 }
-nlohmann::json QComboBox_SetView(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readObject<QAbstractItemView>(c.arg(0), c, "QAbstractItemView", false, "itemView");
-  refuseAncestor(a0, self, "itemView");
-  self->setView(a0);
+nlohmann::json QGraphicsLinearLayout_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  self->setAlignment(a0, a1);
   return nullptr;
 }
-nlohmann::json QComboBox_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QGraphicsLinearLayout_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  return answerFlags(self->alignment(a0));
 }
-nlohmann::json QComboBox_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QComboBox_ShowPopup(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  self->showPopup();
+nlohmann::json QGraphicsLinearLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setGeometry(a0);
   return nullptr;
 }
-nlohmann::json QComboBox_HidePopup(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  self->hidePopup();
+nlohmann::json QGraphicsLinearLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QGraphicsLinearLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsLinearLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  self->invalidate();
   return nullptr;
 }
-nlohmann::json QComboBox_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum3, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
+nlohmann::json QGraphicsLinearLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum4, 4);
+  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
+  return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
 }
-nlohmann::json QComboBox_InputMethodQuery2(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum3, 19);
+nlohmann::json QGraphicsLinearLayout_Dump(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "indent");
+  self->dump(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_DestroyQGraphicsLinearLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsLinearLayout_to_QGraphicsLayout(void* receiver) {
+  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+}
+void* as_QGraphicsLinearLayout_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+}
+void* as_QGraphicsLinearLayout_to_QGraphicsLinearLayout(void* receiver) {
+  return static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsLinearLayout[] = {
+    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
+    {"AddItem", &QGraphicsLinearLayout_AddItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"AddStretch", &QGraphicsLinearLayout_AddStretch, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"Alignment", &QGraphicsLinearLayout_Alignment, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"Count", &QGraphicsLinearLayout_Count, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
+    {"DestroyQGraphicsLinearLayout", &QGraphicsLinearLayout_DestroyQGraphicsLinearLayout, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
+    {"Dump", &QGraphicsLinearLayout_Dump, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"InsertItem", &QGraphicsLinearLayout_InsertItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"InsertStretch", &QGraphicsLinearLayout_InsertStretch, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"Invalidate", &QGraphicsLinearLayout_Invalidate, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
+    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"ItemAt", &QGraphicsLinearLayout_ItemAt, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"ItemSpacing", &QGraphicsLinearLayout_ItemSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"Orientation", &QGraphicsLinearLayout_Orientation, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"RemoveAt", &QGraphicsLinearLayout_RemoveAt, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"RemoveItem", &QGraphicsLinearLayout_RemoveItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"SetAlignment", &QGraphicsLinearLayout_SetAlignment, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsLinearLayout_to_QGraphicsLayout, 4},
+    {"SetGeometry", &QGraphicsLinearLayout_SetGeometry, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"SetItemSpacing", &QGraphicsLinearLayout_SetItemSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetOrientation", &QGraphicsLinearLayout_SetOrientation, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 3},
+    {"SetSpacing", &QGraphicsLinearLayout_SetSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"SetStretchFactor", &QGraphicsLinearLayout_SetStretchFactor, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"SizeHint", &QGraphicsLinearLayout_SizeHint, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"Spacing", &QGraphicsLinearLayout_Spacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
+    {"StretchFactor", &QGraphicsLinearLayout_StretchFactor, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
+};
+extern const GeneratedClass kClass_QGraphicsLinearLayout = {"widgets.QGraphicsLinearLayout", kMembers_QGraphicsLinearLayout, 59, ReceiverKind::Item};
+
+// ---- QGraphicsRectItem
+nlohmann::json new_QGraphicsRectItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0), c.table, "widgets.QGraphicsRectItem");
+}
+nlohmann::json new_QGraphicsRectItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1), c.table, "widgets.QGraphicsRectItem");
+}
+nlohmann::json new_QGraphicsRectItem3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsRectItem");
+}
+nlohmann::json QGraphicsRectItem_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsRectItem_SetRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setRect(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsRectItem_SetRect2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setRect(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsRectItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsRectItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsRectItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsRectItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsRectItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsRectItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsRectItem_DestroyQGraphicsRectItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsRectItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsRectItem_to_QGraphicsRectItem(void* receiver) {
+  return static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsRectItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsRectItem_BoundingRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsRectItem_Contains, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsRectItem", &QGraphicsRectItem_DestroyQGraphicsRectItem, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsRectItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsRectItem_IsObscuredBy, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsRectItem_OpaqueArea, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Rect", &QGraphicsRectItem_Rect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetRect", &QGraphicsRectItem_SetRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
+    {"SetRect2", &QGraphicsRectItem_SetRect2, as_QGraphicsRectItem_to_QGraphicsRectItem, 4},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsRectItem_Shape, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsRectItem_Type, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsRectItem = {"widgets.QGraphicsRectItem", kMembers_QGraphicsRectItem, 184, ReceiverKind::Item};
+
+// ---- QGraphicsRotation
+void* as_QGraphicsRotation(void* receiver) {
+  return static_cast<QGraphicsRotation*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsRotation(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsRotation(a0), c.table, "widgets.QGraphicsRotation");
+}
+nlohmann::json QGraphicsRotation_Origin(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  return answerValue<QVector3D>(self->origin(), c.table, "gui.QVector3D");
+}
+nlohmann::json QGraphicsRotation_SetOrigin(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  self->setOrigin(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsRotation_Angle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  return nlohmann::json(static_cast<double>(self->angle()));
+}
+nlohmann::json QGraphicsRotation_SetAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setAngle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsRotation_Axis(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  return answerValue<QVector3D>(self->axis(), c.table, "gui.QVector3D");
+}
+nlohmann::json QGraphicsRotation_SetAxis(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "axis");
+  self->setAxis(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsRotation_SetAxis2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  const auto a0 = readEnum<Qt::Axis>(c.arg(0), "axis", kEnum1, 3);
+  self->setAxis(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsRotation_ConnectOriginChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsRotation::originChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGraphicsRotation_ConnectAngleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsRotation::angleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGraphicsRotation_ConnectAxisChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsRotation::axisChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsRotation[] = {
+    {"Angle", &QGraphicsRotation_Angle, as_QGraphicsRotation, 0},
+    {"Axis", &QGraphicsRotation_Axis, as_QGraphicsRotation, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAngleChanged", &QGraphicsRotation_ConnectAngleChanged, as_QGraphicsRotation, 1},
+    {"ConnectAxisChanged", &QGraphicsRotation_ConnectAxisChanged, as_QGraphicsRotation, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOriginChanged", &QGraphicsRotation_ConnectOriginChanged, as_QGraphicsRotation, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectAngleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectAxisChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOriginChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Origin", &QGraphicsRotation_Origin, as_QGraphicsRotation, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetAngle", &QGraphicsRotation_SetAngle, as_QGraphicsRotation, 1},
+    {"SetAxis", &QGraphicsRotation_SetAxis, as_QGraphicsRotation, 1},
+    {"SetAxis2", &QGraphicsRotation_SetAxis2, as_QGraphicsRotation, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrigin", &QGraphicsRotation_SetOrigin, as_QGraphicsRotation, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QGraphicsRotation = {"widgets.QGraphicsRotation", kMembers_QGraphicsRotation, 30, ReceiverKind::Object};
+
+// ---- QGraphicsSceneHoverEvent
+nlohmann::json new_QGraphicsSceneHoverEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum11, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHoverEvent(a0), c.table, "widgets.QGraphicsSceneHoverEvent");
+}
+nlohmann::json QGraphicsSceneHoverEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHoverEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHoverEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHoverEvent_LastPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerValue<QPointF>(self->lastPos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetLastPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setLastPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHoverEvent_LastScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerValue<QPointF>(self->lastScenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetLastScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setLastScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHoverEvent_LastScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerValue<QPoint>(self->lastScreenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetLastScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setLastScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHoverEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerFlags(self->modifiers());
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifiers(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHoverEvent_DestroyQGraphicsSceneHoverEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsSceneHoverEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneHoverEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneHoverEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneHoverEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent(void* receiver) {
+  return static_cast<QGraphicsSceneHoverEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSceneHoverEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneHoverEvent", &QGraphicsSceneHoverEvent_DestroyQGraphicsSceneHoverEvent, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
+    {"LastPos", &QGraphicsSceneHoverEvent_LastPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"LastScenePos", &QGraphicsSceneHoverEvent_LastScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"LastScreenPos", &QGraphicsSceneHoverEvent_LastScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"Modifiers", &QGraphicsSceneHoverEvent_Modifiers, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"Pos", &QGraphicsSceneHoverEvent_Pos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"ScenePos", &QGraphicsSceneHoverEvent_ScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"ScreenPos", &QGraphicsSceneHoverEvent_ScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneHoverEvent_to_QEvent, 1},
+    {"SetLastPos", &QGraphicsSceneHoverEvent_SetLastPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetLastScenePos", &QGraphicsSceneHoverEvent_SetLastScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetLastScreenPos", &QGraphicsSceneHoverEvent_SetLastScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetModifiers", &QGraphicsSceneHoverEvent_SetModifiers, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetPos", &QGraphicsSceneHoverEvent_SetPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetScenePos", &QGraphicsSceneHoverEvent_SetScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneHoverEvent_SetScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneHoverEvent = {"widgets.QGraphicsSceneHoverEvent", kMembers_QGraphicsSceneHoverEvent, 23, ReceiverKind::Item};
+
+// ---- QGraphicsSceneMouseEvent
+nlohmann::json new_QGraphicsSceneMouseEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum11, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMouseEvent(a0), c.table, "widgets.QGraphicsSceneMouseEvent");
+}
+nlohmann::json QGraphicsSceneMouseEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_ButtonDownPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  return answerValue<QPointF>(self->buttonDownPos(a0), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
+  self->setButtonDownPos(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  return answerValue<QPointF>(self->buttonDownScenePos(a0), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
+  self->setButtonDownScenePos(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  return answerValue<QPoint>(self->buttonDownScreenPos(a0), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "pos");
+  self->setButtonDownScreenPos(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_LastPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerValue<QPointF>(self->lastPos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetLastPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setLastPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_LastScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerValue<QPointF>(self->lastScenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetLastScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setLastScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_LastScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerValue<QPoint>(self->lastScreenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetLastScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setLastScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerFlags(self->buttons());
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetButtons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
+  self->setButtons(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_Button(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerEnum(self->button());
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetButton(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  self->setButton(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerFlags(self->modifiers());
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifiers(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_Source(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerEnum(self->source());
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetSource(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseEventSource>(c.arg(0), "source", kEnum4, 4);
+  self->setSource(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MouseEventFlag>>(c.arg(0), "a0", 255LL);
+  self->setFlags(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_DestroyQGraphicsSceneMouseEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsSceneMouseEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneMouseEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneMouseEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneMouseEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent(void* receiver) {
+  return static_cast<QGraphicsSceneMouseEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSceneMouseEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
+    {"Button", &QGraphicsSceneMouseEvent_Button, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"ButtonDownPos", &QGraphicsSceneMouseEvent_ButtonDownPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"ButtonDownScenePos", &QGraphicsSceneMouseEvent_ButtonDownScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"ButtonDownScreenPos", &QGraphicsSceneMouseEvent_ButtonDownScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"Buttons", &QGraphicsSceneMouseEvent_Buttons, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"DestroyQGraphicsSceneMouseEvent", &QGraphicsSceneMouseEvent_DestroyQGraphicsSceneMouseEvent, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"Flags", &QGraphicsSceneMouseEvent_Flags, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
+    {"LastPos", &QGraphicsSceneMouseEvent_LastPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"LastScenePos", &QGraphicsSceneMouseEvent_LastScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"LastScreenPos", &QGraphicsSceneMouseEvent_LastScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"Modifiers", &QGraphicsSceneMouseEvent_Modifiers, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"Pos", &QGraphicsSceneMouseEvent_Pos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"ScenePos", &QGraphicsSceneMouseEvent_ScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"ScreenPos", &QGraphicsSceneMouseEvent_ScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneMouseEvent_to_QEvent, 1},
+    {"SetButton", &QGraphicsSceneMouseEvent_SetButton, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetButtonDownPos", &QGraphicsSceneMouseEvent_SetButtonDownPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 2},
+    {"SetButtonDownScenePos", &QGraphicsSceneMouseEvent_SetButtonDownScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 2},
+    {"SetButtonDownScreenPos", &QGraphicsSceneMouseEvent_SetButtonDownScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 2},
+    {"SetButtons", &QGraphicsSceneMouseEvent_SetButtons, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetFlags", &QGraphicsSceneMouseEvent_SetFlags, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetLastPos", &QGraphicsSceneMouseEvent_SetLastPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetLastScenePos", &QGraphicsSceneMouseEvent_SetLastScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetLastScreenPos", &QGraphicsSceneMouseEvent_SetLastScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetModifiers", &QGraphicsSceneMouseEvent_SetModifiers, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetPos", &QGraphicsSceneMouseEvent_SetPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetScenePos", &QGraphicsSceneMouseEvent_SetScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneMouseEvent_SetScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetSource", &QGraphicsSceneMouseEvent_SetSource, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneEvent, 1},
+    {"Source", &QGraphicsSceneMouseEvent_Source, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneMouseEvent = {"widgets.QGraphicsSceneMouseEvent", kMembers_QGraphicsSceneMouseEvent, 37, ReceiverKind::Item};
+
+// ---- QGraphicsTransform
+void* as_QGraphicsTransform(void* receiver) {
+  return static_cast<QGraphicsTransform*>(static_cast<QObject*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsTransform[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QGraphicsTransform = {"widgets.QGraphicsTransform", kMembers_QGraphicsTransform, 17, ReceiverKind::Object};
+
+// ---- QInputMethod
+void* as_QInputMethod(void* receiver) {
+  return static_cast<QInputMethod*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QInputMethod_InputItemTransform(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QTransform>(self->inputItemTransform(), c.table, "gui.QTransform");
+}
+nlohmann::json QInputMethod_SetInputItemTransform(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "transform");
+  self->setInputItemTransform(a0);
+  return nullptr;
+}
+nlohmann::json QInputMethod_InputItemRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->inputItemRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_SetInputItemRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setInputItemRectangle(a0);
+  return nullptr;
+}
+nlohmann::json QInputMethod_CursorRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->cursorRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_AnchorRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->anchorRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_KeyboardRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->keyboardRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_InputItemClipRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->inputItemClipRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QInputMethod_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QInputMethod_IsAnimating(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return nlohmann::json(self->isAnimating());
+}
+nlohmann::json QInputMethod_Locale(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
+}
+nlohmann::json QInputMethod_InputDirection(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerEnum(self->inputDirection());
+}
+nlohmann::json static_QInputMethod_QueryFocusObject(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum5, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
-  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
+  return answerVariant(QInputMethod::queryFocusObject(a0, a1), c.table);
 }
-nlohmann::json QComboBox_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
+nlohmann::json QInputMethod_Show(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->show();
+  return nullptr;
+}
+nlohmann::json QInputMethod_Hide(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->hide();
+  return nullptr;
+}
+nlohmann::json QInputMethod_Update(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::InputMethodQuery>>(c.arg(0), "queries", 4294967295LL);
+  self->update(a0);
+  return nullptr;
+}
+nlohmann::json QInputMethod_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QInputMethod_Commit(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->commit();
+  return nullptr;
+}
+nlohmann::json QInputMethod_InvokeAction(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readEnum<QInputMethod::Action>(c.arg(0), "a", kEnum2, 2);
+  const auto a1 = readInt<int>(c.arg(1), "cursorPosition");
+  self->invokeAction(a0, a1);
+  return nullptr;
+}
+nlohmann::json QInputMethod_ConnectCursorRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::cursorRectangleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectAnchorRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::anchorRectangleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectKeyboardRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::keyboardRectangleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectInputItemClipRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::inputItemClipRectangleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectVisibleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::visibleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectAnimatingChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::animatingChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectLocaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::localeChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectInputDirectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::inputDirectionChanged, self, [deliver, table](Qt::LayoutDirection s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QInputMethod[] = {
+    {"AnchorRectangle", &QInputMethod_AnchorRectangle, as_QInputMethod, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Commit", &QInputMethod_Commit, as_QInputMethod, 0},
+    {"ConnectAnchorRectangleChanged", &QInputMethod_ConnectAnchorRectangleChanged, as_QInputMethod, 1},
+    {"ConnectAnimatingChanged", &QInputMethod_ConnectAnimatingChanged, as_QInputMethod, 1},
+    {"ConnectCursorRectangleChanged", &QInputMethod_ConnectCursorRectangleChanged, as_QInputMethod, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectInputDirectionChanged", &QInputMethod_ConnectInputDirectionChanged, as_QInputMethod, 1},
+    {"ConnectInputItemClipRectangleChanged", &QInputMethod_ConnectInputItemClipRectangleChanged, as_QInputMethod, 1},
+    {"ConnectKeyboardRectangleChanged", &QInputMethod_ConnectKeyboardRectangleChanged, as_QInputMethod, 1},
+    {"ConnectLocaleChanged", &QInputMethod_ConnectLocaleChanged, as_QInputMethod, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectVisibleChanged", &QInputMethod_ConnectVisibleChanged, as_QInputMethod, 1},
+    {"CursorRectangle", &QInputMethod_CursorRectangle, as_QInputMethod, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectAnchorRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectAnimatingChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCursorRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectInputDirectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectInputItemClipRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectKeyboardRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLocaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"Hide", &QInputMethod_Hide, as_QInputMethod, 0},
+    {"InputDirection", &QInputMethod_InputDirection, as_QInputMethod, 0},
+    {"InputItemClipRectangle", &QInputMethod_InputItemClipRectangle, as_QInputMethod, 0},
+    {"InputItemRectangle", &QInputMethod_InputItemRectangle, as_QInputMethod, 0},
+    {"InputItemTransform", &QInputMethod_InputItemTransform, as_QInputMethod, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InvokeAction", &QInputMethod_InvokeAction, as_QInputMethod, 2},
+    {"IsAnimating", &QInputMethod_IsAnimating, as_QInputMethod, 0},
+    {"IsVisible", &QInputMethod_IsVisible, as_QInputMethod, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardRectangle", &QInputMethod_KeyboardRectangle, as_QInputMethod, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Locale", &QInputMethod_Locale, as_QInputMethod, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Reset", &QInputMethod_Reset, as_QInputMethod, 0},
+    {"SetInputItemRectangle", &QInputMethod_SetInputItemRectangle, as_QInputMethod, 1},
+    {"SetInputItemTransform", &QInputMethod_SetInputItemTransform, as_QInputMethod, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetVisible", &QInputMethod_SetVisible, as_QInputMethod, 1},
+    {"Show", &QInputMethod_Show, as_QInputMethod, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QInputMethod_Update, as_QInputMethod, 1},
+};
+extern const GeneratedClass kClass_QInputMethod = {"gui.QInputMethod", kMembers_QInputMethod, 52, ReceiverKind::Object};
+
+// ---- QKeySequenceEdit
+void* as_QKeySequenceEdit(void* receiver) {
+  return static_cast<QKeySequenceEdit*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QKeySequenceEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QKeySequenceEdit(a0), c.table, "widgets.QKeySequenceEdit");
+}
+nlohmann::json new_QKeySequenceEdit2(GeneratedCall& c) {
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "keySequence");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QKeySequenceEdit(a0, a1), c.table, "widgets.QKeySequenceEdit");
+}
+nlohmann::json QKeySequenceEdit_KeySequence(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequenceEdit*>(c.self);
+  return answerValue<QKeySequence>(self->keySequence(), c.table, "gui.QKeySequence");
+}
+nlohmann::json QKeySequenceEdit_SetKeySequence(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequenceEdit*>(c.self);
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "keySequence");
+  self->setKeySequence(a0);
+  return nullptr;
+}
+nlohmann::json QKeySequenceEdit_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequenceEdit*>(c.self);
   self->clear();
   return nullptr;
 }
-nlohmann::json QComboBox_ClearEditText(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  self->clearEditText();
-  return nullptr;
-}
-nlohmann::json QComboBox_SetEditText(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setEditText(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_SetCurrentText(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setCurrentText(a0);
-  return nullptr;
-}
-nlohmann::json QComboBox_ConnectEditTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
+nlohmann::json QKeySequenceEdit_ConnectEditingFinished(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequenceEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QComboBox::editTextChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QKeySequenceEdit::editingFinished, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliver(nlohmann::json::array({}));
     });
   });
 }
-nlohmann::json QComboBox_ConnectActivated(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
+nlohmann::json QKeySequenceEdit_ConnectKeySequenceChanged(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequenceEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::activated), self, [deliver, table](int s0) {
+    return QObject::connect(self, &QKeySequenceEdit::keySequenceChanged, self, [deliver, table](QKeySequence s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliver(nlohmann::json::array({answerValue<QKeySequence>(s0, t, "gui.QKeySequence")}));
     });
   });
 }
-nlohmann::json QComboBox_ConnectTextActivated(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QComboBox::textActivated, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-nlohmann::json QComboBox_ConnectHighlighted(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::highlighted), self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QComboBox_ConnectTextHighlighted(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QComboBox::textHighlighted, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-nlohmann::json QComboBox_ConnectCurrentIndexChanged(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::currentIndexChanged), self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QComboBox_ConnectCurrentTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QComboBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QComboBox::currentTextChanged, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QComboBox[] = {
+const GeneratedMember kMembers_QKeySequenceEdit[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -923,9 +4537,6 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddItem", &QComboBox_AddItem, as_QComboBox, 2},
-    {"AddItem2", &QComboBox_AddItem2, as_QComboBox, 3},
-    {"AddItems", &QComboBox_AddItems, as_QComboBox, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
@@ -936,53 +4547,34 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QComboBox_Clear, as_QComboBox, 0},
-    {"ClearEditText", &QComboBox_ClearEditText, as_QComboBox, 0},
+    {"Clear", &QKeySequenceEdit_Clear, as_QKeySequenceEdit, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"Completer", &QComboBox_Completer, as_QComboBox, 0},
-    {"ConnectActivated", &QComboBox_ConnectActivated, as_QComboBox, 1},
-    {"ConnectCurrentIndexChanged", &QComboBox_ConnectCurrentIndexChanged, as_QComboBox, 1},
-    {"ConnectCurrentTextChanged", &QComboBox_ConnectCurrentTextChanged, as_QComboBox, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditTextChanged", &QComboBox_ConnectEditTextChanged, as_QComboBox, 1},
-    {"ConnectHighlighted", &QComboBox_ConnectHighlighted, as_QComboBox, 1},
+    {"ConnectEditingFinished", &QKeySequenceEdit_ConnectEditingFinished, as_QKeySequenceEdit, 1},
+    {"ConnectKeySequenceChanged", &QKeySequenceEdit_ConnectKeySequenceChanged, as_QKeySequenceEdit, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTextActivated", &QComboBox_ConnectTextActivated, as_QComboBox, 1},
-    {"ConnectTextHighlighted", &QComboBox_ConnectTextHighlighted, as_QComboBox, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QComboBox_Count, as_QComboBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentData", &QComboBox_CurrentData, as_QComboBox, 1},
-    {"CurrentIndex", &QComboBox_CurrentIndex, as_QComboBox, 0},
-    {"CurrentText", &QComboBox_CurrentText, as_QComboBox, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectKeySequenceChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextHighlighted", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DuplicatesEnabled", &QComboBox_DuplicatesEnabled, as_QComboBox, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FindData", &QComboBox_FindData, as_QComboBox, 3},
-    {"FindText", &QComboBox_FindText, as_QComboBox, 2},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -999,30 +4591,20 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QComboBox_HasFrame, as_QComboBox, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HidePopup", &QComboBox_HidePopup, as_QComboBox, 0},
-    {"IconSize", &QComboBox_IconSize, as_QComboBox, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QComboBox_InputMethodQuery, as_QComboBox, 1},
-    {"InputMethodQuery2", &QComboBox_InputMethodQuery2, as_QComboBox, 2},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertItem", &QComboBox_InsertItem, as_QComboBox, 3},
-    {"InsertItem2", &QComboBox_InsertItem2, as_QComboBox, 4},
-    {"InsertItems", &QComboBox_InsertItems, as_QComboBox, 2},
-    {"InsertPolicy", &QComboBox_InsertPolicy, as_QComboBox, 0},
-    {"InsertSeparator", &QComboBox_InsertSeparator, as_QComboBox, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEditable", &QComboBox_IsEditable, as_QComboBox, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
@@ -1039,14 +4621,10 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemData", &QComboBox_ItemData, as_QComboBox, 2},
-    {"ItemDelegate", &QComboBox_ItemDelegate, as_QComboBox, 0},
-    {"ItemIcon", &QComboBox_ItemIcon, as_QComboBox, 1},
-    {"ItemText", &QComboBox_ItemText, as_QComboBox, 1},
+    {"KeySequence", &QKeySequenceEdit_KeySequence, as_QKeySequenceEdit, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineEdit", &QComboBox_LineEdit, as_QComboBox, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
@@ -1056,18 +4634,13 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaxCount", &QComboBox_MaxCount, as_QComboBox, 0},
-    {"MaxVisibleItems", &QComboBox_MaxVisibleItems, as_QComboBox, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumContentsLength", &QComboBox_MinimumContentsLength, as_QComboBox, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QComboBox_MinimumSizeHint, as_QComboBox, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QComboBox_Model, as_QComboBox, 0},
-    {"ModelColumn", &QComboBox_ModelColumn, as_QComboBox, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
@@ -1079,7 +4652,6 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PlaceholderText", &QComboBox_PlaceholderText, as_QComboBox, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -1089,7 +4661,6 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QComboBox_RemoveItem, as_QComboBox, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -1097,7 +4668,6 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootModelIndex", &QComboBox_RootModelIndex, as_QComboBox, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
@@ -1110,17 +4680,11 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCompleter", &QComboBox_SetCompleter, as_QComboBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentIndex", &QComboBox_SetCurrentIndex, as_QComboBox, 1},
-    {"SetCurrentText", &QComboBox_SetCurrentText, as_QComboBox, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDuplicatesEnabled", &QComboBox_SetDuplicatesEnabled, as_QComboBox, 1},
-    {"SetEditText", &QComboBox_SetEditText, as_QComboBox, 1},
-    {"SetEditable", &QComboBox_SetEditable, as_QComboBox, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -1132,44 +4696,29 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QComboBox_SetFrame, as_QComboBox, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIconSize", &QComboBox_SetIconSize, as_QComboBox, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInsertPolicy", &QComboBox_SetInsertPolicy, as_QComboBox, 1},
-    {"SetItemData", &QComboBox_SetItemData, as_QComboBox, 3},
-    {"SetItemDelegate", &QComboBox_SetItemDelegate, as_QComboBox, 1},
-    {"SetItemIcon", &QComboBox_SetItemIcon, as_QComboBox, 2},
-    {"SetItemText", &QComboBox_SetItemText, as_QComboBox, 2},
+    {"SetKeySequence", &QKeySequenceEdit_SetKeySequence, as_QKeySequenceEdit, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineEdit", &QComboBox_SetLineEdit, as_QComboBox, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaxCount", &QComboBox_SetMaxCount, as_QComboBox, 1},
-    {"SetMaxVisibleItems", &QComboBox_SetMaxVisibleItems, as_QComboBox, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumContentsLength", &QComboBox_SetMinimumContentsLength, as_QComboBox, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QComboBox_SetModel, as_QComboBox, 1},
-    {"SetModelColumn", &QComboBox_SetModelColumn, as_QComboBox, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPlaceholderText", &QComboBox_SetPlaceholderText, as_QComboBox, 1},
-    {"SetRootModelIndex", &QComboBox_SetRootModelIndex, as_QComboBox, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QComboBox_SetSizeAdjustPolicy, as_QComboBox, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -1181,8 +4730,6 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValidator", &QComboBox_SetValidator, as_QComboBox, 1},
-    {"SetView", &QComboBox_SetView, as_QComboBox, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -1201,11 +4748,9 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowPopup", &QComboBox_ShowPopup, as_QComboBox, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QComboBox_SizeAdjustPolicy, as_QComboBox, 0},
-    {"SizeHint", &QComboBox_SizeHint, as_QComboBox, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -1228,8 +4773,6 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Validator", &QComboBox_Validator, as_QComboBox, 0},
-    {"View", &QComboBox_View, as_QComboBox, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
@@ -1248,1353 +4791,495 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QComboBox = {"widgets.QComboBox", kMembers_QComboBox, 331, false};
+extern const GeneratedClass kClass_QKeySequenceEdit = {"widgets.QKeySequenceEdit", kMembers_QKeySequenceEdit, 260, ReceiverKind::Object};
 
-// ---- QEvent
-nlohmann::json new_QEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum4, 170);
-  return answerValue<QEvent>(QEvent(a0), c.table, "core.QEvent");
+// ---- QLayout
+void* as_QLayout(void* receiver) {
+  return static_cast<QLayout*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QEvent_Type(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return answerEnum(self->type());
+nlohmann::json QLayout_Margin(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->margin());
 }
-nlohmann::json QEvent_Spontaneous(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return nlohmann::json(self->spontaneous());
-}
-nlohmann::json QEvent_SetAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  const auto a0 = readBool(c.arg(0), "accepted");
-  self->setAccepted(a0);
+nlohmann::json QLayout_SetMargin(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setMargin(a0);
   return nullptr;
 }
-nlohmann::json QEvent_IsAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return nlohmann::json(self->isAccepted());
-}
-nlohmann::json QEvent_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  self->accept();
-  return nullptr;
-}
-nlohmann::json QEvent_Ignore(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  self->ignore();
-  return nullptr;
-}
-nlohmann::json static_QEvent_RegisterEventType(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "hint");
-  return nlohmann::json(QEvent::registerEventType(a0));
-}
-nlohmann::json QEvent_DestroyQEvent(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QEvent[] = {
-    {"Accept", &QEvent_Accept, nullptr, 0},
-    {"DestroyQEvent", &QEvent_DestroyQEvent, nullptr, 0},
-    {"Ignore", &QEvent_Ignore, nullptr, 0},
-    {"IsAccepted", &QEvent_IsAccepted, nullptr, 0},
-    {"SetAccepted", &QEvent_SetAccepted, nullptr, 1},
-    {"Spontaneous", &QEvent_Spontaneous, nullptr, 0},
-    {"Type", &QEvent_Type, nullptr, 0},
-};
-extern const GeneratedClass kClass_QEvent = {"core.QEvent", kMembers_QEvent, 7, true};
-
-// ---- QFormLayout
-void* as_QFormLayout(void* receiver) {
-  return static_cast<QFormLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QFormLayout(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QFormLayout(a0), c.table, "widgets.QFormLayout");
-}
-nlohmann::json QFormLayout_SetFieldGrowthPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readEnum<QFormLayout::FieldGrowthPolicy>(c.arg(0), "policy", kEnum5, 3);
-  self->setFieldGrowthPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_FieldGrowthPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerEnum(self->fieldGrowthPolicy());
-}
-nlohmann::json QFormLayout_SetRowWrapPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readEnum<QFormLayout::RowWrapPolicy>(c.arg(0), "policy", kEnum5, 3);
-  self->setRowWrapPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_RowWrapPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerEnum(self->rowWrapPolicy());
-}
-nlohmann::json QFormLayout_SetLabelAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setLabelAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_LabelAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerFlags(self->labelAlignment());
-}
-nlohmann::json QFormLayout_SetFormAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setFormAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_FormAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerFlags(self->formAlignment());
-}
-nlohmann::json QFormLayout_SetHorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setHorizontalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_HorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->horizontalSpacing());
-}
-nlohmann::json QFormLayout_SetVerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setVerticalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_VerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->verticalSpacing());
-}
-nlohmann::json QFormLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
+nlohmann::json QLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
   return nlohmann::json(self->spacing());
 }
-nlohmann::json QFormLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
+nlohmann::json QLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
   self->setSpacing(a0);
   return nullptr;
 }
-nlohmann::json QFormLayout_RemoveRow(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  self->removeRow(a0);
+nlohmann::json QLayout_SetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "left");
+  const auto a1 = readInt<int>(c.arg(1), "top");
+  const auto a2 = readInt<int>(c.arg(2), "right");
+  const auto a3 = readInt<int>(c.arg(3), "bottom");
+  self->setContentsMargins(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QFormLayout_RemoveRow2(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeRow(a0);
+nlohmann::json QLayout_SetContentsMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  self->setContentsMargins(a0);
   return nullptr;
 }
-nlohmann::json QFormLayout_RemoveRow3(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "layout");
-  refuseAncestor(a0, self, "layout");
-  self->removeRow(a0);
+nlohmann::json QLayout_ContentsRect(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QRect>(self->contentsRect(), c.table, "core.QRect");
+}
+nlohmann::json QLayout_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  return nlohmann::json(self->setAlignment(a0, a1));
+}
+nlohmann::json QLayout_SetAlignment2(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "l");
+  refuseAncestor(a0, self, "l");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  return nlohmann::json(self->setAlignment(a0, a1));
+}
+nlohmann::json QLayout_SetSizeConstraint(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readEnum<QLayout::SizeConstraint>(c.arg(0), "a0", kEnum8, 6);
+  self->setSizeConstraint(a0);
   return nullptr;
 }
-nlohmann::json QFormLayout_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum5, 3);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
-  refuseAncestor(a2, self, "widget");
-  self->setWidget(a0, a1, a2);
+nlohmann::json QLayout_SizeConstraint(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerEnum(self->sizeConstraint());
+}
+nlohmann::json QLayout_SetMenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->setMenuBar(a0);
   return nullptr;
 }
-nlohmann::json QFormLayout_LabelForField(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "field");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
+nlohmann::json QLayout_MenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuBar())), c.table, "widgets.QWidget");
 }
-nlohmann::json QFormLayout_LabelForField2(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "field");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
+nlohmann::json QLayout_ParentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QFormLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QFormLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QFormLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
+nlohmann::json QLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
   self->invalidate();
   return nullptr;
 }
-nlohmann::json QFormLayout_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
+nlohmann::json QLayout_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
 }
-nlohmann::json QFormLayout_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  return nlohmann::json(self->heightForWidth(a0));
+nlohmann::json QLayout_Activate(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->activate());
 }
-nlohmann::json QFormLayout_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
+nlohmann::json QLayout_Update(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  self->update();
+  return nullptr;
+}
+nlohmann::json QLayout_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->addWidget(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
+  refuseHeldLayoutItem(a0, c.table, "a0");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_RemoveWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->removeWidget(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
+  self->removeItem(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
   return answerFlags(self->expandingDirections());
 }
-nlohmann::json QFormLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
+nlohmann::json QLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayout_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QLayout_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QLayout_IndexOf2(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
   return nlohmann::json(self->count());
 }
-nlohmann::json QFormLayout_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->rowCount());
+nlohmann::json QLayout_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->isEmpty());
 }
-const GeneratedMember kMembers_QFormLayout[] = {
+nlohmann::json QLayout_ControlTypes(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerFlags(self->controlTypes());
+}
+nlohmann::json QLayout_ReplaceWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "from");
+  refuseAncestor(a0, self, "from");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "to");
+  refuseAncestor(a1, self, "to");
+  const auto a2 = readFlags<QFlags<Qt::FindChildOption>>(c.arg(2), "options", 1LL);
+  return answerItem<QLayoutItem>(self->replaceWidget(a0, a1, a2), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QLayout_TotalHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  return nlohmann::json(self->totalHeightForWidth(a0));
+}
+nlohmann::json QLayout_TotalMinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QSize>(self->totalMinimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayout_TotalMaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QSize>(self->totalMaximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayout_TotalSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QSize>(self->totalSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLayout_Layout(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
+}
+nlohmann::json QLayout_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->isEnabled());
+}
+nlohmann::json static_QLayout_ClosestAcceptableSize(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "s");
+  return answerValue<QSize>(QLayout::closestAcceptableSize(a0, a1), c.table, "core.QSize");
+}
+void* as_QLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QLayout[] = {
     {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QLayout_AddItem, as_QLayout, 1},
     {"AddWidget", &QLayout_AddWidget, as_QLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QLayout_to_QLayoutItem, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
     {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QFormLayout_Count, as_QFormLayout, 0},
+    {"Count", &QLayout_Count, as_QLayout, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QFormLayout_ExpandingDirections, as_QFormLayout, 0},
-    {"FieldGrowthPolicy", &QFormLayout_FieldGrowthPolicy, as_QFormLayout, 0},
-    {"FormAlignment", &QFormLayout_FormAlignment, as_QFormLayout, 0},
+    {"ExpandingDirections", &QLayout_ExpandingDirections, as_QLayout, 0},
     {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QFormLayout_HasHeightForWidth, as_QFormLayout, 0},
-    {"HeightForWidth", &QFormLayout_HeightForWidth, as_QFormLayout, 1},
-    {"HorizontalSpacing", &QFormLayout_HorizontalSpacing, as_QFormLayout, 0},
+    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayout_to_QLayoutItem, 0},
+    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayout_to_QLayoutItem, 1},
     {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QFormLayout_Invalidate, as_QFormLayout, 0},
+    {"Invalidate", &QLayout_Invalidate, as_QLayout, 0},
     {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
     {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QLayout_ItemAt, as_QLayout, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LabelAlignment", &QFormLayout_LabelAlignment, as_QFormLayout, 0},
-    {"LabelForField", &QFormLayout_LabelForField, as_QFormLayout, 1},
-    {"LabelForField2", &QFormLayout_LabelForField2, as_QFormLayout, 1},
     {"Layout", &QLayout_Layout, as_QLayout, 0},
     {"Margin", &QLayout_Margin, as_QLayout, 0},
     {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
     {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumSize", &QFormLayout_MinimumSize, as_QFormLayout, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayout_to_QLayoutItem, 1},
+    {"MinimumSize", &QLayout_MinimumSize, as_QLayout, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveRow", &QFormLayout_RemoveRow, as_QFormLayout, 1},
-    {"RemoveRow2", &QFormLayout_RemoveRow2, as_QFormLayout, 1},
-    {"RemoveRow3", &QFormLayout_RemoveRow3, as_QFormLayout, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
     {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"RowCount", &QFormLayout_RowCount, as_QFormLayout, 0},
-    {"RowWrapPolicy", &QFormLayout_RowWrapPolicy, as_QFormLayout, 0},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
     {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
     {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
     {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
     {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
     {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetFieldGrowthPolicy", &QFormLayout_SetFieldGrowthPolicy, as_QFormLayout, 1},
-    {"SetFormAlignment", &QFormLayout_SetFormAlignment, as_QFormLayout, 1},
-    {"SetGeometry", &QFormLayout_SetGeometry, as_QFormLayout, 1},
-    {"SetHorizontalSpacing", &QFormLayout_SetHorizontalSpacing, as_QFormLayout, 1},
-    {"SetLabelAlignment", &QFormLayout_SetLabelAlignment, as_QFormLayout, 1},
+    {"SetGeometry", &QLayout_SetGeometry, as_QLayout, 1},
     {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
     {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetRowWrapPolicy", &QFormLayout_SetRowWrapPolicy, as_QFormLayout, 1},
     {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QFormLayout_SetSpacing, as_QFormLayout, 1},
-    {"SetVerticalSpacing", &QFormLayout_SetVerticalSpacing, as_QFormLayout, 1},
-    {"SetWidget", &QFormLayout_SetWidget, as_QFormLayout, 3},
+    {"SetSpacing", &QLayout_SetSpacing, as_QLayout, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QFormLayout_SizeHint, as_QFormLayout, 0},
-    {"Spacing", &QFormLayout_Spacing, as_QFormLayout, 0},
+    {"SizeHint", &QLayoutItem_SizeHint, as_QLayout_to_QLayoutItem, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayout_to_QLayoutItem, 0},
+    {"Spacing", &QLayout_Spacing, as_QLayout, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TakeAt", &QLayout_TakeAt, as_QLayout, 1},
     {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
     {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
     {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
     {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
     {"Update", &QLayout_Update, as_QLayout, 0},
-    {"VerticalSpacing", &QFormLayout_VerticalSpacing, as_QFormLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QFormLayout = {"widgets.QFormLayout", kMembers_QFormLayout, 74, false};
+extern const GeneratedClass kClass_QLayout = {"widgets.QLayout", kMembers_QLayout, 65, ReceiverKind::Object};
 
-// ---- QGraphicsLayoutItem
-extern const GeneratedClass kClass_QGraphicsLayoutItem = {"widgets.QGraphicsLayoutItem", nullptr, 0, false};
-
-// ---- QGraphicsSceneDragDropEvent
-void* as_QGraphicsSceneDragDropEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(receiver));
+// ---- QLineF
+nlohmann::json new_QLineF(GeneratedCall& c) {
+  return answerValue<QLineF>(QLineF(), c.table, "core.QLineF");
 }
-const GeneratedMember kMembers_QGraphicsSceneDragDropEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneDragDropEvent = {"widgets.QGraphicsSceneDragDropEvent", kMembers_QGraphicsSceneDragDropEvent, 6, false};
-
-// ---- QGraphicsSimpleTextItem
-extern const GeneratedClass kClass_QGraphicsSimpleTextItem = {"widgets.QGraphicsSimpleTextItem", nullptr, 0, false};
-
-// ---- QHBoxLayout
-void* as_QHBoxLayout(void* receiver) {
-  return static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver));
+nlohmann::json new_QLineF2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt1");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pt2");
+  return answerValue<QLineF>(QLineF(a0, a1), c.table, "core.QLineF");
 }
-nlohmann::json new_QHBoxLayout(GeneratedCall& c) {
-  return answerObject(new QHBoxLayout(), c.table, "widgets.QHBoxLayout");
+nlohmann::json new_QLineF3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  return answerValue<QLineF>(QLineF(a0, a1, a2, a3), c.table, "core.QLineF");
 }
-nlohmann::json new_QHBoxLayout2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QHBoxLayout(a0), c.table, "widgets.QHBoxLayout");
+nlohmann::json new_QLineF4(GeneratedCall& c) {
+  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "line");
+  return answerValue<QLineF>(QLineF(a0), c.table, "core.QLineF");
 }
-const GeneratedMember kMembers_QHBoxLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
-    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
-    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
-    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
-    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
-    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
-    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
-    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
-    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
-    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
-    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-};
-extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 67, false};
-
-// ---- QItemDelegate
-void* as_QItemDelegate(void* receiver) {
-  return static_cast<QItemDelegate*>(static_cast<QObject*>(receiver));
+nlohmann::json static_QLineF_FromPolar(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "length"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
+  return answerValue<QLineF>(QLineF::fromPolar(a0, a1), c.table, "core.QLineF");
 }
-nlohmann::json new_QItemDelegate(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QItemDelegate(a0), c.table, "widgets.QItemDelegate");
+nlohmann::json QLineF_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(self->isNull());
 }
-nlohmann::json QItemDelegate_HasClipping(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  return nlohmann::json(self->hasClipping());
+nlohmann::json QLineF_P1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QPointF>(self->p1(), c.table, "core.QPointF");
 }
-nlohmann::json QItemDelegate_SetClipping(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readBool(c.arg(0), "clip");
-  self->setClipping(a0);
+nlohmann::json QLineF_P2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QPointF>(self->p2(), c.table, "core.QPointF");
+}
+nlohmann::json QLineF_X1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x1()));
+}
+nlohmann::json QLineF_Y1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y1()));
+}
+nlohmann::json QLineF_X2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x2()));
+}
+nlohmann::json QLineF_Y2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y2()));
+}
+nlohmann::json QLineF_Dx(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dx()));
+}
+nlohmann::json QLineF_Dy(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dy()));
+}
+nlohmann::json QLineF_Length(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->length()));
+}
+nlohmann::json QLineF_SetLength(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "len"));
+  self->setLength(a0);
   return nullptr;
 }
-nlohmann::json QItemDelegate_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
+nlohmann::json QLineF_Angle(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->angle()));
 }
-nlohmann::json QItemDelegate_CreateEditor(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
-}
-nlohmann::json QItemDelegate_SetEditorData(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->setEditorData(a0, a1);
+nlohmann::json QLineF_SetAngle(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
+  self->setAngle(a0);
   return nullptr;
 }
-nlohmann::json QItemDelegate_SetModelData(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->setModelData(a0, a1, a2);
+nlohmann::json QLineF_AngleTo(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
+  return nlohmann::json(static_cast<double>(self->angleTo(a0)));
+}
+nlohmann::json QLineF_UnitVector(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QLineF>(self->unitVector(), c.table, "core.QLineF");
+}
+nlohmann::json QLineF_NormalVector(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QLineF>(self->normalVector(), c.table, "core.QLineF");
+}
+nlohmann::json QLineF_PointAt(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  return answerValue<QPointF>(self->pointAt(a0), c.table, "core.QPointF");
+}
+nlohmann::json QLineF_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->translate(a0);
   return nullptr;
 }
-nlohmann::json QItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->updateEditorGeometry(a0, a1, a2);
+nlohmann::json QLineF_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->translate(a0, a1);
   return nullptr;
 }
-const GeneratedMember kMembers_QItemDelegate[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
-    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
-    {"CreateEditor", &QItemDelegate_CreateEditor, as_QItemDelegate, 3},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
-    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
-    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
-    {"HasClipping", &QItemDelegate_HasClipping, as_QItemDelegate, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetClipping", &QItemDelegate_SetClipping, as_QItemDelegate, 1},
-    {"SetEditorData", &QItemDelegate_SetEditorData, as_QItemDelegate, 2},
-    {"SetModelData", &QItemDelegate_SetModelData, as_QItemDelegate, 3},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeHint", &QItemDelegate_SizeHint, as_QItemDelegate, 2},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UpdateEditorGeometry", &QItemDelegate_UpdateEditorGeometry, as_QItemDelegate, 3},
-};
-extern const GeneratedClass kClass_QItemDelegate = {"widgets.QItemDelegate", kMembers_QItemDelegate, 32, false};
-
-// ---- QKeySequence
-nlohmann::json new_QKeySequence(GeneratedCall& c) {
-  return answerValue<QKeySequence>(QKeySequence(), c.table, "gui.QKeySequence");
+nlohmann::json QLineF_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  return answerValue<QLineF>(self->translated(a0), c.table, "core.QLineF");
 }
-nlohmann::json new_QKeySequence2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "key");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum6, 2);
-  return answerValue<QKeySequence>(QKeySequence(a0, a1), c.table, "gui.QKeySequence");
+nlohmann::json QLineF_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QLineF>(self->translated(a0, a1), c.table, "core.QLineF");
 }
-nlohmann::json new_QKeySequence3(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "k1");
-  const auto a1 = readInt<int>(c.arg(1), "k2");
-  const auto a2 = readInt<int>(c.arg(2), "k3");
-  const auto a3 = readInt<int>(c.arg(3), "k4");
-  return answerValue<QKeySequence>(QKeySequence(a0, a1, a2, a3), c.table, "gui.QKeySequence");
+nlohmann::json QLineF_Center(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QPointF>(self->center(), c.table, "core.QPointF");
 }
-nlohmann::json new_QKeySequence5(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum7, 71);
-  return answerValue<QKeySequence>(QKeySequence(a0), c.table, "gui.QKeySequence");
+nlohmann::json QLineF_SetP1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
+  self->setP1(a0);
+  return nullptr;
 }
-nlohmann::json QKeySequence_Count(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  return nlohmann::json(self->count());
+nlohmann::json QLineF_SetP2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p2");
+  self->setP2(a0);
+  return nullptr;
 }
-nlohmann::json QKeySequence_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  return nlohmann::json(self->isEmpty());
+nlohmann::json QLineF_SetPoints(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
+  self->setPoints(a0, a1);
+  return nullptr;
 }
-nlohmann::json QKeySequence_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  const auto a0 = readEnum<QKeySequence::SequenceFormat>(c.arg(0), "format", kEnum6, 2);
-  return answerText(self->toString(a0));
+nlohmann::json QLineF_SetLine(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  self->setLine(a0, a1, a2, a3);
+  return nullptr;
 }
-nlohmann::json static_QKeySequence_FromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum6, 2);
-  return answerValue<QKeySequence>(QKeySequence::fromString(a0, a1), c.table, "gui.QKeySequence");
+nlohmann::json QLineF_ToLine(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QLine>(self->toLine(), c.table, "core.QLine");
 }
-nlohmann::json static_QKeySequence_ListFromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum6, 2);
-  return answerList(QKeySequence::listFromString(a0, a1), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
-}
-nlohmann::json static_QKeySequence_ListToString(GeneratedCall& c) {
-  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readValue<QKeySequence>(e, c, "gui.QKeySequence", "list"); });
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum6, 2);
-  return answerText(QKeySequence::listToString(a0, a1));
-}
-nlohmann::json QKeySequence_Matches(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "seq");
-  return answerEnum(self->matches(a0));
-}
-nlohmann::json static_QKeySequence_Mnemonic(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  return answerValue<QKeySequence>(QKeySequence::mnemonic(a0), c.table, "gui.QKeySequence");
-}
-nlohmann::json static_QKeySequence_KeyBindings(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum7, 71);
-  return answerList(QKeySequence::keyBindings(a0), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
-}
-nlohmann::json QKeySequence_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QKeySequence_DestroyQKeySequence(GeneratedCall& c) {
+nlohmann::json QLineF_DestroyQLineF(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QKeySequence[] = {
-    {"Count", &QKeySequence_Count, nullptr, 0},
-    {"DestroyQKeySequence", &QKeySequence_DestroyQKeySequence, nullptr, 0},
-    {"IsDetached", &QKeySequence_IsDetached, nullptr, 0},
-    {"IsEmpty", &QKeySequence_IsEmpty, nullptr, 0},
-    {"Matches", &QKeySequence_Matches, nullptr, 1},
-    {"ToString", &QKeySequence_ToString, nullptr, 1},
+const GeneratedMember kMembers_QLineF[] = {
+    {"Angle", &QLineF_Angle, nullptr, 0},
+    {"AngleTo", &QLineF_AngleTo, nullptr, 1},
+    {"Center", &QLineF_Center, nullptr, 0},
+    {"DestroyQLineF", &QLineF_DestroyQLineF, nullptr, 0},
+    {"Dx", &QLineF_Dx, nullptr, 0},
+    {"Dy", &QLineF_Dy, nullptr, 0},
+    {"IsNull", &QLineF_IsNull, nullptr, 0},
+    {"Length", &QLineF_Length, nullptr, 0},
+    {"NormalVector", &QLineF_NormalVector, nullptr, 0},
+    {"P1", &QLineF_P1, nullptr, 0},
+    {"P2", &QLineF_P2, nullptr, 0},
+    {"PointAt", &QLineF_PointAt, nullptr, 1},
+    {"SetAngle", &QLineF_SetAngle, nullptr, 1},
+    {"SetLength", &QLineF_SetLength, nullptr, 1},
+    {"SetLine", &QLineF_SetLine, nullptr, 4},
+    {"SetP1", &QLineF_SetP1, nullptr, 1},
+    {"SetP2", &QLineF_SetP2, nullptr, 1},
+    {"SetPoints", &QLineF_SetPoints, nullptr, 2},
+    {"ToLine", &QLineF_ToLine, nullptr, 0},
+    {"Translate", &QLineF_Translate, nullptr, 1},
+    {"Translate2", &QLineF_Translate2, nullptr, 2},
+    {"Translated", &QLineF_Translated, nullptr, 1},
+    {"Translated2", &QLineF_Translated2, nullptr, 2},
+    {"UnitVector", &QLineF_UnitVector, nullptr, 0},
+    {"X1", &QLineF_X1, nullptr, 0},
+    {"X2", &QLineF_X2, nullptr, 0},
+    {"Y1", &QLineF_Y1, nullptr, 0},
+    {"Y2", &QLineF_Y2, nullptr, 0},
 };
-extern const GeneratedClass kClass_QKeySequence = {"gui.QKeySequence", kMembers_QKeySequence, 6, true};
-
-// ---- QListWidgetItem
-nlohmann::json new_QListWidgetItem(GeneratedCall& c) {
-  const auto a0 = readObject<QListWidget>(c.arg(0), c, "QListWidget", true, "listview");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerValue<QListWidgetItem>(QListWidgetItem(a0, a1), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json new_QListWidgetItem2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QListWidget>(c.arg(1), c, "QListWidget", true, "listview");
-  const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerValue<QListWidgetItem>(QListWidgetItem(a0, a1, a2), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json new_QListWidgetItem3(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QListWidget>(c.arg(2), c, "QListWidget", true, "listview");
-  const auto a3 = readInt<int>(c.arg(3), "type");
-  return answerValue<QListWidgetItem>(QListWidgetItem(a0, a1, a2, a3), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json QListWidgetItem_ListWidget(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->listWidget())), c.table, "widgets.QListWidget");
-}
-nlohmann::json QListWidgetItem_SetSelected(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "select");
-  self->setSelected(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_IsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->isSelected());
-}
-nlohmann::json QListWidgetItem_SetHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "hide");
-  self->setHidden(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_IsHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->isHidden());
-}
-nlohmann::json QListWidgetItem_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QListWidgetItem_SetFlags(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
-  self->setFlags(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Text(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QListWidgetItem_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QListWidgetItem_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_StatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerText(self->statusTip());
-}
-nlohmann::json QListWidgetItem_SetStatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "statusTip");
-  self->setStatusTip(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QListWidgetItem_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "toolTip");
-  self->setToolTip(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_WhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerText(self->whatsThis());
-}
-nlohmann::json QListWidgetItem_SetWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "whatsThis");
-  self->setWhatsThis(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QListWidgetItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_TextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->textAlignment());
-}
-nlohmann::json QListWidgetItem_SetTextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "alignment");
-  self->setTextAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Background(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
-}
-nlohmann::json QListWidgetItem_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackground(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Foreground(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
-}
-nlohmann::json QListWidgetItem_SetForeground(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForeground(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_CheckState(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerEnum(self->checkState());
-}
-nlohmann::json QListWidgetItem_SetCheckState(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum5, 3);
-  self->setCheckState(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QListWidgetItem_SetSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setSizeHint(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Data(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  return answerVariant(self->data(a0), c.table);
-}
-nlohmann::json QListWidgetItem_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QListWidgetItem_DestroyQListWidgetItem(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QListWidgetItem[] = {
-    {"Background", &QListWidgetItem_Background, nullptr, 0},
-    {"CheckState", &QListWidgetItem_CheckState, nullptr, 0},
-    {"Data", &QListWidgetItem_Data, nullptr, 1},
-    {"DestroyQListWidgetItem", &QListWidgetItem_DestroyQListWidgetItem, nullptr, 0},
-    {"Flags", &QListWidgetItem_Flags, nullptr, 0},
-    {"Font", &QListWidgetItem_Font, nullptr, 0},
-    {"Foreground", &QListWidgetItem_Foreground, nullptr, 0},
-    {"Icon", &QListWidgetItem_Icon, nullptr, 0},
-    {"IsHidden", &QListWidgetItem_IsHidden, nullptr, 0},
-    {"IsSelected", &QListWidgetItem_IsSelected, nullptr, 0},
-    {"ListWidget", &QListWidgetItem_ListWidget, nullptr, 0},
-    {"SetBackground", &QListWidgetItem_SetBackground, nullptr, 1},
-    {"SetCheckState", &QListWidgetItem_SetCheckState, nullptr, 1},
-    {"SetData", &QListWidgetItem_SetData, nullptr, 2},
-    {"SetFlags", &QListWidgetItem_SetFlags, nullptr, 1},
-    {"SetFont", &QListWidgetItem_SetFont, nullptr, 1},
-    {"SetForeground", &QListWidgetItem_SetForeground, nullptr, 1},
-    {"SetHidden", &QListWidgetItem_SetHidden, nullptr, 1},
-    {"SetIcon", &QListWidgetItem_SetIcon, nullptr, 1},
-    {"SetSelected", &QListWidgetItem_SetSelected, nullptr, 1},
-    {"SetSizeHint", &QListWidgetItem_SetSizeHint, nullptr, 1},
-    {"SetStatusTip", &QListWidgetItem_SetStatusTip, nullptr, 1},
-    {"SetText", &QListWidgetItem_SetText, nullptr, 1},
-    {"SetTextAlignment", &QListWidgetItem_SetTextAlignment, nullptr, 1},
-    {"SetToolTip", &QListWidgetItem_SetToolTip, nullptr, 1},
-    {"SetWhatsThis", &QListWidgetItem_SetWhatsThis, nullptr, 1},
-    {"SizeHint", &QListWidgetItem_SizeHint, nullptr, 0},
-    {"StatusTip", &QListWidgetItem_StatusTip, nullptr, 0},
-    {"Text", &QListWidgetItem_Text, nullptr, 0},
-    {"TextAlignment", &QListWidgetItem_TextAlignment, nullptr, 0},
-    {"ToolTip", &QListWidgetItem_ToolTip, nullptr, 0},
-    {"Type", &QListWidgetItem_Type, nullptr, 0},
-    {"WhatsThis", &QListWidgetItem_WhatsThis, nullptr, 0},
-};
-extern const GeneratedClass kClass_QListWidgetItem = {"widgets.QListWidgetItem", kMembers_QListWidgetItem, 33, true};
-
-// ---- QLocale
-nlohmann::json new_QLocale(GeneratedCall& c) {
-  return answerValue<QLocale>(QLocale(), c.table, "core.QLocale");
-}
-nlohmann::json new_QLocale2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  return answerValue<QLocale>(QLocale(a0), c.table, "core.QLocale");
-}
-nlohmann::json new_QLocale3(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum8, 371);
-  const auto a1 = readEnum<QLocale::Country>(c.arg(1), "country", kEnum9, 262);
-  return answerValue<QLocale>(QLocale(a0, a1), c.table, "core.QLocale");
-}
-nlohmann::json new_QLocale4(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum8, 371);
-  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum10, 142);
-  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum9, 262);
-  return answerValue<QLocale>(QLocale(a0, a1, a2), c.table, "core.QLocale");
-}
-nlohmann::json QLocale_Language(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerEnum(self->language());
-}
-nlohmann::json QLocale_Script(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerEnum(self->script());
-}
-nlohmann::json QLocale_Country(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerEnum(self->country());
-}
-nlohmann::json QLocale_Name(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerText(self->name());
-}
-nlohmann::json QLocale_Bcp47Name(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerText(self->bcp47Name());
-}
-nlohmann::json QLocale_NativeLanguageName(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerText(self->nativeLanguageName());
-}
-nlohmann::json QLocale_NativeCountryName(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerText(self->nativeCountryName());
-}
-nlohmann::json QLocale_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<unsigned long long>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<long>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString4(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<unsigned long>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString5(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<short>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString6(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<unsigned short>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString7(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString8(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString11(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readText(c.arg(1), "formatStr");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString12(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  const auto a1 = readText(c.arg(1), "formatStr");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString13(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto a1 = readText(c.arg(1), "format");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString14(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString15(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString16(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "format");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString17(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum5, 3);
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString18(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum5, 3);
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString19(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum5, 3);
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString20(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1, a2));
-}
-nlohmann::json QLocale_ToString21(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum5, 3);
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1, a2));
-}
-nlohmann::json QLocale_ToString22(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum5, 3);
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1, a2));
-}
-nlohmann::json QLocale_ToString23(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1, a2));
-}
-nlohmann::json QLocale_DateFormat(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum5, 3);
-  return answerText(self->dateFormat(a0));
-}
-nlohmann::json QLocale_TimeFormat(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum5, 3);
-  return answerText(self->timeFormat(a0));
-}
-nlohmann::json QLocale_DateTimeFormat(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum5, 3);
-  return answerText(self->dateTimeFormat(a0));
-}
-nlohmann::json QLocale_ToDate(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum5, 3);
-  return answerValue<QDate>(self->toDate(a0, a1), c.table, "core.QDate");
-}
-nlohmann::json QLocale_ToTime(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum5, 3);
-  return answerValue<QTime>(self->toTime(a0, a1), c.table, "core.QTime");
-}
-nlohmann::json QLocale_ToDateTime(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum5, 3);
-  return answerValue<QDateTime>(self->toDateTime(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json QLocale_ToDate2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readText(c.arg(1), "format");
-  return answerValue<QDate>(self->toDate(a0, a1), c.table, "core.QDate");
-}
-nlohmann::json QLocale_ToTime2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readText(c.arg(1), "format");
-  return answerValue<QTime>(self->toTime(a0, a1), c.table, "core.QTime");
-}
-nlohmann::json QLocale_ToDateTime2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readText(c.arg(1), "format");
-  return answerValue<QDateTime>(self->toDateTime(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json QLocale_ToDate3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum5, 3);
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerValue<QDate>(self->toDate(a0, a1, a2), c.table, "core.QDate");
-}
-nlohmann::json QLocale_ToDateTime3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum5, 3);
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerValue<QDateTime>(self->toDateTime(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json QLocale_ToDate4(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readText(c.arg(1), "format");
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerValue<QDate>(self->toDate(a0, a1, a2), c.table, "core.QDate");
-}
-nlohmann::json QLocale_ToDateTime4(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readText(c.arg(1), "format");
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerValue<QDateTime>(self->toDateTime(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json QLocale_DecimalPoint(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QChar>(self->decimalPoint(), c.table, "core.QChar");
-}
-nlohmann::json QLocale_GroupSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QChar>(self->groupSeparator(), c.table, "core.QChar");
-}
-nlohmann::json QLocale_Percent(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QChar>(self->percent(), c.table, "core.QChar");
-}
-nlohmann::json QLocale_ZeroDigit(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QChar>(self->zeroDigit(), c.table, "core.QChar");
-}
-nlohmann::json QLocale_NegativeSign(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QChar>(self->negativeSign(), c.table, "core.QChar");
-}
-nlohmann::json QLocale_PositiveSign(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QChar>(self->positiveSign(), c.table, "core.QChar");
-}
-nlohmann::json QLocale_Exponential(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QChar>(self->exponential(), c.table, "core.QChar");
-}
-nlohmann::json QLocale_MonthName(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum5, 3);
-  return answerText(self->monthName(a0, a1));
-}
-nlohmann::json QLocale_StandaloneMonthName(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum5, 3);
-  return answerText(self->standaloneMonthName(a0, a1));
-}
-nlohmann::json QLocale_DayName(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum5, 3);
-  return answerText(self->dayName(a0, a1));
-}
-nlohmann::json QLocale_StandaloneDayName(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum5, 3);
-  return answerText(self->standaloneDayName(a0, a1));
-}
-nlohmann::json QLocale_FirstDayOfWeek(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerEnum(self->firstDayOfWeek());
-}
-nlohmann::json QLocale_Weekdays(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerList(self->weekdays(), [&](const auto& e) { return answerEnum(e); });
-}
-nlohmann::json QLocale_AmText(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerText(self->amText());
-}
-nlohmann::json QLocale_PmText(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerText(self->pmText());
-}
-nlohmann::json QLocale_MeasurementSystem(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerEnum(self->measurementSystem());
-}
-nlohmann::json QLocale_Collation(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QLocale>(self->collation(), c.table, "core.QLocale");
-}
-nlohmann::json QLocale_TextDirection(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerEnum(self->textDirection());
-}
-nlohmann::json QLocale_ToUpper(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  return answerText(self->toUpper(a0));
-}
-nlohmann::json QLocale_ToLower(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  return answerText(self->toLower(a0));
-}
-nlohmann::json QLocale_CurrencySymbol(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::CurrencySymbolFormat>(c.arg(0), "a0", kEnum5, 3);
-  return answerText(self->currencySymbol(a0));
-}
-nlohmann::json QLocale_ToCurrencyString(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "a0");
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<unsigned long long>(c.arg(0), "a0");
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<short>(c.arg(0), "a0");
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString4(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<unsigned short>(c.arg(0), "a0");
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString5(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString6(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "a0");
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString7(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString8(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  const auto a1 = readText(c.arg(1), "symbol");
-  const auto a2 = readInt<int>(c.arg(2), "precision");
-  return answerText(self->toCurrencyString(a0, a1, a2));
-}
-nlohmann::json QLocale_ToCurrencyString9(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "i"));
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString10(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "i"));
-  const auto a1 = readText(c.arg(1), "symbol");
-  const auto a2 = readInt<int>(c.arg(2), "precision");
-  return answerText(self->toCurrencyString(a0, a1, a2));
-}
-nlohmann::json QLocale_FormattedDataSize(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "bytes");
-  const auto a1 = readInt<int>(c.arg(1), "precision");
-  const auto a2 = readFlags<QFlags<QLocale::DataSizeFormat>>(c.arg(2), "format", 3LL);
-  return answerText(self->formattedDataSize(a0, a1, a2));
-}
-nlohmann::json QLocale_FormattedDataSize2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "bytes");
-  const auto a1 = readInt<int>(c.arg(1), "precision");
-  const auto a2 = readFlags<QFlags<QLocale::DataSizeFormat>>(c.arg(2), "format", 3LL);
-  return answerText(self->formattedDataSize(a0, a1, a2));
-}
-nlohmann::json QLocale_UiLanguages(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerTextList(self->uiLanguages());
-}
-nlohmann::json static_QLocale_LanguageToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum8, 371);
-  return answerText(QLocale::languageToString(a0));
-}
-nlohmann::json static_QLocale_CountryToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Country>(c.arg(0), "country", kEnum9, 262);
-  return answerText(QLocale::countryToString(a0));
-}
-nlohmann::json static_QLocale_ScriptToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Script>(c.arg(0), "script", kEnum10, 142);
-  return answerText(QLocale::scriptToString(a0));
-}
-nlohmann::json static_QLocale_SetDefault(GeneratedCall& c) {
-  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
-  QLocale::setDefault(a0);
-  return nullptr;
-}
-nlohmann::json static_QLocale_C(GeneratedCall& c) {
-  return answerValue<QLocale>(QLocale::c(), c.table, "core.QLocale");
-}
-nlohmann::json static_QLocale_System(GeneratedCall& c) {
-  return answerValue<QLocale>(QLocale::system(), c.table, "core.QLocale");
-}
-nlohmann::json static_QLocale_MatchingLocales(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum8, 371);
-  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum10, 142);
-  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum9, 262);
-  return answerList(QLocale::matchingLocales(a0, a1, a2), [&](const auto& e) { return answerValue<QLocale>(e, c.table, "core.QLocale"); });
-}
-nlohmann::json static_QLocale_CountriesForLanguage(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "lang", kEnum8, 371);
-  return answerList(QLocale::countriesForLanguage(a0), [&](const auto& e) { return answerEnum(e); });
-}
-nlohmann::json QLocale_SetNumberOptions(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readFlags<QFlags<QLocale::NumberOption>>(c.arg(0), "options", 63LL);
-  self->setNumberOptions(a0);
-  return nullptr;
-}
-nlohmann::json QLocale_NumberOptions(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerFlags(self->numberOptions());
-}
-nlohmann::json QLocale_QuoteString(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QLocale::QuotationStyle>(c.arg(1), "style", kEnum6, 2);
-  return answerText(self->quoteString(a0, a1));
-}
-nlohmann::json QLocale_QuoteString2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "str");
-  const auto a1 = readEnum<QLocale::QuotationStyle>(c.arg(1), "style", kEnum6, 2);
-  return answerText(self->quoteString(a0, a1));
-}
-nlohmann::json QLocale_CreateSeparatedList(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "strl");
-  return answerText(self->createSeparatedList(a0));
-}
-nlohmann::json QLocale_DestroyQLocale(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QLocale[] = {
-    {"AmText", &QLocale_AmText, nullptr, 0},
-    {"Bcp47Name", &QLocale_Bcp47Name, nullptr, 0},
-    {"Collation", &QLocale_Collation, nullptr, 0},
-    {"Country", &QLocale_Country, nullptr, 0},
-    {"CreateSeparatedList", &QLocale_CreateSeparatedList, nullptr, 1},
-    {"CurrencySymbol", &QLocale_CurrencySymbol, nullptr, 1},
-    {"DateFormat", &QLocale_DateFormat, nullptr, 1},
-    {"DateTimeFormat", &QLocale_DateTimeFormat, nullptr, 1},
-    {"DayName", &QLocale_DayName, nullptr, 2},
-    {"DecimalPoint", &QLocale_DecimalPoint, nullptr, 0},
-    {"DestroyQLocale", &QLocale_DestroyQLocale, nullptr, 0},
-    {"Exponential", &QLocale_Exponential, nullptr, 0},
-    {"FirstDayOfWeek", &QLocale_FirstDayOfWeek, nullptr, 0},
-    {"FormattedDataSize", &QLocale_FormattedDataSize, nullptr, 3},
-    {"FormattedDataSize2", &QLocale_FormattedDataSize2, nullptr, 3},
-    {"GroupSeparator", &QLocale_GroupSeparator, nullptr, 0},
-    {"Language", &QLocale_Language, nullptr, 0},
-    {"MeasurementSystem", &QLocale_MeasurementSystem, nullptr, 0},
-    {"MonthName", &QLocale_MonthName, nullptr, 2},
-    {"Name", &QLocale_Name, nullptr, 0},
-    {"NativeCountryName", &QLocale_NativeCountryName, nullptr, 0},
-    {"NativeLanguageName", &QLocale_NativeLanguageName, nullptr, 0},
-    {"NegativeSign", &QLocale_NegativeSign, nullptr, 0},
-    {"NumberOptions", &QLocale_NumberOptions, nullptr, 0},
-    {"Percent", &QLocale_Percent, nullptr, 0},
-    {"PmText", &QLocale_PmText, nullptr, 0},
-    {"PositiveSign", &QLocale_PositiveSign, nullptr, 0},
-    {"QuoteString", &QLocale_QuoteString, nullptr, 2},
-    {"QuoteString2", &QLocale_QuoteString2, nullptr, 2},
-    {"Script", &QLocale_Script, nullptr, 0},
-    {"SetNumberOptions", &QLocale_SetNumberOptions, nullptr, 1},
-    {"StandaloneDayName", &QLocale_StandaloneDayName, nullptr, 2},
-    {"StandaloneMonthName", &QLocale_StandaloneMonthName, nullptr, 2},
-    {"TextDirection", &QLocale_TextDirection, nullptr, 0},
-    {"TimeFormat", &QLocale_TimeFormat, nullptr, 1},
-    {"ToCurrencyString", &QLocale_ToCurrencyString, nullptr, 2},
-    {"ToCurrencyString10", &QLocale_ToCurrencyString10, nullptr, 3},
-    {"ToCurrencyString2", &QLocale_ToCurrencyString2, nullptr, 2},
-    {"ToCurrencyString3", &QLocale_ToCurrencyString3, nullptr, 2},
-    {"ToCurrencyString4", &QLocale_ToCurrencyString4, nullptr, 2},
-    {"ToCurrencyString5", &QLocale_ToCurrencyString5, nullptr, 2},
-    {"ToCurrencyString6", &QLocale_ToCurrencyString6, nullptr, 2},
-    {"ToCurrencyString7", &QLocale_ToCurrencyString7, nullptr, 2},
-    {"ToCurrencyString8", &QLocale_ToCurrencyString8, nullptr, 3},
-    {"ToCurrencyString9", &QLocale_ToCurrencyString9, nullptr, 2},
-    {"ToDate", &QLocale_ToDate, nullptr, 2},
-    {"ToDate2", &QLocale_ToDate2, nullptr, 2},
-    {"ToDate3", &QLocale_ToDate3, nullptr, 3},
-    {"ToDate4", &QLocale_ToDate4, nullptr, 3},
-    {"ToDateTime", &QLocale_ToDateTime, nullptr, 2},
-    {"ToDateTime2", &QLocale_ToDateTime2, nullptr, 2},
-    {"ToDateTime3", &QLocale_ToDateTime3, nullptr, 3},
-    {"ToDateTime4", &QLocale_ToDateTime4, nullptr, 3},
-    {"ToLower", &QLocale_ToLower, nullptr, 1},
-    {"ToString", &QLocale_ToString, nullptr, 1},
-    {"ToString11", &QLocale_ToString11, nullptr, 2},
-    {"ToString12", &QLocale_ToString12, nullptr, 2},
-    {"ToString13", &QLocale_ToString13, nullptr, 2},
-    {"ToString14", &QLocale_ToString14, nullptr, 2},
-    {"ToString15", &QLocale_ToString15, nullptr, 2},
-    {"ToString16", &QLocale_ToString16, nullptr, 2},
-    {"ToString17", &QLocale_ToString17, nullptr, 2},
-    {"ToString18", &QLocale_ToString18, nullptr, 2},
-    {"ToString19", &QLocale_ToString19, nullptr, 2},
-    {"ToString2", &QLocale_ToString2, nullptr, 1},
-    {"ToString20", &QLocale_ToString20, nullptr, 3},
-    {"ToString21", &QLocale_ToString21, nullptr, 3},
-    {"ToString22", &QLocale_ToString22, nullptr, 3},
-    {"ToString23", &QLocale_ToString23, nullptr, 3},
-    {"ToString3", &QLocale_ToString3, nullptr, 1},
-    {"ToString4", &QLocale_ToString4, nullptr, 1},
-    {"ToString5", &QLocale_ToString5, nullptr, 1},
-    {"ToString6", &QLocale_ToString6, nullptr, 1},
-    {"ToString7", &QLocale_ToString7, nullptr, 1},
-    {"ToString8", &QLocale_ToString8, nullptr, 1},
-    {"ToTime", &QLocale_ToTime, nullptr, 2},
-    {"ToTime2", &QLocale_ToTime2, nullptr, 2},
-    {"ToUpper", &QLocale_ToUpper, nullptr, 1},
-    {"UiLanguages", &QLocale_UiLanguages, nullptr, 0},
-    {"Weekdays", &QLocale_Weekdays, nullptr, 0},
-    {"ZeroDigit", &QLocale_ZeroDigit, nullptr, 0},
-};
-extern const GeneratedClass kClass_QLocale = {"core.QLocale", kMembers_QLocale, 81, true};
+extern const GeneratedClass kClass_QLineF = {"core.QLineF", kMembers_QLineF, 28, ReceiverKind::Value};
 
 // ---- QMainWindow
 void* as_QMainWindow(void* receiver) {
@@ -2621,7 +5306,7 @@ nlohmann::json QMainWindow_ToolButtonStyle(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_SetToolButtonStyle(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum11, 5);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum0, 5);
   self->setToolButtonStyle(a0);
   return nullptr;
 }
@@ -2649,19 +5334,19 @@ nlohmann::json QMainWindow_TabShape(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_SetTabShape(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "tabShape", kEnum6, 2);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "tabShape", kEnum2, 2);
   self->setTabShape(a0);
   return nullptr;
 }
 nlohmann::json QMainWindow_TabPosition(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum12, 6);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum13, 6);
   return answerEnum(self->tabPosition(a0));
 }
 nlohmann::json QMainWindow_SetTabPosition(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   const auto a0 = readFlags<QFlags<Qt::DockWidgetArea>>(c.arg(0), "areas", 15LL);
-  const auto a1 = readEnum<QTabWidget::TabPosition>(c.arg(1), "tabPosition", kEnum2, 4);
+  const auto a1 = readEnum<QTabWidget::TabPosition>(c.arg(1), "tabPosition", kEnum4, 4);
   self->setTabPosition(a0, a1);
   return nullptr;
 }
@@ -2723,19 +5408,19 @@ nlohmann::json QMainWindow_TakeCentralWidget(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_SetCorner(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum2, 4);
-  const auto a1 = readEnum<Qt::DockWidgetArea>(c.arg(1), "area", kEnum12, 6);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum4, 4);
+  const auto a1 = readEnum<Qt::DockWidgetArea>(c.arg(1), "area", kEnum13, 6);
   self->setCorner(a0, a1);
   return nullptr;
 }
 nlohmann::json QMainWindow_Corner(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum2, 4);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum4, 4);
   return answerEnum(self->corner(a0));
 }
 nlohmann::json QMainWindow_AddToolBarBreak(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum12, 6);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum13, 6);
   self->addToolBarBreak(a0);
   return nullptr;
 }
@@ -2748,7 +5433,7 @@ nlohmann::json QMainWindow_InsertToolBarBreak(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_AddToolBar(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum12, 6);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum13, 6);
   const auto a1 = readObject<QToolBar>(c.arg(1), c, "QToolBar", false, "toolbar");
   refuseAncestor(a1, self, "toolbar");
   self->addToolBar(a0, a1);
@@ -2805,7 +5490,7 @@ nlohmann::json QMainWindow_ToolBarBreak(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_AddDockWidget(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum12, 6);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum13, 6);
   const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
   refuseAncestor(a1, self, "dockwidget");
   self->addDockWidget(a0, a1);
@@ -2813,10 +5498,10 @@ nlohmann::json QMainWindow_AddDockWidget(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_AddDockWidget2(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum12, 6);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum13, 6);
   const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
   refuseAncestor(a1, self, "dockwidget");
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum13, 2);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum10, 2);
   self->addDockWidget(a0, a1, a2);
   return nullptr;
 }
@@ -2826,7 +5511,7 @@ nlohmann::json QMainWindow_SplitDockWidget(GeneratedCall& c) {
   refuseAncestor(a0, self, "after");
   const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
   refuseAncestor(a1, self, "dockwidget");
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum13, 2);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum10, 2);
   self->splitDockWidget(a0, a1, a2);
   return nullptr;
 }
@@ -2866,7 +5551,7 @@ nlohmann::json QMainWindow_ResizeDocks(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   const auto a0 = readList<QList<QDockWidget *>>(c.arg(0), "docks", [&](const nlohmann::json& e) { return readObject<QDockWidget>(e, c, "QDockWidget", false, "docks"); });
   const auto a1 = readList<QList<int>>(c.arg(1), "sizes", [&](const nlohmann::json& e) { return readInt<int>(e, "sizes"); });
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum13, 2);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum10, 2);
   self->resizeDocks(a0, a1, a2);
   return nullptr;
 }
@@ -3245,932 +5930,88 @@ const GeneratedMember kMembers_QMainWindow[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMainWindow = {"widgets.QMainWindow", kMembers_QMainWindow, 310, false};
+extern const GeneratedClass kClass_QMainWindow = {"widgets.QMainWindow", kMembers_QMainWindow, 310, ReceiverKind::Object};
 
-// ---- QMdiArea
-void* as_QMdiArea(void* receiver) {
-  return static_cast<QMdiArea*>(static_cast<QObject*>(receiver));
+// ---- QMarginsF
+nlohmann::json new_QMarginsF(GeneratedCall& c) {
+  return answerValue<QMarginsF>(QMarginsF(), c.table, "core.QMarginsF");
 }
-nlohmann::json new_QMdiArea(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QMdiArea(a0), c.table, "widgets.QMdiArea");
+nlohmann::json new_QMarginsF2(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
+  return answerValue<QMarginsF>(QMarginsF(a0, a1, a2, a3), c.table, "core.QMarginsF");
 }
-nlohmann::json QMdiArea_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json new_QMarginsF3(GeneratedCall& c) {
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  return answerValue<QMarginsF>(QMarginsF(a0), c.table, "core.QMarginsF");
 }
-nlohmann::json QMdiArea_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+nlohmann::json QMarginsF_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(self->isNull());
 }
-nlohmann::json QMdiArea_CurrentSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentSubWindow())), c.table, "widgets.QMdiSubWindow");
+nlohmann::json QMarginsF_Left(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->left()));
 }
-nlohmann::json QMdiArea_ActiveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeSubWindow())), c.table, "widgets.QMdiSubWindow");
+nlohmann::json QMarginsF_Top(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->top()));
 }
-nlohmann::json QMdiArea_SubWindowList(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum5, 3);
-  return answerList(self->subWindowList(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QMdiSubWindow"); });
+nlohmann::json QMarginsF_Right(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->right()));
 }
-nlohmann::json QMdiArea_AddSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSubWindow(a0, a1))), c.table, "widgets.QMdiSubWindow");
+nlohmann::json QMarginsF_Bottom(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->bottom()));
 }
-nlohmann::json QMdiArea_RemoveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeSubWindow(a0);
+nlohmann::json QMarginsF_SetLeft(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  self->setLeft(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_Background(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
-}
-nlohmann::json QMdiArea_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "background");
-  self->setBackground(a0);
+nlohmann::json QMarginsF_SetTop(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "top"));
+  self->setTop(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_ActivationOrder(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->activationOrder());
-}
-nlohmann::json QMdiArea_SetActivationOrder(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum5, 3);
-  self->setActivationOrder(a0);
+nlohmann::json QMarginsF_SetRight(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "right"));
+  self->setRight(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "option", kEnum14, 1);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
+nlohmann::json QMarginsF_SetBottom(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "bottom"));
+  self->setBottom(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "opton", kEnum14, 1);
-  return nlohmann::json(self->testOption(a0));
+nlohmann::json QMarginsF_ToMargins(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return answerValue<QMargins>(self->toMargins(), c.table, "core.QMargins");
 }
-nlohmann::json QMdiArea_SetViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::ViewMode>(c.arg(0), "mode", kEnum6, 2);
-  self->setViewMode(a0);
-  return nullptr;
+nlohmann::json QMarginsF_DestroyQMarginsF(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json QMdiArea_ViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->viewMode());
-}
-nlohmann::json QMdiArea_DocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return nlohmann::json(self->documentMode());
-}
-nlohmann::json QMdiArea_SetDocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setDocumentMode(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_SetTabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "closable");
-  self->setTabsClosable(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return nlohmann::json(self->tabsClosable());
-}
-nlohmann::json QMdiArea_SetTabsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setTabsMovable(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TabsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return nlohmann::json(self->tabsMovable());
-}
-nlohmann::json QMdiArea_SetTabShape(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "shape", kEnum6, 2);
-  self->setTabShape(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TabShape(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->tabShape());
-}
-nlohmann::json QMdiArea_SetTabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum2, 4);
-  self->setTabPosition(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->tabPosition());
-}
-nlohmann::json QMdiArea_ConnectSubWindowActivated(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMdiArea::subWindowActivated, self, [deliver, table](QMdiSubWindow* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QMdiSubWindow")}));
-    });
-  });
-}
-nlohmann::json QMdiArea_SetActiveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readObject<QMdiSubWindow>(c.arg(0), c, "QMdiSubWindow", false, "window");
-  refuseAncestor(a0, self, "window");
-  self->setActiveSubWindow(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TileSubWindows(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->tileSubWindows();
-  return nullptr;
-}
-nlohmann::json QMdiArea_CascadeSubWindows(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->cascadeSubWindows();
-  return nullptr;
-}
-nlohmann::json QMdiArea_CloseActiveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->closeActiveSubWindow();
-  return nullptr;
-}
-nlohmann::json QMdiArea_CloseAllSubWindows(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->closeAllSubWindows();
-  return nullptr;
-}
-nlohmann::json QMdiArea_ActivateNextSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->activateNextSubWindow();
-  return nullptr;
-}
-nlohmann::json QMdiArea_ActivatePreviousSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->activatePreviousSubWindow();
-  return nullptr;
-}
-const GeneratedMember kMembers_QMdiArea[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateNextSubWindow", &QMdiArea_ActivateNextSubWindow, as_QMdiArea, 0},
-    {"ActivatePreviousSubWindow", &QMdiArea_ActivatePreviousSubWindow, as_QMdiArea, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"ActivationOrder", &QMdiArea_ActivationOrder, as_QMdiArea, 0},
-    {"ActiveSubWindow", &QMdiArea_ActiveSubWindow, as_QMdiArea, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AddSubWindow", &QMdiArea_AddSubWindow, as_QMdiArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"Background", &QMdiArea_Background, as_QMdiArea, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CascadeSubWindows", &QMdiArea_CascadeSubWindows, as_QMdiArea, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"CloseActiveSubWindow", &QMdiArea_CloseActiveSubWindow, as_QMdiArea, 0},
-    {"CloseAllSubWindows", &QMdiArea_CloseAllSubWindows, as_QMdiArea, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSubWindowActivated", &QMdiArea_ConnectSubWindowActivated, as_QMdiArea, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentSubWindow", &QMdiArea_CurrentSubWindow, as_QMdiArea, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSubWindowActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DocumentMode", &QMdiArea_DocumentMode, as_QMdiArea, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QMdiArea_MinimumSizeHint, as_QMdiArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSubWindow", &QMdiArea_RemoveSubWindow, as_QMdiArea, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetActivationOrder", &QMdiArea_SetActivationOrder, as_QMdiArea, 1},
-    {"SetActiveSubWindow", &QMdiArea_SetActiveSubWindow, as_QMdiArea, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackground", &QMdiArea_SetBackground, as_QMdiArea, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDocumentMode", &QMdiArea_SetDocumentMode, as_QMdiArea, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QMdiArea_SetOption, as_QMdiArea, 2},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabPosition", &QMdiArea_SetTabPosition, as_QMdiArea, 1},
-    {"SetTabShape", &QMdiArea_SetTabShape, as_QMdiArea, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTabsClosable", &QMdiArea_SetTabsClosable, as_QMdiArea, 1},
-    {"SetTabsMovable", &QMdiArea_SetTabsMovable, as_QMdiArea, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewMode", &QMdiArea_SetViewMode, as_QMdiArea, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QMdiArea_SizeHint, as_QMdiArea, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SubWindowList", &QMdiArea_SubWindowList, as_QMdiArea, 1},
-    {"TabPosition", &QMdiArea_TabPosition, as_QMdiArea, 0},
-    {"TabShape", &QMdiArea_TabShape, as_QMdiArea, 0},
-    {"TabsClosable", &QMdiArea_TabsClosable, as_QMdiArea, 0},
-    {"TabsMovable", &QMdiArea_TabsMovable, as_QMdiArea, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QMdiArea_TestOption, as_QMdiArea, 1},
-    {"TileSubWindows", &QMdiArea_TileSubWindows, as_QMdiArea, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"ViewMode", &QMdiArea_ViewMode, as_QMdiArea, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+const GeneratedMember kMembers_QMarginsF[] = {
+    {"Bottom", &QMarginsF_Bottom, nullptr, 0},
+    {"DestroyQMarginsF", &QMarginsF_DestroyQMarginsF, nullptr, 0},
+    {"IsNull", &QMarginsF_IsNull, nullptr, 0},
+    {"Left", &QMarginsF_Left, nullptr, 0},
+    {"Right", &QMarginsF_Right, nullptr, 0},
+    {"SetBottom", &QMarginsF_SetBottom, nullptr, 1},
+    {"SetLeft", &QMarginsF_SetLeft, nullptr, 1},
+    {"SetRight", &QMarginsF_SetRight, nullptr, 1},
+    {"SetTop", &QMarginsF_SetTop, nullptr, 1},
+    {"ToMargins", &QMarginsF_ToMargins, nullptr, 0},
+    {"Top", &QMarginsF_Top, nullptr, 0},
 };
-extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 315, false};
-
-// ---- QMenuBar
-void* as_QMenuBar(void* receiver) {
-  return static_cast<QMenuBar*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMenuBar(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QMenuBar(a0), c.table, "widgets.QMenuBar");
-}
-nlohmann::json QMenuBar_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_AddMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_AddMenu2(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenuBar_AddMenu3(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "title");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenuBar_AddSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_InsertSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_InsertMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readObject<QMenu>(c.arg(1), c, "QMenu", false, "menu");
-  refuseAncestor(a1, self, "menu");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertMenu(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QMenuBar_ActiveAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_SetActiveAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  refuseAncestor(a0, self, "action");
-  self->setActiveAction(a0);
-  return nullptr;
-}
-nlohmann::json QMenuBar_SetDefaultUp(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setDefaultUp(a0);
-  return nullptr;
-}
-nlohmann::json QMenuBar_IsDefaultUp(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return nlohmann::json(self->isDefaultUp());
-}
-nlohmann::json QMenuBar_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMenuBar_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMenuBar_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QMenuBar_ActionGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QMenuBar_ActionAt(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_SetCornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum2, 4);
-  self->setCornerWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMenuBar_CornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum2, 4);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QMenuBar_IsNativeMenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return nlohmann::json(self->isNativeMenuBar());
-}
-nlohmann::json QMenuBar_SetNativeMenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "nativeMenuBar");
-  self->setNativeMenuBar(a0);
-  return nullptr;
-}
-nlohmann::json QMenuBar_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QMenuBar_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenuBar::triggered, self, [deliver, table](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
-    });
-  });
-}
-nlohmann::json QMenuBar_ConnectHovered(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenuBar::hovered, self, [deliver, table](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
-    });
-  });
-}
-const GeneratedMember kMembers_QMenuBar[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"ActionAt", &QMenuBar_ActionAt, as_QMenuBar, 1},
-    {"ActionGeometry", &QMenuBar_ActionGeometry, as_QMenuBar, 1},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"ActiveAction", &QMenuBar_ActiveAction, as_QMenuBar, 0},
-    {"AddAction", &QMenuBar_AddAction, as_QMenuBar, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddMenu", &QMenuBar_AddMenu, as_QMenuBar, 1},
-    {"AddMenu2", &QMenuBar_AddMenu2, as_QMenuBar, 1},
-    {"AddMenu3", &QMenuBar_AddMenu3, as_QMenuBar, 2},
-    {"AddSeparator", &QMenuBar_AddSeparator, as_QMenuBar, 0},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QMenuBar_Clear, as_QMenuBar, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QMenuBar_ConnectHovered, as_QMenuBar, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTriggered", &QMenuBar_ConnectTriggered, as_QMenuBar, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QMenuBar_CornerWidget, as_QMenuBar, 1},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QMenuBar_HeightForWidth, as_QMenuBar, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertMenu", &QMenuBar_InsertMenu, as_QMenuBar, 2},
-    {"InsertSeparator", &QMenuBar_InsertSeparator, as_QMenuBar, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsDefaultUp", &QMenuBar_IsDefaultUp, as_QMenuBar, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsNativeMenuBar", &QMenuBar_IsNativeMenuBar, as_QMenuBar, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QMenuBar_MinimumSizeHint, as_QMenuBar, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetActiveAction", &QMenuBar_SetActiveAction, as_QMenuBar, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QMenuBar_SetCornerWidget, as_QMenuBar, 2},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultUp", &QMenuBar_SetDefaultUp, as_QMenuBar, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNativeMenuBar", &QMenuBar_SetNativeMenuBar, as_QMenuBar, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QMenuBar_SetVisible, as_QMenuBar, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QMenuBar_SizeHint, as_QMenuBar, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QMenuBar = {"widgets.QMenuBar", kMembers_QMenuBar, 274, false};
+extern const GeneratedClass kClass_QMarginsF = {"core.QMarginsF", kMembers_QMarginsF, 11, ReceiverKind::Value};
 
 // ---- QObject
 void* as_QObject(void* receiver) {
@@ -4210,7 +6051,7 @@ nlohmann::json QObject_BlockSignals(GeneratedCall& c) {
 nlohmann::json QObject_StartTimer(GeneratedCall& c) {
   auto* self = static_cast<QObject*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "interval");
-  const auto a1 = readEnum<Qt::TimerType>(c.arg(1), "timerType", kEnum5, 3);
+  const auto a1 = readEnum<Qt::TimerType>(c.arg(1), "timerType", kEnum1, 3);
   return nlohmann::json(self->startTimer(a0, a1));
 }
 nlohmann::json QObject_KillTimer(GeneratedCall& c) {
@@ -4291,3144 +6132,1545 @@ const GeneratedMember kMembers_QObject[] = {
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
 };
-extern const GeneratedClass kClass_QObject = {"core.QObject", kMembers_QObject, 17, false};
+extern const GeneratedClass kClass_QObject = {"core.QObject", kMembers_QObject, 17, ReceiverKind::Object};
 
-// ---- QProgressBar
-void* as_QProgressBar(void* receiver) {
-  return static_cast<QProgressBar*>(static_cast<QObject*>(receiver));
+// ---- QPainterPath
+nlohmann::json new_QPainterPath(GeneratedCall& c) {
+  return answerValue<QPainterPath>(QPainterPath(), c.table, "gui.QPainterPath");
 }
-nlohmann::json new_QProgressBar(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QProgressBar(a0), c.table, "widgets.QProgressBar");
+nlohmann::json new_QPainterPath2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "startPoint");
+  return answerValue<QPainterPath>(QPainterPath(a0), c.table, "gui.QPainterPath");
 }
-nlohmann::json QProgressBar_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->minimum());
-}
-nlohmann::json QProgressBar_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->maximum());
-}
-nlohmann::json QProgressBar_Value(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->value());
-}
-nlohmann::json QProgressBar_Text(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QProgressBar_SetTextVisible(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setTextVisible(a0);
+nlohmann::json QPainterPath_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  self->clear();
   return nullptr;
 }
-nlohmann::json QProgressBar_IsTextVisible(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->isTextVisible());
-}
-nlohmann::json QProgressBar_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QProgressBar_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setAlignment(a0);
+nlohmann::json QPainterPath_Reserve(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->reserve(a0);
   return nullptr;
 }
-nlohmann::json QProgressBar_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QPainterPath_Capacity(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return nlohmann::json(self->capacity());
 }
-nlohmann::json QProgressBar_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QProgressBar_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QProgressBar_SetInvertedAppearance(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "invert");
-  self->setInvertedAppearance(a0);
+nlohmann::json QPainterPath_CloseSubpath(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  self->closeSubpath();
   return nullptr;
 }
-nlohmann::json QProgressBar_InvertedAppearance(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->invertedAppearance());
-}
-nlohmann::json QProgressBar_SetTextDirection(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readEnum<QProgressBar::Direction>(c.arg(0), "textDirection", kEnum6, 2);
-  self->setTextDirection(a0);
+nlohmann::json QPainterPath_MoveTo(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->moveTo(a0);
   return nullptr;
 }
-nlohmann::json QProgressBar_TextDirection(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerEnum(self->textDirection());
+nlohmann::json QPainterPath_MoveTo2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  self->moveTo(a0, a1);
+  return nullptr;
 }
-nlohmann::json QProgressBar_SetFormat(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
+nlohmann::json QPainterPath_LineTo(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->lineTo(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_LineTo2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  self->lineTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPainterPath_ArcMoveTo(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
+  self->arcMoveTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPainterPath_ArcMoveTo2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "angle"));
+  self->arcMoveTo(a0, a1, a2, a3, a4);
+  return nullptr;
+}
+nlohmann::json QPainterPath_ArcTo(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "startAngle"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "arcLength"));
+  self->arcTo(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPainterPath_ArcTo2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "startAngle"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "arcLength"));
+  self->arcTo(a0, a1, a2, a3, a4, a5);
+  return nullptr;
+}
+nlohmann::json QPainterPath_CubicTo(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ctrlPt1");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "ctrlPt2");
+  const auto& a2 = readValue<QPointF>(c.arg(2), c, "core.QPointF", "endPt");
+  self->cubicTo(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPainterPath_CubicTo2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "ctrlPt1x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ctrlPt1y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ctrlPt2x"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "ctrlPt2y"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "endPtx"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "endPty"));
+  self->cubicTo(a0, a1, a2, a3, a4, a5);
+  return nullptr;
+}
+nlohmann::json QPainterPath_QuadTo(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ctrlPt");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "endPt");
+  self->quadTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPainterPath_QuadTo2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "ctrlPtx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ctrlPty"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "endPtx"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "endPty"));
+  self->quadTo(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QPainterPath_CurrentPosition(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return answerValue<QPointF>(self->currentPosition(), c.table, "core.QPointF");
+}
+nlohmann::json QPainterPath_AddRect(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->addRect(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddRect2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->addRect(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddEllipse(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->addEllipse(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddEllipse2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->addEllipse(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddEllipse3(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "center");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "rx"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ry"));
+  self->addEllipse(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  self->addPolygon(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddText(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "f");
+  const auto a2 = readText(c.arg(2), "text");
+  self->addText(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddText2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto& a2 = readValue<QFont>(c.arg(2), c, "gui.QFont", "f");
+  const auto a3 = readText(c.arg(3), "text");
+  self->addText(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddPath(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  self->addPath(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddRegion(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "region");
+  self->addRegion(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddRoundedRect(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xRadius"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "yRadius"));
+  const auto a3 = readEnum<Qt::SizeMode>(c.arg(3), "mode", kEnum2, 2);
+  self->addRoundedRect(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddRoundedRect2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "xRadius"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "yRadius"));
+  const auto a6 = readEnum<Qt::SizeMode>(c.arg(6), "mode", kEnum2, 2);
+  self->addRoundedRect(a0, a1, a2, a3, a4, a5, a6);
+  return nullptr;
+}
+nlohmann::json QPainterPath_ConnectPath(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  self->connectPath(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QPainterPath_Contains2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QPainterPath_Intersects(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return nlohmann::json(self->intersects(a0));
+}
+nlohmann::json QPainterPath_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->translate(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPainterPath_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  self->translate(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QPainterPath>(self->translated(a0, a1), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  return answerValue<QPainterPath>(self->translated(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QPainterPath_ControlPointRect(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return answerValue<QRectF>(self->controlPointRect(), c.table, "core.QRectF");
+}
+nlohmann::json QPainterPath_FillRule(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return answerEnum(self->fillRule());
+}
+nlohmann::json QPainterPath_SetFillRule(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "fillRule", kEnum2, 2);
+  self->setFillRule(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QPainterPath_ToReversed(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return answerValue<QPainterPath>(self->toReversed(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_ToSubpathPolygons2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  return answerList(self->toSubpathPolygons(a0), [&](const auto& e) { return answerValue<QPolygonF>(e, c.table, "gui.QPolygonF"); });
+}
+nlohmann::json QPainterPath_ToFillPolygons2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  return answerList(self->toFillPolygons(a0), [&](const auto& e) { return answerValue<QPolygonF>(e, c.table, "gui.QPolygonF"); });
+}
+nlohmann::json QPainterPath_ToFillPolygon2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  return answerValue<QPolygonF>(self->toFillPolygon(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPainterPath_ElementCount(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return nlohmann::json(self->elementCount());
+}
+nlohmann::json QPainterPath_SetElementPositionAt(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
+  self->setElementPositionAt(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPainterPath_Length(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return nlohmann::json(static_cast<double>(self->length()));
+}
+nlohmann::json QPainterPath_PercentAtLength(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  return nlohmann::json(static_cast<double>(self->percentAtLength(a0)));
+}
+nlohmann::json QPainterPath_PointAtPercent(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  return answerValue<QPointF>(self->pointAtPercent(a0), c.table, "core.QPointF");
+}
+nlohmann::json QPainterPath_AngleAtPercent(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  return nlohmann::json(static_cast<double>(self->angleAtPercent(a0)));
+}
+nlohmann::json QPainterPath_SlopeAtPercent(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  return nlohmann::json(static_cast<double>(self->slopeAtPercent(a0)));
+}
+nlohmann::json QPainterPath_Intersects2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
+  return nlohmann::json(self->intersects(a0));
+}
+nlohmann::json QPainterPath_Contains3(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QPainterPath_United(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "r");
+  return answerValue<QPainterPath>(self->united(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_Intersected(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "r");
+  return answerValue<QPainterPath>(self->intersected(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_Subtracted(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "r");
+  return answerValue<QPainterPath>(self->subtracted(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_Simplified(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return answerValue<QPainterPath>(self->simplified(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_DestroyQPainterPath(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPainterPath[] = {
+    {"AddEllipse", &QPainterPath_AddEllipse, nullptr, 1},
+    {"AddEllipse2", &QPainterPath_AddEllipse2, nullptr, 4},
+    {"AddEllipse3", &QPainterPath_AddEllipse3, nullptr, 3},
+    {"AddPath", &QPainterPath_AddPath, nullptr, 1},
+    {"AddPolygon", &QPainterPath_AddPolygon, nullptr, 1},
+    {"AddRect", &QPainterPath_AddRect, nullptr, 1},
+    {"AddRect2", &QPainterPath_AddRect2, nullptr, 4},
+    {"AddRegion", &QPainterPath_AddRegion, nullptr, 1},
+    {"AddRoundedRect", &QPainterPath_AddRoundedRect, nullptr, 4},
+    {"AddRoundedRect2", &QPainterPath_AddRoundedRect2, nullptr, 7},
+    {"AddText", &QPainterPath_AddText, nullptr, 3},
+    {"AddText2", &QPainterPath_AddText2, nullptr, 4},
+    {"AngleAtPercent", &QPainterPath_AngleAtPercent, nullptr, 1},
+    {"ArcMoveTo", &QPainterPath_ArcMoveTo, nullptr, 2},
+    {"ArcMoveTo2", &QPainterPath_ArcMoveTo2, nullptr, 5},
+    {"ArcTo", &QPainterPath_ArcTo, nullptr, 3},
+    {"ArcTo2", &QPainterPath_ArcTo2, nullptr, 6},
+    {"BoundingRect", &QPainterPath_BoundingRect, nullptr, 0},
+    {"Capacity", &QPainterPath_Capacity, nullptr, 0},
+    {"Clear", &QPainterPath_Clear, nullptr, 0},
+    {"CloseSubpath", &QPainterPath_CloseSubpath, nullptr, 0},
+    {"ConnectPath", &QPainterPath_ConnectPath, nullptr, 1},
+    {"Contains", &QPainterPath_Contains, nullptr, 1},
+    {"Contains2", &QPainterPath_Contains2, nullptr, 1},
+    {"Contains3", &QPainterPath_Contains3, nullptr, 1},
+    {"ControlPointRect", &QPainterPath_ControlPointRect, nullptr, 0},
+    {"CubicTo", &QPainterPath_CubicTo, nullptr, 3},
+    {"CubicTo2", &QPainterPath_CubicTo2, nullptr, 6},
+    {"CurrentPosition", &QPainterPath_CurrentPosition, nullptr, 0},
+    {"DestroyQPainterPath", &QPainterPath_DestroyQPainterPath, nullptr, 0},
+    {"ElementCount", &QPainterPath_ElementCount, nullptr, 0},
+    {"FillRule", &QPainterPath_FillRule, nullptr, 0},
+    {"Intersected", &QPainterPath_Intersected, nullptr, 1},
+    {"Intersects", &QPainterPath_Intersects, nullptr, 1},
+    {"Intersects2", &QPainterPath_Intersects2, nullptr, 1},
+    {"IsEmpty", &QPainterPath_IsEmpty, nullptr, 0},
+    {"Length", &QPainterPath_Length, nullptr, 0},
+    {"LineTo", &QPainterPath_LineTo, nullptr, 1},
+    {"LineTo2", &QPainterPath_LineTo2, nullptr, 2},
+    {"MoveTo", &QPainterPath_MoveTo, nullptr, 1},
+    {"MoveTo2", &QPainterPath_MoveTo2, nullptr, 2},
+    {"PercentAtLength", &QPainterPath_PercentAtLength, nullptr, 1},
+    {"PointAtPercent", &QPainterPath_PointAtPercent, nullptr, 1},
+    {"QuadTo", &QPainterPath_QuadTo, nullptr, 2},
+    {"QuadTo2", &QPainterPath_QuadTo2, nullptr, 4},
+    {"Reserve", &QPainterPath_Reserve, nullptr, 1},
+    {"SetElementPositionAt", &QPainterPath_SetElementPositionAt, nullptr, 3},
+    {"SetFillRule", &QPainterPath_SetFillRule, nullptr, 1},
+    {"Simplified", &QPainterPath_Simplified, nullptr, 0},
+    {"SlopeAtPercent", &QPainterPath_SlopeAtPercent, nullptr, 1},
+    {"Subtracted", &QPainterPath_Subtracted, nullptr, 1},
+    {"ToFillPolygon2", &QPainterPath_ToFillPolygon2, nullptr, 1},
+    {"ToFillPolygons2", &QPainterPath_ToFillPolygons2, nullptr, 1},
+    {"ToReversed", &QPainterPath_ToReversed, nullptr, 0},
+    {"ToSubpathPolygons2", &QPainterPath_ToSubpathPolygons2, nullptr, 1},
+    {"Translate", &QPainterPath_Translate, nullptr, 2},
+    {"Translate2", &QPainterPath_Translate2, nullptr, 1},
+    {"Translated", &QPainterPath_Translated, nullptr, 2},
+    {"Translated2", &QPainterPath_Translated2, nullptr, 1},
+    {"United", &QPainterPath_United, nullptr, 1},
+};
+extern const GeneratedClass kClass_QPainterPath = {"gui.QPainterPath", kMembers_QPainterPath, 60, ReceiverKind::Value};
+
+// ---- QPolygon
+nlohmann::json new_QPolygon(GeneratedCall& c) {
+  return answerValue<QPolygon>(QPolygon(), c.table, "gui.QPolygon");
+}
+nlohmann::json new_QPolygon2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json new_QPolygon3(GeneratedCall& c) {
+  const auto a0 = readList<QVector<QPoint>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readValue<QPoint>(e, c, "core.QPoint", "v"); });
+  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json new_QPolygon5(GeneratedCall& c) {
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a1 = readBool(c.arg(1), "closed");
+  return answerValue<QPolygon>(QPolygon(a0, a1), c.table, "gui.QPolygon");
+}
+nlohmann::json QPolygon_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  self->translate(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPolygon_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
+  self->translate(a0);
+  return nullptr;
+}
+nlohmann::json QPolygon_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  return answerValue<QPolygon>(self->translated(a0, a1), c.table, "gui.QPolygon");
+}
+nlohmann::json QPolygon_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
+  return answerValue<QPolygon>(self->translated(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QPolygon_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  return answerValue<QRect>(self->boundingRect(), c.table, "core.QRect");
+}
+nlohmann::json QPolygon_Point2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  return answerValue<QPoint>(self->point(a0), c.table, "core.QPoint");
+}
+nlohmann::json QPolygon_SetPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "x");
+  const auto a2 = readInt<int>(c.arg(2), "y");
+  self->setPoint(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPolygon_SetPoint2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p");
+  self->setPoint(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPolygon_PutPoints3(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "nPoints");
+  const auto& a2 = readValue<QPolygon>(c.arg(2), c, "gui.QPolygon", "from");
+  const auto a3 = readInt<int>(c.arg(3), "fromIndex");
+  self->putPoints(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QPolygon_ContainsPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum2, 2);
+  return nlohmann::json(self->containsPoint(a0, a1));
+}
+nlohmann::json QPolygon_United(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  return answerValue<QPolygon>(self->united(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QPolygon_Intersected(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  return answerValue<QPolygon>(self->intersected(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QPolygon_Subtracted(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  return answerValue<QPolygon>(self->subtracted(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QPolygon_Intersects(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  return nlohmann::json(self->intersects(a0));
+}
+nlohmann::json QPolygon_DestroyQPolygon(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPolygon[] = {
+    {"BoundingRect", &QPolygon_BoundingRect, nullptr, 0},
+    {"ContainsPoint", &QPolygon_ContainsPoint, nullptr, 2},
+    {"DestroyQPolygon", &QPolygon_DestroyQPolygon, nullptr, 0},
+    {"Intersected", &QPolygon_Intersected, nullptr, 1},
+    {"Intersects", &QPolygon_Intersects, nullptr, 1},
+    {"Point2", &QPolygon_Point2, nullptr, 1},
+    {"PutPoints3", &QPolygon_PutPoints3, nullptr, 4},
+    {"SetPoint", &QPolygon_SetPoint, nullptr, 3},
+    {"SetPoint2", &QPolygon_SetPoint2, nullptr, 2},
+    {"Subtracted", &QPolygon_Subtracted, nullptr, 1},
+    {"Translate", &QPolygon_Translate, nullptr, 2},
+    {"Translate2", &QPolygon_Translate2, nullptr, 1},
+    {"Translated", &QPolygon_Translated, nullptr, 2},
+    {"Translated2", &QPolygon_Translated2, nullptr, 1},
+    {"United", &QPolygon_United, nullptr, 1},
+};
+extern const GeneratedClass kClass_QPolygon = {"gui.QPolygon", kMembers_QPolygon, 15, ReceiverKind::Value};
+
+// ---- QRectF
+nlohmann::json new_QRectF(GeneratedCall& c) {
+  return answerValue<QRectF>(QRectF(), c.table, "core.QRectF");
+}
+nlohmann::json new_QRectF2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "topleft");
+  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "size");
+  return answerValue<QRectF>(QRectF(a0, a1), c.table, "core.QRectF");
+}
+nlohmann::json new_QRectF3(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "topleft");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "bottomRight");
+  return answerValue<QRectF>(QRectF(a0, a1), c.table, "core.QRectF");
+}
+nlohmann::json new_QRectF4(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "width"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "height"));
+  return answerValue<QRectF>(QRectF(a0, a1, a2, a3), c.table, "core.QRectF");
+}
+nlohmann::json new_QRectF5(GeneratedCall& c) {
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  return answerValue<QRectF>(QRectF(a0), c.table, "core.QRectF");
+}
+nlohmann::json QRectF_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QRectF_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QRectF_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QRectF_Normalized(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return answerValue<QRectF>(self->normalized(), c.table, "core.QRectF");
+}
+nlohmann::json QRectF_Left(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->left()));
+}
+nlohmann::json QRectF_Top(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->top()));
+}
+nlohmann::json QRectF_Right(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->right()));
+}
+nlohmann::json QRectF_Bottom(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->bottom()));
+}
+nlohmann::json QRectF_X(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x()));
+}
+nlohmann::json QRectF_Y(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y()));
+}
+nlohmann::json QRectF_SetLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
+  self->setLeft(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_SetTop(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
+  self->setTop(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_SetRight(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
+  self->setRight(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_SetBottom(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
+  self->setBottom(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
+  self->setX(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
+  self->setY(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_TopLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return answerValue<QPointF>(self->topLeft(), c.table, "core.QPointF");
+}
+nlohmann::json QRectF_BottomRight(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return answerValue<QPointF>(self->bottomRight(), c.table, "core.QPointF");
+}
+nlohmann::json QRectF_TopRight(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return answerValue<QPointF>(self->topRight(), c.table, "core.QPointF");
+}
+nlohmann::json QRectF_BottomLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return answerValue<QPointF>(self->bottomLeft(), c.table, "core.QPointF");
+}
+nlohmann::json QRectF_Center(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return answerValue<QPointF>(self->center(), c.table, "core.QPointF");
+}
+nlohmann::json QRectF_SetTopLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->setTopLeft(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_SetBottomRight(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->setBottomRight(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_SetTopRight(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->setTopRight(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_SetBottomLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->setBottomLeft(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_MoveLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
+  self->moveLeft(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_MoveTop(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
+  self->moveTop(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_MoveRight(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
+  self->moveRight(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_MoveBottom(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
+  self->moveBottom(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_MoveTopLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->moveTopLeft(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_MoveBottomRight(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->moveBottomRight(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_MoveTopRight(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->moveTopRight(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_MoveBottomLeft(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->moveBottomLeft(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_MoveCenter(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->moveCenter(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->translate(a0, a1);
+  return nullptr;
+}
+nlohmann::json QRectF_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->translate(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QRectF>(self->translated(a0, a1), c.table, "core.QRectF");
+}
+nlohmann::json QRectF_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  return answerValue<QRectF>(self->translated(a0), c.table, "core.QRectF");
+}
+nlohmann::json QRectF_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return answerValue<QRectF>(self->transposed(), c.table, "core.QRectF");
+}
+nlohmann::json QRectF_MoveTo(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  self->moveTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QRectF_MoveTo2(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->moveTo(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_SetRect(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setRect(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QRectF_SetCoords(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  self->setCoords(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QRectF_Adjust(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  self->adjust(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QRectF_Adjusted(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  return answerValue<QRectF>(self->adjusted(a0, a1, a2, a3), c.table, "core.QRectF");
+}
+nlohmann::json QRectF_Size(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
+}
+nlohmann::json QRectF_Width(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->width()));
+}
+nlohmann::json QRectF_Height(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->height()));
+}
+nlohmann::json QRectF_SetWidth(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  self->setWidth(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_SetHeight(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
+  self->setHeight(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_SetSize(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
+  self->setSize(a0);
+  return nullptr;
+}
+nlohmann::json QRectF_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QRectF_Contains2(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QRectF_Contains3(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  return nlohmann::json(self->contains(a0, a1));
+}
+nlohmann::json QRectF_United(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "other");
+  return answerValue<QRectF>(self->united(a0), c.table, "core.QRectF");
+}
+nlohmann::json QRectF_Intersected(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "other");
+  return answerValue<QRectF>(self->intersected(a0), c.table, "core.QRectF");
+}
+nlohmann::json QRectF_Intersects(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
+  return nlohmann::json(self->intersects(a0));
+}
+nlohmann::json QRectF_MarginsAdded(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
+  return answerValue<QRectF>(self->marginsAdded(a0), c.table, "core.QRectF");
+}
+nlohmann::json QRectF_MarginsRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
+  return answerValue<QRectF>(self->marginsRemoved(a0), c.table, "core.QRectF");
+}
+nlohmann::json QRectF_ToRect(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return answerValue<QRect>(self->toRect(), c.table, "core.QRect");
+}
+nlohmann::json QRectF_ToAlignedRect(GeneratedCall& c) {
+  auto* self = static_cast<QRectF*>(c.self);
+  return answerValue<QRect>(self->toAlignedRect(), c.table, "core.QRect");
+}
+nlohmann::json QRectF_DestroyQRectF(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QRectF[] = {
+    {"Adjust", &QRectF_Adjust, nullptr, 4},
+    {"Adjusted", &QRectF_Adjusted, nullptr, 4},
+    {"Bottom", &QRectF_Bottom, nullptr, 0},
+    {"BottomLeft", &QRectF_BottomLeft, nullptr, 0},
+    {"BottomRight", &QRectF_BottomRight, nullptr, 0},
+    {"Center", &QRectF_Center, nullptr, 0},
+    {"Contains", &QRectF_Contains, nullptr, 1},
+    {"Contains2", &QRectF_Contains2, nullptr, 1},
+    {"Contains3", &QRectF_Contains3, nullptr, 2},
+    {"DestroyQRectF", &QRectF_DestroyQRectF, nullptr, 0},
+    {"Height", &QRectF_Height, nullptr, 0},
+    {"Intersected", &QRectF_Intersected, nullptr, 1},
+    {"Intersects", &QRectF_Intersects, nullptr, 1},
+    {"IsEmpty", &QRectF_IsEmpty, nullptr, 0},
+    {"IsNull", &QRectF_IsNull, nullptr, 0},
+    {"IsValid", &QRectF_IsValid, nullptr, 0},
+    {"Left", &QRectF_Left, nullptr, 0},
+    {"MarginsAdded", &QRectF_MarginsAdded, nullptr, 1},
+    {"MarginsRemoved", &QRectF_MarginsRemoved, nullptr, 1},
+    {"MoveBottom", &QRectF_MoveBottom, nullptr, 1},
+    {"MoveBottomLeft", &QRectF_MoveBottomLeft, nullptr, 1},
+    {"MoveBottomRight", &QRectF_MoveBottomRight, nullptr, 1},
+    {"MoveCenter", &QRectF_MoveCenter, nullptr, 1},
+    {"MoveLeft", &QRectF_MoveLeft, nullptr, 1},
+    {"MoveRight", &QRectF_MoveRight, nullptr, 1},
+    {"MoveTo", &QRectF_MoveTo, nullptr, 2},
+    {"MoveTo2", &QRectF_MoveTo2, nullptr, 1},
+    {"MoveTop", &QRectF_MoveTop, nullptr, 1},
+    {"MoveTopLeft", &QRectF_MoveTopLeft, nullptr, 1},
+    {"MoveTopRight", &QRectF_MoveTopRight, nullptr, 1},
+    {"Normalized", &QRectF_Normalized, nullptr, 0},
+    {"Right", &QRectF_Right, nullptr, 0},
+    {"SetBottom", &QRectF_SetBottom, nullptr, 1},
+    {"SetBottomLeft", &QRectF_SetBottomLeft, nullptr, 1},
+    {"SetBottomRight", &QRectF_SetBottomRight, nullptr, 1},
+    {"SetCoords", &QRectF_SetCoords, nullptr, 4},
+    {"SetHeight", &QRectF_SetHeight, nullptr, 1},
+    {"SetLeft", &QRectF_SetLeft, nullptr, 1},
+    {"SetRect", &QRectF_SetRect, nullptr, 4},
+    {"SetRight", &QRectF_SetRight, nullptr, 1},
+    {"SetSize", &QRectF_SetSize, nullptr, 1},
+    {"SetTop", &QRectF_SetTop, nullptr, 1},
+    {"SetTopLeft", &QRectF_SetTopLeft, nullptr, 1},
+    {"SetTopRight", &QRectF_SetTopRight, nullptr, 1},
+    {"SetWidth", &QRectF_SetWidth, nullptr, 1},
+    {"SetX", &QRectF_SetX, nullptr, 1},
+    {"SetY", &QRectF_SetY, nullptr, 1},
+    {"Size", &QRectF_Size, nullptr, 0},
+    {"ToAlignedRect", &QRectF_ToAlignedRect, nullptr, 0},
+    {"ToRect", &QRectF_ToRect, nullptr, 0},
+    {"Top", &QRectF_Top, nullptr, 0},
+    {"TopLeft", &QRectF_TopLeft, nullptr, 0},
+    {"TopRight", &QRectF_TopRight, nullptr, 0},
+    {"Translate", &QRectF_Translate, nullptr, 2},
+    {"Translate2", &QRectF_Translate2, nullptr, 1},
+    {"Translated", &QRectF_Translated, nullptr, 2},
+    {"Translated2", &QRectF_Translated2, nullptr, 1},
+    {"Transposed", &QRectF_Transposed, nullptr, 0},
+    {"United", &QRectF_United, nullptr, 1},
+    {"Width", &QRectF_Width, nullptr, 0},
+    {"X", &QRectF_X, nullptr, 0},
+    {"Y", &QRectF_Y, nullptr, 0},
+};
+extern const GeneratedClass kClass_QRectF = {"core.QRectF", kMembers_QRectF, 62, ReceiverKind::Value};
+
+// ---- QStyleOptionRubberBand
+nlohmann::json new_QStyleOptionRubberBand(GeneratedCall& c) {
+  return answerValue<QStyleOptionRubberBand>(QStyleOptionRubberBand(), c.table, "widgets.QStyleOptionRubberBand");
+}
+nlohmann::json QStyleOptionRubberBand_DestroyQStyleOptionRubberBand(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionRubberBand_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionRubberBand*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionRubberBand[] = {
+    {"DestroyQStyleOptionRubberBand", &QStyleOptionRubberBand_DestroyQStyleOptionRubberBand, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionRubberBand_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionRubberBand_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionRubberBand = {"widgets.QStyleOptionRubberBand", kMembers_QStyleOptionRubberBand, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionTitleBar
+nlohmann::json new_QStyleOptionTitleBar(GeneratedCall& c) {
+  return answerValue<QStyleOptionTitleBar>(QStyleOptionTitleBar(), c.table, "widgets.QStyleOptionTitleBar");
+}
+nlohmann::json QStyleOptionTitleBar_DestroyQStyleOptionTitleBar(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionTitleBar_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTitleBar*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionTitleBar[] = {
+    {"DestroyQStyleOptionTitleBar", &QStyleOptionTitleBar_DestroyQStyleOptionTitleBar, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTitleBar_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTitleBar_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionTitleBar = {"widgets.QStyleOptionTitleBar", kMembers_QStyleOptionTitleBar, 3, ReceiverKind::Value};
+
+// ---- QTableWidgetSelectionRange
+nlohmann::json new_QTableWidgetSelectionRange(GeneratedCall& c) {
+  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(), c.table, "widgets.QTableWidgetSelectionRange");
+}
+nlohmann::json new_QTableWidgetSelectionRange2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "top");
+  const auto a1 = readInt<int>(c.arg(1), "left");
+  const auto a2 = readInt<int>(c.arg(2), "bottom");
+  const auto a3 = readInt<int>(c.arg(3), "right");
+  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(a0, a1, a2, a3), c.table, "widgets.QTableWidgetSelectionRange");
+}
+nlohmann::json QTableWidgetSelectionRange_TopRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->topRow());
+}
+nlohmann::json QTableWidgetSelectionRange_BottomRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->bottomRow());
+}
+nlohmann::json QTableWidgetSelectionRange_LeftColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->leftColumn());
+}
+nlohmann::json QTableWidgetSelectionRange_RightColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->rightColumn());
+}
+nlohmann::json QTableWidgetSelectionRange_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+nlohmann::json QTableWidgetSelectionRange_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTableWidgetSelectionRange[] = {
+    {"BottomRow", &QTableWidgetSelectionRange_BottomRow, nullptr, 0},
+    {"ColumnCount", &QTableWidgetSelectionRange_ColumnCount, nullptr, 0},
+    {"DestroyQTableWidgetSelectionRange", &QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange, nullptr, 0},
+    {"LeftColumn", &QTableWidgetSelectionRange_LeftColumn, nullptr, 0},
+    {"RightColumn", &QTableWidgetSelectionRange_RightColumn, nullptr, 0},
+    {"RowCount", &QTableWidgetSelectionRange_RowCount, nullptr, 0},
+    {"TopRow", &QTableWidgetSelectionRange_TopRow, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTableWidgetSelectionRange = {"widgets.QTableWidgetSelectionRange", kMembers_QTableWidgetSelectionRange, 7, ReceiverKind::Value};
+
+// ---- QTime
+nlohmann::json new_QTime(GeneratedCall& c) {
+  return answerValue<QTime>(QTime(), c.table, "core.QTime");
+}
+nlohmann::json new_QTime2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "s");
+  const auto a3 = readInt<int>(c.arg(3), "ms");
+  return answerValue<QTime>(QTime(a0, a1, a2, a3), c.table, "core.QTime");
+}
+nlohmann::json QTime_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QTime_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QTime_Hour(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->hour());
+}
+nlohmann::json QTime_Minute(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->minute());
+}
+nlohmann::json QTime_Second(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->second());
+}
+nlohmann::json QTime_Msec(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->msec());
+}
+nlohmann::json QTime_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "f", kEnum14, 10);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QTime_ToString2(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
   const auto a0 = readText(c.arg(0), "format");
-  self->setFormat(a0);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QTime_ToString3(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QTime_SetHMS(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "s");
+  const auto a3 = readInt<int>(c.arg(3), "ms");
+  return nlohmann::json(self->setHMS(a0, a1, a2, a3));
+}
+nlohmann::json QTime_AddSecs(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "secs");
+  return answerValue<QTime>(self->addSecs(a0), c.table, "core.QTime");
+}
+nlohmann::json QTime_SecsTo(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
+  return nlohmann::json(self->secsTo(a0));
+}
+nlohmann::json QTime_AddMSecs(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "ms");
+  return answerValue<QTime>(self->addMSecs(a0), c.table, "core.QTime");
+}
+nlohmann::json QTime_MsecsTo(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
+  return nlohmann::json(self->msecsTo(a0));
+}
+nlohmann::json static_QTime_FromMSecsSinceStartOfDay(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "msecs");
+  return answerValue<QTime>(QTime::fromMSecsSinceStartOfDay(a0), c.table, "core.QTime");
+}
+nlohmann::json QTime_MsecsSinceStartOfDay(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->msecsSinceStartOfDay());
+}
+nlohmann::json static_QTime_CurrentTime(GeneratedCall& c) {
+  return answerValue<QTime>(QTime::currentTime(), c.table, "core.QTime");
+}
+nlohmann::json static_QTime_FromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum14, 10);
+  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
+}
+nlohmann::json static_QTime_FromString2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readText(c.arg(1), "format");
+  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
+}
+nlohmann::json static_QTime_IsValid2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "s");
+  const auto a3 = readInt<int>(c.arg(3), "ms");
+  return nlohmann::json(QTime::isValid(a0, a1, a2, a3));
+}
+nlohmann::json QTime_DestroyQTime(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTime[] = {
+    {"AddMSecs", &QTime_AddMSecs, nullptr, 1},
+    {"AddSecs", &QTime_AddSecs, nullptr, 1},
+    {"DestroyQTime", &QTime_DestroyQTime, nullptr, 0},
+    {"Hour", &QTime_Hour, nullptr, 0},
+    {"IsNull", &QTime_IsNull, nullptr, 0},
+    {"IsValid", &QTime_IsValid, nullptr, 0},
+    {"Minute", &QTime_Minute, nullptr, 0},
+    {"Msec", &QTime_Msec, nullptr, 0},
+    {"MsecsSinceStartOfDay", &QTime_MsecsSinceStartOfDay, nullptr, 0},
+    {"MsecsTo", &QTime_MsecsTo, nullptr, 1},
+    {"Second", &QTime_Second, nullptr, 0},
+    {"SecsTo", &QTime_SecsTo, nullptr, 1},
+    {"SetHMS", &QTime_SetHMS, nullptr, 4},
+    {"ToString", &QTime_ToString, nullptr, 1},
+    {"ToString2", &QTime_ToString2, nullptr, 1},
+    {"ToString3", &QTime_ToString3, nullptr, 1},
+};
+extern const GeneratedClass kClass_QTime = {"core.QTime", kMembers_QTime, 16, ReceiverKind::Value};
+
+// ---- QTransform
+nlohmann::json new_QTransform(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum15, 1);
+  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
+}
+nlohmann::json new_QTransform2(GeneratedCall& c) {
+  return answerValue<QTransform>(QTransform(), c.table, "gui.QTransform");
+}
+nlohmann::json new_QTransform3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h13"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h21"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h22"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "h23"));
+  const auto a6 = static_cast<double>(readFloat(c.arg(6), "h31"));
+  const auto a7 = static_cast<double>(readFloat(c.arg(7), "h32"));
+  const auto a8 = static_cast<double>(readFloat(c.arg(8), "h33"));
+  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QTransform");
+}
+nlohmann::json new_QTransform4(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h21"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h22"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
+  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5), c.table, "gui.QTransform");
+}
+nlohmann::json new_QTransform5(GeneratedCall& c) {
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "mtx");
+  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_IsAffine(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isAffine());
+}
+nlohmann::json QTransform_IsIdentity(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isIdentity());
+}
+nlohmann::json QTransform_IsInvertible(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isInvertible());
+}
+nlohmann::json QTransform_IsScaling(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isScaling());
+}
+nlohmann::json QTransform_IsRotating(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isRotating());
+}
+nlohmann::json QTransform_IsTranslating(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isTranslating());
+}
+nlohmann::json QTransform_Type(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerEnum(self->type());
+}
+nlohmann::json QTransform_Determinant(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->determinant()));
+}
+nlohmann::json QTransform_M11(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m11()));
+}
+nlohmann::json QTransform_M12(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m12()));
+}
+nlohmann::json QTransform_M13(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m13()));
+}
+nlohmann::json QTransform_M21(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m21()));
+}
+nlohmann::json QTransform_M22(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m22()));
+}
+nlohmann::json QTransform_M23(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m23()));
+}
+nlohmann::json QTransform_M31(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m31()));
+}
+nlohmann::json QTransform_M32(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m32()));
+}
+nlohmann::json QTransform_M33(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m33()));
+}
+nlohmann::json QTransform_Dx(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dx()));
+}
+nlohmann::json QTransform_Dy(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dy()));
+}
+nlohmann::json QTransform_SetMatrix(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m13"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m21"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "m22"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "m23"));
+  const auto a6 = static_cast<double>(readFloat(c.arg(6), "m31"));
+  const auto a7 = static_cast<double>(readFloat(c.arg(7), "m32"));
+  const auto a8 = static_cast<double>(readFloat(c.arg(8), "m33"));
+  self->setMatrix(a0, a1, a2, a3, a4, a5, a6, a7, a8);
   return nullptr;
 }
-nlohmann::json QProgressBar_ResetFormat(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  self->resetFormat();
-  return nullptr;
+nlohmann::json QTransform_Adjoint(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerValue<QTransform>(self->adjoint(), c.table, "gui.QTransform");
 }
-nlohmann::json QProgressBar_Format(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerText(self->format());
+nlohmann::json QTransform_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerValue<QTransform>(self->transposed(), c.table, "gui.QTransform");
 }
-nlohmann::json QProgressBar_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
+nlohmann::json QTransform_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QTransform>(self->translate(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Scale(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
+  return answerValue<QTransform>(self->scale(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Shear(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
+  return answerValue<QTransform>(self->shear(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Rotate(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
+  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum1, 3);
+  return answerValue<QTransform>(self->rotate(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_RotateRadians(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
+  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum1, 3);
+  return answerValue<QTransform>(self->rotateRadians(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
   self->reset();
   return nullptr;
 }
-nlohmann::json QProgressBar_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minimum");
-  const auto a1 = readInt<int>(c.arg(1), "maximum");
-  self->setRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minimum");
-  self->setMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maximum");
-  self->setMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "value");
-  self->setValue(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum13, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QProgressBar::valueChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QProgressBar[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QProgressBar_Alignment, as_QProgressBar, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectValueChanged", &QProgressBar_ConnectValueChanged, as_QProgressBar, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"Format", &QProgressBar_Format, as_QProgressBar, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QProgressBar_InvertedAppearance, as_QProgressBar, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTextVisible", &QProgressBar_IsTextVisible, as_QProgressBar, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QProgressBar_Maximum, as_QProgressBar, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QProgressBar_Minimum, as_QProgressBar, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QProgressBar_MinimumSizeHint, as_QProgressBar, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QProgressBar_Orientation, as_QProgressBar, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QProgressBar_Reset, as_QProgressBar, 0},
-    {"ResetFormat", &QProgressBar_ResetFormat, as_QProgressBar, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QProgressBar_SetAlignment, as_QProgressBar, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFormat", &QProgressBar_SetFormat, as_QProgressBar, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QProgressBar_SetInvertedAppearance, as_QProgressBar, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QProgressBar_SetMaximum, as_QProgressBar, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QProgressBar_SetMinimum, as_QProgressBar, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QProgressBar_SetOrientation, as_QProgressBar, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QProgressBar_SetRange, as_QProgressBar, 2},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextDirection", &QProgressBar_SetTextDirection, as_QProgressBar, 1},
-    {"SetTextVisible", &QProgressBar_SetTextVisible, as_QProgressBar, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QProgressBar_SetValue, as_QProgressBar, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QProgressBar_SizeHint, as_QProgressBar, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QProgressBar_Text, as_QProgressBar, 0},
-    {"TextDirection", &QProgressBar_TextDirection, as_QProgressBar, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QProgressBar_Value, as_QProgressBar, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QProgressBar = {"widgets.QProgressBar", kMembers_QProgressBar, 277, false};
-
-// ---- QSizePolicy
-nlohmann::json new_QSizePolicy(GeneratedCall& c) {
-  return answerValue<QSizePolicy>(QSizePolicy(), c.table, "widgets.QSizePolicy");
-}
-nlohmann::json new_QSizePolicy2(GeneratedCall& c) {
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum15, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum15, 7);
-  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "type", kEnum16, 15);
-  return answerValue<QSizePolicy>(QSizePolicy(a0, a1, a2), c.table, "widgets.QSizePolicy");
-}
-nlohmann::json QSizePolicy_HorizontalPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return answerEnum(self->horizontalPolicy());
-}
-nlohmann::json QSizePolicy_VerticalPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return answerEnum(self->verticalPolicy());
-}
-nlohmann::json QSizePolicy_ControlType(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return answerEnum(self->controlType());
-}
-nlohmann::json QSizePolicy_SetHorizontalPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum15, 7);
-  self->setHorizontalPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_SetVerticalPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum15, 7);
-  self->setVerticalPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_SetControlType(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "type", kEnum16, 15);
-  self->setControlType(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QSizePolicy_SetHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setHeightForWidth(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QSizePolicy_SetWidthForHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setWidthForHeight(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_HasWidthForHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return nlohmann::json(self->hasWidthForHeight());
-}
-nlohmann::json QSizePolicy_HorizontalStretch(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return nlohmann::json(self->horizontalStretch());
-}
-nlohmann::json QSizePolicy_VerticalStretch(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return nlohmann::json(self->verticalStretch());
-}
-nlohmann::json QSizePolicy_SetHorizontalStretch(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "stretchFactor");
-  self->setHorizontalStretch(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_SetVerticalStretch(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "stretchFactor");
-  self->setVerticalStretch(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_RetainSizeWhenHidden(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return nlohmann::json(self->retainSizeWhenHidden());
-}
-nlohmann::json QSizePolicy_SetRetainSizeWhenHidden(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readBool(c.arg(0), "retainSize");
-  self->setRetainSizeWhenHidden(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_Transpose(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  self->transpose();
-  return nullptr;
-}
-nlohmann::json QSizePolicy_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return answerValue<QSizePolicy>(self->transposed(), c.table, "widgets.QSizePolicy");
-}
-nlohmann::json QSizePolicy_DestroyQSizePolicy(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QSizePolicy[] = {
-    {"ControlType", &QSizePolicy_ControlType, nullptr, 0},
-    {"DestroyQSizePolicy", &QSizePolicy_DestroyQSizePolicy, nullptr, 0},
-    {"ExpandingDirections", &QSizePolicy_ExpandingDirections, nullptr, 0},
-    {"HasHeightForWidth", &QSizePolicy_HasHeightForWidth, nullptr, 0},
-    {"HasWidthForHeight", &QSizePolicy_HasWidthForHeight, nullptr, 0},
-    {"HorizontalPolicy", &QSizePolicy_HorizontalPolicy, nullptr, 0},
-    {"HorizontalStretch", &QSizePolicy_HorizontalStretch, nullptr, 0},
-    {"RetainSizeWhenHidden", &QSizePolicy_RetainSizeWhenHidden, nullptr, 0},
-    {"SetControlType", &QSizePolicy_SetControlType, nullptr, 1},
-    {"SetHeightForWidth", &QSizePolicy_SetHeightForWidth, nullptr, 1},
-    {"SetHorizontalPolicy", &QSizePolicy_SetHorizontalPolicy, nullptr, 1},
-    {"SetHorizontalStretch", &QSizePolicy_SetHorizontalStretch, nullptr, 1},
-    {"SetRetainSizeWhenHidden", &QSizePolicy_SetRetainSizeWhenHidden, nullptr, 1},
-    {"SetVerticalPolicy", &QSizePolicy_SetVerticalPolicy, nullptr, 1},
-    {"SetVerticalStretch", &QSizePolicy_SetVerticalStretch, nullptr, 1},
-    {"SetWidthForHeight", &QSizePolicy_SetWidthForHeight, nullptr, 1},
-    {"Transpose", &QSizePolicy_Transpose, nullptr, 0},
-    {"Transposed", &QSizePolicy_Transposed, nullptr, 0},
-    {"VerticalPolicy", &QSizePolicy_VerticalPolicy, nullptr, 0},
-    {"VerticalStretch", &QSizePolicy_VerticalStretch, nullptr, 0},
-};
-extern const GeneratedClass kClass_QSizePolicy = {"widgets.QSizePolicy", kMembers_QSizePolicy, 20, true};
-
-// ---- QStackedLayout
-void* as_QStackedLayout(void* receiver) {
-  return static_cast<QStackedLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QStackedLayout(GeneratedCall& c) {
-  return answerObject(new QStackedLayout(), c.table, "widgets.QStackedLayout");
-}
-nlohmann::json new_QStackedLayout2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QStackedLayout(a0), c.table, "widgets.QStackedLayout");
-}
-nlohmann::json new_QStackedLayout3(GeneratedCall& c) {
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "parentLayout");
-  return answerObject(new QStackedLayout(a0), c.table, "widgets.QStackedLayout");
-}
-nlohmann::json QStackedLayout_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  return nlohmann::json(self->addWidget(a0));
-}
-nlohmann::json QStackedLayout_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
-  refuseAncestor(a1, self, "w");
-  return nlohmann::json(self->insertWidget(a0, a1));
-}
-nlohmann::json QStackedLayout_CurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QStackedLayout_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QStackedLayout_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QStackedLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QStackedLayout_StackingMode(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  return answerEnum(self->stackingMode());
-}
-nlohmann::json QStackedLayout_SetStackingMode(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readEnum<QStackedLayout::StackingMode>(c.arg(0), "stackingMode", kEnum6, 2);
-  self->setStackingMode(a0);
-  return nullptr;
-}
-nlohmann::json QStackedLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QStackedLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QStackedLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QStackedLayout_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QStackedLayout_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QStackedLayout_ConnectWidgetRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedLayout::widgetRemoved, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStackedLayout_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedLayout::currentChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStackedLayout_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QStackedLayout_SetCurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setCurrentWidget(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QStackedLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddWidget", &QStackedLayout_AddWidget, as_QStackedLayout, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCurrentChanged", &QStackedLayout_ConnectCurrentChanged, as_QStackedLayout, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWidgetRemoved", &QStackedLayout_ConnectWidgetRemoved, as_QStackedLayout, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QStackedLayout_Count, as_QStackedLayout, 0},
-    {"CurrentIndex", &QStackedLayout_CurrentIndex, as_QStackedLayout, 0},
-    {"CurrentWidget", &QStackedLayout_CurrentWidget, as_QStackedLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QLayout_ExpandingDirections, as_QLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QStackedLayout_HasHeightForWidth, as_QStackedLayout, 0},
-    {"HeightForWidth", &QStackedLayout_HeightForWidth, as_QStackedLayout, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"InsertWidget", &QStackedLayout_InsertWidget, as_QStackedLayout, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QLayout_Invalidate, as_QLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumSize", &QStackedLayout_MinimumSize, as_QStackedLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetCurrentIndex", &QStackedLayout_SetCurrentIndex, as_QStackedLayout, 1},
-    {"SetCurrentWidget", &QStackedLayout_SetCurrentWidget, as_QStackedLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QStackedLayout_SetGeometry, as_QStackedLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QLayout_SetSpacing, as_QLayout, 1},
-    {"SetStackingMode", &QStackedLayout_SetStackingMode, as_QStackedLayout, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QStackedLayout_SizeHint, as_QStackedLayout, 0},
-    {"Spacing", &QLayout_Spacing, as_QLayout, 0},
-    {"StackingMode", &QStackedLayout_StackingMode, as_QStackedLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"Widget", &QStackedLayout_Widget, as_QStackedLayout, 1},
-};
-extern const GeneratedClass kClass_QStackedLayout = {"widgets.QStackedLayout", kMembers_QStackedLayout, 67, false};
-
-// ---- QStatusBar
-void* as_QStatusBar(void* receiver) {
-  return static_cast<QStatusBar*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QStatusBar(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QStatusBar(a0), c.table, "widgets.QStatusBar");
-}
-nlohmann::json QStatusBar_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->addWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QStatusBar_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readInt<int>(c.arg(2), "stretch");
-  return nlohmann::json(self->insertWidget(a0, a1, a2));
-}
-nlohmann::json QStatusBar_AddPermanentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->addPermanentWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QStatusBar_InsertPermanentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readInt<int>(c.arg(2), "stretch");
-  return nlohmann::json(self->insertPermanentWidget(a0, a1, a2));
-}
-nlohmann::json QStatusBar_RemoveWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeWidget(a0);
-  return nullptr;
-}
-nlohmann::json QStatusBar_SetSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setSizeGripEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QStatusBar_IsSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  return nlohmann::json(self->isSizeGripEnabled());
-}
-nlohmann::json QStatusBar_CurrentMessage(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  return answerText(self->currentMessage());
-}
-nlohmann::json QStatusBar_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readInt<int>(c.arg(1), "timeout");
-  self->showMessage(a0, a1);
-  return nullptr;
-}
-nlohmann::json QStatusBar_ClearMessage(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  self->clearMessage();
-  return nullptr;
-}
-nlohmann::json QStatusBar_ConnectMessageChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStatusBar::messageChanged, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QStatusBar[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddPermanentWidget", &QStatusBar_AddPermanentWidget, as_QStatusBar, 2},
-    {"AddWidget", &QStatusBar_AddWidget, as_QStatusBar, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMessage", &QStatusBar_ClearMessage, as_QStatusBar, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectMessageChanged", &QStatusBar_ConnectMessageChanged, as_QStatusBar, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentMessage", &QStatusBar_CurrentMessage, as_QStatusBar, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertPermanentWidget", &QStatusBar_InsertPermanentWidget, as_QStatusBar, 3},
-    {"InsertWidget", &QStatusBar_InsertWidget, as_QStatusBar, 3},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QStatusBar_IsSizeGripEnabled, as_QStatusBar, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QStatusBar_RemoveWidget, as_QStatusBar, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QStatusBar_SetSizeGripEnabled, as_QStatusBar, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMessage", &QStatusBar_ShowMessage, as_QStatusBar, 2},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QStatusBar = {"widgets.QStatusBar", kMembers_QStatusBar, 265, false};
-
-// ---- QStyle
-void* as_QStyle(void* receiver) {
-  return static_cast<QStyle*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QStyle_Polish(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QStyle_Unpolish(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->unpolish(a0);
-  return nullptr;
-}
-nlohmann::json QStyle_Polish2(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
-  refuseAncestor(a0, self, "application");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QStyle_Unpolish2(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
-  refuseAncestor(a0, self, "application");
-  self->unpolish(a0);
-  return nullptr;
-}
-nlohmann::json QStyle_ItemTextRect(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fm");
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "r");
-  const auto a2 = readInt<int>(c.arg(2), "flags");
-  const auto a3 = readBool(c.arg(3), "enabled");
-  const auto a4 = readText(c.arg(4), "text");
-  return answerValue<QRect>(self->itemTextRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
-}
-nlohmann::json QStyle_ItemPixmapRect(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readInt<int>(c.arg(1), "flags");
-  const auto& a2 = readValue<QPixmap>(c.arg(2), c, "gui.QPixmap", "pixmap");
-  return answerValue<QRect>(self->itemPixmapRect(a0, a1, a2), c.table, "core.QRect");
-}
-nlohmann::json QStyle_StandardPalette(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  return answerValue<QPalette>(self->standardPalette(), c.table, "gui.QPalette");
-}
-nlohmann::json static_QStyle_VisualRect(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum5, 3);
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "boundingRect");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "logicalRect");
-  return answerValue<QRect>(QStyle::visualRect(a0, a1, a2), c.table, "core.QRect");
-}
-nlohmann::json static_QStyle_VisualPos(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum5, 3);
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "boundingRect");
-  const auto& a2 = readValue<QPoint>(c.arg(2), c, "core.QPoint", "logicalPos");
-  return answerValue<QPoint>(QStyle::visualPos(a0, a1, a2), c.table, "core.QPoint");
-}
-nlohmann::json static_QStyle_SliderPositionFromValue(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  const auto a2 = readInt<int>(c.arg(2), "val");
-  const auto a3 = readInt<int>(c.arg(3), "space");
-  const auto a4 = readBool(c.arg(4), "upsideDown");
-  return nlohmann::json(QStyle::sliderPositionFromValue(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QStyle_SliderValueFromPosition(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  const auto a2 = readInt<int>(c.arg(2), "pos");
-  const auto a3 = readInt<int>(c.arg(3), "space");
-  const auto a4 = readBool(c.arg(4), "upsideDown");
-  return nlohmann::json(QStyle::sliderValueFromPosition(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QStyle_VisualAlignment(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum5, 3);
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  return answerFlags(QStyle::visualAlignment(a0, a1));
-}
-nlohmann::json static_QStyle_AlignedRect(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum5, 3);
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  const auto& a2 = readValue<QSize>(c.arg(2), c, "core.QSize", "size");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rectangle");
-  return answerValue<QRect>(QStyle::alignedRect(a0, a1, a2, a3), c.table, "core.QRect");
-}
-nlohmann::json QStyle_Proxy(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->proxy())), c.table, "widgets.QStyle");
-}
-const GeneratedMember kMembers_QStyle[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemPixmapRect", &QStyle_ItemPixmapRect, as_QStyle, 3},
-    {"ItemTextRect", &QStyle_ItemTextRect, as_QStyle, 5},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Polish", &QStyle_Polish, as_QStyle, 1},
-    {"Polish2", &QStyle_Polish2, as_QStyle, 1},
-    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StandardPalette", &QStyle_StandardPalette, as_QStyle, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Unpolish", &QStyle_Unpolish, as_QStyle, 1},
-    {"Unpolish2", &QStyle_Unpolish2, as_QStyle, 1},
-};
-extern const GeneratedClass kClass_QStyle = {"widgets.QStyle", kMembers_QStyle, 25, false};
-
-// ---- QStyleHintReturnVariant
-nlohmann::json new_QStyleHintReturnVariant(GeneratedCall& c) {
-  return answerValue<QStyleHintReturnVariant>(QStyleHintReturnVariant(), c.table, "widgets.QStyleHintReturnVariant");
-}
-nlohmann::json QStyleHintReturnVariant_DestroyQStyleHintReturnVariant(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QStyleHintReturnVariant[] = {
-    {"DestroyQStyleHintReturnVariant", &QStyleHintReturnVariant_DestroyQStyleHintReturnVariant, nullptr, 0},
-};
-extern const GeneratedClass kClass_QStyleHintReturnVariant = {"widgets.QStyleHintReturnVariant", kMembers_QStyleHintReturnVariant, 1, true};
-
-// ---- QStyleHints
-void* as_QStyleHints(void* receiver) {
-  return static_cast<QStyleHints*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QStyleHints_SetMouseDoubleClickInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "mouseDoubleClickInterval");
-  self->setMouseDoubleClickInterval(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_MouseDoubleClickInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->mouseDoubleClickInterval());
-}
-nlohmann::json QStyleHints_MouseDoubleClickDistance(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->mouseDoubleClickDistance());
-}
-nlohmann::json QStyleHints_TouchDoubleTapDistance(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->touchDoubleTapDistance());
-}
-nlohmann::json QStyleHints_SetMousePressAndHoldInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "mousePressAndHoldInterval");
-  self->setMousePressAndHoldInterval(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_MousePressAndHoldInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->mousePressAndHoldInterval());
-}
-nlohmann::json QStyleHints_SetStartDragDistance(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "startDragDistance");
-  self->setStartDragDistance(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_StartDragDistance(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->startDragDistance());
-}
-nlohmann::json QStyleHints_SetStartDragTime(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "startDragTime");
-  self->setStartDragTime(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_StartDragTime(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->startDragTime());
-}
-nlohmann::json QStyleHints_StartDragVelocity(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->startDragVelocity());
-}
-nlohmann::json QStyleHints_SetKeyboardInputInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "keyboardInputInterval");
-  self->setKeyboardInputInterval(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_KeyboardInputInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->keyboardInputInterval());
-}
-nlohmann::json QStyleHints_KeyboardAutoRepeatRate(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->keyboardAutoRepeatRate());
-}
-nlohmann::json QStyleHints_SetCursorFlashTime(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "cursorFlashTime");
-  self->setCursorFlashTime(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_CursorFlashTime(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->cursorFlashTime());
-}
-nlohmann::json QStyleHints_ShowIsFullScreen(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->showIsFullScreen());
-}
-nlohmann::json QStyleHints_ShowIsMaximized(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->showIsMaximized());
-}
-nlohmann::json QStyleHints_ShowShortcutsInContextMenus(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->showShortcutsInContextMenus());
-}
-nlohmann::json QStyleHints_SetShowShortcutsInContextMenus(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readBool(c.arg(0), "showShortcutsInContextMenus");
-  self->setShowShortcutsInContextMenus(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_PasswordMaskDelay(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->passwordMaskDelay());
-}
-nlohmann::json QStyleHints_PasswordMaskCharacter(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return answerValue<QChar>(self->passwordMaskCharacter(), c.table, "core.QChar");
-}
-nlohmann::json QStyleHints_FontSmoothingGamma(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontSmoothingGamma()));
-}
-nlohmann::json QStyleHints_UseRtlExtensions(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->useRtlExtensions());
-}
-nlohmann::json QStyleHints_SetFocusOnTouchRelease(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->setFocusOnTouchRelease());
-}
-nlohmann::json QStyleHints_TabFocusBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return answerEnum(self->tabFocusBehavior());
-}
-nlohmann::json QStyleHints_SetTabFocusBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readEnum<Qt::TabFocusBehavior>(c.arg(0), "tabFocusBehavior", kEnum17, 4);
-  self->setTabFocusBehavior(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_SingleClickActivation(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->singleClickActivation());
-}
-nlohmann::json QStyleHints_UseHoverEffects(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->useHoverEffects());
-}
-nlohmann::json QStyleHints_SetUseHoverEffects(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readBool(c.arg(0), "useHoverEffects");
-  self->setUseHoverEffects(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_WheelScrollLines(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->wheelScrollLines());
-}
-nlohmann::json QStyleHints_SetWheelScrollLines(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "scrollLines");
-  self->setWheelScrollLines(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_SetMouseQuickSelectionThreshold(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "threshold");
-  self->setMouseQuickSelectionThreshold(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_MouseQuickSelectionThreshold(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->mouseQuickSelectionThreshold());
-}
-nlohmann::json QStyleHints_ConnectCursorFlashTimeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::cursorFlashTimeChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectKeyboardInputIntervalChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::keyboardInputIntervalChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectMouseDoubleClickIntervalChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::mouseDoubleClickIntervalChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectMousePressAndHoldIntervalChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::mousePressAndHoldIntervalChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectStartDragDistanceChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::startDragDistanceChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectStartDragTimeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::startDragTimeChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectTabFocusBehaviorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::tabFocusBehaviorChanged, self, [deliver, table](Qt::TabFocusBehavior s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectUseHoverEffectsChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::useHoverEffectsChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectShowShortcutsInContextMenusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::showShortcutsInContextMenusChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectWheelScrollLinesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::wheelScrollLinesChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectMouseQuickSelectionThresholdChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::mouseQuickSelectionThresholdChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QStyleHints[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCursorFlashTimeChanged", &QStyleHints_ConnectCursorFlashTimeChanged, as_QStyleHints, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectKeyboardInputIntervalChanged", &QStyleHints_ConnectKeyboardInputIntervalChanged, as_QStyleHints, 1},
-    {"ConnectMouseDoubleClickIntervalChanged", &QStyleHints_ConnectMouseDoubleClickIntervalChanged, as_QStyleHints, 1},
-    {"ConnectMousePressAndHoldIntervalChanged", &QStyleHints_ConnectMousePressAndHoldIntervalChanged, as_QStyleHints, 1},
-    {"ConnectMouseQuickSelectionThresholdChanged", &QStyleHints_ConnectMouseQuickSelectionThresholdChanged, as_QStyleHints, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectShowShortcutsInContextMenusChanged", &QStyleHints_ConnectShowShortcutsInContextMenusChanged, as_QStyleHints, 1},
-    {"ConnectStartDragDistanceChanged", &QStyleHints_ConnectStartDragDistanceChanged, as_QStyleHints, 1},
-    {"ConnectStartDragTimeChanged", &QStyleHints_ConnectStartDragTimeChanged, as_QStyleHints, 1},
-    {"ConnectTabFocusBehaviorChanged", &QStyleHints_ConnectTabFocusBehaviorChanged, as_QStyleHints, 1},
-    {"ConnectUseHoverEffectsChanged", &QStyleHints_ConnectUseHoverEffectsChanged, as_QStyleHints, 1},
-    {"ConnectWheelScrollLinesChanged", &QStyleHints_ConnectWheelScrollLinesChanged, as_QStyleHints, 1},
-    {"CursorFlashTime", &QStyleHints_CursorFlashTime, as_QStyleHints, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectCursorFlashTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectKeyboardInputIntervalChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectMouseDoubleClickIntervalChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectMousePressAndHoldIntervalChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectMouseQuickSelectionThresholdChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectShowShortcutsInContextMenusChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStartDragDistanceChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStartDragTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabFocusBehaviorChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUseHoverEffectsChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWheelScrollLinesChanged", &disconnectSignal, nullptr, 0},
-    {"FontSmoothingGamma", &QStyleHints_FontSmoothingGamma, as_QStyleHints, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardAutoRepeatRate", &QStyleHints_KeyboardAutoRepeatRate, as_QStyleHints, 0},
-    {"KeyboardInputInterval", &QStyleHints_KeyboardInputInterval, as_QStyleHints, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MouseDoubleClickDistance", &QStyleHints_MouseDoubleClickDistance, as_QStyleHints, 0},
-    {"MouseDoubleClickInterval", &QStyleHints_MouseDoubleClickInterval, as_QStyleHints, 0},
-    {"MousePressAndHoldInterval", &QStyleHints_MousePressAndHoldInterval, as_QStyleHints, 0},
-    {"MouseQuickSelectionThreshold", &QStyleHints_MouseQuickSelectionThreshold, as_QStyleHints, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PasswordMaskCharacter", &QStyleHints_PasswordMaskCharacter, as_QStyleHints, 0},
-    {"PasswordMaskDelay", &QStyleHints_PasswordMaskDelay, as_QStyleHints, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetCursorFlashTime", &QStyleHints_SetCursorFlashTime, as_QStyleHints, 1},
-    {"SetFocusOnTouchRelease", &QStyleHints_SetFocusOnTouchRelease, as_QStyleHints, 0},
-    {"SetKeyboardInputInterval", &QStyleHints_SetKeyboardInputInterval, as_QStyleHints, 1},
-    {"SetMouseDoubleClickInterval", &QStyleHints_SetMouseDoubleClickInterval, as_QStyleHints, 1},
-    {"SetMousePressAndHoldInterval", &QStyleHints_SetMousePressAndHoldInterval, as_QStyleHints, 1},
-    {"SetMouseQuickSelectionThreshold", &QStyleHints_SetMouseQuickSelectionThreshold, as_QStyleHints, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetShowShortcutsInContextMenus", &QStyleHints_SetShowShortcutsInContextMenus, as_QStyleHints, 1},
-    {"SetStartDragDistance", &QStyleHints_SetStartDragDistance, as_QStyleHints, 1},
-    {"SetStartDragTime", &QStyleHints_SetStartDragTime, as_QStyleHints, 1},
-    {"SetTabFocusBehavior", &QStyleHints_SetTabFocusBehavior, as_QStyleHints, 1},
-    {"SetUseHoverEffects", &QStyleHints_SetUseHoverEffects, as_QStyleHints, 1},
-    {"SetWheelScrollLines", &QStyleHints_SetWheelScrollLines, as_QStyleHints, 1},
-    {"ShowIsFullScreen", &QStyleHints_ShowIsFullScreen, as_QStyleHints, 0},
-    {"ShowIsMaximized", &QStyleHints_ShowIsMaximized, as_QStyleHints, 0},
-    {"ShowShortcutsInContextMenus", &QStyleHints_ShowShortcutsInContextMenus, as_QStyleHints, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleClickActivation", &QStyleHints_SingleClickActivation, as_QStyleHints, 0},
-    {"StartDragDistance", &QStyleHints_StartDragDistance, as_QStyleHints, 0},
-    {"StartDragTime", &QStyleHints_StartDragTime, as_QStyleHints, 0},
-    {"StartDragVelocity", &QStyleHints_StartDragVelocity, as_QStyleHints, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TabFocusBehavior", &QStyleHints_TabFocusBehavior, as_QStyleHints, 0},
-    {"TouchDoubleTapDistance", &QStyleHints_TouchDoubleTapDistance, as_QStyleHints, 0},
-    {"UseHoverEffects", &QStyleHints_UseHoverEffects, as_QStyleHints, 0},
-    {"UseRtlExtensions", &QStyleHints_UseRtlExtensions, as_QStyleHints, 0},
-    {"WheelScrollLines", &QStyleHints_WheelScrollLines, as_QStyleHints, 0},
-};
-extern const GeneratedClass kClass_QStyleHints = {"gui.QStyleHints", kMembers_QStyleHints, 73, false};
-
-// ---- QStyleOptionHeader
-nlohmann::json new_QStyleOptionHeader(GeneratedCall& c) {
-  return answerValue<QStyleOptionHeader>(QStyleOptionHeader(), c.table, "widgets.QStyleOptionHeader");
-}
-nlohmann::json QStyleOptionHeader_DestroyQStyleOptionHeader(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionHeader_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionHeader*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionHeader[] = {
-    {"DestroyQStyleOptionHeader", &QStyleOptionHeader_DestroyQStyleOptionHeader, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionHeader_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionHeader_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionHeader = {"widgets.QStyleOptionHeader", kMembers_QStyleOptionHeader, 3, true};
-
-// ---- QStyleOptionTabBarBase
-nlohmann::json new_QStyleOptionTabBarBase(GeneratedCall& c) {
-  return answerValue<QStyleOptionTabBarBase>(QStyleOptionTabBarBase(), c.table, "widgets.QStyleOptionTabBarBase");
-}
-nlohmann::json QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionTabBarBase_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabBarBase*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionTabBarBase[] = {
-    {"DestroyQStyleOptionTabBarBase", &QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionTabBarBase = {"widgets.QStyleOptionTabBarBase", kMembers_QStyleOptionTabBarBase, 3, true};
-
-// ---- QTabBar
-void* as_QTabBar(void* receiver) {
-  return static_cast<QTabBar*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTabBar(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QTabBar(a0), c.table, "widgets.QTabBar");
-}
-nlohmann::json QTabBar_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerEnum(self->shape());
-}
-nlohmann::json QTabBar_SetShape(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<QTabBar::Shape>(c.arg(0), "shape", kEnum18, 8);
-  self->setShape(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_AddTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return nlohmann::json(self->addTab(a0));
-}
-nlohmann::json QTabBar_AddTab2(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return nlohmann::json(self->addTab(a0, a1));
-}
-nlohmann::json QTabBar_InsertTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  return nlohmann::json(self->insertTab(a0, a1));
-}
-nlohmann::json QTabBar_InsertTab2(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  const auto a2 = readText(c.arg(2), "text");
-  return nlohmann::json(self->insertTab(a0, a1, a2));
-}
-nlohmann::json QTabBar_RemoveTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeTab(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_MoveTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "from");
-  const auto a1 = readInt<int>(c.arg(1), "to");
-  self->moveTab(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_IsTabEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isTabEnabled(a0));
-}
-nlohmann::json QTabBar_SetTabEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setTabEnabled(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_IsTabVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isTabVisible(a0));
-}
-nlohmann::json QTabBar_SetTabVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "visible");
-  self->setTabVisible(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabText(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->tabText(a0));
-}
-nlohmann::json QTabBar_SetTabText(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  self->setTabText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QColor>(self->tabTextColor(a0), c.table, "gui.QColor");
-}
-nlohmann::json QTabBar_SetTabTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  self->setTabTextColor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabIcon(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QIcon>(self->tabIcon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json QTabBar_SetTabIcon(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  self->setTabIcon(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_ElideMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerEnum(self->elideMode());
-}
-nlohmann::json QTabBar_SetElideMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum2, 4);
-  self->setElideMode(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_SetTabToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "tip");
-  self->setTabToolTip(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->tabToolTip(a0));
-}
-nlohmann::json QTabBar_SetTabWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  self->setTabWhatsThis(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->tabWhatsThis(a0));
-}
-nlohmann::json QTabBar_SetTabData(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readVariant(c.arg(1), c.table, "data");
-  self->setTabData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabData(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerVariant(self->tabData(a0), c.table);
-}
-nlohmann::json QTabBar_TabRect(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QRect>(self->tabRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QTabBar_TabAt(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return nlohmann::json(self->tabAt(a0));
-}
-nlohmann::json QTabBar_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QTabBar_Count(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QTabBar_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QTabBar_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QTabBar_SetDrawBase(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "drawTheBase");
-  self->setDrawBase(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_DrawBase(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->drawBase());
-}
-nlohmann::json QTabBar_IconSize(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
-}
-nlohmann::json QTabBar_SetIconSize(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setIconSize(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_UsesScrollButtons(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->usesScrollButtons());
-}
-nlohmann::json QTabBar_SetUsesScrollButtons(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "useButtons");
-  self->setUsesScrollButtons(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->tabsClosable());
-}
-nlohmann::json QTabBar_SetTabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "closable");
-  self->setTabsClosable(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_SetTabButton(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum6, 2);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
-  refuseAncestor(a2, self, "widget");
-  self->setTabButton(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabButton(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum6, 2);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tabButton(a0, a1))), c.table, "widgets.QWidget");
-}
-nlohmann::json QTabBar_SelectionBehaviorOnRemove(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerEnum(self->selectionBehaviorOnRemove());
-}
-nlohmann::json QTabBar_SetSelectionBehaviorOnRemove(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<QTabBar::SelectionBehavior>(c.arg(0), "behavior", kEnum5, 3);
-  self->setSelectionBehaviorOnRemove(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_Expanding(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->expanding());
-}
-nlohmann::json QTabBar_SetExpanding(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setExpanding(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_IsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->isMovable());
-}
-nlohmann::json QTabBar_SetMovable(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setMovable(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_DocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->documentMode());
-}
-nlohmann::json QTabBar_SetDocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "set");
-  self->setDocumentMode(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_AutoHide(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->autoHide());
-}
-nlohmann::json QTabBar_SetAutoHide(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "hide");
-  self->setAutoHide(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_ChangeCurrentOnDrag(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->changeCurrentOnDrag());
-}
-nlohmann::json QTabBar_SetChangeCurrentOnDrag(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "change");
-  self->setChangeCurrentOnDrag(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_AccessibleTabName(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->accessibleTabName(a0));
-}
-nlohmann::json QTabBar_SetAccessibleTabName(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "name");
-  self->setAccessibleTabName(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::currentChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QTabBar_ConnectTabCloseRequested(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabCloseRequested, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QTabBar_ConnectTabMoved(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabMoved, self, [deliver, table](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
-    });
-  });
-}
-nlohmann::json QTabBar_ConnectTabBarClicked(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabBarClicked, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QTabBar_ConnectTabBarDoubleClicked(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabBarDoubleClicked, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QTabBar[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"AccessibleTabName", &QTabBar_AccessibleTabName, as_QTabBar, 1},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddTab", &QTabBar_AddTab, as_QTabBar, 1},
-    {"AddTab2", &QTabBar_AddTab2, as_QTabBar, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoHide", &QTabBar_AutoHide, as_QTabBar, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChangeCurrentOnDrag", &QTabBar_ChangeCurrentOnDrag, as_QTabBar, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCurrentChanged", &QTabBar_ConnectCurrentChanged, as_QTabBar, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTabBarClicked", &QTabBar_ConnectTabBarClicked, as_QTabBar, 1},
-    {"ConnectTabBarDoubleClicked", &QTabBar_ConnectTabBarDoubleClicked, as_QTabBar, 1},
-    {"ConnectTabCloseRequested", &QTabBar_ConnectTabCloseRequested, as_QTabBar, 1},
-    {"ConnectTabMoved", &QTabBar_ConnectTabMoved, as_QTabBar, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QTabBar_Count, as_QTabBar, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QTabBar_CurrentIndex, as_QTabBar, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabBarClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabBarDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabCloseRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DocumentMode", &QTabBar_DocumentMode, as_QTabBar, 0},
-    {"DrawBase", &QTabBar_DrawBase, as_QTabBar, 0},
-    {"ElideMode", &QTabBar_ElideMode, as_QTabBar, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Expanding", &QTabBar_Expanding, as_QTabBar, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IconSize", &QTabBar_IconSize, as_QTabBar, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertTab", &QTabBar_InsertTab, as_QTabBar, 2},
-    {"InsertTab2", &QTabBar_InsertTab2, as_QTabBar, 3},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsMovable", &QTabBar_IsMovable, as_QTabBar, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTabEnabled", &QTabBar_IsTabEnabled, as_QTabBar, 1},
-    {"IsTabVisible", &QTabBar_IsTabVisible, as_QTabBar, 1},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QTabBar_MinimumSizeHint, as_QTabBar, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"MoveTab", &QTabBar_MoveTab, as_QTabBar, 2},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveTab", &QTabBar_RemoveTab, as_QTabBar, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectionBehaviorOnRemove", &QTabBar_SelectionBehaviorOnRemove, as_QTabBar, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAccessibleTabName", &QTabBar_SetAccessibleTabName, as_QTabBar, 2},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoHide", &QTabBar_SetAutoHide, as_QTabBar, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetChangeCurrentOnDrag", &QTabBar_SetChangeCurrentOnDrag, as_QTabBar, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentIndex", &QTabBar_SetCurrentIndex, as_QTabBar, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDocumentMode", &QTabBar_SetDocumentMode, as_QTabBar, 1},
-    {"SetDrawBase", &QTabBar_SetDrawBase, as_QTabBar, 1},
-    {"SetElideMode", &QTabBar_SetElideMode, as_QTabBar, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExpanding", &QTabBar_SetExpanding, as_QTabBar, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIconSize", &QTabBar_SetIconSize, as_QTabBar, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetMovable", &QTabBar_SetMovable, as_QTabBar, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetSelectionBehaviorOnRemove", &QTabBar_SetSelectionBehaviorOnRemove, as_QTabBar, 1},
-    {"SetShape", &QTabBar_SetShape, as_QTabBar, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabButton", &QTabBar_SetTabButton, as_QTabBar, 3},
-    {"SetTabData", &QTabBar_SetTabData, as_QTabBar, 2},
-    {"SetTabEnabled", &QTabBar_SetTabEnabled, as_QTabBar, 2},
-    {"SetTabIcon", &QTabBar_SetTabIcon, as_QTabBar, 2},
-    {"SetTabText", &QTabBar_SetTabText, as_QTabBar, 2},
-    {"SetTabTextColor", &QTabBar_SetTabTextColor, as_QTabBar, 2},
-    {"SetTabToolTip", &QTabBar_SetTabToolTip, as_QTabBar, 2},
-    {"SetTabVisible", &QTabBar_SetTabVisible, as_QTabBar, 2},
-    {"SetTabWhatsThis", &QTabBar_SetTabWhatsThis, as_QTabBar, 2},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTabsClosable", &QTabBar_SetTabsClosable, as_QTabBar, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetUsesScrollButtons", &QTabBar_SetUsesScrollButtons, as_QTabBar, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shape", &QTabBar_Shape, as_QTabBar, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QTabBar_SizeHint, as_QTabBar, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabAt", &QTabBar_TabAt, as_QTabBar, 1},
-    {"TabButton", &QTabBar_TabButton, as_QTabBar, 2},
-    {"TabData", &QTabBar_TabData, as_QTabBar, 1},
-    {"TabIcon", &QTabBar_TabIcon, as_QTabBar, 1},
-    {"TabRect", &QTabBar_TabRect, as_QTabBar, 1},
-    {"TabText", &QTabBar_TabText, as_QTabBar, 1},
-    {"TabTextColor", &QTabBar_TabTextColor, as_QTabBar, 1},
-    {"TabToolTip", &QTabBar_TabToolTip, as_QTabBar, 1},
-    {"TabWhatsThis", &QTabBar_TabWhatsThis, as_QTabBar, 1},
-    {"TabsClosable", &QTabBar_TabsClosable, as_QTabBar, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"UsesScrollButtons", &QTabBar_UsesScrollButtons, as_QTabBar, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QTabBar = {"widgets.QTabBar", kMembers_QTabBar, 318, false};
-
-// ---- QTableView
-void* as_QTableView(void* receiver) {
-  return static_cast<QTableView*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTableView(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QTableView(a0), c.table, "widgets.QTableView");
-}
-nlohmann::json QTableView_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->setRootIndex(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_SetSelectionModel(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
-  refuseAncestor(a0, self, "selectionModel");
-  self->setSelectionModel(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_DoItemsLayout(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  self->doItemsLayout();
-  return nullptr;
-}
-nlohmann::json QTableView_HorizontalHeader(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->horizontalHeader())), c.table, "widgets.QHeaderView");
-}
-nlohmann::json QTableView_VerticalHeader(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->verticalHeader())), c.table, "widgets.QHeaderView");
-}
-nlohmann::json QTableView_SetHorizontalHeader(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
-  refuseAncestor(a0, self, "header");
-  self->setHorizontalHeader(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_SetVerticalHeader(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
-  refuseAncestor(a0, self, "header");
-  self->setVerticalHeader(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_RowViewportPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->rowViewportPosition(a0));
-}
-nlohmann::json QTableView_RowAt(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  return nlohmann::json(self->rowAt(a0));
-}
-nlohmann::json QTableView_SetRowHeight(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "height");
-  self->setRowHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTableView_RowHeight(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->rowHeight(a0));
-}
-nlohmann::json QTableView_ColumnViewportPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->columnViewportPosition(a0));
-}
-nlohmann::json QTableView_ColumnAt(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  return nlohmann::json(self->columnAt(a0));
-}
-nlohmann::json QTableView_SetColumnWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "width");
-  self->setColumnWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTableView_ColumnWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->columnWidth(a0));
-}
-nlohmann::json QTableView_IsRowHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->isRowHidden(a0));
-}
-nlohmann::json QTableView_SetRowHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readBool(c.arg(1), "hide");
-  self->setRowHidden(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTableView_IsColumnHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->isColumnHidden(a0));
-}
-nlohmann::json QTableView_SetColumnHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readBool(c.arg(1), "hide");
-  self->setColumnHidden(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTableView_SetSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setSortingEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_IsSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  return nlohmann::json(self->isSortingEnabled());
-}
-nlohmann::json QTableView_ShowGrid(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  return nlohmann::json(self->showGrid());
-}
-nlohmann::json QTableView_GridStyle(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  return answerEnum(self->gridStyle());
-}
-nlohmann::json QTableView_SetGridStyle(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "style", kEnum19, 8);
-  self->setGridStyle(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_SetWordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setWordWrap(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_WordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  return nlohmann::json(self->wordWrap());
-}
-nlohmann::json QTableView_SetCornerButtonEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setCornerButtonEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_IsCornerButtonEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  return nlohmann::json(self->isCornerButtonEnabled());
-}
-nlohmann::json QTableView_VisualRect(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QTableView_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum2, 4);
-  self->scrollTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTableView_IndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
+nlohmann::json QTransform_Map(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
   const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
+  return answerValue<QPoint>(self->map(a0), c.table, "core.QPoint");
 }
-nlohmann::json QTableView_SetSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  const auto a2 = readInt<int>(c.arg(2), "rowSpan");
-  const auto a3 = readInt<int>(c.arg(3), "columnSpan");
-  self->setSpan(a0, a1, a2, a3);
-  return nullptr;
+nlohmann::json QTransform_Map2(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  return answerValue<QPointF>(self->map(a0), c.table, "core.QPointF");
 }
-nlohmann::json QTableView_RowSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return nlohmann::json(self->rowSpan(a0, a1));
+nlohmann::json QTransform_Map3(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "l");
+  return answerValue<QLine>(self->map(a0), c.table, "core.QLine");
 }
-nlohmann::json QTableView_ColumnSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return nlohmann::json(self->columnSpan(a0, a1));
+nlohmann::json QTransform_Map4(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
+  return answerValue<QLineF>(self->map(a0), c.table, "core.QLineF");
 }
-nlohmann::json QTableView_ClearSpans(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  self->clearSpans();
-  return nullptr;
+nlohmann::json QTransform_Map5(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "a");
+  return answerValue<QPolygonF>(self->map(a0), c.table, "gui.QPolygonF");
 }
-nlohmann::json QTableView_SelectRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  self->selectRow(a0);
-  return nullptr;
+nlohmann::json QTransform_Map6(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
+  return answerValue<QPolygon>(self->map(a0), c.table, "gui.QPolygon");
 }
-nlohmann::json QTableView_SelectColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->selectColumn(a0);
-  return nullptr;
+nlohmann::json QTransform_Map7(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
 }
-nlohmann::json QTableView_HideRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  self->hideRow(a0);
-  return nullptr;
+nlohmann::json QTransform_Map8(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
+  return answerValue<QPainterPath>(self->map(a0), c.table, "gui.QPainterPath");
 }
-nlohmann::json QTableView_HideColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->hideColumn(a0);
-  return nullptr;
+nlohmann::json QTransform_MapToPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
 }
-nlohmann::json QTableView_ShowRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  self->showRow(a0);
-  return nullptr;
+nlohmann::json QTransform_MapRect(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  return answerValue<QRect>(self->mapRect(a0), c.table, "core.QRect");
 }
-nlohmann::json QTableView_ShowColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->showColumn(a0);
-  return nullptr;
+nlohmann::json QTransform_MapRect2(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "a0");
+  return answerValue<QRectF>(self->mapRect(a0), c.table, "core.QRectF");
 }
-nlohmann::json QTableView_ResizeRowToContents(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  self->resizeRowToContents(a0);
-  return nullptr;
+nlohmann::json QTransform_ToAffine(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerValue<QMatrix>(self->toAffine(), c.table, "gui.QMatrix");
 }
-nlohmann::json QTableView_ResizeRowsToContents(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  self->resizeRowsToContents();
-  return nullptr;
+nlohmann::json static_QTransform_FromTranslate(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QTransform>(QTransform::fromTranslate(a0, a1), c.table, "gui.QTransform");
 }
-nlohmann::json QTableView_ResizeColumnToContents(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->resizeColumnToContents(a0);
-  return nullptr;
+nlohmann::json static_QTransform_FromScale(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QTransform>(QTransform::fromScale(a0, a1), c.table, "gui.QTransform");
 }
-nlohmann::json QTableView_ResizeColumnsToContents(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  self->resizeColumnsToContents();
-  return nullptr;
-}
-nlohmann::json QTableView_SortByColumn2(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum6, 2);
-  self->sortByColumn(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTableView_SetShowGrid(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "show");
-  self->setShowGrid(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QTableView[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
-    {"ClearSpans", &QTableView_ClearSpans, as_QTableView, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"ColumnAt", &QTableView_ColumnAt, as_QTableView, 1},
-    {"ColumnSpan", &QTableView_ColumnSpan, as_QTableView, 2},
-    {"ColumnViewportPosition", &QTableView_ColumnViewportPosition, as_QTableView, 1},
-    {"ColumnWidth", &QTableView_ColumnWidth, as_QTableView, 1},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QTableView_DoItemsLayout, as_QTableView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"GridStyle", &QTableView_GridStyle, as_QTableView, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HideColumn", &QTableView_HideColumn, as_QTableView, 1},
-    {"HideRow", &QTableView_HideRow, as_QTableView, 1},
-    {"HorizontalHeader", &QTableView_HorizontalHeader, as_QTableView, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexAt", &QTableView_IndexAt, as_QTableView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsColumnHidden", &QTableView_IsColumnHidden, as_QTableView, 1},
-    {"IsCornerButtonEnabled", &QTableView_IsCornerButtonEnabled, as_QTableView, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsRowHidden", &QTableView_IsRowHidden, as_QTableView, 1},
-    {"IsSortingEnabled", &QTableView_IsSortingEnabled, as_QTableView, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeColumnToContents", &QTableView_ResizeColumnToContents, as_QTableView, 1},
-    {"ResizeColumnsToContents", &QTableView_ResizeColumnsToContents, as_QTableView, 0},
-    {"ResizeRowToContents", &QTableView_ResizeRowToContents, as_QTableView, 1},
-    {"ResizeRowsToContents", &QTableView_ResizeRowsToContents, as_QTableView, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"RowAt", &QTableView_RowAt, as_QTableView, 1},
-    {"RowHeight", &QTableView_RowHeight, as_QTableView, 1},
-    {"RowSpan", &QTableView_RowSpan, as_QTableView, 2},
-    {"RowViewportPosition", &QTableView_RowViewportPosition, as_QTableView, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QTableView_ScrollTo, as_QTableView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
-    {"SelectColumn", &QTableView_SelectColumn, as_QTableView, 1},
-    {"SelectRow", &QTableView_SelectRow, as_QTableView, 1},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetColumnHidden", &QTableView_SetColumnHidden, as_QTableView, 2},
-    {"SetColumnWidth", &QTableView_SetColumnWidth, as_QTableView, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerButtonEnabled", &QTableView_SetCornerButtonEnabled, as_QTableView, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGridStyle", &QTableView_SetGridStyle, as_QTableView, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalHeader", &QTableView_SetHorizontalHeader, as_QTableView, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QTableView_SetModel, as_QTableView, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRootIndex", &QTableView_SetRootIndex, as_QTableView, 1},
-    {"SetRowHeight", &QTableView_SetRowHeight, as_QTableView, 2},
-    {"SetRowHidden", &QTableView_SetRowHidden, as_QTableView, 2},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QTableView_SetSelectionModel, as_QTableView, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetShowGrid", &QTableView_SetShowGrid, as_QTableView, 1},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSortingEnabled", &QTableView_SetSortingEnabled, as_QTableView, 1},
-    {"SetSpan", &QTableView_SetSpan, as_QTableView, 4},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalHeader", &QTableView_SetVerticalHeader, as_QTableView, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QTableView_SetWordWrap, as_QTableView, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowColumn", &QTableView_ShowColumn, as_QTableView, 1},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowGrid", &QTableView_ShowGrid, as_QTableView, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowRow", &QTableView_ShowRow, as_QTableView, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SortByColumn2", &QTableView_SortByColumn2, as_QTableView, 2},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalHeader", &QTableView_VerticalHeader, as_QTableView, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QTableView_VisualRect, as_QTableView, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QTableView_WordWrap, as_QTableView, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QTableView = {"widgets.QTableView", kMembers_QTableView, 405, false};
-
-// ---- QTapAndHoldGesture
-void* as_QTapAndHoldGesture(void* receiver) {
-  return static_cast<QTapAndHoldGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTapAndHoldGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QTapAndHoldGesture(a0), c.table, "widgets.QTapAndHoldGesture");
-}
-nlohmann::json QTapAndHoldGesture_Position(GeneratedCall& c) {
-  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
-  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
-}
-nlohmann::json QTapAndHoldGesture_SetPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPosition(a0);
-  return nullptr;
-}
-nlohmann::json static_QTapAndHoldGesture_SetTimeout(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "msecs");
-  QTapAndHoldGesture::setTimeout(a0);
-  return nullptr;
-}
-nlohmann::json static_QTapAndHoldGesture_Timeout(GeneratedCall&) {
-  return nlohmann::json(QTapAndHoldGesture::timeout());
-}
-const GeneratedMember kMembers_QTapAndHoldGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Position", &QTapAndHoldGesture_Position, as_QTapAndHoldGesture, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPosition", &QTapAndHoldGesture_SetPosition, as_QTapAndHoldGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QTapAndHoldGesture = {"widgets.QTapAndHoldGesture", kMembers_QTapAndHoldGesture, 27, false};
-
-// ---- QTextObject
-void* as_QTextObject(void* receiver) {
-  return static_cast<QTextObject*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QTextObject_Format(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return answerValue<QTextFormat>(self->format(), c.table, "gui.QTextFormat");
-}
-nlohmann::json QTextObject_FormatIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return nlohmann::json(self->formatIndex());
-}
-nlohmann::json QTextObject_Document(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QTextObject_ObjectIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return nlohmann::json(self->objectIndex());
-}
-const GeneratedMember kMembers_QTextObject[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QTextObject_Document, as_QTextObject, 0},
-    {"Format", &QTextObject_Format, as_QTextObject, 0},
-    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QTextObject = {"gui.QTextObject", kMembers_QTextObject, 21, false};
-
-// ---- QTreeWidgetItemIterator
-nlohmann::json new_QTreeWidgetItemIterator2(GeneratedCall& c) {
-  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "widget");
-  const auto a1 = readFlags<QFlags<QTreeWidgetItemIterator::IteratorFlag>>(c.arg(1), "flags", 17039359LL);
-  return answerValue<QTreeWidgetItemIterator>(QTreeWidgetItemIterator(a0, a1), c.table, "widgets.QTreeWidgetItemIterator");
-}
-nlohmann::json QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator(GeneratedCall& c) {
+nlohmann::json QTransform_DestroyQTransform(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QTreeWidgetItemIterator[] = {
-    {"DestroyQTreeWidgetItemIterator", &QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator, nullptr, 0},
+const GeneratedMember kMembers_QTransform[] = {
+    {"Adjoint", &QTransform_Adjoint, nullptr, 0},
+    {"DestroyQTransform", &QTransform_DestroyQTransform, nullptr, 0},
+    {"Determinant", &QTransform_Determinant, nullptr, 0},
+    {"Dx", &QTransform_Dx, nullptr, 0},
+    {"Dy", &QTransform_Dy, nullptr, 0},
+    {"IsAffine", &QTransform_IsAffine, nullptr, 0},
+    {"IsIdentity", &QTransform_IsIdentity, nullptr, 0},
+    {"IsInvertible", &QTransform_IsInvertible, nullptr, 0},
+    {"IsRotating", &QTransform_IsRotating, nullptr, 0},
+    {"IsScaling", &QTransform_IsScaling, nullptr, 0},
+    {"IsTranslating", &QTransform_IsTranslating, nullptr, 0},
+    {"M11", &QTransform_M11, nullptr, 0},
+    {"M12", &QTransform_M12, nullptr, 0},
+    {"M13", &QTransform_M13, nullptr, 0},
+    {"M21", &QTransform_M21, nullptr, 0},
+    {"M22", &QTransform_M22, nullptr, 0},
+    {"M23", &QTransform_M23, nullptr, 0},
+    {"M31", &QTransform_M31, nullptr, 0},
+    {"M32", &QTransform_M32, nullptr, 0},
+    {"M33", &QTransform_M33, nullptr, 0},
+    {"Map", &QTransform_Map, nullptr, 1},
+    {"Map2", &QTransform_Map2, nullptr, 1},
+    {"Map3", &QTransform_Map3, nullptr, 1},
+    {"Map4", &QTransform_Map4, nullptr, 1},
+    {"Map5", &QTransform_Map5, nullptr, 1},
+    {"Map6", &QTransform_Map6, nullptr, 1},
+    {"Map7", &QTransform_Map7, nullptr, 1},
+    {"Map8", &QTransform_Map8, nullptr, 1},
+    {"MapRect", &QTransform_MapRect, nullptr, 1},
+    {"MapRect2", &QTransform_MapRect2, nullptr, 1},
+    {"MapToPolygon", &QTransform_MapToPolygon, nullptr, 1},
+    {"Reset", &QTransform_Reset, nullptr, 0},
+    {"Rotate", &QTransform_Rotate, nullptr, 2},
+    {"RotateRadians", &QTransform_RotateRadians, nullptr, 2},
+    {"Scale", &QTransform_Scale, nullptr, 2},
+    {"SetMatrix", &QTransform_SetMatrix, nullptr, 9},
+    {"Shear", &QTransform_Shear, nullptr, 2},
+    {"ToAffine", &QTransform_ToAffine, nullptr, 0},
+    {"Translate", &QTransform_Translate, nullptr, 2},
+    {"Transposed", &QTransform_Transposed, nullptr, 0},
+    {"Type", &QTransform_Type, nullptr, 0},
 };
-extern const GeneratedClass kClass_QTreeWidgetItemIterator = {"widgets.QTreeWidgetItemIterator", kMembers_QTreeWidgetItemIterator, 1, true};
+extern const GeneratedClass kClass_QTransform = {"gui.QTransform", kMembers_QTransform, 41, ReceiverKind::Value};
 
-// ---- QWhatsThis
-nlohmann::json static_QWhatsThis_EnterWhatsThisMode(GeneratedCall&) {
-  QWhatsThis::enterWhatsThisMode();
+// ---- QValidator
+void* as_QValidator(void* receiver) {
+  return static_cast<QValidator*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QValidator_SetLocale(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  self->setLocale(a0);
   return nullptr;
 }
-nlohmann::json static_QWhatsThis_InWhatsThisMode(GeneratedCall&) {
-  return nlohmann::json(QWhatsThis::inWhatsThisMode());
+nlohmann::json QValidator_Locale(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
 }
-nlohmann::json static_QWhatsThis_LeaveWhatsThisMode(GeneratedCall&) {
-  QWhatsThis::leaveWhatsThisMode();
-  return nullptr;
+nlohmann::json QValidator_ConnectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QValidator::changed, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
-  QWhatsThis::showText(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_HideText(GeneratedCall&) {
-  QWhatsThis::hideText();
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_CreateAction(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QWhatsThis::createAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QWhatsThis_DestroyQWhatsThis(GeneratedCall& c) {
+const GeneratedMember kMembers_QValidator[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectChanged", &QValidator_ConnectChanged, as_QValidator, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Locale", &QValidator_Locale, as_QValidator, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetLocale", &QValidator_SetLocale, as_QValidator, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QValidator, 21, ReceiverKind::Object};
+
+// ---- QWidgetData
+nlohmann::json QWidgetData_DestroyQWidgetData(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QWhatsThis[] = {
-    {"DestroyQWhatsThis", &QWhatsThis_DestroyQWhatsThis, nullptr, 0},
+const GeneratedMember kMembers_QWidgetData[] = {
+    {"DestroyQWidgetData", &QWidgetData_DestroyQWidgetData, nullptr, 0},
 };
-extern const GeneratedClass kClass_QWhatsThis = {"widgets.QWhatsThis", kMembers_QWhatsThis, 1, true};
-
-// ---- QWidgetItem
-extern const GeneratedClass kClass_QWidgetItem = {"widgets.QWidgetItem", nullptr, 0, false};
+extern const GeneratedClass kClass_QWidgetData = {"widgets.QWidgetData", kMembers_QWidgetData, 1, ReceiverKind::Value};
 
 }  // namespace vorn::uihost::generated

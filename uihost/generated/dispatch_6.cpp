@@ -4,747 +4,470 @@
 #include <QtWidgets/QtWidgets>
 
 #include "uihost/generated/dispatch_functions.h"
+#include "uihost/generated/tracked_items.h"
+#include "uihost/operations/item_rules.h"
 
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 128LL, 256LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum0[] = {-1LL, 0LL, 8LL, 9LL, 10LL, 11LL};
+const long long kEnum1[] = {0LL, 1LL, 2LL};
+const long long kEnum2[] = {1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
 const long long kEnum3[] = {0LL, 1LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum12[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum14[] = {1LL, 2LL, 3LL};
-const long long kEnum15[] = {0LL};
-const long long kEnum16[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
-const long long kEnum17[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum5[] = {1LL, 2LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum8[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
+const long long kEnum11[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 11LL, 15LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
+const long long kEnum14[] = {0LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL, 262LL, 263LL, 264LL, 265LL, 266LL, 267LL, 268LL, 269LL, 270LL, 271LL, 272LL, 273LL, 274LL, 275LL, 276LL, 277LL, 278LL, 279LL, 280LL, 281LL, 282LL, 283LL, 284LL, 285LL, 286LL, 287LL, 288LL, 289LL, 290LL, 291LL, 292LL, 293LL, 294LL, 295LL, 296LL, 297LL, 298LL, 299LL, 300LL, 301LL, 302LL, 303LL, 304LL, 305LL, 306LL, 307LL, 308LL, 309LL, 310LL, 311LL, 312LL, 313LL, 314LL, 315LL, 316LL, 317LL, 318LL, 319LL, 320LL, 321LL, 322LL, 323LL, 324LL, 325LL, 326LL, 327LL, 328LL, 329LL, 330LL, 331LL, 332LL, 333LL, 334LL, 335LL, 336LL, 337LL, 338LL, 339LL, 340LL, 341LL, 342LL, 343LL, 344LL, 345LL, 346LL, 347LL, 348LL, 349LL, 350LL, 351LL, 352LL, 353LL, 354LL, 355LL, 356LL, 357LL, 358LL, 359LL, 360LL, 361LL, 362LL, 363LL, 364LL, 365LL, 366LL, 367LL, 368LL, 369LL, 370LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL};
+const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL};
+const long long kEnum18[] = {1LL, 2LL, 3LL};
+const long long kEnum19[] = {0LL, 1LL, 2LL, 255LL};
 }  // namespace
 
-// ---- QAbstractState
-void* as_QAbstractState(void* receiver) {
-  return static_cast<QAbstractState*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QAbstractState_ParentState(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentState())), c.table, "core.QState");
-}
-nlohmann::json QAbstractState_Machine(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->machine())), c.table, "core.QStateMachine");
-}
-nlohmann::json QAbstractState_Active(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  return nlohmann::json(self->active());
-}
-nlohmann::json QAbstractState_ConnectEntered(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::entered, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QAbstractState_ConnectExited(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::exited, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QAbstractState_ConnectActiveChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::activeChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QAbstractState[] = {
-    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
-    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectExited", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QAbstractState = {"core.QAbstractState", kMembers_QAbstractState, 26, false};
-
-// ---- QAction
-void* as_QAction(void* receiver) {
-  return static_cast<QAction*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QAction(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QAction(a0), c.table, "widgets.QAction");
-}
-nlohmann::json new_QAction2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerObject(new QAction(a0, a1), c.table, "widgets.QAction");
-}
-nlohmann::json new_QAction3(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QObject>(c.arg(2), c, "QObject", true, "parent");
-  return answerObject(new QAction(a0, a1, a2), c.table, "widgets.QAction");
-}
-nlohmann::json QAction_SetActionGroup(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readObject<QActionGroup>(c.arg(0), c, "QActionGroup", false, "group");
-  refuseAncestor(a0, self, "group");
-  self->setActionGroup(a0);
-  return nullptr;
-}
-nlohmann::json QAction_ActionGroup(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionGroup())), c.table, "widgets.QActionGroup");
-}
-nlohmann::json QAction_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QAction_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QAction_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QAction_Text(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QAction_SetIconText(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setIconText(a0);
-  return nullptr;
-}
-nlohmann::json QAction_IconText(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerText(self->iconText());
-}
-nlohmann::json QAction_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readText(c.arg(0), "tip");
-  self->setToolTip(a0);
-  return nullptr;
-}
-nlohmann::json QAction_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QAction_SetStatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readText(c.arg(0), "statusTip");
-  self->setStatusTip(a0);
-  return nullptr;
-}
-nlohmann::json QAction_StatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerText(self->statusTip());
-}
-nlohmann::json QAction_SetWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readText(c.arg(0), "what");
-  self->setWhatsThis(a0);
-  return nullptr;
-}
-nlohmann::json QAction_WhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerText(self->whatsThis());
-}
-nlohmann::json QAction_SetPriority(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QAction::Priority>(c.arg(0), "priority", kEnum0, 3);
-  self->setPriority(a0);
-  return nullptr;
-}
-nlohmann::json QAction_Priority(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerEnum(self->priority());
-}
-nlohmann::json QAction_Menu(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QAction_SetMenu(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  self->setMenu(a0);
-  return nullptr;
-}
-nlohmann::json QAction_SetSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setSeparator(a0);
-  return nullptr;
-}
-nlohmann::json QAction_IsSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->isSeparator());
-}
-nlohmann::json QAction_SetShortcut(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "shortcut");
-  self->setShortcut(a0);
-  return nullptr;
-}
-nlohmann::json QAction_Shortcut(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerValue<QKeySequence>(self->shortcut(), c.table, "gui.QKeySequence");
-}
-nlohmann::json QAction_SetShortcuts(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "shortcuts", [&](const nlohmann::json& e) { return readValue<QKeySequence>(e, c, "gui.QKeySequence", "shortcuts"); });
-  self->setShortcuts(a0);
-  return nullptr;
-}
-nlohmann::json QAction_SetShortcuts2(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "a0", kEnum1, 71);
-  self->setShortcuts(a0);
-  return nullptr;
-}
-nlohmann::json QAction_Shortcuts(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerList(self->shortcuts(), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
-}
-nlohmann::json QAction_SetShortcutContext(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum2, 4);
-  self->setShortcutContext(a0);
-  return nullptr;
-}
-nlohmann::json QAction_ShortcutContext(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerEnum(self->shortcutContext());
-}
-nlohmann::json QAction_SetAutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setAutoRepeat(a0);
-  return nullptr;
-}
-nlohmann::json QAction_AutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->autoRepeat());
-}
-nlohmann::json QAction_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QAction_Font(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QAction_SetCheckable(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setCheckable(a0);
-  return nullptr;
-}
-nlohmann::json QAction_IsCheckable(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->isCheckable());
-}
-nlohmann::json QAction_Data(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerVariant(self->data(), c.table);
-}
-nlohmann::json QAction_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "var");
-  self->setData(a0);
-  return nullptr;
-}
-nlohmann::json QAction_IsChecked(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->isChecked());
-}
-nlohmann::json QAction_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->isEnabled());
-}
-nlohmann::json QAction_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QAction_Activate(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QAction::ActionEvent>(c.arg(0), "event", kEnum3, 2);
-  self->activate(a0);
-  return nullptr;
-}
-nlohmann::json QAction_ShowStatusText(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "widget");
-  refuseAncestor(a0, self, "widget");
-  return nlohmann::json(self->showStatusText(a0));
-}
-nlohmann::json QAction_SetMenuRole(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QAction::MenuRole>(c.arg(0), "menuRole", kEnum4, 7);
-  self->setMenuRole(a0);
-  return nullptr;
-}
-nlohmann::json QAction_MenuRole(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerEnum(self->menuRole());
-}
-nlohmann::json QAction_SetIconVisibleInMenu(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setIconVisibleInMenu(a0);
-  return nullptr;
-}
-nlohmann::json QAction_IsIconVisibleInMenu(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->isIconVisibleInMenu());
-}
-nlohmann::json QAction_SetShortcutVisibleInContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "show");
-  self->setShortcutVisibleInContextMenu(a0);
-  return nullptr;
-}
-nlohmann::json QAction_IsShortcutVisibleInContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->isShortcutVisibleInContextMenu());
-}
-nlohmann::json QAction_ParentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QAction_AssociatedWidgets(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerList(self->associatedWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
-}
-nlohmann::json QAction_AssociatedGraphicsWidgets(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerList(self->associatedGraphicsWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGraphicsWidget"); });
-}
-nlohmann::json QAction_Trigger(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  self->trigger();
-  return nullptr;
-}
-nlohmann::json QAction_Hover(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  self->hover();
-  return nullptr;
-}
-nlohmann::json QAction_SetChecked(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setChecked(a0);
-  return nullptr;
-}
-nlohmann::json QAction_Toggle(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  self->toggle();
-  return nullptr;
-}
-nlohmann::json QAction_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QAction_SetDisabled(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setDisabled(a0);
-  return nullptr;
-}
-nlohmann::json QAction_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QAction_ConnectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAction::changed, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QAction_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAction::triggered, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QAction_ConnectHovered(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAction::hovered, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QAction_ConnectToggled(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAction::toggled, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QAction[] = {
-    {"ActionGroup", &QAction_ActionGroup, as_QAction, 0},
-    {"Activate", &QAction_Activate, as_QAction, 1},
-    {"AssociatedGraphicsWidgets", &QAction_AssociatedGraphicsWidgets, as_QAction, 0},
-    {"AssociatedWidgets", &QAction_AssociatedWidgets, as_QAction, 0},
-    {"AutoRepeat", &QAction_AutoRepeat, as_QAction, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectChanged", &QAction_ConnectChanged, as_QAction, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QAction_ConnectHovered, as_QAction, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectToggled", &QAction_ConnectToggled, as_QAction, 1},
-    {"ConnectTriggered", &QAction_ConnectTriggered, as_QAction, 1},
-    {"Data", &QAction_Data, as_QAction, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"Font", &QAction_Font, as_QAction, 0},
-    {"Hover", &QAction_Hover, as_QAction, 0},
-    {"Icon", &QAction_Icon, as_QAction, 0},
-    {"IconText", &QAction_IconText, as_QAction, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsCheckable", &QAction_IsCheckable, as_QAction, 0},
-    {"IsChecked", &QAction_IsChecked, as_QAction, 0},
-    {"IsEnabled", &QAction_IsEnabled, as_QAction, 0},
-    {"IsIconVisibleInMenu", &QAction_IsIconVisibleInMenu, as_QAction, 0},
-    {"IsSeparator", &QAction_IsSeparator, as_QAction, 0},
-    {"IsShortcutVisibleInContextMenu", &QAction_IsShortcutVisibleInContextMenu, as_QAction, 0},
-    {"IsVisible", &QAction_IsVisible, as_QAction, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Menu", &QAction_Menu, as_QAction, 0},
-    {"MenuRole", &QAction_MenuRole, as_QAction, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QAction_ParentWidget, as_QAction, 0},
-    {"Priority", &QAction_Priority, as_QAction, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetActionGroup", &QAction_SetActionGroup, as_QAction, 1},
-    {"SetAutoRepeat", &QAction_SetAutoRepeat, as_QAction, 1},
-    {"SetCheckable", &QAction_SetCheckable, as_QAction, 1},
-    {"SetChecked", &QAction_SetChecked, as_QAction, 1},
-    {"SetData", &QAction_SetData, as_QAction, 1},
-    {"SetDisabled", &QAction_SetDisabled, as_QAction, 1},
-    {"SetEnabled", &QAction_SetEnabled, as_QAction, 1},
-    {"SetFont", &QAction_SetFont, as_QAction, 1},
-    {"SetIcon", &QAction_SetIcon, as_QAction, 1},
-    {"SetIconText", &QAction_SetIconText, as_QAction, 1},
-    {"SetIconVisibleInMenu", &QAction_SetIconVisibleInMenu, as_QAction, 1},
-    {"SetMenu", &QAction_SetMenu, as_QAction, 1},
-    {"SetMenuRole", &QAction_SetMenuRole, as_QAction, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPriority", &QAction_SetPriority, as_QAction, 1},
-    {"SetSeparator", &QAction_SetSeparator, as_QAction, 1},
-    {"SetShortcut", &QAction_SetShortcut, as_QAction, 1},
-    {"SetShortcutContext", &QAction_SetShortcutContext, as_QAction, 1},
-    {"SetShortcutVisibleInContextMenu", &QAction_SetShortcutVisibleInContextMenu, as_QAction, 1},
-    {"SetShortcuts", &QAction_SetShortcuts, as_QAction, 1},
-    {"SetShortcuts2", &QAction_SetShortcuts2, as_QAction, 1},
-    {"SetStatusTip", &QAction_SetStatusTip, as_QAction, 1},
-    {"SetText", &QAction_SetText, as_QAction, 1},
-    {"SetToolTip", &QAction_SetToolTip, as_QAction, 1},
-    {"SetVisible", &QAction_SetVisible, as_QAction, 1},
-    {"SetWhatsThis", &QAction_SetWhatsThis, as_QAction, 1},
-    {"Shortcut", &QAction_Shortcut, as_QAction, 0},
-    {"ShortcutContext", &QAction_ShortcutContext, as_QAction, 0},
-    {"Shortcuts", &QAction_Shortcuts, as_QAction, 0},
-    {"ShowStatusText", &QAction_ShowStatusText, as_QAction, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QAction_StatusTip, as_QAction, 0},
-    {"Text", &QAction_Text, as_QAction, 0},
-    {"Toggle", &QAction_Toggle, as_QAction, 0},
-    {"ToolTip", &QAction_ToolTip, as_QAction, 0},
-    {"Trigger", &QAction_Trigger, as_QAction, 0},
-    {"WhatsThis", &QAction_WhatsThis, as_QAction, 0},
-};
-extern const GeneratedClass kClass_QAction = {"widgets.QAction", kMembers_QAction, 81, false};
-
-// ---- QButtonGroup
-void* as_QButtonGroup(void* receiver) {
-  return static_cast<QButtonGroup*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QButtonGroup(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QButtonGroup(a0), c.table, "widgets.QButtonGroup");
-}
-nlohmann::json QButtonGroup_SetExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setExclusive(a0);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_Exclusive(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return nlohmann::json(self->exclusive());
-}
-nlohmann::json QButtonGroup_AddButton(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  const auto a1 = readInt<int>(c.arg(1), "id");
-  self->addButton(a0, a1);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_RemoveButton(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->removeButton(a0);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
-}
-nlohmann::json QButtonGroup_CheckedButton(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedButton())), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QButtonGroup_Button(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QButtonGroup_SetId(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  const auto a1 = readInt<int>(c.arg(1), "id");
-  self->setId(a0, a1);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_Id(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  return nlohmann::json(self->id(a0));
-}
-nlohmann::json QButtonGroup_CheckedId(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return nlohmann::json(self->checkedId());
-}
-nlohmann::json QButtonGroup_ConnectButtonClicked(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonClicked), self, [deliver, table](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonPressed(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonPressed), self, [deliver, table](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonReleased(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonReleased), self, [deliver, table](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonToggled(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table](QAbstractButton* s0, bool s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton"), nlohmann::json(s1)}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdClicked(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idClicked, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdPressed(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idPressed, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdReleased(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idReleased, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdToggled(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idToggled, self, [deliver, table](int s0, bool s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QButtonGroup[] = {
-    {"AddButton", &QButtonGroup_AddButton, as_QButtonGroup, 2},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QButtonGroup_Button, as_QButtonGroup, 1},
-    {"Buttons", &QButtonGroup_Buttons, as_QButtonGroup, 0},
-    {"CheckedButton", &QButtonGroup_CheckedButton, as_QButtonGroup, 0},
-    {"CheckedId", &QButtonGroup_CheckedId, as_QButtonGroup, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectButtonClicked", &QButtonGroup_ConnectButtonClicked, as_QButtonGroup, 1},
-    {"ConnectButtonPressed", &QButtonGroup_ConnectButtonPressed, as_QButtonGroup, 1},
-    {"ConnectButtonReleased", &QButtonGroup_ConnectButtonReleased, as_QButtonGroup, 1},
-    {"ConnectButtonToggled", &QButtonGroup_ConnectButtonToggled, as_QButtonGroup, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIdClicked", &QButtonGroup_ConnectIdClicked, as_QButtonGroup, 1},
-    {"ConnectIdPressed", &QButtonGroup_ConnectIdPressed, as_QButtonGroup, 1},
-    {"ConnectIdReleased", &QButtonGroup_ConnectIdReleased, as_QButtonGroup, 1},
-    {"ConnectIdToggled", &QButtonGroup_ConnectIdToggled, as_QButtonGroup, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectButtonClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Exclusive", &QButtonGroup_Exclusive, as_QButtonGroup, 0},
-    {"Id", &QButtonGroup_Id, as_QButtonGroup, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveButton", &QButtonGroup_RemoveButton, as_QButtonGroup, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetExclusive", &QButtonGroup_SetExclusive, as_QButtonGroup, 1},
-    {"SetId", &QButtonGroup_SetId, as_QButtonGroup, 2},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QButtonGroup = {"widgets.QButtonGroup", kMembers_QButtonGroup, 43, false};
-
-// ---- QDateEdit
-void* as_QDateEdit(void* receiver) {
-  return static_cast<QDateEdit*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDateEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QDateEdit(a0), c.table, "widgets.QDateEdit");
-}
-nlohmann::json new_QDateEdit2(GeneratedCall& c) {
+// ---- QCalendar
+nlohmann::json new_QCalendar(GeneratedCall& c) {
+  return answerValue<QCalendar>(QCalendar(), c.table, "core.QCalendar");
+}
+nlohmann::json new_QCalendar2(GeneratedCall& c) {
+  const auto a0 = readEnum<QCalendar::System>(c.arg(0), "system", kEnum0, 6);
+  return answerValue<QCalendar>(QCalendar(a0), c.table, "core.QCalendar");
+}
+nlohmann::json new_QCalendar3(GeneratedCall& c) {
+  const auto& a0 = readValue<QLatin1String>(c.arg(0), c, "core.QLatin1String", "name");
+  return answerValue<QCalendar>(QCalendar(a0), c.table, "core.QCalendar");
+}
+nlohmann::json new_QCalendar4(GeneratedCall& c) {
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "name");
+  return answerValue<QCalendar>(QCalendar(a0), c.table, "core.QCalendar");
+}
+nlohmann::json QCalendar_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QCalendar_DaysInMonth(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "month");
+  const auto a1 = readInt<int>(c.arg(1), "year");
+  return nlohmann::json(self->daysInMonth(a0, a1));
+}
+nlohmann::json QCalendar_DaysInYear(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  return nlohmann::json(self->daysInYear(a0));
+}
+nlohmann::json QCalendar_MonthsInYear(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  return nlohmann::json(self->monthsInYear(a0));
+}
+nlohmann::json QCalendar_IsDateValid(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  const auto a2 = readInt<int>(c.arg(2), "day");
+  return nlohmann::json(self->isDateValid(a0, a1, a2));
+}
+nlohmann::json QCalendar_IsLeapYear(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  return nlohmann::json(self->isLeapYear(a0));
+}
+nlohmann::json QCalendar_IsGregorian(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->isGregorian());
+}
+nlohmann::json QCalendar_IsLunar(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->isLunar());
+}
+nlohmann::json QCalendar_IsLuniSolar(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->isLuniSolar());
+}
+nlohmann::json QCalendar_IsSolar(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->isSolar());
+}
+nlohmann::json QCalendar_IsProleptic(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->isProleptic());
+}
+nlohmann::json QCalendar_HasYearZero(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->hasYearZero());
+}
+nlohmann::json QCalendar_MaximumDaysInMonth(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->maximumDaysInMonth());
+}
+nlohmann::json QCalendar_MinimumDaysInMonth(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->minimumDaysInMonth());
+}
+nlohmann::json QCalendar_MaximumMonthsInYear(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->maximumMonthsInYear());
+}
+nlohmann::json QCalendar_Name(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return answerText(self->name());
+}
+nlohmann::json QCalendar_DateFromParts(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  const auto a2 = readInt<int>(c.arg(2), "day");
+  return answerValue<QDate>(self->dateFromParts(a0, a1, a2), c.table, "core.QDate");
+}
+nlohmann::json QCalendar_DayOfWeek(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QDateEdit(a0, a1), c.table, "widgets.QDateEdit");
+  return nlohmann::json(self->dayOfWeek(a0));
 }
-nlohmann::json QDateEdit_ConnectUserDateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDateEdit*>(c.self);
+nlohmann::json QCalendar_MonthName(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  const auto a2 = readInt<int>(c.arg(2), "year");
+  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum1, 3);
+  return answerText(self->monthName(a0, a1, a2, a3));
+}
+nlohmann::json QCalendar_StandaloneMonthName(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  const auto a2 = readInt<int>(c.arg(2), "year");
+  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum1, 3);
+  return answerText(self->standaloneMonthName(a0, a1, a2, a3));
+}
+nlohmann::json QCalendar_WeekDayName(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  const auto a1 = readInt<int>(c.arg(1), "day");
+  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum1, 3);
+  return answerText(self->weekDayName(a0, a1, a2));
+}
+nlohmann::json QCalendar_StandaloneWeekDayName(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  const auto a1 = readInt<int>(c.arg(1), "day");
+  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum1, 3);
+  return answerText(self->standaloneWeekDayName(a0, a1, a2));
+}
+nlohmann::json QCalendar_DateTimeToString(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  const auto& a1 = readValue<QDateTime>(c.arg(1), c, "core.QDateTime", "datetime");
+  const auto& a2 = readValue<QDate>(c.arg(2), c, "core.QDate", "dateOnly");
+  const auto& a3 = readValue<QTime>(c.arg(3), c, "core.QTime", "timeOnly");
+  const auto& a4 = readValue<QLocale>(c.arg(4), c, "core.QLocale", "locale");
+  return answerText(self->dateTimeToString(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QCalendar_AvailableCalendars(GeneratedCall&) {
+  return answerTextList(QCalendar::availableCalendars());
+}
+nlohmann::json QCalendar_DestroyQCalendar(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QCalendar[] = {
+    {"DateFromParts", &QCalendar_DateFromParts, nullptr, 3},
+    {"DateTimeToString", &QCalendar_DateTimeToString, nullptr, 5},
+    {"DayOfWeek", &QCalendar_DayOfWeek, nullptr, 1},
+    {"DaysInMonth", &QCalendar_DaysInMonth, nullptr, 2},
+    {"DaysInYear", &QCalendar_DaysInYear, nullptr, 1},
+    {"DestroyQCalendar", &QCalendar_DestroyQCalendar, nullptr, 0},
+    {"HasYearZero", &QCalendar_HasYearZero, nullptr, 0},
+    {"IsDateValid", &QCalendar_IsDateValid, nullptr, 3},
+    {"IsGregorian", &QCalendar_IsGregorian, nullptr, 0},
+    {"IsLeapYear", &QCalendar_IsLeapYear, nullptr, 1},
+    {"IsLunar", &QCalendar_IsLunar, nullptr, 0},
+    {"IsLuniSolar", &QCalendar_IsLuniSolar, nullptr, 0},
+    {"IsProleptic", &QCalendar_IsProleptic, nullptr, 0},
+    {"IsSolar", &QCalendar_IsSolar, nullptr, 0},
+    {"IsValid", &QCalendar_IsValid, nullptr, 0},
+    {"MaximumDaysInMonth", &QCalendar_MaximumDaysInMonth, nullptr, 0},
+    {"MaximumMonthsInYear", &QCalendar_MaximumMonthsInYear, nullptr, 0},
+    {"MinimumDaysInMonth", &QCalendar_MinimumDaysInMonth, nullptr, 0},
+    {"MonthName", &QCalendar_MonthName, nullptr, 4},
+    {"MonthsInYear", &QCalendar_MonthsInYear, nullptr, 1},
+    {"Name", &QCalendar_Name, nullptr, 0},
+    {"StandaloneMonthName", &QCalendar_StandaloneMonthName, nullptr, 4},
+    {"StandaloneWeekDayName", &QCalendar_StandaloneWeekDayName, nullptr, 3},
+    {"WeekDayName", &QCalendar_WeekDayName, nullptr, 3},
+};
+extern const GeneratedClass kClass_QCalendar = {"core.QCalendar", kMembers_QCalendar, 24, ReceiverKind::Value};
+
+// ---- QCalendarWidget
+void* as_QCalendarWidget(void* receiver) {
+  return static_cast<QCalendarWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QCalendarWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QCalendarWidget(a0), c.table, "widgets.QCalendarWidget");
+}
+nlohmann::json QCalendarWidget_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QCalendarWidget_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QCalendarWidget_SelectedDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QDate>(self->selectedDate(), c.table, "core.QDate");
+}
+nlohmann::json QCalendarWidget_YearShown(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->yearShown());
+}
+nlohmann::json QCalendarWidget_MonthShown(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->monthShown());
+}
+nlohmann::json QCalendarWidget_MinimumDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QDate>(self->minimumDate(), c.table, "core.QDate");
+}
+nlohmann::json QCalendarWidget_SetMinimumDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  self->setMinimumDate(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_MaximumDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QDate>(self->maximumDate(), c.table, "core.QDate");
+}
+nlohmann::json QCalendarWidget_SetMaximumDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  self->setMaximumDate(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_FirstDayOfWeek(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerEnum(self->firstDayOfWeek());
+}
+nlohmann::json QCalendarWidget_SetFirstDayOfWeek(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum2, 7);
+  self->setFirstDayOfWeek(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_IsNavigationBarVisible(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->isNavigationBarVisible());
+}
+nlohmann::json QCalendarWidget_IsGridVisible(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->isGridVisible());
+}
+nlohmann::json QCalendarWidget_Calendar(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QCalendar>(self->calendar(), c.table, "core.QCalendar");
+}
+nlohmann::json QCalendarWidget_SetCalendar(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "calendar");
+  self->setCalendar(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SelectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerEnum(self->selectionMode());
+}
+nlohmann::json QCalendarWidget_SetSelectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<QCalendarWidget::SelectionMode>(c.arg(0), "mode", kEnum3, 2);
+  self->setSelectionMode(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_HorizontalHeaderFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerEnum(self->horizontalHeaderFormat());
+}
+nlohmann::json QCalendarWidget_SetHorizontalHeaderFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<QCalendarWidget::HorizontalHeaderFormat>(c.arg(0), "format", kEnum4, 4);
+  self->setHorizontalHeaderFormat(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_VerticalHeaderFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerEnum(self->verticalHeaderFormat());
+}
+nlohmann::json QCalendarWidget_SetVerticalHeaderFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<QCalendarWidget::VerticalHeaderFormat>(c.arg(0), "format", kEnum3, 2);
+  self->setVerticalHeaderFormat(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_HeaderTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QTextCharFormat>(self->headerTextFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QCalendarWidget_SetHeaderTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  self->setHeaderTextFormat(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_WeekdayTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum2, 7);
+  return answerValue<QTextCharFormat>(self->weekdayTextFormat(a0), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QCalendarWidget_SetWeekdayTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum2, 7);
+  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
+  self->setWeekdayTextFormat(a0, a1);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_DateTextFormat2(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  return answerValue<QTextCharFormat>(self->dateTextFormat(a0), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QCalendarWidget_SetDateTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
+  self->setDateTextFormat(a0, a1);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_IsDateEditEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->isDateEditEnabled());
+}
+nlohmann::json QCalendarWidget_SetDateEditEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setDateEditEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_DateEditAcceptDelay(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->dateEditAcceptDelay());
+}
+nlohmann::json QCalendarWidget_SetDateEditAcceptDelay(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "delay");
+  self->setDateEditAcceptDelay(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SetSelectedDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  self->setSelectedDate(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SetDateRange(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "min");
+  const auto& a1 = readValue<QDate>(c.arg(1), c, "core.QDate", "max");
+  self->setDateRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SetCurrentPage(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  self->setCurrentPage(a0, a1);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SetGridVisible(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "show");
+  self->setGridVisible(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SetNavigationBarVisible(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setNavigationBarVisible(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowNextMonth(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showNextMonth();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowPreviousMonth(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showPreviousMonth();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowNextYear(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showNextYear();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowPreviousYear(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showPreviousYear();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowSelectedDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showSelectedDate();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowToday(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showToday();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDateEdit::userDateChanged, self, [deliver, table](QDate s0) {
+    return QObject::connect(self, &QCalendarWidget::selectionChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QCalendarWidget_ConnectClicked(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCalendarWidget::clicked, self, [deliver, table](QDate s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
     });
   });
 }
-const GeneratedMember kMembers_QDateEdit[] = {
+nlohmann::json QCalendarWidget_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCalendarWidget::activated, self, [deliver, table](QDate s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
+    });
+  });
+}
+nlohmann::json QCalendarWidget_ConnectCurrentPageChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCalendarWidget::currentPageChanged, self, [deliver, table](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QCalendarWidget[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -753,67 +476,50 @@ const GeneratedMember kMembers_QDateEdit[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
-    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
-    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
-    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
+    {"Calendar", &QCalendarWidget_Calendar, as_QCalendarWidget, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
-    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
-    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectActivated", &QCalendarWidget_ConnectActivated, as_QCalendarWidget, 1},
+    {"ConnectClicked", &QCalendarWidget_ConnectClicked, as_QCalendarWidget, 1},
+    {"ConnectCurrentPageChanged", &QCalendarWidget_ConnectCurrentPageChanged, as_QCalendarWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
-    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
-    {"ConnectUserDateChanged", &QDateEdit_ConnectUserDateChanged, as_QDateEdit, 1},
+    {"ConnectSelectionChanged", &QCalendarWidget_ConnectSelectionChanged, as_QCalendarWidget, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
-    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
-    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
+    {"DateEditAcceptDelay", &QCalendarWidget_DateEditAcceptDelay, as_QCalendarWidget, 0},
+    {"DateTextFormat2", &QCalendarWidget_DateTextFormat2, as_QCalendarWidget, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentPageChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUserDateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
-    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FirstDayOfWeek", &QCalendarWidget_FirstDayOfWeek, as_QCalendarWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -829,35 +535,34 @@ const GeneratedMember kMembers_QDateEdit[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HeaderTextFormat", &QCalendarWidget_HeaderTextFormat, as_QCalendarWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalHeaderFormat", &QCalendarWidget_HorizontalHeaderFormat, as_QCalendarWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsDateEditEnabled", &QCalendarWidget_IsDateEditEnabled, as_QCalendarWidget, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsGridVisible", &QCalendarWidget_IsGridVisible, as_QCalendarWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsNavigationBarVisible", &QCalendarWidget_IsNavigationBarVisible, as_QCalendarWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
@@ -866,7 +571,6 @@ const GeneratedMember kMembers_QDateEdit[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
@@ -879,19 +583,16 @@ const GeneratedMember kMembers_QDateEdit[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
-    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
+    {"MaximumDate", &QCalendarWidget_MaximumDate, as_QCalendarWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
-    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
+    {"MinimumDate", &QCalendarWidget_MinimumDate, as_QCalendarWidget, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
+    {"MinimumSizeHint", &QCalendarWidget_MinimumSizeHint, as_QCalendarWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"MonthShown", &QCalendarWidget_MonthShown, as_QCalendarWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
@@ -923,38 +624,29 @@ const GeneratedMember kMembers_QDateEdit[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
-    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
-    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SelectedDate", &QCalendarWidget_SelectedDate, as_QCalendarWidget, 0},
+    {"SelectionMode", &QCalendarWidget_SelectionMode, as_QCalendarWidget, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
-    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
-    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
+    {"SetCalendar", &QCalendarWidget_SetCalendar, as_QCalendarWidget, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
-    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
+    {"SetCurrentPage", &QCalendarWidget_SetCurrentPage, as_QCalendarWidget, 2},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
-    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
-    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
-    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
+    {"SetDateEditAcceptDelay", &QCalendarWidget_SetDateEditAcceptDelay, as_QCalendarWidget, 1},
+    {"SetDateEditEnabled", &QCalendarWidget_SetDateEditEnabled, as_QCalendarWidget, 1},
+    {"SetDateRange", &QCalendarWidget_SetDateRange, as_QCalendarWidget, 2},
+    {"SetDateTextFormat", &QCalendarWidget_SetDateTextFormat, as_QCalendarWidget, 2},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFirstDayOfWeek", &QCalendarWidget_SetFirstDayOfWeek, as_QCalendarWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -965,55 +657,50 @@ const GeneratedMember kMembers_QDateEdit[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetGridVisible", &QCalendarWidget_SetGridVisible, as_QCalendarWidget, 1},
+    {"SetHeaderTextFormat", &QCalendarWidget_SetHeaderTextFormat, as_QCalendarWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalHeaderFormat", &QCalendarWidget_SetHorizontalHeaderFormat, as_QCalendarWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
-    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
+    {"SetMaximumDate", &QCalendarWidget_SetMaximumDate, as_QCalendarWidget, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
-    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
+    {"SetMinimumDate", &QCalendarWidget_SetMinimumDate, as_QCalendarWidget, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNavigationBarVisible", &QCalendarWidget_SetNavigationBarVisible, as_QCalendarWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
+    {"SetSelectedDate", &QCalendarWidget_SetSelectedDate, as_QCalendarWidget, 1},
+    {"SetSelectionMode", &QCalendarWidget_SetSelectionMode, as_QCalendarWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
-    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
-    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalHeaderFormat", &QCalendarWidget_SetVerticalHeaderFormat, as_QCalendarWidget, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWeekdayTextFormat", &QCalendarWidget_SetWeekdayTextFormat, as_QCalendarWidget, 2},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -1026,30 +713,28 @@ const GeneratedMember kMembers_QDateEdit[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNextMonth", &QCalendarWidget_ShowNextMonth, as_QCalendarWidget, 0},
+    {"ShowNextYear", &QCalendarWidget_ShowNextYear, as_QCalendarWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowPreviousMonth", &QCalendarWidget_ShowPreviousMonth, as_QCalendarWidget, 0},
+    {"ShowPreviousYear", &QCalendarWidget_ShowPreviousYear, as_QCalendarWidget, 0},
+    {"ShowSelectedDate", &QCalendarWidget_ShowSelectedDate, as_QCalendarWidget, 0},
+    {"ShowToday", &QCalendarWidget_ShowToday, as_QCalendarWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
+    {"SizeHint", &QCalendarWidget_SizeHint, as_QCalendarWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
-    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -1064,7 +749,9 @@ const GeneratedMember kMembers_QDateEdit[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalHeaderFormat", &QCalendarWidget_VerticalHeaderFormat, as_QCalendarWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WeekdayTextFormat", &QCalendarWidget_WeekdayTextFormat, as_QCalendarWidget, 1},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
@@ -1079,387 +766,246 @@ const GeneratedMember kMembers_QDateEdit[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
+    {"YearShown", &QCalendarWidget_YearShown, as_QCalendarWidget, 0},
 };
-extern const GeneratedClass kClass_QDateEdit = {"widgets.QDateEdit", kMembers_QDateEdit, 337, false};
+extern const GeneratedClass kClass_QCalendarWidget = {"widgets.QCalendarWidget", kMembers_QCalendarWidget, 301, ReceiverKind::Object};
 
-// ---- QDateTime
-nlohmann::json new_QDateTime(GeneratedCall& c) {
-  return answerValue<QDateTime>(QDateTime(), c.table, "core.QDateTime");
+// ---- QDataWidgetMapper
+void* as_QDataWidgetMapper(void* receiver) {
+  return static_cast<QDataWidgetMapper*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QDateTime3(GeneratedCall& c) {
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
-  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "a1");
-  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum2, 4);
-  return answerValue<QDateTime>(QDateTime(a0, a1, a2), c.table, "core.QDateTime");
+nlohmann::json new_QDataWidgetMapper(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QDataWidgetMapper(a0), c.table, "widgets.QDataWidgetMapper");
 }
-nlohmann::json new_QDateTime4(GeneratedCall& c) {
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "time");
-  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum2, 4);
-  const auto a3 = readInt<int>(c.arg(3), "offsetSeconds");
-  return answerValue<QDateTime>(QDateTime(a0, a1, a2, a3), c.table, "core.QDateTime");
-}
-nlohmann::json new_QDateTime5(GeneratedCall& c) {
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "time");
-  const auto& a2 = readValue<QTimeZone>(c.arg(2), c, "core.QTimeZone", "timeZone");
-  return answerValue<QDateTime>(QDateTime(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QDateTime_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QDateTime_Date(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerValue<QDate>(self->date(), c.table, "core.QDate");
-}
-nlohmann::json QDateTime_Time(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerValue<QTime>(self->time(), c.table, "core.QTime");
-}
-nlohmann::json QDateTime_TimeSpec(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerEnum(self->timeSpec());
-}
-nlohmann::json QDateTime_OffsetFromUtc(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->offsetFromUtc());
-}
-nlohmann::json QDateTime_TimeZone(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerValue<QTimeZone>(self->timeZone(), c.table, "core.QTimeZone");
-}
-nlohmann::json QDateTime_TimeZoneAbbreviation(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerText(self->timeZoneAbbreviation());
-}
-nlohmann::json QDateTime_IsDaylightTime(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->isDaylightTime());
-}
-nlohmann::json QDateTime_ToMSecsSinceEpoch(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->toMSecsSinceEpoch());
-}
-nlohmann::json QDateTime_ToSecsSinceEpoch(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->toSecsSinceEpoch());
-}
-nlohmann::json QDateTime_SetDate(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  self->setDate(a0);
+nlohmann::json QDataWidgetMapper_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
   return nullptr;
 }
-nlohmann::json QDateTime_SetTime(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  self->setTime(a0);
+nlohmann::json QDataWidgetMapper_Model(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QDataWidgetMapper_SetItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
+  refuseAncestor(a0, self, "delegate");
+  self->setItemDelegate(a0);
   return nullptr;
 }
-nlohmann::json QDateTime_SetTimeSpec(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum2, 4);
-  self->setTimeSpec(a0);
+nlohmann::json QDataWidgetMapper_ItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
+}
+nlohmann::json QDataWidgetMapper_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->setRootIndex(a0);
   return nullptr;
 }
-nlohmann::json QDateTime_SetOffsetFromUtc(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "offsetSeconds");
-  self->setOffsetFromUtc(a0);
+nlohmann::json QDataWidgetMapper_RootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerValue<QModelIndex>(self->rootIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QDataWidgetMapper_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "aOrientation", kEnum5, 2);
+  self->setOrientation(a0);
   return nullptr;
 }
-nlohmann::json QDateTime_SetTimeZone(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "toZone");
-  self->setTimeZone(a0);
+nlohmann::json QDataWidgetMapper_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QDataWidgetMapper_SetSubmitPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readEnum<QDataWidgetMapper::SubmitPolicy>(c.arg(0), "policy", kEnum3, 2);
+  self->setSubmitPolicy(a0);
   return nullptr;
 }
-nlohmann::json QDateTime_SetMSecsSinceEpoch(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  self->setMSecsSinceEpoch(a0);
+nlohmann::json QDataWidgetMapper_SubmitPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerEnum(self->submitPolicy());
+}
+nlohmann::json QDataWidgetMapper_AddMapping(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "section");
+  self->addMapping(a0, a1);
   return nullptr;
 }
-nlohmann::json QDateTime_SetSecsSinceEpoch(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "secs");
-  self->setSecsSinceEpoch(a0);
+nlohmann::json QDataWidgetMapper_AddMapping2(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "section");
+  const auto a2 = readBytes(c.arg(2), "propertyName");
+  self->addMapping(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QDateTime_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum5, 10);
-  return answerText(self->toString(a0));
-}
-nlohmann::json QDateTime_ToString2(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readText(c.arg(0), "format");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QDateTime_ToString3(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readText(c.arg(0), "format");
-  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QDateTime_ToString4(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QDateTime_ToString5(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QDateTime_AddDays(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "days");
-  return answerValue<QDateTime>(self->addDays(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_AddMonths(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "months");
-  return answerValue<QDateTime>(self->addMonths(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_AddYears(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "years");
-  return answerValue<QDateTime>(self->addYears(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_AddSecs(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "secs");
-  return answerValue<QDateTime>(self->addSecs(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_AddMSecs(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  return answerValue<QDateTime>(self->addMSecs(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToTimeSpec(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum2, 4);
-  return answerValue<QDateTime>(self->toTimeSpec(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToLocalTime(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerValue<QDateTime>(self->toLocalTime(), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToUTC(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerValue<QDateTime>(self->toUTC(), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToOffsetFromUtc(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "offsetSeconds");
-  return answerValue<QDateTime>(self->toOffsetFromUtc(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToTimeZone(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "toZone");
-  return answerValue<QDateTime>(self->toTimeZone(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_DaysTo(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
-  return nlohmann::json(self->daysTo(a0));
-}
-nlohmann::json QDateTime_SecsTo(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
-  return nlohmann::json(self->secsTo(a0));
-}
-nlohmann::json QDateTime_MsecsTo(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
-  return nlohmann::json(self->msecsTo(a0));
-}
-nlohmann::json static_QDateTime_CurrentDateTime(GeneratedCall& c) {
-  return answerValue<QDateTime>(QDateTime::currentDateTime(), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_CurrentDateTimeUtc(GeneratedCall& c) {
-  return answerValue<QDateTime>(QDateTime::currentDateTimeUtc(), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum5, 10);
-  return answerValue<QDateTime>(QDateTime::fromString(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromString2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readText(c.arg(1), "format");
-  return answerValue<QDateTime>(QDateTime::fromString(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromString3(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readText(c.arg(1), "format");
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerValue<QDateTime>(QDateTime::fromString(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToTime_t(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->toTime_t());
-}
-nlohmann::json QDateTime_SetTime_t(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
-  self->setTime_t(a0);
+nlohmann::json QDataWidgetMapper_RemoveMapping(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeMapping(a0);
   return nullptr;
 }
-nlohmann::json static_QDateTime_FromTime_t(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
-  return answerValue<QDateTime>(QDateTime::fromTime_t(a0), c.table, "core.QDateTime");
+nlohmann::json QDataWidgetMapper_MappedSection(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return nlohmann::json(self->mappedSection(a0));
 }
-nlohmann::json static_QDateTime_FromTime_t2(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum2, 4);
-  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
-  return answerValue<QDateTime>(QDateTime::fromTime_t(a0, a1, a2), c.table, "core.QDateTime");
+nlohmann::json QDataWidgetMapper_MappedPropertyName(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerBytes(self->mappedPropertyName(a0));
 }
-nlohmann::json static_QDateTime_FromTime_t3(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
-  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
-  return answerValue<QDateTime>(QDateTime::fromTime_t(a0, a1), c.table, "core.QDateTime");
+nlohmann::json QDataWidgetMapper_MappedWidgetAt(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "section");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mappedWidgetAt(a0))), c.table, "widgets.QWidget");
 }
-nlohmann::json static_QDateTime_FromMSecsSinceEpoch(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0), c.table, "core.QDateTime");
+nlohmann::json QDataWidgetMapper_ClearMapping(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->clearMapping();
+  return nullptr;
 }
-nlohmann::json static_QDateTime_FromMSecsSinceEpoch2(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum2, 4);
-  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
-  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
+nlohmann::json QDataWidgetMapper_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return nlohmann::json(self->currentIndex());
 }
-nlohmann::json static_QDateTime_FromSecsSinceEpoch(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "secs");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spe", kEnum2, 4);
-  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
-  return answerValue<QDateTime>(QDateTime::fromSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
+nlohmann::json QDataWidgetMapper_Revert(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->revert();
+  return nullptr;
 }
-nlohmann::json static_QDateTime_FromMSecsSinceEpoch3(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
-  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0, a1), c.table, "core.QDateTime");
+nlohmann::json QDataWidgetMapper_Submit(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return nlohmann::json(self->submit());
 }
-nlohmann::json static_QDateTime_FromSecsSinceEpoch2(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "secs");
-  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
-  return answerValue<QDateTime>(QDateTime::fromSecsSinceEpoch(a0, a1), c.table, "core.QDateTime");
+nlohmann::json QDataWidgetMapper_ToFirst(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toFirst();
+  return nullptr;
 }
-nlohmann::json static_QDateTime_CurrentMSecsSinceEpoch(GeneratedCall&) {
-  return nlohmann::json(QDateTime::currentMSecsSinceEpoch());
+nlohmann::json QDataWidgetMapper_ToLast(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toLast();
+  return nullptr;
 }
-nlohmann::json static_QDateTime_CurrentSecsSinceEpoch(GeneratedCall&) {
-  return nlohmann::json(QDateTime::currentSecsSinceEpoch());
+nlohmann::json QDataWidgetMapper_ToNext(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toNext();
+  return nullptr;
 }
-nlohmann::json QDateTime_DestroyQDateTime(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QDataWidgetMapper_ToPrevious(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toPrevious();
+  return nullptr;
 }
-const GeneratedMember kMembers_QDateTime[] = {
-    {"AddDays", &QDateTime_AddDays, nullptr, 1},
-    {"AddMSecs", &QDateTime_AddMSecs, nullptr, 1},
-    {"AddMonths", &QDateTime_AddMonths, nullptr, 1},
-    {"AddSecs", &QDateTime_AddSecs, nullptr, 1},
-    {"AddYears", &QDateTime_AddYears, nullptr, 1},
-    {"Date", &QDateTime_Date, nullptr, 0},
-    {"DaysTo", &QDateTime_DaysTo, nullptr, 1},
-    {"DestroyQDateTime", &QDateTime_DestroyQDateTime, nullptr, 0},
-    {"IsDaylightTime", &QDateTime_IsDaylightTime, nullptr, 0},
-    {"IsNull", &QDateTime_IsNull, nullptr, 0},
-    {"IsValid", &QDateTime_IsValid, nullptr, 0},
-    {"MsecsTo", &QDateTime_MsecsTo, nullptr, 1},
-    {"OffsetFromUtc", &QDateTime_OffsetFromUtc, nullptr, 0},
-    {"SecsTo", &QDateTime_SecsTo, nullptr, 1},
-    {"SetDate", &QDateTime_SetDate, nullptr, 1},
-    {"SetMSecsSinceEpoch", &QDateTime_SetMSecsSinceEpoch, nullptr, 1},
-    {"SetOffsetFromUtc", &QDateTime_SetOffsetFromUtc, nullptr, 1},
-    {"SetSecsSinceEpoch", &QDateTime_SetSecsSinceEpoch, nullptr, 1},
-    {"SetTime", &QDateTime_SetTime, nullptr, 1},
-    {"SetTimeSpec", &QDateTime_SetTimeSpec, nullptr, 1},
-    {"SetTimeZone", &QDateTime_SetTimeZone, nullptr, 1},
-    {"SetTime_t", &QDateTime_SetTime_t, nullptr, 1},
-    {"Time", &QDateTime_Time, nullptr, 0},
-    {"TimeSpec", &QDateTime_TimeSpec, nullptr, 0},
-    {"TimeZone", &QDateTime_TimeZone, nullptr, 0},
-    {"TimeZoneAbbreviation", &QDateTime_TimeZoneAbbreviation, nullptr, 0},
-    {"ToLocalTime", &QDateTime_ToLocalTime, nullptr, 0},
-    {"ToMSecsSinceEpoch", &QDateTime_ToMSecsSinceEpoch, nullptr, 0},
-    {"ToOffsetFromUtc", &QDateTime_ToOffsetFromUtc, nullptr, 1},
-    {"ToSecsSinceEpoch", &QDateTime_ToSecsSinceEpoch, nullptr, 0},
-    {"ToString", &QDateTime_ToString, nullptr, 1},
-    {"ToString2", &QDateTime_ToString2, nullptr, 1},
-    {"ToString3", &QDateTime_ToString3, nullptr, 2},
-    {"ToString4", &QDateTime_ToString4, nullptr, 1},
-    {"ToString5", &QDateTime_ToString5, nullptr, 2},
-    {"ToTimeSpec", &QDateTime_ToTimeSpec, nullptr, 1},
-    {"ToTimeZone", &QDateTime_ToTimeZone, nullptr, 1},
-    {"ToTime_t", &QDateTime_ToTime_t, nullptr, 0},
-    {"ToUTC", &QDateTime_ToUTC, nullptr, 0},
+nlohmann::json QDataWidgetMapper_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_SetCurrentModelIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->setCurrentModelIndex(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ConnectCurrentIndexChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDataWidgetMapper::currentIndexChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QDataWidgetMapper[] = {
+    {"AddMapping", &QDataWidgetMapper_AddMapping, as_QDataWidgetMapper, 2},
+    {"AddMapping2", &QDataWidgetMapper_AddMapping2, as_QDataWidgetMapper, 3},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ClearMapping", &QDataWidgetMapper_ClearMapping, as_QDataWidgetMapper, 0},
+    {"ConnectCurrentIndexChanged", &QDataWidgetMapper_ConnectCurrentIndexChanged, as_QDataWidgetMapper, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"CurrentIndex", &QDataWidgetMapper_CurrentIndex, as_QDataWidgetMapper, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QDataWidgetMapper_ItemDelegate, as_QDataWidgetMapper, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MappedPropertyName", &QDataWidgetMapper_MappedPropertyName, as_QDataWidgetMapper, 1},
+    {"MappedSection", &QDataWidgetMapper_MappedSection, as_QDataWidgetMapper, 1},
+    {"MappedWidgetAt", &QDataWidgetMapper_MappedWidgetAt, as_QDataWidgetMapper, 1},
+    {"Model", &QDataWidgetMapper_Model, as_QDataWidgetMapper, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QDataWidgetMapper_Orientation, as_QDataWidgetMapper, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveMapping", &QDataWidgetMapper_RemoveMapping, as_QDataWidgetMapper, 1},
+    {"Revert", &QDataWidgetMapper_Revert, as_QDataWidgetMapper, 0},
+    {"RootIndex", &QDataWidgetMapper_RootIndex, as_QDataWidgetMapper, 0},
+    {"SetCurrentIndex", &QDataWidgetMapper_SetCurrentIndex, as_QDataWidgetMapper, 1},
+    {"SetCurrentModelIndex", &QDataWidgetMapper_SetCurrentModelIndex, as_QDataWidgetMapper, 1},
+    {"SetItemDelegate", &QDataWidgetMapper_SetItemDelegate, as_QDataWidgetMapper, 1},
+    {"SetModel", &QDataWidgetMapper_SetModel, as_QDataWidgetMapper, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QDataWidgetMapper_SetOrientation, as_QDataWidgetMapper, 1},
+    {"SetRootIndex", &QDataWidgetMapper_SetRootIndex, as_QDataWidgetMapper, 1},
+    {"SetSubmitPolicy", &QDataWidgetMapper_SetSubmitPolicy, as_QDataWidgetMapper, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Submit", &QDataWidgetMapper_Submit, as_QDataWidgetMapper, 0},
+    {"SubmitPolicy", &QDataWidgetMapper_SubmitPolicy, as_QDataWidgetMapper, 0},
+    {"ToFirst", &QDataWidgetMapper_ToFirst, as_QDataWidgetMapper, 0},
+    {"ToLast", &QDataWidgetMapper_ToLast, as_QDataWidgetMapper, 0},
+    {"ToNext", &QDataWidgetMapper_ToNext, as_QDataWidgetMapper, 0},
+    {"ToPrevious", &QDataWidgetMapper_ToPrevious, as_QDataWidgetMapper, 0},
 };
-extern const GeneratedClass kClass_QDateTime = {"core.QDateTime", kMembers_QDateTime, 39, true};
+extern const GeneratedClass kClass_QDataWidgetMapper = {"widgets.QDataWidgetMapper", kMembers_QDataWidgetMapper, 45, ReceiverKind::Object};
 
-// ---- QDial
-void* as_QDial(void* receiver) {
-  return static_cast<QDial*>(static_cast<QObject*>(receiver));
+// ---- QErrorMessage
+void* as_QErrorMessage(void* receiver) {
+  return static_cast<QErrorMessage*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QDial(GeneratedCall& c) {
+nlohmann::json new_QErrorMessage(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QDial(a0), c.table, "widgets.QDial");
+  return answerObject(new QErrorMessage(a0), c.table, "widgets.QErrorMessage");
 }
-nlohmann::json QDial_Wrapping(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(self->wrapping());
+nlohmann::json static_QErrorMessage_QtHandler(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QErrorMessage::qtHandler())), c.table, "widgets.QErrorMessage");
 }
-nlohmann::json QDial_NotchSize(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(self->notchSize());
-}
-nlohmann::json QDial_SetNotchTarget(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "target"));
-  self->setNotchTarget(a0);
+nlohmann::json QErrorMessage_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QErrorMessage*>(c.self);
+  const auto a0 = readText(c.arg(0), "message");
+  self->showMessage(a0);
   return nullptr;
 }
-nlohmann::json QDial_NotchTarget(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(static_cast<double>(self->notchTarget()));
-}
-nlohmann::json QDial_NotchesVisible(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(self->notchesVisible());
-}
-nlohmann::json QDial_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDial_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDial_SetNotchesVisible(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setNotchesVisible(a0);
+nlohmann::json QErrorMessage_ShowMessage2(GeneratedCall& c) {
+  auto* self = static_cast<QErrorMessage*>(c.self);
+  const auto a0 = readText(c.arg(0), "message");
+  const auto a1 = readText(c.arg(1), "type");
+  self->showMessage(a0, a1);
   return nullptr;
 }
-nlohmann::json QDial_SetWrapping(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setWrapping(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QDial[] = {
+const GeneratedMember kMembers_QErrorMessage[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -1480,15 +1026,12 @@ const GeneratedMember kMembers_QDial[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
-    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
-    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
-    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
-    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -1499,15 +1042,12 @@ const GeneratedMember kMembers_QDial[] = {
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -1531,7 +1071,6 @@ const GeneratedMember kMembers_QDial[] = {
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
@@ -1541,8 +1080,6 @@ const GeneratedMember kMembers_QDial[] = {
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
-    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
@@ -1554,7 +1091,7 @@ const GeneratedMember kMembers_QDial[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -1574,28 +1111,22 @@ const GeneratedMember kMembers_QDial[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDial_MinimumSizeHint, as_QDial, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"NotchSize", &QDial_NotchSize, as_QDial, 0},
-    {"NotchTarget", &QDial_NotchTarget, as_QDial, 0},
-    {"NotchesVisible", &QDial_NotchesVisible, as_QDial, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
+    {"Open", &QDialog_Open, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
@@ -1603,6 +1134,7 @@ const GeneratedMember kMembers_QDial[] = {
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
@@ -1615,6 +1147,7 @@ const GeneratedMember kMembers_QDial[] = {
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
@@ -1648,49 +1181,38 @@ const GeneratedMember kMembers_QDial[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
-    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNotchTarget", &QDial_SetNotchTarget, as_QDial, 1},
-    {"SetNotchesVisible", &QDial_SetNotchesVisible, as_QDial, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
-    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
-    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -1703,19 +1225,18 @@ const GeneratedMember kMembers_QDial[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QDial_SetWrapping, as_QDial, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMessage", &QErrorMessage_ShowMessage, as_QErrorMessage, 1},
+    {"ShowMessage2", &QErrorMessage_ShowMessage2, as_QErrorMessage, 2},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDial_SizeHint, as_QDial, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -1725,7 +1246,6 @@ const GeneratedMember kMembers_QDial[] = {
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
@@ -1737,7 +1257,6 @@ const GeneratedMember kMembers_QDial[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
@@ -1753,75 +1272,441 @@ const GeneratedMember kMembers_QDial[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QDial_Wrapping, as_QDial, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDial = {"widgets.QDial", kMembers_QDial, 296, false};
+extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 269, ReceiverKind::Object};
 
-// ---- QFontComboBox
-void* as_QFontComboBox(void* receiver) {
-  return static_cast<QFontComboBox*>(static_cast<QObject*>(receiver));
+// ---- QEvent
+nlohmann::json new_QEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum6, 170);
+  return answerValue<QEvent>(QEvent(a0), c.table, "core.QEvent");
 }
-nlohmann::json new_QFontComboBox(GeneratedCall& c) {
+nlohmann::json QEvent_Type(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return answerEnum(self->type());
+}
+nlohmann::json QEvent_Spontaneous(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return nlohmann::json(self->spontaneous());
+}
+nlohmann::json QEvent_SetAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  const auto a0 = readBool(c.arg(0), "accepted");
+  self->setAccepted(a0);
+  return nullptr;
+}
+nlohmann::json QEvent_IsAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return nlohmann::json(self->isAccepted());
+}
+nlohmann::json QEvent_Accept(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  self->accept();
+  return nullptr;
+}
+nlohmann::json QEvent_Ignore(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  self->ignore();
+  return nullptr;
+}
+nlohmann::json static_QEvent_RegisterEventType(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "hint");
+  return nlohmann::json(QEvent::registerEventType(a0));
+}
+nlohmann::json QEvent_DestroyQEvent(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QEvent[] = {
+    {"Accept", &QEvent_Accept, nullptr, 0},
+    {"DestroyQEvent", &QEvent_DestroyQEvent, nullptr, 0},
+    {"Ignore", &QEvent_Ignore, nullptr, 0},
+    {"IsAccepted", &QEvent_IsAccepted, nullptr, 0},
+    {"SetAccepted", &QEvent_SetAccepted, nullptr, 1},
+    {"Spontaneous", &QEvent_Spontaneous, nullptr, 0},
+    {"Type", &QEvent_Type, nullptr, 0},
+};
+extern const GeneratedClass kClass_QEvent = {"core.QEvent", kMembers_QEvent, 7, ReceiverKind::Value};
+
+// ---- QFileDialog
+void* as_QFileDialog(void* receiver) {
+  return static_cast<QFileDialog*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFileDialog(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerObject(new QFileDialog(a0, a1), c.table, "widgets.QFileDialog");
+}
+nlohmann::json new_QFileDialog2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QFontComboBox(a0), c.table, "widgets.QFontComboBox");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto a2 = readText(c.arg(2), "directory");
+  const auto a3 = readText(c.arg(3), "filter");
+  return answerObject(new QFileDialog(a0, a1, a2, a3), c.table, "widgets.QFileDialog");
 }
-nlohmann::json QFontComboBox_SetWritingSystem(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  const auto a0 = readEnum<QFontDatabase::WritingSystem>(c.arg(0), "a0", kEnum6, 35);
-  self->setWritingSystem(a0);
+nlohmann::json QFileDialog_SetDirectory(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "directory");
+  self->setDirectory(a0);
   return nullptr;
 }
-nlohmann::json QFontComboBox_WritingSystem(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerEnum(self->writingSystem());
-}
-nlohmann::json QFontComboBox_SetFontFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  const auto a0 = readFlags<QFlags<QFontComboBox::FontFilter>>(c.arg(0), "filters", 15LL);
-  self->setFontFilters(a0);
+nlohmann::json QFileDialog_SetDirectoryUrl(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "directory");
+  self->setDirectoryUrl(a0);
   return nullptr;
 }
-nlohmann::json QFontComboBox_FontFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerFlags(self->fontFilters());
+nlohmann::json QFileDialog_DirectoryUrl(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerValue<QUrl>(self->directoryUrl(), c.table, "core.QUrl");
 }
-nlohmann::json QFontComboBox_CurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
-}
-nlohmann::json QFontComboBox_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QFontComboBox_SetCurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "f");
-  self->setCurrentFont(a0);
+nlohmann::json QFileDialog_SelectFile(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "filename");
+  self->selectFile(a0);
   return nullptr;
 }
-nlohmann::json QFontComboBox_ConnectCurrentFontChanged(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
+nlohmann::json QFileDialog_SelectedFiles(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerTextList(self->selectedFiles());
+}
+nlohmann::json QFileDialog_SelectUrl(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "url");
+  self->selectUrl(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SelectedUrls(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerList(self->selectedUrls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
+}
+nlohmann::json QFileDialog_SetNameFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "filter");
+  self->setNameFilter(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SetNameFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "filters");
+  self->setNameFilters(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_NameFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerTextList(self->nameFilters());
+}
+nlohmann::json QFileDialog_SelectNameFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "filter");
+  self->selectNameFilter(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SelectedMimeTypeFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerText(self->selectedMimeTypeFilter());
+}
+nlohmann::json QFileDialog_SelectedNameFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerText(self->selectedNameFilter());
+}
+nlohmann::json QFileDialog_SetMimeTypeFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "filters");
+  self->setMimeTypeFilters(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_MimeTypeFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerTextList(self->mimeTypeFilters());
+}
+nlohmann::json QFileDialog_SelectMimeTypeFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "filter");
+  self->selectMimeTypeFilter(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_Filter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerFlags(self->filter());
+}
+nlohmann::json QFileDialog_SetFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QDir::Filter>>(c.arg(0), "filters", 4294967295LL);
+  self->setFilter(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SetViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::ViewMode>(c.arg(0), "mode", kEnum3, 2);
+  self->setViewMode(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerEnum(self->viewMode());
+}
+nlohmann::json QFileDialog_SetFileMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::FileMode>(c.arg(0), "mode", kEnum7, 5);
+  self->setFileMode(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_FileMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerEnum(self->fileMode());
+}
+nlohmann::json QFileDialog_SetAcceptMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::AcceptMode>(c.arg(0), "mode", kEnum3, 2);
+  self->setAcceptMode(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_AcceptMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerEnum(self->acceptMode());
+}
+nlohmann::json QFileDialog_SetReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setReadOnly(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_IsReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return nlohmann::json(self->isReadOnly());
+}
+nlohmann::json QFileDialog_SetSidebarUrls(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readList<QList<QUrl>>(c.arg(0), "urls", [&](const nlohmann::json& e) { return readValue<QUrl>(e, c, "core.QUrl", "urls"); });
+  self->setSidebarUrls(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SidebarUrls(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerList(self->sidebarUrls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
+}
+nlohmann::json QFileDialog_SaveState(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerBytes(self->saveState());
+}
+nlohmann::json QFileDialog_RestoreState(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "state");
+  return nlohmann::json(self->restoreState(a0));
+}
+nlohmann::json QFileDialog_SetDefaultSuffix(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "suffix");
+  self->setDefaultSuffix(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_DefaultSuffix(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerText(self->defaultSuffix());
+}
+nlohmann::json QFileDialog_SetHistory(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "paths");
+  self->setHistory(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_History(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerTextList(self->history());
+}
+nlohmann::json QFileDialog_SetItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
+  refuseAncestor(a0, self, "delegate");
+  self->setItemDelegate(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
+}
+nlohmann::json QFileDialog_SetLabelText(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum7, 5);
+  const auto a1 = readText(c.arg(1), "text");
+  self->setLabelText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFileDialog_LabelText(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum7, 5);
+  return answerText(self->labelText(a0));
+}
+nlohmann::json QFileDialog_SetSupportedSchemes(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "schemes");
+  self->setSupportedSchemes(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SupportedSchemes(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerTextList(self->supportedSchemes());
+}
+nlohmann::json QFileDialog_SetProxyModel(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readObject<QAbstractProxyModel>(c.arg(0), c, "QAbstractProxyModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setProxyModel(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ProxyModel(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->proxyModel())), c.table, "core.QAbstractProxyModel");
+}
+nlohmann::json QFileDialog_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum8, 8);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFileDialog_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum8, 8);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QFileDialog_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QFileDialog::Option>>(c.arg(0), "options", 255LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_Options(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QFileDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ConnectFileSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontComboBox::currentFontChanged, self, [deliver, table](QFont s0) {
+    return QObject::connect(self, &QFileDialog::fileSelected, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}));
+      deliver(nlohmann::json::array({answerText(s0)}));
     });
   });
 }
-const GeneratedMember kMembers_QFontComboBox[] = {
+nlohmann::json QFileDialog_ConnectFilesSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::filesSelected, self, [deliver, table](QStringList s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerTextList(s0)}));
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::currentChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectDirectoryEntered(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::directoryEntered, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectUrlSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::urlSelected, self, [deliver, table](QUrl s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}));
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectUrlsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::urlsSelected, self, [deliver, table](QList<QUrl> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QUrl>(e, t, "core.QUrl"); })}));
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectCurrentUrlChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::currentUrlChanged, self, [deliver, table](QUrl s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}));
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectDirectoryUrlEntered(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::directoryUrlEntered, self, [deliver, table](QUrl s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}));
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectFilterSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::filterSelected, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json static_QFileDialog_GetExistingDirectory(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto a2 = readText(c.arg(2), "dir");
+  const auto a3 = readFlags<QFlags<QFileDialog::Option>>(c.arg(3), "options", 255LL);
+  return answerText(QFileDialog::getExistingDirectory(a0, a1, a2, a3));
+}
+nlohmann::json static_QFileDialog_GetExistingDirectoryUrl(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
+  const auto a3 = readFlags<QFlags<QFileDialog::Option>>(c.arg(3), "options", 255LL);
+  const auto a4 = readTextList(c.arg(4), "supportedSchemes");
+  return answerValue<QUrl>(QFileDialog::getExistingDirectoryUrl(a0, a1, a2, a3, a4), c.table, "core.QUrl");
+}
+nlohmann::json static_QFileDialog_SaveFileContent(GeneratedCall& c) {
+  const auto a0 = readBytes(c.arg(0), "fileContent");
+  const auto a1 = readText(c.arg(1), "fileNameHint");
+  QFileDialog::saveFileContent(a0, a1);
+  return nullptr;
+}
+const GeneratedMember kMembers_QFileDialog[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AcceptMode", &QFileDialog_AcceptMode, as_QFileDialog, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
     {"Actions", &QWidget_Actions, as_QWidget, 0},
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddItem", &QComboBox_AddItem, as_QComboBox, 2},
-    {"AddItem2", &QComboBox_AddItem2, as_QComboBox, 3},
-    {"AddItems", &QComboBox_AddItems, as_QComboBox, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
@@ -1832,61 +1717,61 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QComboBox_Clear, as_QComboBox, 0},
-    {"ClearEditText", &QComboBox_ClearEditText, as_QComboBox, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"Completer", &QComboBox_Completer, as_QComboBox, 0},
-    {"ConnectActivated", &QComboBox_ConnectActivated, as_QComboBox, 1},
-    {"ConnectCurrentFontChanged", &QFontComboBox_ConnectCurrentFontChanged, as_QFontComboBox, 1},
-    {"ConnectCurrentIndexChanged", &QComboBox_ConnectCurrentIndexChanged, as_QComboBox, 1},
-    {"ConnectCurrentTextChanged", &QComboBox_ConnectCurrentTextChanged, as_QComboBox, 1},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCurrentChanged", &QFileDialog_ConnectCurrentChanged, as_QFileDialog, 1},
+    {"ConnectCurrentUrlChanged", &QFileDialog_ConnectCurrentUrlChanged, as_QFileDialog, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditTextChanged", &QComboBox_ConnectEditTextChanged, as_QComboBox, 1},
-    {"ConnectHighlighted", &QComboBox_ConnectHighlighted, as_QComboBox, 1},
+    {"ConnectDirectoryEntered", &QFileDialog_ConnectDirectoryEntered, as_QFileDialog, 1},
+    {"ConnectDirectoryUrlEntered", &QFileDialog_ConnectDirectoryUrlEntered, as_QFileDialog, 1},
+    {"ConnectFileSelected", &QFileDialog_ConnectFileSelected, as_QFileDialog, 1},
+    {"ConnectFilesSelected", &QFileDialog_ConnectFilesSelected, as_QFileDialog, 1},
+    {"ConnectFilterSelected", &QFileDialog_ConnectFilterSelected, as_QFileDialog, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTextActivated", &QComboBox_ConnectTextActivated, as_QComboBox, 1},
-    {"ConnectTextHighlighted", &QComboBox_ConnectTextHighlighted, as_QComboBox, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectUrlSelected", &QFileDialog_ConnectUrlSelected, as_QFileDialog, 1},
+    {"ConnectUrlsSelected", &QFileDialog_ConnectUrlsSelected, as_QFileDialog, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QComboBox_Count, as_QComboBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentData", &QComboBox_CurrentData, as_QComboBox, 1},
-    {"CurrentFont", &QFontComboBox_CurrentFont, as_QFontComboBox, 0},
-    {"CurrentIndex", &QComboBox_CurrentIndex, as_QComboBox, 0},
-    {"CurrentText", &QComboBox_CurrentText, as_QComboBox, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultSuffix", &QFileDialog_DefaultSuffix, as_QFileDialog, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
+    {"DirectoryUrl", &QFileDialog_DirectoryUrl, as_QFileDialog, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentUrlChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectDirectoryEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectDirectoryUrlEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectFileSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectFilesSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectFilterSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectUrlSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectUrlsSelected", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DuplicatesEnabled", &QComboBox_DuplicatesEnabled, as_QComboBox, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FindData", &QComboBox_FindData, as_QComboBox, 3},
-    {"FindText", &QComboBox_FindText, as_QComboBox, 2},
+    {"FileMode", &QFileDialog_FileMode, as_QFileDialog, 0},
+    {"Filter", &QFileDialog_Filter, as_QFileDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
     {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontFilters", &QFontComboBox_FontFilters, as_QFontComboBox, 0},
     {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
@@ -1899,30 +1784,3725 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QComboBox_HasFrame, as_QComboBox, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HidePopup", &QComboBox_HidePopup, as_QComboBox, 0},
-    {"IconSize", &QComboBox_IconSize, as_QComboBox, 0},
+    {"History", &QFileDialog_History, as_QFileDialog, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QComboBox_InputMethodQuery, as_QComboBox, 1},
-    {"InputMethodQuery2", &QComboBox_InputMethodQuery2, as_QComboBox, 2},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertItem", &QComboBox_InsertItem, as_QComboBox, 3},
-    {"InsertItem2", &QComboBox_InsertItem2, as_QComboBox, 4},
-    {"InsertItems", &QComboBox_InsertItems, as_QComboBox, 2},
-    {"InsertPolicy", &QComboBox_InsertPolicy, as_QComboBox, 0},
-    {"InsertSeparator", &QComboBox_InsertSeparator, as_QComboBox, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEditable", &QComboBox_IsEditable, as_QComboBox, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QFileDialog_IsReadOnly, as_QFileDialog, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QFileDialog_ItemDelegate, as_QFileDialog, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LabelText", &QFileDialog_LabelText, as_QFileDialog, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MimeTypeFilters", &QFileDialog_MimeTypeFilters, as_QFileDialog, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NameFilters", &QFileDialog_NameFilters, as_QFileDialog, 0},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Options", &QFileDialog_Options, as_QFileDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"ProxyModel", &QFileDialog_ProxyModel, as_QFileDialog, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RestoreState", &QFileDialog_RestoreState, as_QFileDialog, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"SaveState", &QFileDialog_SaveState, as_QFileDialog, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectFile", &QFileDialog_SelectFile, as_QFileDialog, 1},
+    {"SelectMimeTypeFilter", &QFileDialog_SelectMimeTypeFilter, as_QFileDialog, 1},
+    {"SelectNameFilter", &QFileDialog_SelectNameFilter, as_QFileDialog, 1},
+    {"SelectUrl", &QFileDialog_SelectUrl, as_QFileDialog, 1},
+    {"SelectedFiles", &QFileDialog_SelectedFiles, as_QFileDialog, 0},
+    {"SelectedMimeTypeFilter", &QFileDialog_SelectedMimeTypeFilter, as_QFileDialog, 0},
+    {"SelectedNameFilter", &QFileDialog_SelectedNameFilter, as_QFileDialog, 0},
+    {"SelectedUrls", &QFileDialog_SelectedUrls, as_QFileDialog, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAcceptMode", &QFileDialog_SetAcceptMode, as_QFileDialog, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultSuffix", &QFileDialog_SetDefaultSuffix, as_QFileDialog, 1},
+    {"SetDirectory", &QFileDialog_SetDirectory, as_QFileDialog, 1},
+    {"SetDirectoryUrl", &QFileDialog_SetDirectoryUrl, as_QFileDialog, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFileMode", &QFileDialog_SetFileMode, as_QFileDialog, 1},
+    {"SetFilter", &QFileDialog_SetFilter, as_QFileDialog, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHistory", &QFileDialog_SetHistory, as_QFileDialog, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemDelegate", &QFileDialog_SetItemDelegate, as_QFileDialog, 1},
+    {"SetLabelText", &QFileDialog_SetLabelText, as_QFileDialog, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMimeTypeFilters", &QFileDialog_SetMimeTypeFilters, as_QFileDialog, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNameFilter", &QFileDialog_SetNameFilter, as_QFileDialog, 1},
+    {"SetNameFilters", &QFileDialog_SetNameFilters, as_QFileDialog, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QFileDialog_SetOption, as_QFileDialog, 2},
+    {"SetOptions", &QFileDialog_SetOptions, as_QFileDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetProxyModel", &QFileDialog_SetProxyModel, as_QFileDialog, 1},
+    {"SetReadOnly", &QFileDialog_SetReadOnly, as_QFileDialog, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSidebarUrls", &QFileDialog_SetSidebarUrls, as_QFileDialog, 1},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSupportedSchemes", &QFileDialog_SetSupportedSchemes, as_QFileDialog, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetViewMode", &QFileDialog_SetViewMode, as_QFileDialog, 1},
+    {"SetVisible", &QFileDialog_SetVisible, as_QFileDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SidebarUrls", &QFileDialog_SidebarUrls, as_QFileDialog, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SupportedSchemes", &QFileDialog_SupportedSchemes, as_QFileDialog, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QFileDialog_TestOption, as_QFileDialog, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"ViewMode", &QFileDialog_ViewMode, as_QFileDialog, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QFileDialog = {"widgets.QFileDialog", kMembers_QFileDialog, 329, ReceiverKind::Object};
+
+// ---- QFont
+nlohmann::json new_QFont(GeneratedCall& c) {
+  return answerValue<QFont>(QFont(), c.table, "gui.QFont");
+}
+nlohmann::json new_QFont2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "family");
+  const auto a1 = readPixelSide(c.arg(1), "pointSize");
+  const auto a2 = readInt<int>(c.arg(2), "weight");
+  const auto a3 = readBool(c.arg(3), "italic");
+  return answerValue<QFont>(QFont(a0, a1, a2, a3), c.table, "gui.QFont");
+}
+nlohmann::json QFont_Family(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerText(self->family());
+}
+nlohmann::json QFont_SetFamily(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setFamily(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Families(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerTextList(self->families());
+}
+nlohmann::json QFont_SetFamilies(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "a0");
+  self->setFamilies(a0);
+  return nullptr;
+}
+nlohmann::json QFont_StyleName(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerText(self->styleName());
+}
+nlohmann::json QFont_SetStyleName(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setStyleName(a0);
+  return nullptr;
+}
+nlohmann::json QFont_PointSize(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->pointSize());
+}
+nlohmann::json QFont_SetPointSize(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "a0");
+  self->setPointSize(a0);
+  return nullptr;
+}
+nlohmann::json QFont_PointSizeF(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(static_cast<double>(self->pointSizeF()));
+}
+nlohmann::json QFont_SetPointSizeF(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = static_cast<double>(readPixelLength(c.arg(0), "a0"));
+  self->setPointSizeF(a0);
+  return nullptr;
+}
+nlohmann::json QFont_PixelSize(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->pixelSize());
+}
+nlohmann::json QFont_SetPixelSize(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "a0");
+  self->setPixelSize(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Weight(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->weight());
+}
+nlohmann::json QFont_SetWeight(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setWeight(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Bold(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->bold());
+}
+nlohmann::json QFont_SetBold(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setBold(a0);
+  return nullptr;
+}
+nlohmann::json QFont_SetStyle(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readEnum<QFont::Style>(c.arg(0), "style", kEnum1, 3);
+  self->setStyle(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Style(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerEnum(self->style());
+}
+nlohmann::json QFont_Italic(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->italic());
+}
+nlohmann::json QFont_SetItalic(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setItalic(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Underline(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->underline());
+}
+nlohmann::json QFont_SetUnderline(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setUnderline(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Overline(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->overline());
+}
+nlohmann::json QFont_SetOverline(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setOverline(a0);
+  return nullptr;
+}
+nlohmann::json QFont_StrikeOut(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->strikeOut());
+}
+nlohmann::json QFont_SetStrikeOut(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setStrikeOut(a0);
+  return nullptr;
+}
+nlohmann::json QFont_FixedPitch(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->fixedPitch());
+}
+nlohmann::json QFont_SetFixedPitch(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setFixedPitch(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Kerning(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->kerning());
+}
+nlohmann::json QFont_SetKerning(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setKerning(a0);
+  return nullptr;
+}
+nlohmann::json QFont_StyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerEnum(self->styleHint());
+}
+nlohmann::json QFont_StyleStrategy(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerEnum(self->styleStrategy());
+}
+nlohmann::json QFont_SetStyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "a0", kEnum9, 9);
+  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "a1", kEnum10, 14);
+  self->setStyleHint(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFont_SetStyleStrategy(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "s", kEnum10, 14);
+  self->setStyleStrategy(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Stretch(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->stretch());
+}
+nlohmann::json QFont_SetStretch(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setStretch(a0);
+  return nullptr;
+}
+nlohmann::json QFont_LetterSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(static_cast<double>(self->letterSpacing()));
+}
+nlohmann::json QFont_LetterSpacingType(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerEnum(self->letterSpacingType());
+}
+nlohmann::json QFont_SetLetterSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "type", kEnum3, 2);
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
+  self->setLetterSpacing(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFont_WordSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(static_cast<double>(self->wordSpacing()));
+}
+nlohmann::json QFont_SetWordSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setWordSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QFont_SetCapitalization(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "a0", kEnum7, 5);
+  self->setCapitalization(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Capitalization(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerEnum(self->capitalization());
+}
+nlohmann::json QFont_SetHintingPreference(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum4, 4);
+  self->setHintingPreference(a0);
+  return nullptr;
+}
+nlohmann::json QFont_HintingPreference(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerEnum(self->hintingPreference());
+}
+nlohmann::json QFont_RawMode(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->rawMode());
+}
+nlohmann::json QFont_SetRawMode(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setRawMode(a0);
+  return nullptr;
+}
+nlohmann::json QFont_ExactMatch(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->exactMatch());
+}
+nlohmann::json QFont_IsCopyOf(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  return nlohmann::json(self->isCopyOf(a0));
+}
+nlohmann::json QFont_Key(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerText(self->key());
+}
+nlohmann::json QFont_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerText(self->toString());
+}
+nlohmann::json QFont_FromString(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  return nlohmann::json(self->fromString(a0));
+}
+nlohmann::json static_QFont_Substitute(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  return answerText(QFont::substitute(a0));
+}
+nlohmann::json static_QFont_Substitutes(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  return answerTextList(QFont::substitutes(a0));
+}
+nlohmann::json static_QFont_Substitutions(GeneratedCall&) {
+  return answerTextList(QFont::substitutions());
+}
+nlohmann::json static_QFont_InsertSubstitution(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readText(c.arg(1), "a1");
+  QFont::insertSubstitution(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QFont_InsertSubstitutions(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readTextList(c.arg(1), "a1");
+  QFont::insertSubstitutions(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QFont_RemoveSubstitutions(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  QFont::removeSubstitutions(a0);
+  return nullptr;
+}
+nlohmann::json static_QFont_Initialize(GeneratedCall&) {
+  QFont::initialize();
+  return nullptr;
+}
+nlohmann::json static_QFont_Cleanup(GeneratedCall&) {
+  QFont::cleanup();
+  return nullptr;
+}
+nlohmann::json static_QFont_CacheStatistics(GeneratedCall&) {
+  QFont::cacheStatistics();
+  return nullptr;
+}
+nlohmann::json QFont_DefaultFamily(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerText(self->defaultFamily());
+}
+nlohmann::json QFont_Resolve(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  return answerValue<QFont>(self->resolve(a0), c.table, "gui.QFont");
+}
+nlohmann::json QFont_Resolve2(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->resolve());
+}
+nlohmann::json QFont_Resolve3(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "mask");
+  self->resolve(a0);
+  return nullptr;
+}
+nlohmann::json QFont_DestroyQFont(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QFont[] = {
+    {"Bold", &QFont_Bold, nullptr, 0},
+    {"Capitalization", &QFont_Capitalization, nullptr, 0},
+    {"DefaultFamily", &QFont_DefaultFamily, nullptr, 0},
+    {"DestroyQFont", &QFont_DestroyQFont, nullptr, 0},
+    {"ExactMatch", &QFont_ExactMatch, nullptr, 0},
+    {"Families", &QFont_Families, nullptr, 0},
+    {"Family", &QFont_Family, nullptr, 0},
+    {"FixedPitch", &QFont_FixedPitch, nullptr, 0},
+    {"FromString", &QFont_FromString, nullptr, 1},
+    {"HintingPreference", &QFont_HintingPreference, nullptr, 0},
+    {"IsCopyOf", &QFont_IsCopyOf, nullptr, 1},
+    {"Italic", &QFont_Italic, nullptr, 0},
+    {"Kerning", &QFont_Kerning, nullptr, 0},
+    {"Key", &QFont_Key, nullptr, 0},
+    {"LetterSpacing", &QFont_LetterSpacing, nullptr, 0},
+    {"LetterSpacingType", &QFont_LetterSpacingType, nullptr, 0},
+    {"Overline", &QFont_Overline, nullptr, 0},
+    {"PixelSize", &QFont_PixelSize, nullptr, 0},
+    {"PointSize", &QFont_PointSize, nullptr, 0},
+    {"PointSizeF", &QFont_PointSizeF, nullptr, 0},
+    {"RawMode", &QFont_RawMode, nullptr, 0},
+    {"Resolve", &QFont_Resolve, nullptr, 1},
+    {"Resolve2", &QFont_Resolve2, nullptr, 0},
+    {"Resolve3", &QFont_Resolve3, nullptr, 1},
+    {"SetBold", &QFont_SetBold, nullptr, 1},
+    {"SetCapitalization", &QFont_SetCapitalization, nullptr, 1},
+    {"SetFamilies", &QFont_SetFamilies, nullptr, 1},
+    {"SetFamily", &QFont_SetFamily, nullptr, 1},
+    {"SetFixedPitch", &QFont_SetFixedPitch, nullptr, 1},
+    {"SetHintingPreference", &QFont_SetHintingPreference, nullptr, 1},
+    {"SetItalic", &QFont_SetItalic, nullptr, 1},
+    {"SetKerning", &QFont_SetKerning, nullptr, 1},
+    {"SetLetterSpacing", &QFont_SetLetterSpacing, nullptr, 2},
+    {"SetOverline", &QFont_SetOverline, nullptr, 1},
+    {"SetPixelSize", &QFont_SetPixelSize, nullptr, 1},
+    {"SetPointSize", &QFont_SetPointSize, nullptr, 1},
+    {"SetPointSizeF", &QFont_SetPointSizeF, nullptr, 1},
+    {"SetRawMode", &QFont_SetRawMode, nullptr, 1},
+    {"SetStretch", &QFont_SetStretch, nullptr, 1},
+    {"SetStrikeOut", &QFont_SetStrikeOut, nullptr, 1},
+    {"SetStyle", &QFont_SetStyle, nullptr, 1},
+    {"SetStyleHint", &QFont_SetStyleHint, nullptr, 2},
+    {"SetStyleName", &QFont_SetStyleName, nullptr, 1},
+    {"SetStyleStrategy", &QFont_SetStyleStrategy, nullptr, 1},
+    {"SetUnderline", &QFont_SetUnderline, nullptr, 1},
+    {"SetWeight", &QFont_SetWeight, nullptr, 1},
+    {"SetWordSpacing", &QFont_SetWordSpacing, nullptr, 1},
+    {"Stretch", &QFont_Stretch, nullptr, 0},
+    {"StrikeOut", &QFont_StrikeOut, nullptr, 0},
+    {"Style", &QFont_Style, nullptr, 0},
+    {"StyleHint", &QFont_StyleHint, nullptr, 0},
+    {"StyleName", &QFont_StyleName, nullptr, 0},
+    {"StyleStrategy", &QFont_StyleStrategy, nullptr, 0},
+    {"ToString", &QFont_ToString, nullptr, 0},
+    {"Underline", &QFont_Underline, nullptr, 0},
+    {"Weight", &QFont_Weight, nullptr, 0},
+    {"WordSpacing", &QFont_WordSpacing, nullptr, 0},
+};
+extern const GeneratedClass kClass_QFont = {"gui.QFont", kMembers_QFont, 57, ReceiverKind::Value};
+
+// ---- QFormLayout
+void* as_QFormLayout(void* receiver) {
+  return static_cast<QFormLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFormLayout(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QFormLayout(a0), c.table, "widgets.QFormLayout");
+}
+nlohmann::json QFormLayout_SetFieldGrowthPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readEnum<QFormLayout::FieldGrowthPolicy>(c.arg(0), "policy", kEnum1, 3);
+  self->setFieldGrowthPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_FieldGrowthPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerEnum(self->fieldGrowthPolicy());
+}
+nlohmann::json QFormLayout_SetRowWrapPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readEnum<QFormLayout::RowWrapPolicy>(c.arg(0), "policy", kEnum1, 3);
+  self->setRowWrapPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_RowWrapPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerEnum(self->rowWrapPolicy());
+}
+nlohmann::json QFormLayout_SetLabelAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setLabelAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_LabelAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerFlags(self->labelAlignment());
+}
+nlohmann::json QFormLayout_SetFormAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setFormAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_FormAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerFlags(self->formAlignment());
+}
+nlohmann::json QFormLayout_SetHorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setHorizontalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_HorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->horizontalSpacing());
+}
+nlohmann::json QFormLayout_SetVerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setVerticalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_VerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->verticalSpacing());
+}
+nlohmann::json QFormLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->spacing());
+}
+nlohmann::json QFormLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_RemoveRow(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->removeRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_RemoveRow2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_RemoveRow3(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "layout");
+  refuseAncestor(a0, self, "layout");
+  self->removeRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_SetItem(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum1, 3);
+  const auto a2 = readItem<QLayoutItem, QLayoutItem>(c.arg(2), c, false, "item");
+  refuseHeldLayoutItem(a2, c.table, "item");
+  self->setItem(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum1, 3);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
+  refuseAncestor(a2, self, "widget");
+  self->setWidget(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum1, 3);
+  return answerItem<QLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QFormLayout_LabelForField(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "field");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QFormLayout_LabelForField2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "field");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QFormLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
+  refuseHeldLayoutItem(a0, c.table, "item");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QFormLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QFormLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QFormLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QFormLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QFormLayout_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QFormLayout_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QFormLayout_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QFormLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QFormLayout_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+void* as_QFormLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QFormLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QFormLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QFormLayout_AddItem, as_QFormLayout, 1},
+    {"AddWidget", &QLayout_AddWidget, as_QLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QFormLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QFormLayout_Count, as_QFormLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QFormLayout_ExpandingDirections, as_QFormLayout, 0},
+    {"FieldGrowthPolicy", &QFormLayout_FieldGrowthPolicy, as_QFormLayout, 0},
+    {"FormAlignment", &QFormLayout_FormAlignment, as_QFormLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QFormLayout_HasHeightForWidth, as_QFormLayout, 0},
+    {"HeightForWidth", &QFormLayout_HeightForWidth, as_QFormLayout, 1},
+    {"HorizontalSpacing", &QFormLayout_HorizontalSpacing, as_QFormLayout, 0},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QFormLayout_Invalidate, as_QFormLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QFormLayout_ItemAt, as_QFormLayout, 2},
+    {"ItemAt2", &QFormLayout_ItemAt2, as_QFormLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LabelAlignment", &QFormLayout_LabelAlignment, as_QFormLayout, 0},
+    {"LabelForField", &QFormLayout_LabelForField, as_QFormLayout, 1},
+    {"LabelForField2", &QFormLayout_LabelForField2, as_QFormLayout, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QFormLayout_to_QLayoutItem, 1},
+    {"MinimumSize", &QFormLayout_MinimumSize, as_QFormLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveRow", &QFormLayout_RemoveRow, as_QFormLayout, 1},
+    {"RemoveRow2", &QFormLayout_RemoveRow2, as_QFormLayout, 1},
+    {"RemoveRow3", &QFormLayout_RemoveRow3, as_QFormLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"RowCount", &QFormLayout_RowCount, as_QFormLayout, 0},
+    {"RowWrapPolicy", &QFormLayout_RowWrapPolicy, as_QFormLayout, 0},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetFieldGrowthPolicy", &QFormLayout_SetFieldGrowthPolicy, as_QFormLayout, 1},
+    {"SetFormAlignment", &QFormLayout_SetFormAlignment, as_QFormLayout, 1},
+    {"SetGeometry", &QFormLayout_SetGeometry, as_QFormLayout, 1},
+    {"SetHorizontalSpacing", &QFormLayout_SetHorizontalSpacing, as_QFormLayout, 1},
+    {"SetItem", &QFormLayout_SetItem, as_QFormLayout, 3},
+    {"SetLabelAlignment", &QFormLayout_SetLabelAlignment, as_QFormLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetRowWrapPolicy", &QFormLayout_SetRowWrapPolicy, as_QFormLayout, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QFormLayout_SetSpacing, as_QFormLayout, 1},
+    {"SetVerticalSpacing", &QFormLayout_SetVerticalSpacing, as_QFormLayout, 1},
+    {"SetWidget", &QFormLayout_SetWidget, as_QFormLayout, 3},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QFormLayout_SizeHint, as_QFormLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QFormLayout_to_QLayoutItem, 0},
+    {"Spacing", &QFormLayout_Spacing, as_QFormLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TakeAt", &QFormLayout_TakeAt, as_QFormLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"VerticalSpacing", &QFormLayout_VerticalSpacing, as_QFormLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QFormLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QFormLayout = {"widgets.QFormLayout", kMembers_QFormLayout, 86, ReceiverKind::Object};
+
+// ---- QGraphicsAnchor
+void* as_QGraphicsAnchor(void* receiver) {
+  return static_cast<QGraphicsAnchor*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QGraphicsAnchor_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchor*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchor_UnsetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchor*>(c.self);
+  self->unsetSpacing();
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchor_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->spacing()));
+}
+nlohmann::json QGraphicsAnchor_SetSizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchor*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "policy", kEnum11, 7);
+  self->setSizePolicy(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchor_SizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchor*>(c.self);
+  return answerEnum(self->sizePolicy());
+}
+const GeneratedMember kMembers_QGraphicsAnchor[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizePolicy", &QGraphicsAnchor_SetSizePolicy, as_QGraphicsAnchor, 1},
+    {"SetSpacing", &QGraphicsAnchor_SetSpacing, as_QGraphicsAnchor, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizePolicy", &QGraphicsAnchor_SizePolicy, as_QGraphicsAnchor, 0},
+    {"Spacing", &QGraphicsAnchor_Spacing, as_QGraphicsAnchor, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UnsetSpacing", &QGraphicsAnchor_UnsetSpacing, as_QGraphicsAnchor, 0},
+};
+extern const GeneratedClass kClass_QGraphicsAnchor = {"widgets.QGraphicsAnchor", kMembers_QGraphicsAnchor, 22, ReceiverKind::Object};
+
+// ---- QGraphicsPixmapItem
+nlohmann::json new_QGraphicsPixmapItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0), c.table, "widgets.QGraphicsPixmapItem");
+}
+nlohmann::json new_QGraphicsPixmapItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0, a1), c.table, "widgets.QGraphicsPixmapItem");
+}
+nlohmann::json QGraphicsPixmapItem_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
+}
+nlohmann::json QGraphicsPixmapItem_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsPixmapItem_TransformationMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerEnum(self->transformationMode());
+}
+nlohmann::json QGraphicsPixmapItem_SetTransformationMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto a0 = readEnum<Qt::TransformationMode>(c.arg(0), "mode", kEnum3, 2);
+  self->setTransformationMode(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsPixmapItem_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsPixmapItem_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  self->setOffset(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsPixmapItem_SetOffset2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  self->setOffset(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsPixmapItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsPixmapItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsPixmapItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsPixmapItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsPixmapItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsPixmapItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsPixmapItem_ShapeMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerEnum(self->shapeMode());
+}
+nlohmann::json QGraphicsPixmapItem_SetShapeMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto a0 = readEnum<QGraphicsPixmapItem::ShapeMode>(c.arg(0), "mode", kEnum1, 3);
+  self->setShapeMode(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsPixmapItem_DestroyQGraphicsPixmapItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsPixmapItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPixmapItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsPixmapItem_to_QGraphicsPixmapItem(void* receiver) {
+  return static_cast<QGraphicsPixmapItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsPixmapItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsPixmapItem_BoundingRect, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsPixmapItem_Contains, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsPixmapItem", &QGraphicsPixmapItem_DestroyQGraphicsPixmapItem, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPixmapItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsPixmapItem_IsObscuredBy, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"Offset", &QGraphicsPixmapItem_Offset, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsPixmapItem_OpaqueArea, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Pixmap", &QGraphicsPixmapItem_Pixmap, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetOffset", &QGraphicsPixmapItem_SetOffset, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"SetOffset2", &QGraphicsPixmapItem_SetOffset2, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetPixmap", &QGraphicsPixmapItem_SetPixmap, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetShapeMode", &QGraphicsPixmapItem_SetShapeMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetTransformationMode", &QGraphicsPixmapItem_SetTransformationMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsPixmapItem_Shape, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"ShapeMode", &QGraphicsPixmapItem_ShapeMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"TransformationMode", &QGraphicsPixmapItem_TransformationMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsPixmapItem_Type, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsPixmapItem = {"widgets.QGraphicsPixmapItem", kMembers_QGraphicsPixmapItem, 186, ReceiverKind::Item};
+
+// ---- QGraphicsSceneContextMenuEvent
+nlohmann::json new_QGraphicsSceneContextMenuEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum6, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneContextMenuEvent(a0), c.table, "widgets.QGraphicsSceneContextMenuEvent");
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerFlags(self->modifiers());
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifiers(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_Reason(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerEnum(self->reason());
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetReason(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto a0 = readEnum<QGraphicsSceneContextMenuEvent::Reason>(c.arg(0), "reason", kEnum1, 3);
+  self->setReason(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_DestroyQGraphicsSceneContextMenuEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsSceneContextMenuEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent(void* receiver) {
+  return static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+void* as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsSceneContextMenuEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneContextMenuEvent", &QGraphicsSceneContextMenuEvent_DestroyQGraphicsSceneContextMenuEvent, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"Modifiers", &QGraphicsSceneContextMenuEvent_Modifiers, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"Pos", &QGraphicsSceneContextMenuEvent_Pos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"Reason", &QGraphicsSceneContextMenuEvent_Reason, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"ScenePos", &QGraphicsSceneContextMenuEvent_ScenePos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"ScreenPos", &QGraphicsSceneContextMenuEvent_ScreenPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 1},
+    {"SetModifiers", &QGraphicsSceneContextMenuEvent_SetModifiers, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetPos", &QGraphicsSceneContextMenuEvent_SetPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetReason", &QGraphicsSceneContextMenuEvent_SetReason, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetScenePos", &QGraphicsSceneContextMenuEvent_SetScenePos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneContextMenuEvent_SetScreenPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneContextMenuEvent = {"widgets.QGraphicsSceneContextMenuEvent", kMembers_QGraphicsSceneContextMenuEvent, 19, ReceiverKind::Item};
+
+// ---- QGraphicsSceneHelpEvent
+nlohmann::json new_QGraphicsSceneHelpEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum6, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHelpEvent(a0), c.table, "widgets.QGraphicsSceneHelpEvent");
+}
+nlohmann::json QGraphicsSceneHelpEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneHelpEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHelpEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneHelpEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsSceneHelpEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent(void* receiver) {
+  return static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSceneHelpEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneHelpEvent", &QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"ScenePos", &QGraphicsSceneHelpEvent_ScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
+    {"ScreenPos", &QGraphicsSceneHelpEvent_ScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 1},
+    {"SetScenePos", &QGraphicsSceneHelpEvent_SetScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneHelpEvent_SetScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneHelpEvent = {"widgets.QGraphicsSceneHelpEvent", kMembers_QGraphicsSceneHelpEvent, 13, ReceiverKind::Item};
+
+// ---- QGraphicsSceneWheelEvent
+nlohmann::json new_QGraphicsSceneWheelEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum6, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneWheelEvent(a0), c.table, "widgets.QGraphicsSceneWheelEvent");
+}
+nlohmann::json QGraphicsSceneWheelEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerFlags(self->buttons());
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetButtons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
+  self->setButtons(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerFlags(self->modifiers());
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifiers(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_Delta(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return nlohmann::json(self->delta());
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetDelta(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "delta");
+  self->setDelta(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum5, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_DestroyQGraphicsSceneWheelEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsSceneWheelEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneWheelEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent(void* receiver) {
+  return static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSceneWheelEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
+    {"Buttons", &QGraphicsSceneWheelEvent_Buttons, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"Delta", &QGraphicsSceneWheelEvent_Delta, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"DestroyQGraphicsSceneWheelEvent", &QGraphicsSceneWheelEvent_DestroyQGraphicsSceneWheelEvent, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
+    {"Modifiers", &QGraphicsSceneWheelEvent_Modifiers, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"Orientation", &QGraphicsSceneWheelEvent_Orientation, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"Pos", &QGraphicsSceneWheelEvent_Pos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"ScenePos", &QGraphicsSceneWheelEvent_ScenePos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"ScreenPos", &QGraphicsSceneWheelEvent_ScreenPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneWheelEvent_to_QEvent, 1},
+    {"SetButtons", &QGraphicsSceneWheelEvent_SetButtons, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetDelta", &QGraphicsSceneWheelEvent_SetDelta, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetModifiers", &QGraphicsSceneWheelEvent_SetModifiers, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetOrientation", &QGraphicsSceneWheelEvent_SetOrientation, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetPos", &QGraphicsSceneWheelEvent_SetPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetScenePos", &QGraphicsSceneWheelEvent_SetScenePos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneWheelEvent_SetScreenPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneWheelEvent = {"widgets.QGraphicsSceneWheelEvent", kMembers_QGraphicsSceneWheelEvent, 23, ReceiverKind::Item};
+
+// ---- QGraphicsSimpleTextItem
+nlohmann::json new_QGraphicsSimpleTextItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0), c.table, "widgets.QGraphicsSimpleTextItem");
+}
+nlohmann::json new_QGraphicsSimpleTextItem2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0, a1), c.table, "widgets.QGraphicsSimpleTextItem");
+}
+nlohmann::json QGraphicsSimpleTextItem_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSimpleTextItem_Text(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QGraphicsSimpleTextItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSimpleTextItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QGraphicsSimpleTextItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsSimpleTextItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsSimpleTextItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsSimpleTextItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsSimpleTextItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsSimpleTextItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsSimpleTextItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem(void* receiver) {
+  return static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSimpleTextItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsSimpleTextItem_BoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsSimpleTextItem_Contains, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsSimpleTextItem", &QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Font", &QGraphicsSimpleTextItem_Font, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsSimpleTextItem_IsObscuredBy, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsSimpleTextItem_OpaqueArea, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsSimpleTextItem_SetFont, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetText", &QGraphicsSimpleTextItem_SetText, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsSimpleTextItem_Shape, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Text", &QGraphicsSimpleTextItem_Text, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsSimpleTextItem_Type, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSimpleTextItem = {"widgets.QGraphicsSimpleTextItem", kMembers_QGraphicsSimpleTextItem, 185, ReceiverKind::Item};
+
+// ---- QGraphicsWidget
+void* as_QGraphicsWidget(void* receiver) {
+  return static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsWidget(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
+  return answerObject(new QGraphicsWidget(a0, a1), c.table, "widgets.QGraphicsWidget");
+}
+nlohmann::json QGraphicsWidget_Layout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerItem<QGraphicsLayoutItem>(self->layout(), c.table, "widgets.QGraphicsLayout");
+}
+nlohmann::json QGraphicsWidget_SetLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readItem<QGraphicsLayout, QGraphicsLayoutItem>(c.arg(0), c, false, "layout");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "layout");
+  self->setLayout(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_AdjustSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  self->adjustSize();
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_LayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerEnum(self->layoutDirection());
+}
+nlohmann::json QGraphicsWidget_SetLayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum1, 3);
+  self->setLayoutDirection(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_UnsetLayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  self->unsetLayoutDirection();
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Style(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->style())), c.table, "widgets.QStyle");
+}
+nlohmann::json QGraphicsWidget_SetStyle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
+  refuseAncestor(a0, self, "style");
+  self->setStyle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Font(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QGraphicsWidget_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Palette(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QPalette>(self->palette(), c.table, "gui.QPalette");
+}
+nlohmann::json QGraphicsWidget_SetPalette(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "palette");
+  self->setPalette(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_AutoFillBackground(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->autoFillBackground());
+}
+nlohmann::json QGraphicsWidget_SetAutoFillBackground(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setAutoFillBackground(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Resize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->resize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Resize2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  self->resize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Size(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsWidget_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setGeometry(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsWidget_SetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
+  self->setContentsMargins(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetContentsMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
+  self->setContentsMargins(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetWindowFrameMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
+  self->setWindowFrameMargins(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetWindowFrameMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
+  self->setWindowFrameMargins(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_UnsetWindowFrameMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  self->unsetWindowFrameMargins();
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_WindowFrameGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QRectF>(self->windowFrameGeometry(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsWidget_WindowFrameRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QRectF>(self->windowFrameRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsWidget_WindowFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerFlags(self->windowFlags());
+}
+nlohmann::json QGraphicsWidget_WindowType(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerEnum(self->windowType());
+}
+nlohmann::json QGraphicsWidget_SetWindowFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readWindowFlags(c.arg(0), "wFlags");
+  self->setWindowFlags(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_IsActiveWindow(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->isActiveWindow());
+}
+nlohmann::json QGraphicsWidget_SetWindowTitle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setWindowTitle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_WindowTitle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerText(self->windowTitle());
+}
+nlohmann::json QGraphicsWidget_FocusPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerEnum(self->focusPolicy());
+}
+nlohmann::json QGraphicsWidget_SetFocusPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum12, 5);
+  self->setFocusPolicy(a0);
+  return nullptr;
+}
+nlohmann::json static_QGraphicsWidget_SetTabOrder(GeneratedCall& c) {
+  const auto a0 = readObject<QGraphicsWidget>(c.arg(0), c, "QGraphicsWidget", false, "first");
+  const auto a1 = readObject<QGraphicsWidget>(c.arg(1), c, "QGraphicsWidget", false, "second");
+  QGraphicsWidget::setTabOrder(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_FocusWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->focusWidget())), c.table, "widgets.QGraphicsWidget");
+}
+nlohmann::json QGraphicsWidget_GrabShortcut(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "sequence");
+  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum4, 4);
+  return nlohmann::json(self->grabShortcut(a0, a1));
+}
+nlohmann::json QGraphicsWidget_ReleaseShortcut(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->releaseShortcut(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetShortcutEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setShortcutEnabled(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetShortcutAutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setShortcutAutoRepeat(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  self->addAction(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_AddActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readList<QList<QAction *>>(c.arg(0), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
+  self->addActions(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_InsertActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readList<QList<QAction *>>(c.arg(1), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
+  self->insertActions(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_InsertAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", false, "action");
+  refuseAncestor(a1, self, "action");
+  self->insertAction(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_RemoveAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  self->removeAction(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Actions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerList(self->actions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAction"); });
+}
+nlohmann::json QGraphicsWidget_SetAttribute(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum13, 112);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setAttribute(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_TestAttribute(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum13, 112);
+  return nlohmann::json(self->testAttribute(a0));
+}
+nlohmann::json QGraphicsWidget_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsWidget_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsWidget_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsWidget_ConnectGeometryChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsWidget::geometryChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGraphicsWidget_ConnectLayoutChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsWidget::layoutChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGraphicsWidget_Close(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->close());
+}
+void* as_QGraphicsWidget_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver)));
+}
+void* as_QGraphicsWidget_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsWidget[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
+    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
+    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
+    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
+    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
+    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
+    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
+    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
+    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
+    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
+    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
+    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
+    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
+    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
+    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsWidget_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
+    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
+    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QGraphicsWidget_Layout, as_QGraphicsWidget, 0},
+    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
+    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
+    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
+    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
+    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
+    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
+    {"SetGeometry", &QGraphicsWidget_SetGeometry, as_QGraphicsWidget, 1},
+    {"SetGeometry2", &QGraphicsWidget_SetGeometry2, as_QGraphicsWidget, 4},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetLayout", &QGraphicsWidget_SetLayout, as_QGraphicsWidget, 1},
+    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
+    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 3},
+    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
+    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
+    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
+    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
+    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsWidget_Type, as_QGraphicsWidget, 0},
+    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
+    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
+    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
+    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
+    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
+    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsWidget_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsWidget = {"widgets.QGraphicsWidget", kMembers_QGraphicsWidget, 304, ReceiverKind::Object};
+
+// ---- QHBoxLayout
+void* as_QHBoxLayout(void* receiver) {
+  return static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QHBoxLayout(GeneratedCall& c) {
+  return answerObject(new QHBoxLayout(), c.table, "widgets.QHBoxLayout");
+}
+nlohmann::json new_QHBoxLayout2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerObject(new QHBoxLayout(a0), c.table, "widgets.QHBoxLayout");
+}
+void* as_QHBoxLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QHBoxLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
+    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
+    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
+    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QHBoxLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
+    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
+    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
+    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
+    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
+    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
+    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
+    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
+    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
+    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QHBoxLayout_to_QLayoutItem, 0},
+    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
+    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QHBoxLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 79, ReceiverKind::Object};
+
+// ---- QHeaderView
+void* as_QHeaderView(void* receiver) {
+  return static_cast<QHeaderView*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QHeaderView(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum5, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QHeaderView(a0, a1), c.table, "widgets.QHeaderView");
+}
+nlohmann::json QHeaderView_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QHeaderView_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->offset());
+}
+nlohmann::json QHeaderView_Length(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->length());
+}
+nlohmann::json QHeaderView_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QHeaderView_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "v");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SectionSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  return nlohmann::json(self->sectionSizeHint(a0));
+}
+nlohmann::json QHeaderView_VisualIndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "position");
+  return nlohmann::json(self->visualIndexAt(a0));
+}
+nlohmann::json QHeaderView_LogicalIndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "position");
+  return nlohmann::json(self->logicalIndexAt(a0));
+}
+nlohmann::json QHeaderView_LogicalIndexAt2(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return nlohmann::json(self->logicalIndexAt(a0, a1));
+}
+nlohmann::json QHeaderView_LogicalIndexAt3(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return nlohmann::json(self->logicalIndexAt(a0));
+}
+nlohmann::json QHeaderView_SectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  return nlohmann::json(self->sectionSize(a0));
+}
+nlohmann::json QHeaderView_SectionPosition(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  return nlohmann::json(self->sectionPosition(a0));
+}
+nlohmann::json QHeaderView_SectionViewportPosition(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  return nlohmann::json(self->sectionViewportPosition(a0));
+}
+nlohmann::json QHeaderView_MoveSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "from");
+  const auto a1 = readInt<int>(c.arg(1), "to");
+  self->moveSection(a0, a1);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SwapSections(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "first");
+  const auto a1 = readInt<int>(c.arg(1), "second");
+  self->swapSections(a0, a1);
+  return nullptr;
+}
+nlohmann::json QHeaderView_ResizeSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  const auto a1 = readInt<int>(c.arg(1), "size");
+  self->resizeSection(a0, a1);
+  return nullptr;
+}
+nlohmann::json QHeaderView_ResizeSections(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum4, 4);
+  self->resizeSections(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_IsSectionHidden(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  return nlohmann::json(self->isSectionHidden(a0));
+}
+nlohmann::json QHeaderView_SetSectionHidden(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setSectionHidden(a0, a1);
+  return nullptr;
+}
+nlohmann::json QHeaderView_HiddenSectionCount(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->hiddenSectionCount());
+}
+nlohmann::json QHeaderView_HideSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  self->hideSection(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_ShowSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  self->showSection(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_Count(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QHeaderView_VisualIndex(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  return nlohmann::json(self->visualIndex(a0));
+}
+nlohmann::json QHeaderView_LogicalIndex(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "visualIndex");
+  return nlohmann::json(self->logicalIndex(a0));
+}
+nlohmann::json QHeaderView_SetSectionsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setSectionsMovable(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SectionsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->sectionsMovable());
+}
+nlohmann::json QHeaderView_SetFirstSectionMovable(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setFirstSectionMovable(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_IsFirstSectionMovable(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->isFirstSectionMovable());
+}
+nlohmann::json QHeaderView_SetSectionsClickable(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "clickable");
+  self->setSectionsClickable(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SectionsClickable(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->sectionsClickable());
+}
+nlohmann::json QHeaderView_SetHighlightSections(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "highlight");
+  self->setHighlightSections(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_HighlightSections(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->highlightSections());
+}
+nlohmann::json QHeaderView_SectionResizeMode(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  return answerEnum(self->sectionResizeMode(a0));
+}
+nlohmann::json QHeaderView_SetSectionResizeMode(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum4, 4);
+  self->setSectionResizeMode(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SetSectionResizeMode2(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  const auto a1 = readEnum<QHeaderView::ResizeMode>(c.arg(1), "mode", kEnum4, 4);
+  self->setSectionResizeMode(a0, a1);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SetResizeContentsPrecision(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "precision");
+  self->setResizeContentsPrecision(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_ResizeContentsPrecision(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->resizeContentsPrecision());
+}
+nlohmann::json QHeaderView_StretchSectionCount(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->stretchSectionCount());
+}
+nlohmann::json QHeaderView_SetSortIndicatorShown(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "show");
+  self->setSortIndicatorShown(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_IsSortIndicatorShown(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->isSortIndicatorShown());
+}
+nlohmann::json QHeaderView_SetSortIndicator(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum3, 2);
+  self->setSortIndicator(a0, a1);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SortIndicatorSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->sortIndicatorSection());
+}
+nlohmann::json QHeaderView_SortIndicatorOrder(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return answerEnum(self->sortIndicatorOrder());
+}
+nlohmann::json QHeaderView_StretchLastSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->stretchLastSection());
+}
+nlohmann::json QHeaderView_SetStretchLastSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "stretch");
+  self->setStretchLastSection(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_CascadingSectionResizes(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->cascadingSectionResizes());
+}
+nlohmann::json QHeaderView_SetCascadingSectionResizes(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setCascadingSectionResizes(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_DefaultSectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->defaultSectionSize());
+}
+nlohmann::json QHeaderView_SetDefaultSectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setDefaultSectionSize(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_ResetDefaultSectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  self->resetDefaultSectionSize();
+  return nullptr;
+}
+nlohmann::json QHeaderView_MinimumSectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->minimumSectionSize());
+}
+nlohmann::json QHeaderView_SetMinimumSectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setMinimumSectionSize(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_MaximumSectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->maximumSectionSize());
+}
+nlohmann::json QHeaderView_SetMaximumSectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setMaximumSectionSize(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_DefaultAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return answerFlags(self->defaultAlignment());
+}
+nlohmann::json QHeaderView_SetDefaultAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setDefaultAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_DoItemsLayout(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  self->doItemsLayout();
+  return nullptr;
+}
+nlohmann::json QHeaderView_SectionsMoved(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->sectionsMoved());
+}
+nlohmann::json QHeaderView_SectionsHidden(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->sectionsHidden());
+}
+nlohmann::json QHeaderView_SaveState(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return answerBytes(self->saveState());
+}
+nlohmann::json QHeaderView_RestoreState(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "state");
+  return nlohmann::json(self->restoreState(a0));
+}
+nlohmann::json QHeaderView_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QHeaderView_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "offset");
+  self->setOffset(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SetOffsetToSectionPosition(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "visualIndex");
+  self->setOffsetToSectionPosition(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SetOffsetToLastSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  self->setOffsetToLastSection();
+  return nullptr;
+}
+nlohmann::json QHeaderView_HeaderDataChanged(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum5, 2);
+  const auto a1 = readInt<int>(c.arg(1), "logicalFirst");
+  const auto a2 = readInt<int>(c.arg(2), "logicalLast");
+  self->headerDataChanged(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QHeaderView_ConnectSectionMoved(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionMoved, self, [deliver, table](int s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}));
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSectionResized(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionResized, self, [deliver, table](int s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}));
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSectionPressed(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionPressed, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSectionClicked(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionClicked, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSectionEntered(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionEntered, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSectionDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionDoubleClicked, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSectionCountChanged(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionCountChanged, self, [deliver, table](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSectionHandleDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionHandleDoubleClicked, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectGeometriesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::geometriesChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSortIndicatorChanged(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sortIndicatorChanged, self, [deliver, table](int s0, Qt::SortOrder s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), answerEnum(s1)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QHeaderView[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CascadingSectionResizes", &QHeaderView_CascadingSectionResizes, as_QHeaderView, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectGeometriesChanged", &QHeaderView_ConnectGeometriesChanged, as_QHeaderView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectSectionClicked", &QHeaderView_ConnectSectionClicked, as_QHeaderView, 1},
+    {"ConnectSectionCountChanged", &QHeaderView_ConnectSectionCountChanged, as_QHeaderView, 1},
+    {"ConnectSectionDoubleClicked", &QHeaderView_ConnectSectionDoubleClicked, as_QHeaderView, 1},
+    {"ConnectSectionEntered", &QHeaderView_ConnectSectionEntered, as_QHeaderView, 1},
+    {"ConnectSectionHandleDoubleClicked", &QHeaderView_ConnectSectionHandleDoubleClicked, as_QHeaderView, 1},
+    {"ConnectSectionMoved", &QHeaderView_ConnectSectionMoved, as_QHeaderView, 1},
+    {"ConnectSectionPressed", &QHeaderView_ConnectSectionPressed, as_QHeaderView, 1},
+    {"ConnectSectionResized", &QHeaderView_ConnectSectionResized, as_QHeaderView, 1},
+    {"ConnectSortIndicatorChanged", &QHeaderView_ConnectSortIndicatorChanged, as_QHeaderView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"Count", &QHeaderView_Count, as_QHeaderView, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultAlignment", &QHeaderView_DefaultAlignment, as_QHeaderView, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DefaultSectionSize", &QHeaderView_DefaultSectionSize, as_QHeaderView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectGeometriesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionHandleDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionResized", &disconnectSignal, nullptr, 0},
+    {"DisconnectSortIndicatorChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QHeaderView_DoItemsLayout, as_QHeaderView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HeaderDataChanged", &QHeaderView_HeaderDataChanged, as_QHeaderView, 3},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HiddenSectionCount", &QHeaderView_HiddenSectionCount, as_QHeaderView, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HideSection", &QHeaderView_HideSection, as_QHeaderView, 1},
+    {"HighlightSections", &QHeaderView_HighlightSections, as_QHeaderView, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFirstSectionMovable", &QHeaderView_IsFirstSectionMovable, as_QHeaderView, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSectionHidden", &QHeaderView_IsSectionHidden, as_QHeaderView, 1},
+    {"IsSortIndicatorShown", &QHeaderView_IsSortIndicatorShown, as_QHeaderView, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Length", &QHeaderView_Length, as_QHeaderView, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalIndex", &QHeaderView_LogicalIndex, as_QHeaderView, 1},
+    {"LogicalIndexAt", &QHeaderView_LogicalIndexAt, as_QHeaderView, 1},
+    {"LogicalIndexAt2", &QHeaderView_LogicalIndexAt2, as_QHeaderView, 2},
+    {"LogicalIndexAt3", &QHeaderView_LogicalIndexAt3, as_QHeaderView, 1},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSectionSize", &QHeaderView_MaximumSectionSize, as_QHeaderView, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSectionSize", &QHeaderView_MinimumSectionSize, as_QHeaderView, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"MoveSection", &QHeaderView_MoveSection, as_QHeaderView, 2},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Offset", &QHeaderView_Offset, as_QHeaderView, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"Orientation", &QHeaderView_Orientation, as_QHeaderView, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QHeaderView_Reset, as_QHeaderView, 0},
+    {"ResetDefaultSectionSize", &QHeaderView_ResetDefaultSectionSize, as_QHeaderView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeContentsPrecision", &QHeaderView_ResizeContentsPrecision, as_QHeaderView, 0},
+    {"ResizeSection", &QHeaderView_ResizeSection, as_QHeaderView, 2},
+    {"ResizeSections", &QHeaderView_ResizeSections, as_QHeaderView, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RestoreState", &QHeaderView_RestoreState, as_QHeaderView, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"SaveState", &QHeaderView_SaveState, as_QHeaderView, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SectionPosition", &QHeaderView_SectionPosition, as_QHeaderView, 1},
+    {"SectionResizeMode", &QHeaderView_SectionResizeMode, as_QHeaderView, 1},
+    {"SectionSize", &QHeaderView_SectionSize, as_QHeaderView, 1},
+    {"SectionSizeHint", &QHeaderView_SectionSizeHint, as_QHeaderView, 1},
+    {"SectionViewportPosition", &QHeaderView_SectionViewportPosition, as_QHeaderView, 1},
+    {"SectionsClickable", &QHeaderView_SectionsClickable, as_QHeaderView, 0},
+    {"SectionsHidden", &QHeaderView_SectionsHidden, as_QHeaderView, 0},
+    {"SectionsMovable", &QHeaderView_SectionsMovable, as_QHeaderView, 0},
+    {"SectionsMoved", &QHeaderView_SectionsMoved, as_QHeaderView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCascadingSectionResizes", &QHeaderView_SetCascadingSectionResizes, as_QHeaderView, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultAlignment", &QHeaderView_SetDefaultAlignment, as_QHeaderView, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDefaultSectionSize", &QHeaderView_SetDefaultSectionSize, as_QHeaderView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFirstSectionMovable", &QHeaderView_SetFirstSectionMovable, as_QHeaderView, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHighlightSections", &QHeaderView_SetHighlightSections, as_QHeaderView, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSectionSize", &QHeaderView_SetMaximumSectionSize, as_QHeaderView, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSectionSize", &QHeaderView_SetMinimumSectionSize, as_QHeaderView, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QHeaderView_SetModel, as_QHeaderView, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOffset", &QHeaderView_SetOffset, as_QHeaderView, 1},
+    {"SetOffsetToLastSection", &QHeaderView_SetOffsetToLastSection, as_QHeaderView, 0},
+    {"SetOffsetToSectionPosition", &QHeaderView_SetOffsetToSectionPosition, as_QHeaderView, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResizeContentsPrecision", &QHeaderView_SetResizeContentsPrecision, as_QHeaderView, 1},
+    {"SetRootIndex", &QAbstractItemView_SetRootIndex, as_QAbstractItemView, 1},
+    {"SetSectionHidden", &QHeaderView_SetSectionHidden, as_QHeaderView, 2},
+    {"SetSectionResizeMode", &QHeaderView_SetSectionResizeMode, as_QHeaderView, 1},
+    {"SetSectionResizeMode2", &QHeaderView_SetSectionResizeMode2, as_QHeaderView, 2},
+    {"SetSectionsClickable", &QHeaderView_SetSectionsClickable, as_QHeaderView, 1},
+    {"SetSectionsMovable", &QHeaderView_SetSectionsMovable, as_QHeaderView, 1},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSortIndicator", &QHeaderView_SetSortIndicator, as_QHeaderView, 2},
+    {"SetSortIndicatorShown", &QHeaderView_SetSortIndicatorShown, as_QHeaderView, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStretchLastSection", &QHeaderView_SetStretchLastSection, as_QHeaderView, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QHeaderView_SetVisible, as_QHeaderView, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowSection", &QHeaderView_ShowSection, as_QHeaderView, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QHeaderView_SizeHint, as_QHeaderView, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SortIndicatorOrder", &QHeaderView_SortIndicatorOrder, as_QHeaderView, 0},
+    {"SortIndicatorSection", &QHeaderView_SortIndicatorSection, as_QHeaderView, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StretchLastSection", &QHeaderView_StretchLastSection, as_QHeaderView, 0},
+    {"StretchSectionCount", &QHeaderView_StretchSectionCount, as_QHeaderView, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SwapSections", &QHeaderView_SwapSections, as_QHeaderView, 2},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualIndex", &QHeaderView_VisualIndex, as_QHeaderView, 1},
+    {"VisualIndexAt", &QHeaderView_VisualIndexAt, as_QHeaderView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QHeaderView = {"widgets.QHeaderView", kMembers_QHeaderView, 446, ReceiverKind::Object};
+
+// ---- QItemEditorCreatorBase
+extern const GeneratedClass kClass_QItemEditorCreatorBase = {"widgets.QItemEditorCreatorBase", nullptr, 0, ReceiverKind::Object};
+
+// ---- QLabel
+void* as_QLabel(void* receiver) {
+  return static_cast<QLabel*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QLabel(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerObject(new QLabel(a0, a1), c.table, "widgets.QLabel");
+}
+nlohmann::json new_QLabel2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  const auto a2 = readWindowFlags(c.arg(2), "f");
+  return answerObject(new QLabel(a0, a1, a2), c.table, "widgets.QLabel");
+}
+nlohmann::json QLabel_Text(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QLabel_Pixmap2(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum14, 1);
+  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QLabel_TextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerEnum(self->textFormat());
+}
+nlohmann::json QLabel_SetTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "a0", kEnum4, 4);
+  self->setTextFormat(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QLabel_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a0", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetWordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setWordWrap(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_WordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->wordWrap());
+}
+nlohmann::json QLabel_Indent(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->indent());
+}
+nlohmann::json QLabel_SetIndent(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setIndent(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Margin(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->margin());
+}
+nlohmann::json QLabel_SetMargin(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setMargin(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_HasScaledContents(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->hasScaledContents());
+}
+nlohmann::json QLabel_SetScaledContents(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setScaledContents(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLabel_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLabel_SetBuddy(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setBuddy(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Buddy(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->buddy())), c.table, "widgets.QWidget");
+}
+nlohmann::json QLabel_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QLabel_OpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->openExternalLinks());
+}
+nlohmann::json QLabel_SetOpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readBool(c.arg(0), "open");
+  self->setOpenExternalLinks(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetTextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
+  self->setTextInteractionFlags(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_TextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerFlags(self->textInteractionFlags());
+}
+nlohmann::json QLabel_SetSelection(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "a1");
+  self->setSelection(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLabel_HasSelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->hasSelectedText());
+}
+nlohmann::json QLabel_SelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerText(self->selectedText());
+}
+nlohmann::json QLabel_SelectionStart(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->selectionStart());
+}
+nlohmann::json QLabel_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "a0");
+  self->setPixmap(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetNum(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setNum(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetNum2(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setNum(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QLabel_ConnectLinkActivated(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLabel::linkActivated, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QLabel_ConnectLinkHovered(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLabel::linkHovered, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QLabel[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QLabel_Alignment, as_QLabel, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Buddy", &QLabel_Buddy, as_QLabel, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QLabel_Clear, as_QLabel, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectLinkActivated", &QLabel_ConnectLinkActivated, as_QLabel, 1},
+    {"ConnectLinkHovered", &QLabel_ConnectLinkHovered, as_QLabel, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasScaledContents", &QLabel_HasScaledContents, as_QLabel, 0},
+    {"HasSelectedText", &QLabel_HasSelectedText, as_QLabel, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QLabel_HeightForWidth, as_QLabel, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Indent", &QLabel_Indent, as_QLabel, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
@@ -1939,14 +5519,10 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemData", &QComboBox_ItemData, as_QComboBox, 2},
-    {"ItemDelegate", &QComboBox_ItemDelegate, as_QComboBox, 0},
-    {"ItemIcon", &QComboBox_ItemIcon, as_QComboBox, 1},
-    {"ItemText", &QComboBox_ItemText, as_QComboBox, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineEdit", &QComboBox_LineEdit, as_QComboBox, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
@@ -1955,31 +5531,29 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"MapTo", &QWidget_MapTo, as_QWidget, 2},
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Margin", &QLabel_Margin, as_QLabel, 0},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaxCount", &QComboBox_MaxCount, as_QComboBox, 0},
-    {"MaxVisibleItems", &QComboBox_MaxVisibleItems, as_QComboBox, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumContentsLength", &QComboBox_MinimumContentsLength, as_QComboBox, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QComboBox_MinimumSizeHint, as_QComboBox, 0},
+    {"MinimumSizeHint", &QLabel_MinimumSizeHint, as_QLabel, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QComboBox_Model, as_QComboBox, 0},
-    {"ModelColumn", &QComboBox_ModelColumn, as_QComboBox, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenExternalLinks", &QLabel_OpenExternalLinks, as_QLabel, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PlaceholderText", &QComboBox_PlaceholderText, as_QComboBox, 0},
+    {"Pixmap2", &QLabel_Pixmap2, as_QLabel, 1},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -1989,7 +5563,6 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QComboBox_RemoveItem, as_QComboBox, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -1997,31 +5570,27 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootModelIndex", &QComboBox_RootModelIndex, as_QComboBox, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectedText", &QLabel_SelectedText, as_QLabel, 0},
+    {"SelectionStart", &QLabel_SelectionStart, as_QLabel, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QLabel_SetAlignment, as_QLabel, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCompleter", &QComboBox_SetCompleter, as_QComboBox, 1},
+    {"SetBuddy", &QLabel_SetBuddy, as_QLabel, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentFont", &QFontComboBox_SetCurrentFont, as_QFontComboBox, 1},
-    {"SetCurrentIndex", &QComboBox_SetCurrentIndex, as_QComboBox, 1},
-    {"SetCurrentText", &QComboBox_SetCurrentText, as_QComboBox, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDuplicatesEnabled", &QComboBox_SetDuplicatesEnabled, as_QComboBox, 1},
-    {"SetEditText", &QComboBox_SetEditText, as_QComboBox, 1},
-    {"SetEditable", &QComboBox_SetEditable, as_QComboBox, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -2032,46 +5601,43 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetFontFilters", &QFontComboBox_SetFontFilters, as_QFontComboBox, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QComboBox_SetFrame, as_QComboBox, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIconSize", &QComboBox_SetIconSize, as_QComboBox, 1},
+    {"SetIndent", &QLabel_SetIndent, as_QLabel, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInsertPolicy", &QComboBox_SetInsertPolicy, as_QComboBox, 1},
-    {"SetItemData", &QComboBox_SetItemData, as_QComboBox, 3},
-    {"SetItemDelegate", &QComboBox_SetItemDelegate, as_QComboBox, 1},
-    {"SetItemIcon", &QComboBox_SetItemIcon, as_QComboBox, 2},
-    {"SetItemText", &QComboBox_SetItemText, as_QComboBox, 2},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineEdit", &QComboBox_SetLineEdit, as_QComboBox, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMargin", &QLabel_SetMargin, as_QLabel, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaxCount", &QComboBox_SetMaxCount, as_QComboBox, 1},
-    {"SetMaxVisibleItems", &QComboBox_SetMaxVisibleItems, as_QComboBox, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumContentsLength", &QComboBox_SetMinimumContentsLength, as_QComboBox, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QComboBox_SetModel, as_QComboBox, 1},
-    {"SetModelColumn", &QComboBox_SetModelColumn, as_QComboBox, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNum", &QLabel_SetNum, as_QLabel, 1},
+    {"SetNum2", &QLabel_SetNum2, as_QLabel, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpenExternalLinks", &QLabel_SetOpenExternalLinks, as_QLabel, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPlaceholderText", &QComboBox_SetPlaceholderText, as_QComboBox, 1},
-    {"SetRootModelIndex", &QComboBox_SetRootModelIndex, as_QComboBox, 1},
+    {"SetPixmap", &QLabel_SetPixmap, as_QLabel, 1},
+    {"SetScaledContents", &QLabel_SetScaledContents, as_QLabel, 1},
+    {"SetSelection", &QLabel_SetSelection, as_QLabel, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QComboBox_SetSizeAdjustPolicy, as_QComboBox, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -2080,11 +5646,12 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QLabel_SetText, as_QLabel, 1},
+    {"SetTextFormat", &QLabel_SetTextFormat, as_QLabel, 1},
+    {"SetTextInteractionFlags", &QLabel_SetTextInteractionFlags, as_QLabel, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValidator", &QComboBox_SetValidator, as_QComboBox, 1},
-    {"SetView", &QComboBox_SetView, as_QComboBox, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -2098,17 +5665,15 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWritingSystem", &QFontComboBox_SetWritingSystem, as_QFontComboBox, 1},
+    {"SetWordWrap", &QLabel_SetWordWrap, as_QLabel, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowPopup", &QComboBox_ShowPopup, as_QComboBox, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QComboBox_SizeAdjustPolicy, as_QComboBox, 0},
-    {"SizeHint", &QFontComboBox_SizeHint, as_QFontComboBox, 0},
+    {"SizeHint", &QLabel_SizeHint, as_QLabel, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -2117,6 +5682,9 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QLabel_Text, as_QLabel, 0},
+    {"TextFormat", &QLabel_TextFormat, as_QLabel, 0},
+    {"TextInteractionFlags", &QLabel_TextInteractionFlags, as_QLabel, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -2131,8 +5699,6 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Validator", &QComboBox_Validator, as_QComboBox, 0},
-    {"View", &QComboBox_View, as_QComboBox, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
@@ -2148,146 +5714,582 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WritingSystem", &QFontComboBox_WritingSystem, as_QFontComboBox, 0},
+    {"WordWrap", &QLabel_WordWrap, as_QLabel, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMembers_QFontComboBox, 339, false};
+extern const GeneratedClass kClass_QLabel = {"widgets.QLabel", kMembers_QLabel, 299, ReceiverKind::Object};
 
-// ---- QGraphicsLineItem
-extern const GeneratedClass kClass_QGraphicsLineItem = {"widgets.QGraphicsLineItem", nullptr, 0, false};
-
-// ---- QGraphicsSceneEvent
-void* as_QGraphicsSceneEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+// ---- QLocale
+nlohmann::json new_QLocale(GeneratedCall& c) {
+  return answerValue<QLocale>(QLocale(), c.table, "core.QLocale");
 }
-const GeneratedMember kMembers_QGraphicsSceneEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneEvent_to_QEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneEvent_to_QEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneEvent = {"widgets.QGraphicsSceneEvent", kMembers_QGraphicsSceneEvent, 6, false};
-
-// ---- QGraphicsTransform
-void* as_QGraphicsTransform(void* receiver) {
-  return static_cast<QGraphicsTransform*>(static_cast<QObject*>(receiver));
+nlohmann::json new_QLocale2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  return answerValue<QLocale>(QLocale(a0), c.table, "core.QLocale");
 }
-const GeneratedMember kMembers_QGraphicsTransform[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QGraphicsTransform = {"widgets.QGraphicsTransform", kMembers_QGraphicsTransform, 17, false};
-
-// ---- QMouseEventTransition
-void* as_QMouseEventTransition(void* receiver) {
-  return static_cast<QMouseEventTransition*>(static_cast<QObject*>(receiver));
+nlohmann::json new_QLocale3(GeneratedCall& c) {
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum15, 371);
+  const auto a1 = readEnum<QLocale::Country>(c.arg(1), "country", kEnum16, 262);
+  return answerValue<QLocale>(QLocale(a0, a1), c.table, "core.QLocale");
 }
-nlohmann::json new_QMouseEventTransition(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  return answerObject(new QMouseEventTransition(a0), c.table, "widgets.QMouseEventTransition");
+nlohmann::json new_QLocale4(GeneratedCall& c) {
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum15, 371);
+  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum17, 142);
+  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum16, 262);
+  return answerValue<QLocale>(QLocale(a0, a1, a2), c.table, "core.QLocale");
 }
-nlohmann::json new_QMouseEventTransition2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum7, 170);
-  const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum8, 30);
-  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
-  return answerObject(new QMouseEventTransition(a0, a1, a2, a3), c.table, "widgets.QMouseEventTransition");
+nlohmann::json QLocale_Language(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerEnum(self->language());
 }
-nlohmann::json QMouseEventTransition_Button(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  return answerEnum(self->button());
+nlohmann::json QLocale_Script(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerEnum(self->script());
 }
-nlohmann::json QMouseEventTransition_SetButton(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum8, 30);
-  self->setButton(a0);
+nlohmann::json QLocale_Country(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerEnum(self->country());
+}
+nlohmann::json QLocale_Name(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerText(self->name());
+}
+nlohmann::json QLocale_Bcp47Name(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerText(self->bcp47Name());
+}
+nlohmann::json QLocale_NativeLanguageName(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerText(self->nativeLanguageName());
+}
+nlohmann::json QLocale_NativeCountryName(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerText(self->nativeCountryName());
+}
+nlohmann::json QLocale_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<unsigned long long>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<long>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString4(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<unsigned long>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString5(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<short>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString6(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<unsigned short>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString7(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString8(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString11(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto a1 = readText(c.arg(1), "formatStr");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString12(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
+  const auto a1 = readText(c.arg(1), "formatStr");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString13(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
+  const auto a1 = readText(c.arg(1), "format");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString14(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString15(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
+  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString16(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
+  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "format");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString17(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum1, 3);
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString18(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum1, 3);
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString19(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum1, 3);
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString20(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1, a2));
+}
+nlohmann::json QLocale_ToString21(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum1, 3);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1, a2));
+}
+nlohmann::json QLocale_ToString22(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum1, 3);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1, a2));
+}
+nlohmann::json QLocale_ToString23(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
+  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1, a2));
+}
+nlohmann::json QLocale_DateFormat(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum1, 3);
+  return answerText(self->dateFormat(a0));
+}
+nlohmann::json QLocale_TimeFormat(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum1, 3);
+  return answerText(self->timeFormat(a0));
+}
+nlohmann::json QLocale_DateTimeFormat(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum1, 3);
+  return answerText(self->dateTimeFormat(a0));
+}
+nlohmann::json QLocale_ToDate(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum1, 3);
+  return answerValue<QDate>(self->toDate(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json QLocale_ToTime(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum1, 3);
+  return answerValue<QTime>(self->toTime(a0, a1), c.table, "core.QTime");
+}
+nlohmann::json QLocale_ToDateTime(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum1, 3);
+  return answerValue<QDateTime>(self->toDateTime(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json QLocale_ToDate2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readText(c.arg(1), "format");
+  return answerValue<QDate>(self->toDate(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json QLocale_ToTime2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readText(c.arg(1), "format");
+  return answerValue<QTime>(self->toTime(a0, a1), c.table, "core.QTime");
+}
+nlohmann::json QLocale_ToDateTime2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readText(c.arg(1), "format");
+  return answerValue<QDateTime>(self->toDateTime(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json QLocale_ToDate3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum1, 3);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(self->toDate(a0, a1, a2), c.table, "core.QDate");
+}
+nlohmann::json QLocale_ToDateTime3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum1, 3);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QDateTime>(self->toDateTime(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json QLocale_ToDate4(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readText(c.arg(1), "format");
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(self->toDate(a0, a1, a2), c.table, "core.QDate");
+}
+nlohmann::json QLocale_ToDateTime4(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readText(c.arg(1), "format");
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QDateTime>(self->toDateTime(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json QLocale_DecimalPoint(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QChar>(self->decimalPoint(), c.table, "core.QChar");
+}
+nlohmann::json QLocale_GroupSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QChar>(self->groupSeparator(), c.table, "core.QChar");
+}
+nlohmann::json QLocale_Percent(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QChar>(self->percent(), c.table, "core.QChar");
+}
+nlohmann::json QLocale_ZeroDigit(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QChar>(self->zeroDigit(), c.table, "core.QChar");
+}
+nlohmann::json QLocale_NegativeSign(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QChar>(self->negativeSign(), c.table, "core.QChar");
+}
+nlohmann::json QLocale_PositiveSign(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QChar>(self->positiveSign(), c.table, "core.QChar");
+}
+nlohmann::json QLocale_Exponential(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QChar>(self->exponential(), c.table, "core.QChar");
+}
+nlohmann::json QLocale_MonthName(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum1, 3);
+  return answerText(self->monthName(a0, a1));
+}
+nlohmann::json QLocale_StandaloneMonthName(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum1, 3);
+  return answerText(self->standaloneMonthName(a0, a1));
+}
+nlohmann::json QLocale_DayName(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum1, 3);
+  return answerText(self->dayName(a0, a1));
+}
+nlohmann::json QLocale_StandaloneDayName(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum1, 3);
+  return answerText(self->standaloneDayName(a0, a1));
+}
+nlohmann::json QLocale_FirstDayOfWeek(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerEnum(self->firstDayOfWeek());
+}
+nlohmann::json QLocale_Weekdays(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerList(self->weekdays(), [&](const auto& e) { return answerEnum(e); });
+}
+nlohmann::json QLocale_AmText(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerText(self->amText());
+}
+nlohmann::json QLocale_PmText(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerText(self->pmText());
+}
+nlohmann::json QLocale_MeasurementSystem(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerEnum(self->measurementSystem());
+}
+nlohmann::json QLocale_Collation(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QLocale>(self->collation(), c.table, "core.QLocale");
+}
+nlohmann::json QLocale_TextDirection(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerEnum(self->textDirection());
+}
+nlohmann::json QLocale_ToUpper(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  return answerText(self->toUpper(a0));
+}
+nlohmann::json QLocale_ToLower(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  return answerText(self->toLower(a0));
+}
+nlohmann::json QLocale_CurrencySymbol(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readEnum<QLocale::CurrencySymbolFormat>(c.arg(0), "a0", kEnum1, 3);
+  return answerText(self->currencySymbol(a0));
+}
+nlohmann::json QLocale_ToCurrencyString(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "a0");
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<unsigned long long>(c.arg(0), "a0");
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<short>(c.arg(0), "a0");
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString4(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<unsigned short>(c.arg(0), "a0");
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString5(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString6(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "a0");
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString7(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString8(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  const auto a1 = readText(c.arg(1), "symbol");
+  const auto a2 = readInt<int>(c.arg(2), "precision");
+  return answerText(self->toCurrencyString(a0, a1, a2));
+}
+nlohmann::json QLocale_ToCurrencyString9(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "i"));
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString10(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "i"));
+  const auto a1 = readText(c.arg(1), "symbol");
+  const auto a2 = readInt<int>(c.arg(2), "precision");
+  return answerText(self->toCurrencyString(a0, a1, a2));
+}
+nlohmann::json QLocale_FormattedDataSize(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "bytes");
+  const auto a1 = readInt<int>(c.arg(1), "precision");
+  const auto a2 = readFlags<QFlags<QLocale::DataSizeFormat>>(c.arg(2), "format", 3LL);
+  return answerText(self->formattedDataSize(a0, a1, a2));
+}
+nlohmann::json QLocale_FormattedDataSize2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "bytes");
+  const auto a1 = readInt<int>(c.arg(1), "precision");
+  const auto a2 = readFlags<QFlags<QLocale::DataSizeFormat>>(c.arg(2), "format", 3LL);
+  return answerText(self->formattedDataSize(a0, a1, a2));
+}
+nlohmann::json QLocale_UiLanguages(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerTextList(self->uiLanguages());
+}
+nlohmann::json static_QLocale_LanguageToString(GeneratedCall& c) {
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum15, 371);
+  return answerText(QLocale::languageToString(a0));
+}
+nlohmann::json static_QLocale_CountryToString(GeneratedCall& c) {
+  const auto a0 = readEnum<QLocale::Country>(c.arg(0), "country", kEnum16, 262);
+  return answerText(QLocale::countryToString(a0));
+}
+nlohmann::json static_QLocale_ScriptToString(GeneratedCall& c) {
+  const auto a0 = readEnum<QLocale::Script>(c.arg(0), "script", kEnum17, 142);
+  return answerText(QLocale::scriptToString(a0));
+}
+nlohmann::json static_QLocale_SetDefault(GeneratedCall& c) {
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  QLocale::setDefault(a0);
   return nullptr;
 }
-nlohmann::json QMouseEventTransition_ModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  return answerFlags(self->modifierMask());
+nlohmann::json static_QLocale_C(GeneratedCall& c) {
+  return answerValue<QLocale>(QLocale::c(), c.table, "core.QLocale");
 }
-nlohmann::json QMouseEventTransition_SetModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifierMask(a0);
+nlohmann::json static_QLocale_System(GeneratedCall& c) {
+  return answerValue<QLocale>(QLocale::system(), c.table, "core.QLocale");
+}
+nlohmann::json static_QLocale_MatchingLocales(GeneratedCall& c) {
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum15, 371);
+  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum17, 142);
+  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum16, 262);
+  return answerList(QLocale::matchingLocales(a0, a1, a2), [&](const auto& e) { return answerValue<QLocale>(e, c.table, "core.QLocale"); });
+}
+nlohmann::json static_QLocale_CountriesForLanguage(GeneratedCall& c) {
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "lang", kEnum15, 371);
+  return answerList(QLocale::countriesForLanguage(a0), [&](const auto& e) { return answerEnum(e); });
+}
+nlohmann::json QLocale_SetNumberOptions(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readFlags<QFlags<QLocale::NumberOption>>(c.arg(0), "options", 63LL);
+  self->setNumberOptions(a0);
   return nullptr;
 }
-nlohmann::json QMouseEventTransition_HitTestPath(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  return answerValue<QPainterPath>(self->hitTestPath(), c.table, "gui.QPainterPath");
+nlohmann::json QLocale_NumberOptions(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerFlags(self->numberOptions());
 }
-nlohmann::json QMouseEventTransition_SetHitTestPath(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  self->setHitTestPath(a0);
-  return nullptr;
+nlohmann::json QLocale_QuoteString(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readEnum<QLocale::QuotationStyle>(c.arg(1), "style", kEnum3, 2);
+  return answerText(self->quoteString(a0, a1));
 }
-const GeneratedMember kMembers_QMouseEventTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QMouseEventTransition_Button, as_QMouseEventTransition, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
-    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
-    {"HitTestPath", &QMouseEventTransition_HitTestPath, as_QMouseEventTransition, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
-    {"ModifierMask", &QMouseEventTransition_ModifierMask, as_QMouseEventTransition, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetButton", &QMouseEventTransition_SetButton, as_QMouseEventTransition, 1},
-    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
-    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
-    {"SetHitTestPath", &QMouseEventTransition_SetHitTestPath, as_QMouseEventTransition, 1},
-    {"SetModifierMask", &QMouseEventTransition_SetModifierMask, as_QMouseEventTransition, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+nlohmann::json QLocale_QuoteString2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "str");
+  const auto a1 = readEnum<QLocale::QuotationStyle>(c.arg(1), "style", kEnum3, 2);
+  return answerText(self->quoteString(a0, a1));
+}
+nlohmann::json QLocale_CreateSeparatedList(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "strl");
+  return answerText(self->createSeparatedList(a0));
+}
+nlohmann::json QLocale_DestroyQLocale(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QLocale[] = {
+    {"AmText", &QLocale_AmText, nullptr, 0},
+    {"Bcp47Name", &QLocale_Bcp47Name, nullptr, 0},
+    {"Collation", &QLocale_Collation, nullptr, 0},
+    {"Country", &QLocale_Country, nullptr, 0},
+    {"CreateSeparatedList", &QLocale_CreateSeparatedList, nullptr, 1},
+    {"CurrencySymbol", &QLocale_CurrencySymbol, nullptr, 1},
+    {"DateFormat", &QLocale_DateFormat, nullptr, 1},
+    {"DateTimeFormat", &QLocale_DateTimeFormat, nullptr, 1},
+    {"DayName", &QLocale_DayName, nullptr, 2},
+    {"DecimalPoint", &QLocale_DecimalPoint, nullptr, 0},
+    {"DestroyQLocale", &QLocale_DestroyQLocale, nullptr, 0},
+    {"Exponential", &QLocale_Exponential, nullptr, 0},
+    {"FirstDayOfWeek", &QLocale_FirstDayOfWeek, nullptr, 0},
+    {"FormattedDataSize", &QLocale_FormattedDataSize, nullptr, 3},
+    {"FormattedDataSize2", &QLocale_FormattedDataSize2, nullptr, 3},
+    {"GroupSeparator", &QLocale_GroupSeparator, nullptr, 0},
+    {"Language", &QLocale_Language, nullptr, 0},
+    {"MeasurementSystem", &QLocale_MeasurementSystem, nullptr, 0},
+    {"MonthName", &QLocale_MonthName, nullptr, 2},
+    {"Name", &QLocale_Name, nullptr, 0},
+    {"NativeCountryName", &QLocale_NativeCountryName, nullptr, 0},
+    {"NativeLanguageName", &QLocale_NativeLanguageName, nullptr, 0},
+    {"NegativeSign", &QLocale_NegativeSign, nullptr, 0},
+    {"NumberOptions", &QLocale_NumberOptions, nullptr, 0},
+    {"Percent", &QLocale_Percent, nullptr, 0},
+    {"PmText", &QLocale_PmText, nullptr, 0},
+    {"PositiveSign", &QLocale_PositiveSign, nullptr, 0},
+    {"QuoteString", &QLocale_QuoteString, nullptr, 2},
+    {"QuoteString2", &QLocale_QuoteString2, nullptr, 2},
+    {"Script", &QLocale_Script, nullptr, 0},
+    {"SetNumberOptions", &QLocale_SetNumberOptions, nullptr, 1},
+    {"StandaloneDayName", &QLocale_StandaloneDayName, nullptr, 2},
+    {"StandaloneMonthName", &QLocale_StandaloneMonthName, nullptr, 2},
+    {"TextDirection", &QLocale_TextDirection, nullptr, 0},
+    {"TimeFormat", &QLocale_TimeFormat, nullptr, 1},
+    {"ToCurrencyString", &QLocale_ToCurrencyString, nullptr, 2},
+    {"ToCurrencyString10", &QLocale_ToCurrencyString10, nullptr, 3},
+    {"ToCurrencyString2", &QLocale_ToCurrencyString2, nullptr, 2},
+    {"ToCurrencyString3", &QLocale_ToCurrencyString3, nullptr, 2},
+    {"ToCurrencyString4", &QLocale_ToCurrencyString4, nullptr, 2},
+    {"ToCurrencyString5", &QLocale_ToCurrencyString5, nullptr, 2},
+    {"ToCurrencyString6", &QLocale_ToCurrencyString6, nullptr, 2},
+    {"ToCurrencyString7", &QLocale_ToCurrencyString7, nullptr, 2},
+    {"ToCurrencyString8", &QLocale_ToCurrencyString8, nullptr, 3},
+    {"ToCurrencyString9", &QLocale_ToCurrencyString9, nullptr, 2},
+    {"ToDate", &QLocale_ToDate, nullptr, 2},
+    {"ToDate2", &QLocale_ToDate2, nullptr, 2},
+    {"ToDate3", &QLocale_ToDate3, nullptr, 3},
+    {"ToDate4", &QLocale_ToDate4, nullptr, 3},
+    {"ToDateTime", &QLocale_ToDateTime, nullptr, 2},
+    {"ToDateTime2", &QLocale_ToDateTime2, nullptr, 2},
+    {"ToDateTime3", &QLocale_ToDateTime3, nullptr, 3},
+    {"ToDateTime4", &QLocale_ToDateTime4, nullptr, 3},
+    {"ToLower", &QLocale_ToLower, nullptr, 1},
+    {"ToString", &QLocale_ToString, nullptr, 1},
+    {"ToString11", &QLocale_ToString11, nullptr, 2},
+    {"ToString12", &QLocale_ToString12, nullptr, 2},
+    {"ToString13", &QLocale_ToString13, nullptr, 2},
+    {"ToString14", &QLocale_ToString14, nullptr, 2},
+    {"ToString15", &QLocale_ToString15, nullptr, 2},
+    {"ToString16", &QLocale_ToString16, nullptr, 2},
+    {"ToString17", &QLocale_ToString17, nullptr, 2},
+    {"ToString18", &QLocale_ToString18, nullptr, 2},
+    {"ToString19", &QLocale_ToString19, nullptr, 2},
+    {"ToString2", &QLocale_ToString2, nullptr, 1},
+    {"ToString20", &QLocale_ToString20, nullptr, 3},
+    {"ToString21", &QLocale_ToString21, nullptr, 3},
+    {"ToString22", &QLocale_ToString22, nullptr, 3},
+    {"ToString23", &QLocale_ToString23, nullptr, 3},
+    {"ToString3", &QLocale_ToString3, nullptr, 1},
+    {"ToString4", &QLocale_ToString4, nullptr, 1},
+    {"ToString5", &QLocale_ToString5, nullptr, 1},
+    {"ToString6", &QLocale_ToString6, nullptr, 1},
+    {"ToString7", &QLocale_ToString7, nullptr, 1},
+    {"ToString8", &QLocale_ToString8, nullptr, 1},
+    {"ToTime", &QLocale_ToTime, nullptr, 2},
+    {"ToTime2", &QLocale_ToTime2, nullptr, 2},
+    {"ToUpper", &QLocale_ToUpper, nullptr, 1},
+    {"UiLanguages", &QLocale_UiLanguages, nullptr, 0},
+    {"Weekdays", &QLocale_Weekdays, nullptr, 0},
+    {"ZeroDigit", &QLocale_ZeroDigit, nullptr, 0},
 };
-extern const GeneratedClass kClass_QMouseEventTransition = {"widgets.QMouseEventTransition", kMembers_QMouseEventTransition, 44, false};
+extern const GeneratedClass kClass_QLocale = {"core.QLocale", kMembers_QLocale, 81, ReceiverKind::Value};
 
 // ---- QOpenGLWidget
 void* as_QOpenGLWidget(void* receiver) {
@@ -2669,664 +6671,251 @@ const GeneratedMember kMembers_QOpenGLWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QOpenGLWidget = {"widgets.QOpenGLWidget", kMembers_QOpenGLWidget, 273, false};
+extern const GeneratedClass kClass_QOpenGLWidget = {"widgets.QOpenGLWidget", kMembers_QOpenGLWidget, 273, ReceiverKind::Object};
 
-// ---- QPixmap
-nlohmann::json new_QPixmap(GeneratedCall& c) {
-  return answerValue<QPixmap>(QPixmap(), c.table, "gui.QPixmap");
+// ---- QPinchGesture
+void* as_QPinchGesture(void* receiver) {
+  return static_cast<QPinchGesture*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QPixmap3(GeneratedCall& c) {
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readPixelSide(c.arg(1), "h");
-  return answerValue<QPixmap>(QPixmap(a0, a1), c.table, "gui.QPixmap");
+nlohmann::json new_QPinchGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QPinchGesture(a0), c.table, "widgets.QPinchGesture");
 }
-nlohmann::json new_QPixmap4(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  refuseLargePixelSize(a0.width(), a0.height(), "a0");
-  return answerValue<QPixmap>(QPixmap(a0), c.table, "gui.QPixmap");
+nlohmann::json QPinchGesture_TotalChangeFlags(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return answerFlags(self->totalChangeFlags());
 }
-nlohmann::json QPixmap_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QPixmap_DevType(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->devType());
-}
-nlohmann::json QPixmap_Width(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QPixmap_Height(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QPixmap_Size(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
-}
-nlohmann::json QPixmap_Rect(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
-}
-nlohmann::json QPixmap_Depth(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->depth());
-}
-nlohmann::json static_QPixmap_DefaultDepth(GeneratedCall&) {
-  return nlohmann::json(QPixmap::defaultDepth());
-}
-nlohmann::json QPixmap_Fill(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "fillColor");
-  self->fill(a0);
+nlohmann::json QPinchGesture_SetTotalChangeFlags(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = readFlags<QFlags<QPinchGesture::ChangeFlag>>(c.arg(0), "value", 7LL);
+  self->setTotalChangeFlags(a0);
   return nullptr;
 }
-nlohmann::json QPixmap_Mask(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return answerValue<QBitmap>(self->mask(), c.table, "gui.QBitmap");
+nlohmann::json QPinchGesture_ChangeFlags(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return answerFlags(self->changeFlags());
 }
-nlohmann::json QPixmap_SetMask(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "a0");
-  self->setMask(a0);
+nlohmann::json QPinchGesture_SetChangeFlags(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = readFlags<QFlags<QPinchGesture::ChangeFlag>>(c.arg(0), "value", 7LL);
+  self->setChangeFlags(a0);
   return nullptr;
 }
-nlohmann::json QPixmap_DevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
+nlohmann::json QPinchGesture_StartCenterPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return answerValue<QPointF>(self->startCenterPoint(), c.table, "core.QPointF");
 }
-nlohmann::json QPixmap_SetDevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "scaleFactor"));
-  self->setDevicePixelRatio(a0);
+nlohmann::json QPinchGesture_LastCenterPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return answerValue<QPointF>(self->lastCenterPoint(), c.table, "core.QPointF");
+}
+nlohmann::json QPinchGesture_CenterPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return answerValue<QPointF>(self->centerPoint(), c.table, "core.QPointF");
+}
+nlohmann::json QPinchGesture_SetStartCenterPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setStartCenterPoint(a0);
   return nullptr;
 }
-nlohmann::json QPixmap_HasAlpha(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->hasAlpha());
-}
-nlohmann::json QPixmap_HasAlphaChannel(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->hasAlphaChannel());
-}
-nlohmann::json QPixmap_CreateHeuristicMask(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = readBool(c.arg(0), "clipTight");
-  return answerValue<QBitmap>(self->createHeuristicMask(a0), c.table, "gui.QBitmap");
-}
-nlohmann::json QPixmap_CreateMaskFromColor(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "maskColor");
-  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum3, 2);
-  return answerValue<QBitmap>(self->createMaskFromColor(a0, a1), c.table, "gui.QBitmap");
-}
-nlohmann::json QPixmap_Scaled(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum9, 3);
-  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum3, 2);
-  return answerValue<QPixmap>(self->scaled(a0, a1, a2, a3), c.table, "gui.QPixmap");
-}
-nlohmann::json QPixmap_Scaled2(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  refuseLargePixelSize(a0.width(), a0.height(), "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum9, 3);
-  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum3, 2);
-  return answerValue<QPixmap>(self->scaled(a0, a1, a2), c.table, "gui.QPixmap");
-}
-nlohmann::json QPixmap_ScaledToWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum3, 2);
-  return answerValue<QPixmap>(self->scaledToWidth(a0, a1), c.table, "gui.QPixmap");
-}
-nlohmann::json QPixmap_ScaledToHeight(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "h");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum3, 2);
-  return answerValue<QPixmap>(self->scaledToHeight(a0, a1), c.table, "gui.QPixmap");
-}
-nlohmann::json QPixmap_Transformed2(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum3, 2);
-  return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
-}
-nlohmann::json static_QPixmap_TrueMatrix2(GeneratedCall& c) {
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "m");
-  const auto a1 = readPixelSide(c.arg(1), "w");
-  const auto a2 = readPixelSide(c.arg(2), "h");
-  return answerValue<QTransform>(QPixmap::trueMatrix(a0, a1, a2), c.table, "gui.QTransform");
-}
-nlohmann::json QPixmap_ToImage(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return answerValue<QImage>(self->toImage(), c.table, "gui.QImage");
-}
-nlohmann::json static_QPixmap_FromImage(GeneratedCall& c) {
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
-  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
-  return answerValue<QPixmap>(QPixmap::fromImage(a0, a1), c.table, "gui.QPixmap");
-}
-nlohmann::json QPixmap_ConvertFromImage(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "img");
-  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
-  return nlohmann::json(self->convertFromImage(a0, a1));
-}
-nlohmann::json QPixmap_Copy(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readPixelSide(c.arg(2), "width");
-  const auto a3 = readPixelSide(c.arg(3), "height");
-  return answerValue<QPixmap>(self->copy(a0, a1, a2, a3), c.table, "gui.QPixmap");
-}
-nlohmann::json QPixmap_Copy2(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  return answerValue<QPixmap>(self->copy(a0), c.table, "gui.QPixmap");
-}
-nlohmann::json QPixmap_CacheKey(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->cacheKey());
-}
-nlohmann::json QPixmap_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QPixmap_Detach(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  self->detach();
+nlohmann::json QPinchGesture_SetLastCenterPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setLastCenterPoint(a0);
   return nullptr;
 }
-nlohmann::json QPixmap_IsQBitmap(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->isQBitmap());
+nlohmann::json QPinchGesture_SetCenterPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setCenterPoint(a0);
+  return nullptr;
 }
-nlohmann::json QPixmap_DestroyQPixmap(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QPinchGesture_TotalScaleFactor(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->totalScaleFactor()));
 }
-const GeneratedMember kMembers_QPixmap[] = {
-    {"CacheKey", &QPixmap_CacheKey, nullptr, 0},
-    {"ConvertFromImage", &QPixmap_ConvertFromImage, nullptr, 2},
-    {"Copy", &QPixmap_Copy, nullptr, 4},
-    {"Copy2", &QPixmap_Copy2, nullptr, 1},
-    {"CreateHeuristicMask", &QPixmap_CreateHeuristicMask, nullptr, 1},
-    {"CreateMaskFromColor", &QPixmap_CreateMaskFromColor, nullptr, 2},
-    {"Depth", &QPixmap_Depth, nullptr, 0},
-    {"DestroyQPixmap", &QPixmap_DestroyQPixmap, nullptr, 0},
-    {"Detach", &QPixmap_Detach, nullptr, 0},
-    {"DevType", &QPixmap_DevType, nullptr, 0},
-    {"DevicePixelRatio", &QPixmap_DevicePixelRatio, nullptr, 0},
-    {"Fill", &QPixmap_Fill, nullptr, 1},
-    {"HasAlpha", &QPixmap_HasAlpha, nullptr, 0},
-    {"HasAlphaChannel", &QPixmap_HasAlphaChannel, nullptr, 0},
-    {"Height", &QPixmap_Height, nullptr, 0},
-    {"IsDetached", &QPixmap_IsDetached, nullptr, 0},
-    {"IsNull", &QPixmap_IsNull, nullptr, 0},
-    {"IsQBitmap", &QPixmap_IsQBitmap, nullptr, 0},
-    {"Mask", &QPixmap_Mask, nullptr, 0},
-    {"Rect", &QPixmap_Rect, nullptr, 0},
-    {"Scaled", &QPixmap_Scaled, nullptr, 4},
-    {"Scaled2", &QPixmap_Scaled2, nullptr, 3},
-    {"ScaledToHeight", &QPixmap_ScaledToHeight, nullptr, 2},
-    {"ScaledToWidth", &QPixmap_ScaledToWidth, nullptr, 2},
-    {"SetDevicePixelRatio", &QPixmap_SetDevicePixelRatio, nullptr, 1},
-    {"SetMask", &QPixmap_SetMask, nullptr, 1},
-    {"Size", &QPixmap_Size, nullptr, 0},
-    {"ToImage", &QPixmap_ToImage, nullptr, 0},
-    {"Transformed2", &QPixmap_Transformed2, nullptr, 2},
-    {"Width", &QPixmap_Width, nullptr, 0},
+nlohmann::json QPinchGesture_LastScaleFactor(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->lastScaleFactor()));
+}
+nlohmann::json QPinchGesture_ScaleFactor(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->scaleFactor()));
+}
+nlohmann::json QPinchGesture_SetTotalScaleFactor(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setTotalScaleFactor(a0);
+  return nullptr;
+}
+nlohmann::json QPinchGesture_SetLastScaleFactor(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setLastScaleFactor(a0);
+  return nullptr;
+}
+nlohmann::json QPinchGesture_SetScaleFactor(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setScaleFactor(a0);
+  return nullptr;
+}
+nlohmann::json QPinchGesture_TotalRotationAngle(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->totalRotationAngle()));
+}
+nlohmann::json QPinchGesture_LastRotationAngle(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->lastRotationAngle()));
+}
+nlohmann::json QPinchGesture_RotationAngle(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->rotationAngle()));
+}
+nlohmann::json QPinchGesture_SetTotalRotationAngle(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setTotalRotationAngle(a0);
+  return nullptr;
+}
+nlohmann::json QPinchGesture_SetLastRotationAngle(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setLastRotationAngle(a0);
+  return nullptr;
+}
+nlohmann::json QPinchGesture_SetRotationAngle(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setRotationAngle(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QPinchGesture[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CenterPoint", &QPinchGesture_CenterPoint, as_QPinchGesture, 0},
+    {"ChangeFlags", &QPinchGesture_ChangeFlags, as_QPinchGesture, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LastCenterPoint", &QPinchGesture_LastCenterPoint, as_QPinchGesture, 0},
+    {"LastRotationAngle", &QPinchGesture_LastRotationAngle, as_QPinchGesture, 0},
+    {"LastScaleFactor", &QPinchGesture_LastScaleFactor, as_QPinchGesture, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RotationAngle", &QPinchGesture_RotationAngle, as_QPinchGesture, 0},
+    {"ScaleFactor", &QPinchGesture_ScaleFactor, as_QPinchGesture, 0},
+    {"SetCenterPoint", &QPinchGesture_SetCenterPoint, as_QPinchGesture, 1},
+    {"SetChangeFlags", &QPinchGesture_SetChangeFlags, as_QPinchGesture, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetLastCenterPoint", &QPinchGesture_SetLastCenterPoint, as_QPinchGesture, 1},
+    {"SetLastRotationAngle", &QPinchGesture_SetLastRotationAngle, as_QPinchGesture, 1},
+    {"SetLastScaleFactor", &QPinchGesture_SetLastScaleFactor, as_QPinchGesture, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetRotationAngle", &QPinchGesture_SetRotationAngle, as_QPinchGesture, 1},
+    {"SetScaleFactor", &QPinchGesture_SetScaleFactor, as_QPinchGesture, 1},
+    {"SetStartCenterPoint", &QPinchGesture_SetStartCenterPoint, as_QPinchGesture, 1},
+    {"SetTotalChangeFlags", &QPinchGesture_SetTotalChangeFlags, as_QPinchGesture, 1},
+    {"SetTotalRotationAngle", &QPinchGesture_SetTotalRotationAngle, as_QPinchGesture, 1},
+    {"SetTotalScaleFactor", &QPinchGesture_SetTotalScaleFactor, as_QPinchGesture, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartCenterPoint", &QPinchGesture_StartCenterPoint, as_QPinchGesture, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"TotalChangeFlags", &QPinchGesture_TotalChangeFlags, as_QPinchGesture, 0},
+    {"TotalRotationAngle", &QPinchGesture_TotalRotationAngle, as_QPinchGesture, 0},
+    {"TotalScaleFactor", &QPinchGesture_TotalScaleFactor, as_QPinchGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
 };
-extern const GeneratedClass kClass_QPixmap = {"gui.QPixmap", kMembers_QPixmap, 30, true};
+extern const GeneratedClass kClass_QPinchGesture = {"widgets.QPinchGesture", kMembers_QPinchGesture, 47, ReceiverKind::Object};
 
-// ---- QPlainTextEdit
-void* as_QPlainTextEdit(void* receiver) {
-  return static_cast<QPlainTextEdit*>(static_cast<QObject*>(receiver));
+// ---- QPushButton
+void* as_QPushButton(void* receiver) {
+  return static_cast<QPushButton*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QPlainTextEdit(GeneratedCall& c) {
+nlohmann::json new_QPushButton(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QPlainTextEdit(a0), c.table, "widgets.QPlainTextEdit");
+  return answerObject(new QPushButton(a0), c.table, "widgets.QPushButton");
 }
-nlohmann::json new_QPlainTextEdit2(GeneratedCall& c) {
+nlohmann::json new_QPushButton2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QPlainTextEdit(a0, a1), c.table, "widgets.QPlainTextEdit");
+  return answerObject(new QPushButton(a0, a1), c.table, "widgets.QPushButton");
 }
-nlohmann::json QPlainTextEdit_SetDocument(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
-  refuseAncestor(a0, self, "document");
-  self->setDocument(a0);
+nlohmann::json new_QPushButton3(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  return answerObject(new QPushButton(a0, a1, a2), c.table, "widgets.QPushButton");
+}
+nlohmann::json QPushButton_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QPushButton_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QPushButton_AutoDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return nlohmann::json(self->autoDefault());
+}
+nlohmann::json QPushButton_SetAutoDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setAutoDefault(a0);
   return nullptr;
 }
-nlohmann::json QPlainTextEdit_Document(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+nlohmann::json QPushButton_IsDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return nlohmann::json(self->isDefault());
 }
-nlohmann::json QPlainTextEdit_SetPlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "placeholderText");
-  self->setPlaceholderText(a0);
+nlohmann::json QPushButton_SetDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setDefault(a0);
   return nullptr;
 }
-nlohmann::json QPlainTextEdit_PlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerText(self->placeholderText());
-}
-nlohmann::json QPlainTextEdit_SetTextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
-  self->setTextCursor(a0);
+nlohmann::json QPushButton_SetMenu(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  self->setMenu(a0);
   return nullptr;
 }
-nlohmann::json QPlainTextEdit_TextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
+nlohmann::json QPushButton_Menu(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
 }
-nlohmann::json QPlainTextEdit_IsReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->isReadOnly());
-}
-nlohmann::json QPlainTextEdit_SetReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "ro");
-  self->setReadOnly(a0);
+nlohmann::json QPushButton_SetFlat(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setFlat(a0);
   return nullptr;
 }
-nlohmann::json QPlainTextEdit_SetTextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
-  self->setTextInteractionFlags(a0);
+nlohmann::json QPushButton_IsFlat(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return nlohmann::json(self->isFlat());
+}
+nlohmann::json QPushButton_ShowMenu(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  self->showMenu();
   return nullptr;
 }
-nlohmann::json QPlainTextEdit_TextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerFlags(self->textInteractionFlags());
-}
-nlohmann::json QPlainTextEdit_MergeCurrentCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
-  self->mergeCurrentCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_SetCurrentCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
-  self->setCurrentCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_CurrentCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerValue<QTextCharFormat>(self->currentCharFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QPlainTextEdit_TabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->tabChangesFocus());
-}
-nlohmann::json QPlainTextEdit_SetTabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setTabChangesFocus(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_SetDocumentTitle(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setDocumentTitle(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_DocumentTitle(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerText(self->documentTitle());
-}
-nlohmann::json QPlainTextEdit_IsUndoRedoEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->isUndoRedoEnabled());
-}
-nlohmann::json QPlainTextEdit_SetUndoRedoEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setUndoRedoEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_SetMaximumBlockCount(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maximum");
-  self->setMaximumBlockCount(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_MaximumBlockCount(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->maximumBlockCount());
-}
-nlohmann::json QPlainTextEdit_LineWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerEnum(self->lineWrapMode());
-}
-nlohmann::json QPlainTextEdit_SetLineWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<QPlainTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum3, 2);
-  self->setLineWrapMode(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_WordWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerEnum(self->wordWrapMode());
-}
-nlohmann::json QPlainTextEdit_SetWordWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum10, 5);
-  self->setWordWrapMode(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_SetBackgroundVisible(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setBackgroundVisible(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_BackgroundVisible(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->backgroundVisible());
-}
-nlohmann::json QPlainTextEdit_SetCenterOnScroll(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setCenterOnScroll(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_CenterOnScroll(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->centerOnScroll());
-}
-nlohmann::json QPlainTextEdit_Find(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "exp");
-  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
-  return nlohmann::json(self->find(a0, a1));
-}
-nlohmann::json QPlainTextEdit_Find2(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "exp");
-  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
-  return nlohmann::json(self->find(a0, a1));
-}
-nlohmann::json QPlainTextEdit_Find3(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "exp");
-  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
-  return nlohmann::json(self->find(a0, a1));
-}
-nlohmann::json QPlainTextEdit_ToPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerText(self->toPlainText());
-}
-nlohmann::json QPlainTextEdit_EnsureCursorVisible(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->ensureCursorVisible();
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_LoadResource(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
-  return answerVariant(self->loadResource(a0, a1), c.table);
-}
-nlohmann::json QPlainTextEdit_CreateStandardContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QPlainTextEdit_CreateStandardContextMenu2(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "position");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu(a0))), c.table, "widgets.QMenu");
-}
-nlohmann::json QPlainTextEdit_CursorForPosition(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerValue<QTextCursor>(self->cursorForPosition(a0), c.table, "gui.QTextCursor");
-}
-nlohmann::json QPlainTextEdit_CursorRect(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
-  return answerValue<QRect>(self->cursorRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QPlainTextEdit_CursorRect2(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerValue<QRect>(self->cursorRect(), c.table, "core.QRect");
-}
-nlohmann::json QPlainTextEdit_AnchorAt(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerText(self->anchorAt(a0));
-}
-nlohmann::json QPlainTextEdit_OverwriteMode(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->overwriteMode());
-}
-nlohmann::json QPlainTextEdit_SetOverwriteMode(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "overwrite");
-  self->setOverwriteMode(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_TabStopDistance(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(static_cast<double>(self->tabStopDistance()));
-}
-nlohmann::json QPlainTextEdit_SetTabStopDistance(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "distance"));
-  self->setTabStopDistance(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_CursorWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->cursorWidth());
-}
-nlohmann::json QPlainTextEdit_SetCursorWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  self->setCursorWidth(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_MoveCursor(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum11, 25);
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum3, 2);
-  self->moveCursor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_CanPaste(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->canPaste());
-}
-nlohmann::json QPlainTextEdit_BlockCount(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->blockCount());
-}
-nlohmann::json QPlainTextEdit_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum12, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QPlainTextEdit_InputMethodQuery2(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum12, 19);
-  const auto a1 = readVariant(c.arg(1), c.table, "argument");
-  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
-}
-nlohmann::json QPlainTextEdit_SetPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setPlainText(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_Cut(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->cut();
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_Copy(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->copy();
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_Paste(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->paste();
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->selectAll();
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_InsertPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->insertPlainText(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_AppendPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->appendPlainText(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_AppendHtml(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "html");
-  self->appendHtml(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_CenterCursor(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->centerCursor();
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_ZoomIn(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "range");
-  self->zoomIn(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_ZoomOut(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "range");
-  self->zoomOut(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::textChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QPlainTextEdit_ConnectUndoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::undoAvailable, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QPlainTextEdit_ConnectRedoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::redoAvailable, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QPlainTextEdit_ConnectCopyAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::copyAvailable, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QPlainTextEdit_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::selectionChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QPlainTextEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::cursorPositionChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QPlainTextEdit_ConnectUpdateRequest(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::updateRequest, self, [deliver, table](QRect s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), nlohmann::json(s1)}));
-    });
-  });
-}
-nlohmann::json QPlainTextEdit_ConnectBlockCountChanged(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::blockCountChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QPlainTextEdit_ConnectModificationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::modificationChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QPlainTextEdit[] = {
+const GeneratedMember kMembers_QPushButton[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -3334,83 +6923,54 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnchorAt", &QPlainTextEdit_AnchorAt, as_QPlainTextEdit, 1},
-    {"AppendHtml", &QPlainTextEdit_AppendHtml, as_QPlainTextEdit, 1},
-    {"AppendPlainText", &QPlainTextEdit_AppendPlainText, as_QPlainTextEdit, 1},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"AutoDefault", &QPushButton_AutoDefault, as_QPushButton, 0},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BackgroundVisible", &QPlainTextEdit_BackgroundVisible, as_QPlainTextEdit, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockCount", &QPlainTextEdit_BlockCount, as_QPlainTextEdit, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CanPaste", &QPlainTextEdit_CanPaste, as_QPlainTextEdit, 0},
-    {"CenterCursor", &QPlainTextEdit_CenterCursor, as_QPlainTextEdit, 0},
-    {"CenterOnScroll", &QPlainTextEdit_CenterOnScroll, as_QPlainTextEdit, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QPlainTextEdit_Clear, as_QPlainTextEdit, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectBlockCountChanged", &QPlainTextEdit_ConnectBlockCountChanged, as_QPlainTextEdit, 1},
-    {"ConnectCopyAvailable", &QPlainTextEdit_ConnectCopyAvailable, as_QPlainTextEdit, 1},
-    {"ConnectCursorPositionChanged", &QPlainTextEdit_ConnectCursorPositionChanged, as_QPlainTextEdit, 1},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectModificationChanged", &QPlainTextEdit_ConnectModificationChanged, as_QPlainTextEdit, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRedoAvailable", &QPlainTextEdit_ConnectRedoAvailable, as_QPlainTextEdit, 1},
-    {"ConnectSelectionChanged", &QPlainTextEdit_ConnectSelectionChanged, as_QPlainTextEdit, 1},
-    {"ConnectTextChanged", &QPlainTextEdit_ConnectTextChanged, as_QPlainTextEdit, 1},
-    {"ConnectUndoAvailable", &QPlainTextEdit_ConnectUndoAvailable, as_QPlainTextEdit, 1},
-    {"ConnectUpdateRequest", &QPlainTextEdit_ConnectUpdateRequest, as_QPlainTextEdit, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Copy", &QPlainTextEdit_Copy, as_QPlainTextEdit, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateStandardContextMenu", &QPlainTextEdit_CreateStandardContextMenu, as_QPlainTextEdit, 0},
-    {"CreateStandardContextMenu2", &QPlainTextEdit_CreateStandardContextMenu2, as_QPlainTextEdit, 1},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentCharFormat", &QPlainTextEdit_CurrentCharFormat, as_QPlainTextEdit, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"CursorForPosition", &QPlainTextEdit_CursorForPosition, as_QPlainTextEdit, 1},
-    {"CursorRect", &QPlainTextEdit_CursorRect, as_QPlainTextEdit, 1},
-    {"CursorRect2", &QPlainTextEdit_CursorRect2, as_QPlainTextEdit, 0},
-    {"CursorWidth", &QPlainTextEdit_CursorWidth, as_QPlainTextEdit, 0},
-    {"Cut", &QPlainTextEdit_Cut, as_QPlainTextEdit, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectBlockCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCopyAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectModificationChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRedoAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUndoAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdateRequest", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QPlainTextEdit_Document, as_QPlainTextEdit, 0},
-    {"DocumentTitle", &QPlainTextEdit_DocumentTitle, as_QPlainTextEdit, 0},
-    {"EnsureCursorVisible", &QPlainTextEdit_EnsureCursorVisible, as_QPlainTextEdit, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Find", &QPlainTextEdit_Find, as_QPlainTextEdit, 2},
-    {"Find2", &QPlainTextEdit_Find2, as_QPlainTextEdit, 2},
-    {"Find3", &QPlainTextEdit_Find3, as_QPlainTextEdit, 2},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -3419,18 +6979,14 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
@@ -3438,30 +6994,31 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QPlainTextEdit_InputMethodQuery, as_QPlainTextEdit, 1},
-    {"InputMethodQuery2", &QPlainTextEdit_InputMethodQuery2, as_QPlainTextEdit, 2},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertPlainText", &QPlainTextEdit_InsertPlainText, as_QPlainTextEdit, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDefault", &QPushButton_IsDefault, as_QPushButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFlat", &QPushButton_IsFlat, as_QPushButton, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QPlainTextEdit_IsReadOnly, as_QPlainTextEdit, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsUndoRedoEnabled", &QPlainTextEdit_IsUndoRedoEnabled, as_QPlainTextEdit, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
@@ -3471,9 +7028,6 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"LineWrapMode", &QPlainTextEdit_LineWrapMode, as_QPlainTextEdit, 0},
-    {"LoadResource", &QPlainTextEdit_LoadResource, as_QPlainTextEdit, 2},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
@@ -3483,37 +7037,29 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumBlockCount", &QPlainTextEdit_MaximumBlockCount, as_QPlainTextEdit, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MergeCurrentCharFormat", &QPlainTextEdit_MergeCurrentCharFormat, as_QPlainTextEdit, 1},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"Menu", &QPushButton_Menu, as_QPushButton, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumSizeHint", &QPushButton_MinimumSizeHint, as_QPushButton, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"MoveCursor", &QPlainTextEdit_MoveCursor, as_QPlainTextEdit, 2},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"OverwriteMode", &QPlainTextEdit_OverwriteMode, as_QPlainTextEdit, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Paste", &QPlainTextEdit_Paste, as_QPlainTextEdit, 0},
-    {"PlaceholderText", &QPlainTextEdit_PlaceholderText, as_QPlainTextEdit, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Redo", &QPlainTextEdit_Redo, as_QPlainTextEdit, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
@@ -3530,76 +7076,66 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"SelectAll", &QPlainTextEdit_SelectAll, as_QPlainTextEdit, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoDefault", &QPushButton_SetAutoDefault, as_QPushButton, 1},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBackgroundVisible", &QPlainTextEdit_SetBackgroundVisible, as_QPlainTextEdit, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCenterOnScroll", &QPlainTextEdit_SetCenterOnScroll, as_QPlainTextEdit, 1},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentCharFormat", &QPlainTextEdit_SetCurrentCharFormat, as_QPlainTextEdit, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetCursorWidth", &QPlainTextEdit_SetCursorWidth, as_QPlainTextEdit, 1},
+    {"SetDefault", &QPushButton_SetDefault, as_QPushButton, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDocument", &QPlainTextEdit_SetDocument, as_QPlainTextEdit, 1},
-    {"SetDocumentTitle", &QPlainTextEdit_SetDocumentTitle, as_QPlainTextEdit, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlat", &QPushButton_SetFlat, as_QPushButton, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLineWrapMode", &QPlainTextEdit_SetLineWrapMode, as_QPlainTextEdit, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumBlockCount", &QPlainTextEdit_SetMaximumBlockCount, as_QPlainTextEdit, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMenu", &QPushButton_SetMenu, as_QPushButton, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOverwriteMode", &QPlainTextEdit_SetOverwriteMode, as_QPlainTextEdit, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPlaceholderText", &QPlainTextEdit_SetPlaceholderText, as_QPlainTextEdit, 1},
-    {"SetPlainText", &QPlainTextEdit_SetPlainText, as_QPlainTextEdit, 1},
-    {"SetReadOnly", &QPlainTextEdit_SetReadOnly, as_QPlainTextEdit, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -3607,18 +7143,11 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabChangesFocus", &QPlainTextEdit_SetTabChangesFocus, as_QPlainTextEdit, 1},
-    {"SetTabStopDistance", &QPlainTextEdit_SetTabStopDistance, as_QPlainTextEdit, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextCursor", &QPlainTextEdit_SetTextCursor, as_QPlainTextEdit, 1},
-    {"SetTextInteractionFlags", &QPlainTextEdit_SetTextInteractionFlags, as_QPlainTextEdit, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUndoRedoEnabled", &QPlainTextEdit_SetUndoRedoEnabled, as_QPlainTextEdit, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -3632,17 +7161,16 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrapMode", &QPlainTextEdit_SetWordWrapMode, as_QPlainTextEdit, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMenu", &QPushButton_ShowMenu, as_QPushButton, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QPushButton_SizeHint, as_QPushButton, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -3650,17 +7178,13 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabChangesFocus", &QPlainTextEdit_TabChangesFocus, as_QPlainTextEdit, 0},
-    {"TabStopDistance", &QPlainTextEdit_TabStopDistance, as_QPlainTextEdit, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextCursor", &QPlainTextEdit_TextCursor, as_QPlainTextEdit, 0},
-    {"TextInteractionFlags", &QPlainTextEdit_TextInteractionFlags, as_QPlainTextEdit, 0},
-    {"ToPlainText", &QPlainTextEdit_ToPlainText, as_QPlainTextEdit, 0},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"Undo", &QPlainTextEdit_Undo, as_QPlainTextEdit, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
@@ -3671,9 +7195,6 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
@@ -3689,743 +7210,29 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrapMode", &QPlainTextEdit_WordWrapMode, as_QPlainTextEdit, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
-    {"ZoomIn", &QPlainTextEdit_ZoomIn, as_QPlainTextEdit, 1},
-    {"ZoomOut", &QPlainTextEdit_ZoomOut, as_QPlainTextEdit, 1},
 };
-extern const GeneratedClass kClass_QPlainTextEdit = {"widgets.QPlainTextEdit", kMembers_QPlainTextEdit, 367, false};
+extern const GeneratedClass kClass_QPushButton = {"widgets.QPushButton", kMembers_QPushButton, 296, ReceiverKind::Object};
 
-// ---- QPointF
-nlohmann::json new_QPointF(GeneratedCall& c) {
-  return answerValue<QPointF>(QPointF(), c.table, "core.QPointF");
+// ---- QScrollBar
+void* as_QScrollBar(void* receiver) {
+  return static_cast<QScrollBar*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QPointF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QPointF>(QPointF(a0), c.table, "core.QPointF");
-}
-nlohmann::json new_QPointF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "xpos"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ypos"));
-  return answerValue<QPointF>(QPointF(a0, a1), c.table, "core.QPointF");
-}
-nlohmann::json QPointF_ManhattanLength(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->manhattanLength()));
-}
-nlohmann::json QPointF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QPointF_X(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x()));
-}
-nlohmann::json QPointF_Y(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y()));
-}
-nlohmann::json QPointF_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QPointF_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "y"));
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QPointF_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return answerValue<QPointF>(self->transposed(), c.table, "core.QPointF");
-}
-nlohmann::json QPointF_Rx(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rx()));
-}
-nlohmann::json QPointF_Ry(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->ry()));
-}
-nlohmann::json static_QPointF_DotProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
-  return nlohmann::json(static_cast<double>(QPointF::dotProduct(a0, a1)));
-}
-nlohmann::json QPointF_ToPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
-}
-nlohmann::json QPointF_DestroyQPointF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPointF[] = {
-    {"DestroyQPointF", &QPointF_DestroyQPointF, nullptr, 0},
-    {"IsNull", &QPointF_IsNull, nullptr, 0},
-    {"ManhattanLength", &QPointF_ManhattanLength, nullptr, 0},
-    {"Rx", &QPointF_Rx, nullptr, 0},
-    {"Ry", &QPointF_Ry, nullptr, 0},
-    {"SetX", &QPointF_SetX, nullptr, 1},
-    {"SetY", &QPointF_SetY, nullptr, 1},
-    {"ToPoint", &QPointF_ToPoint, nullptr, 0},
-    {"Transposed", &QPointF_Transposed, nullptr, 0},
-    {"X", &QPointF_X, nullptr, 0},
-    {"Y", &QPointF_Y, nullptr, 0},
-};
-extern const GeneratedClass kClass_QPointF = {"core.QPointF", kMembers_QPointF, 11, true};
-
-// ---- QProgressDialog
-void* as_QProgressDialog(void* receiver) {
-  return static_cast<QProgressDialog*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QProgressDialog(GeneratedCall& c) {
+nlohmann::json new_QScrollBar(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(new QProgressDialog(a0, a1), c.table, "widgets.QProgressDialog");
+  return answerObject(new QScrollBar(a0), c.table, "widgets.QScrollBar");
 }
-nlohmann::json new_QProgressDialog2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "labelText");
-  const auto a1 = readText(c.arg(1), "cancelButtonText");
-  const auto a2 = readInt<int>(c.arg(2), "minimum");
-  const auto a3 = readInt<int>(c.arg(3), "maximum");
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "parent");
-  const auto a5 = readWindowFlags(c.arg(5), "flags");
-  return answerObject(new QProgressDialog(a0, a1, a2, a3, a4, a5), c.table, "widgets.QProgressDialog");
+nlohmann::json new_QScrollBar2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum5, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QScrollBar(a0, a1), c.table, "widgets.QScrollBar");
 }
-nlohmann::json QProgressDialog_SetLabel(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readObject<QLabel>(c.arg(0), c, "QLabel", false, "label");
-  refuseAncestor(a0, self, "label");
-  self->setLabel(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetCancelButton(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readObject<QPushButton>(c.arg(0), c, "QPushButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  self->setCancelButton(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetBar(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readObject<QProgressBar>(c.arg(0), c, "QProgressBar", false, "bar");
-  refuseAncestor(a0, self, "bar");
-  self->setBar(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_WasCanceled(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->wasCanceled());
-}
-nlohmann::json QProgressDialog_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->minimum());
-}
-nlohmann::json QProgressDialog_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->maximum());
-}
-nlohmann::json QProgressDialog_Value(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->value());
-}
-nlohmann::json QProgressDialog_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
+nlohmann::json QScrollBar_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QScrollBar*>(c.self);
   return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QProgressDialog_LabelText(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return answerText(self->labelText());
-}
-nlohmann::json QProgressDialog_MinimumDuration(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->minimumDuration());
-}
-nlohmann::json QProgressDialog_SetAutoReset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "reset");
-  self->setAutoReset(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_AutoReset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->autoReset());
-}
-nlohmann::json QProgressDialog_SetAutoClose(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "close");
-  self->setAutoClose(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_AutoClose(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->autoClose());
-}
-nlohmann::json QProgressDialog_Cancel(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  self->cancel();
-  return nullptr;
-}
-nlohmann::json QProgressDialog_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maximum");
-  self->setMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minimum");
-  self->setMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minimum");
-  const auto a1 = readInt<int>(c.arg(1), "maximum");
-  self->setRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "progress");
-  self->setValue(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetLabelText(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setLabelText(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetCancelButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setCancelButtonText(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetMinimumDuration(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "ms");
-  self->setMinimumDuration(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_ConnectCanceled(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QProgressDialog::canceled, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QProgressDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoClose", &QProgressDialog_AutoClose, as_QProgressDialog, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoReset", &QProgressDialog_AutoReset, as_QProgressDialog, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Cancel", &QProgressDialog_Cancel, as_QProgressDialog, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCanceled", &QProgressDialog_ConnectCanceled, as_QProgressDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCanceled", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Done", &QDialog_Done, as_QDialog, 1},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LabelText", &QProgressDialog_LabelText, as_QProgressDialog, 0},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QProgressDialog_Maximum, as_QProgressDialog, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QProgressDialog_Minimum, as_QProgressDialog, 0},
-    {"MinimumDuration", &QProgressDialog_MinimumDuration, as_QProgressDialog, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QProgressDialog_Reset, as_QProgressDialog, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoClose", &QProgressDialog_SetAutoClose, as_QProgressDialog, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoReset", &QProgressDialog_SetAutoReset, as_QProgressDialog, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBar", &QProgressDialog_SetBar, as_QProgressDialog, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCancelButton", &QProgressDialog_SetCancelButton, as_QProgressDialog, 1},
-    {"SetCancelButtonText", &QProgressDialog_SetCancelButtonText, as_QProgressDialog, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLabel", &QProgressDialog_SetLabel, as_QProgressDialog, 1},
-    {"SetLabelText", &QProgressDialog_SetLabelText, as_QProgressDialog, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QProgressDialog_SetMaximum, as_QProgressDialog, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QProgressDialog_SetMinimum, as_QProgressDialog, 1},
-    {"SetMinimumDuration", &QProgressDialog_SetMinimumDuration, as_QProgressDialog, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QProgressDialog_SetRange, as_QProgressDialog, 2},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QProgressDialog_SetValue, as_QProgressDialog, 1},
-    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QProgressDialog_SizeHint, as_QProgressDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QProgressDialog_Value, as_QProgressDialog, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WasCanceled", &QProgressDialog_WasCanceled, as_QProgressDialog, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QProgressDialog = {"widgets.QProgressDialog", kMembers_QProgressDialog, 291, false};
-
-// ---- QRegularExpression
-nlohmann::json QRegularExpression_PatternOptions(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerFlags(self->patternOptions());
-}
-nlohmann::json QRegularExpression_SetPatternOptions(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readFlags<QFlags<QRegularExpression::PatternOption>>(c.arg(0), "options", 511LL);
-  self->setPatternOptions(a0);
-  return nullptr;
-}
-nlohmann::json new_QRegularExpression(GeneratedCall& c) {
-  return answerValue<QRegularExpression>(QRegularExpression(), c.table, "core.QRegularExpression");
-}
-nlohmann::json new_QRegularExpression2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "pattern");
-  const auto a1 = readFlags<QFlags<QRegularExpression::PatternOption>>(c.arg(1), "options", 511LL);
-  return answerValue<QRegularExpression>(QRegularExpression(a0, a1), c.table, "core.QRegularExpression");
-}
-nlohmann::json QRegularExpression_Pattern(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerText(self->pattern());
-}
-nlohmann::json QRegularExpression_SetPattern(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readText(c.arg(0), "pattern");
-  self->setPattern(a0);
-  return nullptr;
-}
-nlohmann::json QRegularExpression_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QRegularExpression_PatternErrorOffset(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return nlohmann::json(self->patternErrorOffset());
-}
-nlohmann::json QRegularExpression_ErrorString(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerText(self->errorString());
-}
-nlohmann::json QRegularExpression_CaptureCount(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return nlohmann::json(self->captureCount());
-}
-nlohmann::json QRegularExpression_NamedCaptureGroups(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerTextList(self->namedCaptureGroups());
-}
-nlohmann::json QRegularExpression_Match(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readText(c.arg(0), "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum2, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
-}
-nlohmann::json QRegularExpression_Match2(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum2, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
-}
-nlohmann::json QRegularExpression_Match3(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum2, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
-}
-nlohmann::json QRegularExpression_GlobalMatch(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readText(c.arg(0), "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum2, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
-}
-nlohmann::json QRegularExpression_GlobalMatch2(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum2, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
-}
-nlohmann::json QRegularExpression_GlobalMatch3(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum2, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
-}
-nlohmann::json QRegularExpression_Optimize(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  self->optimize();
-  return nullptr;
-}
-nlohmann::json static_QRegularExpression_Escape(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  return answerText(QRegularExpression::escape(a0));
-}
-nlohmann::json static_QRegularExpression_WildcardToRegularExpression(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  return answerText(QRegularExpression::wildcardToRegularExpression(a0));
-}
-nlohmann::json static_QRegularExpression_AnchoredPattern(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "expression");
-  return answerText(QRegularExpression::anchoredPattern(a0));
-}
-nlohmann::json static_QRegularExpression_Escape2(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "str");
-  return answerText(QRegularExpression::escape(a0));
-}
-nlohmann::json static_QRegularExpression_WildcardToRegularExpression2(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "str");
-  return answerText(QRegularExpression::wildcardToRegularExpression(a0));
-}
-nlohmann::json static_QRegularExpression_AnchoredPattern2(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "expression");
-  return answerText(QRegularExpression::anchoredPattern(a0));
-}
-nlohmann::json QRegularExpression_DestroyQRegularExpression(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QRegularExpression[] = {
-    {"CaptureCount", &QRegularExpression_CaptureCount, nullptr, 0},
-    {"DestroyQRegularExpression", &QRegularExpression_DestroyQRegularExpression, nullptr, 0},
-    {"ErrorString", &QRegularExpression_ErrorString, nullptr, 0},
-    {"GlobalMatch", &QRegularExpression_GlobalMatch, nullptr, 4},
-    {"GlobalMatch2", &QRegularExpression_GlobalMatch2, nullptr, 4},
-    {"GlobalMatch3", &QRegularExpression_GlobalMatch3, nullptr, 4},
-    {"IsValid", &QRegularExpression_IsValid, nullptr, 0},
-    {"Match", &QRegularExpression_Match, nullptr, 4},
-    {"Match2", &QRegularExpression_Match2, nullptr, 4},
-    {"Match3", &QRegularExpression_Match3, nullptr, 4},
-    {"NamedCaptureGroups", &QRegularExpression_NamedCaptureGroups, nullptr, 0},
-    {"Optimize", &QRegularExpression_Optimize, nullptr, 0},
-    {"Pattern", &QRegularExpression_Pattern, nullptr, 0},
-    {"PatternErrorOffset", &QRegularExpression_PatternErrorOffset, nullptr, 0},
-    {"PatternOptions", &QRegularExpression_PatternOptions, nullptr, 0},
-    {"SetPattern", &QRegularExpression_SetPattern, nullptr, 1},
-    {"SetPatternOptions", &QRegularExpression_SetPatternOptions, nullptr, 1},
-};
-extern const GeneratedClass kClass_QRegularExpression = {"core.QRegularExpression", kMembers_QRegularExpression, 17, true};
-
-// ---- QScrollerProperties
-nlohmann::json new_QScrollerProperties(GeneratedCall& c) {
-  return answerValue<QScrollerProperties>(QScrollerProperties(), c.table, "widgets.QScrollerProperties");
-}
-nlohmann::json static_QScrollerProperties_SetDefaultScrollerProperties(GeneratedCall& c) {
-  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "sp");
-  QScrollerProperties::setDefaultScrollerProperties(a0);
-  return nullptr;
-}
-nlohmann::json static_QScrollerProperties_UnsetDefaultScrollerProperties(GeneratedCall&) {
-  QScrollerProperties::unsetDefaultScrollerProperties();
-  return nullptr;
-}
-nlohmann::json QScrollerProperties_ScrollMetric(GeneratedCall& c) {
-  auto* self = static_cast<QScrollerProperties*>(c.self);
-  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum13, 21);
-  return answerVariant(self->scrollMetric(a0), c.table);
-}
-nlohmann::json QScrollerProperties_SetScrollMetric(GeneratedCall& c) {
-  auto* self = static_cast<QScrollerProperties*>(c.self);
-  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum13, 21);
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setScrollMetric(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScrollerProperties_DestroyQScrollerProperties(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QScrollerProperties[] = {
-    {"DestroyQScrollerProperties", &QScrollerProperties_DestroyQScrollerProperties, nullptr, 0},
-    {"ScrollMetric", &QScrollerProperties_ScrollMetric, nullptr, 1},
-    {"SetScrollMetric", &QScrollerProperties_SetScrollMetric, nullptr, 2},
-};
-extern const GeneratedClass kClass_QScrollerProperties = {"widgets.QScrollerProperties", kMembers_QScrollerProperties, 3, true};
-
-// ---- QSizeGrip
-void* as_QSizeGrip(void* receiver) {
-  return static_cast<QSizeGrip*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSizeGrip(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QSizeGrip(a0), c.table, "widgets.QSizeGrip");
-}
-nlohmann::json QSizeGrip_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSizeGrip*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QSizeGrip_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QSizeGrip*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setVisible(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QSizeGrip[] = {
+const GeneratedMember kMembers_QScrollBar[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -4446,9 +7253,15 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
+    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
+    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
+    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
+    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -4459,9 +7272,15 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -4485,6 +7304,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
@@ -4494,6 +7314,8 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
+    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
@@ -4505,6 +7327,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -4524,9 +7347,11 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
     {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
@@ -4537,8 +7362,10 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
@@ -4591,35 +7418,47 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
+    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
+    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
+    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QSizeGrip_SetVisible, as_QSizeGrip, 1},
+    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -4638,10 +7477,12 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSizeGrip_SizeHint, as_QSizeGrip, 0},
+    {"SizeHint", &QScrollBar_SizeHint, as_QScrollBar, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -4651,6 +7492,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
@@ -4662,6 +7504,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
@@ -4680,58 +7523,775 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSizeGrip = {"widgets.QSizeGrip", kMembers_QSizeGrip, 253, false};
+extern const GeneratedClass kClass_QScrollBar = {"widgets.QScrollBar", kMembers_QScrollBar, 289, ReceiverKind::Object};
 
-// ---- QStyleOptionButton
-nlohmann::json new_QStyleOptionButton(GeneratedCall& c) {
-  return answerValue<QStyleOptionButton>(QStyleOptionButton(), c.table, "widgets.QStyleOptionButton");
+// ---- QScroller
+void* as_QScroller(void* receiver) {
+  return static_cast<QScroller*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QStyleOptionButton_DestroyQStyleOptionButton(GeneratedCall& c) {
+nlohmann::json static_QScroller_HasScroller(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return nlohmann::json(QScroller::hasScroller(a0));
+}
+nlohmann::json static_QScroller_Scroller(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
+}
+nlohmann::json static_QScroller_Scroller2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
+}
+nlohmann::json static_QScroller_GrabGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum4, 4);
+  return answerEnum(QScroller::grabGesture(a0, a1));
+}
+nlohmann::json static_QScroller_GrabbedGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return answerEnum(QScroller::grabbedGesture(a0));
+}
+nlohmann::json static_QScroller_UngrabGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  QScroller::ungrabGesture(a0);
+  return nullptr;
+}
+nlohmann::json static_QScroller_ActiveScrollers(GeneratedCall& c) {
+  return answerList(QScroller::activeScrollers(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QScroller"); });
+}
+nlohmann::json QScroller_Target(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->target())), c.table, "core.QObject");
+}
+nlohmann::json QScroller_State(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerEnum(self->state());
+}
+nlohmann::json QScroller_HandleInput(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum18, 3);
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "position");
+  const auto a2 = readInt<long long>(c.arg(2), "timestamp");
+  return nlohmann::json(self->handleInput(a0, a1, a2));
+}
+nlohmann::json QScroller_Stop(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  self->stop();
+  return nullptr;
+}
+nlohmann::json QScroller_Velocity(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerValue<QPointF>(self->velocity(), c.table, "core.QPointF");
+}
+nlohmann::json QScroller_FinalPosition(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerValue<QPointF>(self->finalPosition(), c.table, "core.QPointF");
+}
+nlohmann::json QScroller_PixelPerMeter(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerValue<QPointF>(self->pixelPerMeter(), c.table, "core.QPointF");
+}
+nlohmann::json QScroller_ScrollerProperties(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerValue<QScrollerProperties>(self->scrollerProperties(), c.table, "widgets.QScrollerProperties");
+}
+nlohmann::json QScroller_SetSnapPositionsX(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
+  self->setSnapPositionsX(a0);
+  return nullptr;
+}
+nlohmann::json QScroller_SetSnapPositionsX2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
+  self->setSnapPositionsX(a0, a1);
+  return nullptr;
+}
+nlohmann::json QScroller_SetSnapPositionsY(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
+  self->setSnapPositionsY(a0);
+  return nullptr;
+}
+nlohmann::json QScroller_SetSnapPositionsY2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
+  self->setSnapPositionsY(a0, a1);
+  return nullptr;
+}
+nlohmann::json QScroller_SetScrollerProperties(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "prop");
+  self->setScrollerProperties(a0);
+  return nullptr;
+}
+nlohmann::json QScroller_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->scrollTo(a0);
+  return nullptr;
+}
+nlohmann::json QScroller_ScrollTo2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a1 = readInt<int>(c.arg(1), "scrollTime");
+  self->scrollTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QScroller_EnsureVisible(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
+  self->ensureVisible(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QScroller_EnsureVisible2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
+  const auto a3 = readInt<int>(c.arg(3), "scrollTime");
+  self->ensureVisible(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QScroller_ResendPrepareEvent(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  self->resendPrepareEvent();
+  return nullptr;
+}
+nlohmann::json QScroller_ConnectStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScroller::stateChanged, self, [deliver, table](QScroller::State s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QScroller_ConnectScrollerPropertiesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScroller::scrollerPropertiesChanged, self, [deliver, table](QScrollerProperties s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QScrollerProperties>(s0, t, "widgets.QScrollerProperties")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QScroller[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectScrollerPropertiesChanged", &QScroller_ConnectScrollerPropertiesChanged, as_QScroller, 1},
+    {"ConnectStateChanged", &QScroller_ConnectStateChanged, as_QScroller, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScrollerPropertiesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
+    {"EnsureVisible", &QScroller_EnsureVisible, as_QScroller, 3},
+    {"EnsureVisible2", &QScroller_EnsureVisible2, as_QScroller, 4},
+    {"FinalPosition", &QScroller_FinalPosition, as_QScroller, 0},
+    {"HandleInput", &QScroller_HandleInput, as_QScroller, 3},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PixelPerMeter", &QScroller_PixelPerMeter, as_QScroller, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"ResendPrepareEvent", &QScroller_ResendPrepareEvent, as_QScroller, 0},
+    {"ScrollTo", &QScroller_ScrollTo, as_QScroller, 1},
+    {"ScrollTo2", &QScroller_ScrollTo2, as_QScroller, 2},
+    {"ScrollerProperties", &QScroller_ScrollerProperties, as_QScroller, 0},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetScrollerProperties", &QScroller_SetScrollerProperties, as_QScroller, 1},
+    {"SetSnapPositionsX", &QScroller_SetSnapPositionsX, as_QScroller, 1},
+    {"SetSnapPositionsX2", &QScroller_SetSnapPositionsX2, as_QScroller, 2},
+    {"SetSnapPositionsY", &QScroller_SetSnapPositionsY, as_QScroller, 1},
+    {"SetSnapPositionsY2", &QScroller_SetSnapPositionsY2, as_QScroller, 2},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QScroller_State, as_QScroller, 0},
+    {"Stop", &QScroller_Stop, as_QScroller, 0},
+    {"Target", &QScroller_Target, as_QScroller, 0},
+    {"Velocity", &QScroller_Velocity, as_QScroller, 0},
+};
+extern const GeneratedClass kClass_QScroller = {"widgets.QScroller", kMembers_QScroller, 39, ReceiverKind::Object};
+
+// ---- QSpacerItem
+nlohmann::json new_QSpacerItem(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum11, 7);
+  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum11, 7);
+  return answerNewItem<QLayoutItem>(new TrackedQSpacerItem(a0, a1, a2, a3), c.table, "widgets.QSpacerItem");
+}
+nlohmann::json QSpacerItem_ChangeSize(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum11, 7);
+  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum11, 7);
+  self->changeSize(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QSpacerItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QSpacerItem_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QSpacerItem_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QSpacerItem_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QSpacerItem_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QSpacerItem_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QSpacerItem_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QSpacerItem_SpacerItem(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
+}
+nlohmann::json QSpacerItem_SizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
+}
+void* as_QSpacerItem_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QSpacerItem*>(static_cast<QLayoutItem*>(receiver)));
+}
+void* as_QSpacerItem_to_QSpacerItem(void* receiver) {
+  return static_cast<QSpacerItem*>(static_cast<QLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QSpacerItem[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QSpacerItem_to_QLayoutItem, 0},
+    {"ChangeSize", &QSpacerItem_ChangeSize, as_QSpacerItem_to_QSpacerItem, 4},
+    {"ControlTypes", &QLayoutItem_ControlTypes, as_QSpacerItem_to_QLayoutItem, 0},
+    {"ExpandingDirections", &QSpacerItem_ExpandingDirections, as_QSpacerItem_to_QSpacerItem, 0},
+    {"Geometry", &QSpacerItem_Geometry, as_QSpacerItem_to_QSpacerItem, 0},
+    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QSpacerItem_to_QLayoutItem, 0},
+    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QSpacerItem_to_QLayoutItem, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QSpacerItem_to_QLayoutItem, 0},
+    {"IsEmpty", &QSpacerItem_IsEmpty, as_QSpacerItem_to_QSpacerItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QSpacerItem_to_QLayoutItem, 0},
+    {"MaximumSize", &QSpacerItem_MaximumSize, as_QSpacerItem_to_QSpacerItem, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QSpacerItem_to_QLayoutItem, 1},
+    {"MinimumSize", &QSpacerItem_MinimumSize, as_QSpacerItem_to_QSpacerItem, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QSpacerItem_to_QLayoutItem, 1},
+    {"SetGeometry", &QSpacerItem_SetGeometry, as_QSpacerItem_to_QSpacerItem, 1},
+    {"SizeHint", &QSpacerItem_SizeHint, as_QSpacerItem_to_QSpacerItem, 0},
+    {"SizePolicy", &QSpacerItem_SizePolicy, as_QSpacerItem_to_QSpacerItem, 0},
+    {"SpacerItem", &QSpacerItem_SpacerItem, as_QSpacerItem_to_QSpacerItem, 0},
+    {"Widget", &QLayoutItem_Widget, as_QSpacerItem_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QSpacerItem = {"widgets.QSpacerItem", kMembers_QSpacerItem, 19, ReceiverKind::Item};
+
+// ---- QStyleHints
+void* as_QStyleHints(void* receiver) {
+  return static_cast<QStyleHints*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QStyleHints_SetMouseDoubleClickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "mouseDoubleClickInterval");
+  self->setMouseDoubleClickInterval(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_MouseDoubleClickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->mouseDoubleClickInterval());
+}
+nlohmann::json QStyleHints_MouseDoubleClickDistance(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->mouseDoubleClickDistance());
+}
+nlohmann::json QStyleHints_TouchDoubleTapDistance(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->touchDoubleTapDistance());
+}
+nlohmann::json QStyleHints_SetMousePressAndHoldInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "mousePressAndHoldInterval");
+  self->setMousePressAndHoldInterval(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_MousePressAndHoldInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->mousePressAndHoldInterval());
+}
+nlohmann::json QStyleHints_SetStartDragDistance(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "startDragDistance");
+  self->setStartDragDistance(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_StartDragDistance(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->startDragDistance());
+}
+nlohmann::json QStyleHints_SetStartDragTime(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "startDragTime");
+  self->setStartDragTime(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_StartDragTime(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->startDragTime());
+}
+nlohmann::json QStyleHints_StartDragVelocity(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->startDragVelocity());
+}
+nlohmann::json QStyleHints_SetKeyboardInputInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "keyboardInputInterval");
+  self->setKeyboardInputInterval(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_KeyboardInputInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->keyboardInputInterval());
+}
+nlohmann::json QStyleHints_KeyboardAutoRepeatRate(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->keyboardAutoRepeatRate());
+}
+nlohmann::json QStyleHints_SetCursorFlashTime(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "cursorFlashTime");
+  self->setCursorFlashTime(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_CursorFlashTime(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->cursorFlashTime());
+}
+nlohmann::json QStyleHints_ShowIsFullScreen(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->showIsFullScreen());
+}
+nlohmann::json QStyleHints_ShowIsMaximized(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->showIsMaximized());
+}
+nlohmann::json QStyleHints_ShowShortcutsInContextMenus(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->showShortcutsInContextMenus());
+}
+nlohmann::json QStyleHints_SetShowShortcutsInContextMenus(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readBool(c.arg(0), "showShortcutsInContextMenus");
+  self->setShowShortcutsInContextMenus(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_PasswordMaskDelay(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->passwordMaskDelay());
+}
+nlohmann::json QStyleHints_PasswordMaskCharacter(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return answerValue<QChar>(self->passwordMaskCharacter(), c.table, "core.QChar");
+}
+nlohmann::json QStyleHints_FontSmoothingGamma(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontSmoothingGamma()));
+}
+nlohmann::json QStyleHints_UseRtlExtensions(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->useRtlExtensions());
+}
+nlohmann::json QStyleHints_SetFocusOnTouchRelease(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->setFocusOnTouchRelease());
+}
+nlohmann::json QStyleHints_TabFocusBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return answerEnum(self->tabFocusBehavior());
+}
+nlohmann::json QStyleHints_SetTabFocusBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readEnum<Qt::TabFocusBehavior>(c.arg(0), "tabFocusBehavior", kEnum19, 4);
+  self->setTabFocusBehavior(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_SingleClickActivation(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->singleClickActivation());
+}
+nlohmann::json QStyleHints_UseHoverEffects(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->useHoverEffects());
+}
+nlohmann::json QStyleHints_SetUseHoverEffects(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readBool(c.arg(0), "useHoverEffects");
+  self->setUseHoverEffects(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_WheelScrollLines(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->wheelScrollLines());
+}
+nlohmann::json QStyleHints_SetWheelScrollLines(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "scrollLines");
+  self->setWheelScrollLines(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_SetMouseQuickSelectionThreshold(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "threshold");
+  self->setMouseQuickSelectionThreshold(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_MouseQuickSelectionThreshold(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->mouseQuickSelectionThreshold());
+}
+nlohmann::json QStyleHints_ConnectCursorFlashTimeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::cursorFlashTimeChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectKeyboardInputIntervalChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::keyboardInputIntervalChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectMouseDoubleClickIntervalChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::mouseDoubleClickIntervalChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectMousePressAndHoldIntervalChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::mousePressAndHoldIntervalChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectStartDragDistanceChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::startDragDistanceChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectStartDragTimeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::startDragTimeChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectTabFocusBehaviorChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::tabFocusBehaviorChanged, self, [deliver, table](Qt::TabFocusBehavior s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectUseHoverEffectsChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::useHoverEffectsChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectShowShortcutsInContextMenusChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::showShortcutsInContextMenusChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectWheelScrollLinesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::wheelScrollLinesChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectMouseQuickSelectionThresholdChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::mouseQuickSelectionThresholdChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QStyleHints[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectCursorFlashTimeChanged", &QStyleHints_ConnectCursorFlashTimeChanged, as_QStyleHints, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectKeyboardInputIntervalChanged", &QStyleHints_ConnectKeyboardInputIntervalChanged, as_QStyleHints, 1},
+    {"ConnectMouseDoubleClickIntervalChanged", &QStyleHints_ConnectMouseDoubleClickIntervalChanged, as_QStyleHints, 1},
+    {"ConnectMousePressAndHoldIntervalChanged", &QStyleHints_ConnectMousePressAndHoldIntervalChanged, as_QStyleHints, 1},
+    {"ConnectMouseQuickSelectionThresholdChanged", &QStyleHints_ConnectMouseQuickSelectionThresholdChanged, as_QStyleHints, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectShowShortcutsInContextMenusChanged", &QStyleHints_ConnectShowShortcutsInContextMenusChanged, as_QStyleHints, 1},
+    {"ConnectStartDragDistanceChanged", &QStyleHints_ConnectStartDragDistanceChanged, as_QStyleHints, 1},
+    {"ConnectStartDragTimeChanged", &QStyleHints_ConnectStartDragTimeChanged, as_QStyleHints, 1},
+    {"ConnectTabFocusBehaviorChanged", &QStyleHints_ConnectTabFocusBehaviorChanged, as_QStyleHints, 1},
+    {"ConnectUseHoverEffectsChanged", &QStyleHints_ConnectUseHoverEffectsChanged, as_QStyleHints, 1},
+    {"ConnectWheelScrollLinesChanged", &QStyleHints_ConnectWheelScrollLinesChanged, as_QStyleHints, 1},
+    {"CursorFlashTime", &QStyleHints_CursorFlashTime, as_QStyleHints, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectCursorFlashTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectKeyboardInputIntervalChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMouseDoubleClickIntervalChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMousePressAndHoldIntervalChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMouseQuickSelectionThresholdChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectShowShortcutsInContextMenusChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectStartDragDistanceChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectStartDragTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabFocusBehaviorChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUseHoverEffectsChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWheelScrollLinesChanged", &disconnectSignal, nullptr, 0},
+    {"FontSmoothingGamma", &QStyleHints_FontSmoothingGamma, as_QStyleHints, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardAutoRepeatRate", &QStyleHints_KeyboardAutoRepeatRate, as_QStyleHints, 0},
+    {"KeyboardInputInterval", &QStyleHints_KeyboardInputInterval, as_QStyleHints, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MouseDoubleClickDistance", &QStyleHints_MouseDoubleClickDistance, as_QStyleHints, 0},
+    {"MouseDoubleClickInterval", &QStyleHints_MouseDoubleClickInterval, as_QStyleHints, 0},
+    {"MousePressAndHoldInterval", &QStyleHints_MousePressAndHoldInterval, as_QStyleHints, 0},
+    {"MouseQuickSelectionThreshold", &QStyleHints_MouseQuickSelectionThreshold, as_QStyleHints, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PasswordMaskCharacter", &QStyleHints_PasswordMaskCharacter, as_QStyleHints, 0},
+    {"PasswordMaskDelay", &QStyleHints_PasswordMaskDelay, as_QStyleHints, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetCursorFlashTime", &QStyleHints_SetCursorFlashTime, as_QStyleHints, 1},
+    {"SetFocusOnTouchRelease", &QStyleHints_SetFocusOnTouchRelease, as_QStyleHints, 0},
+    {"SetKeyboardInputInterval", &QStyleHints_SetKeyboardInputInterval, as_QStyleHints, 1},
+    {"SetMouseDoubleClickInterval", &QStyleHints_SetMouseDoubleClickInterval, as_QStyleHints, 1},
+    {"SetMousePressAndHoldInterval", &QStyleHints_SetMousePressAndHoldInterval, as_QStyleHints, 1},
+    {"SetMouseQuickSelectionThreshold", &QStyleHints_SetMouseQuickSelectionThreshold, as_QStyleHints, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetShowShortcutsInContextMenus", &QStyleHints_SetShowShortcutsInContextMenus, as_QStyleHints, 1},
+    {"SetStartDragDistance", &QStyleHints_SetStartDragDistance, as_QStyleHints, 1},
+    {"SetStartDragTime", &QStyleHints_SetStartDragTime, as_QStyleHints, 1},
+    {"SetTabFocusBehavior", &QStyleHints_SetTabFocusBehavior, as_QStyleHints, 1},
+    {"SetUseHoverEffects", &QStyleHints_SetUseHoverEffects, as_QStyleHints, 1},
+    {"SetWheelScrollLines", &QStyleHints_SetWheelScrollLines, as_QStyleHints, 1},
+    {"ShowIsFullScreen", &QStyleHints_ShowIsFullScreen, as_QStyleHints, 0},
+    {"ShowIsMaximized", &QStyleHints_ShowIsMaximized, as_QStyleHints, 0},
+    {"ShowShortcutsInContextMenus", &QStyleHints_ShowShortcutsInContextMenus, as_QStyleHints, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleClickActivation", &QStyleHints_SingleClickActivation, as_QStyleHints, 0},
+    {"StartDragDistance", &QStyleHints_StartDragDistance, as_QStyleHints, 0},
+    {"StartDragTime", &QStyleHints_StartDragTime, as_QStyleHints, 0},
+    {"StartDragVelocity", &QStyleHints_StartDragVelocity, as_QStyleHints, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TabFocusBehavior", &QStyleHints_TabFocusBehavior, as_QStyleHints, 0},
+    {"TouchDoubleTapDistance", &QStyleHints_TouchDoubleTapDistance, as_QStyleHints, 0},
+    {"UseHoverEffects", &QStyleHints_UseHoverEffects, as_QStyleHints, 0},
+    {"UseRtlExtensions", &QStyleHints_UseRtlExtensions, as_QStyleHints, 0},
+    {"WheelScrollLines", &QStyleHints_WheelScrollLines, as_QStyleHints, 0},
+};
+extern const GeneratedClass kClass_QStyleHints = {"gui.QStyleHints", kMembers_QStyleHints, 73, ReceiverKind::Object};
+
+// ---- QStyleOptionFocusRect
+nlohmann::json new_QStyleOptionFocusRect(GeneratedCall& c) {
+  return answerValue<QStyleOptionFocusRect>(QStyleOptionFocusRect(), c.table, "widgets.QStyleOptionFocusRect");
+}
+nlohmann::json QStyleOptionFocusRect_DestroyQStyleOptionFocusRect(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionButton_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionButton*>(receiver));
+void* as_QStyleOptionFocusRect_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionFocusRect*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionButton[] = {
-    {"DestroyQStyleOptionButton", &QStyleOptionButton_DestroyQStyleOptionButton, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionButton_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionButton_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionFocusRect[] = {
+    {"DestroyQStyleOptionFocusRect", &QStyleOptionFocusRect_DestroyQStyleOptionFocusRect, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionFocusRect_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFocusRect_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionButton = {"widgets.QStyleOptionButton", kMembers_QStyleOptionButton, 3, true};
+extern const GeneratedClass kClass_QStyleOptionFocusRect = {"widgets.QStyleOptionFocusRect", kMembers_QStyleOptionFocusRect, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionMenuItem
-nlohmann::json new_QStyleOptionMenuItem(GeneratedCall& c) {
-  return answerValue<QStyleOptionMenuItem>(QStyleOptionMenuItem(), c.table, "widgets.QStyleOptionMenuItem");
+// ---- QStyleOptionSlider
+nlohmann::json new_QStyleOptionSlider(GeneratedCall& c) {
+  return answerValue<QStyleOptionSlider>(QStyleOptionSlider(), c.table, "widgets.QStyleOptionSlider");
 }
-nlohmann::json QStyleOptionMenuItem_DestroyQStyleOptionMenuItem(GeneratedCall& c) {
+nlohmann::json QStyleOptionSlider_DestroyQStyleOptionSlider(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionMenuItem_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionMenuItem*>(receiver));
+void* as_QStyleOptionSlider_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionSlider*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionMenuItem[] = {
-    {"DestroyQStyleOptionMenuItem", &QStyleOptionMenuItem_DestroyQStyleOptionMenuItem, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionMenuItem_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionMenuItem_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionSlider[] = {
+    {"DestroyQStyleOptionSlider", &QStyleOptionSlider_DestroyQStyleOptionSlider, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionSlider_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSlider_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionMenuItem = {"widgets.QStyleOptionMenuItem", kMembers_QStyleOptionMenuItem, 3, true};
+extern const GeneratedClass kClass_QStyleOptionSlider = {"widgets.QStyleOptionSlider", kMembers_QStyleOptionSlider, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionTabV4
-nlohmann::json new_QStyleOptionTabV4(GeneratedCall& c) {
-  return answerValue<QStyleOptionTabV4>(QStyleOptionTabV4(), c.table, "widgets.QStyleOptionTabV4");
+// ---- QStyleOptionToolBox
+nlohmann::json new_QStyleOptionToolBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionToolBox>(QStyleOptionToolBox(), c.table, "widgets.QStyleOptionToolBox");
 }
-nlohmann::json QStyleOptionTabV4_DestroyQStyleOptionTabV4(GeneratedCall& c) {
+nlohmann::json QStyleOptionToolBox_DestroyQStyleOptionToolBox(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionTabV4_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabV4*>(receiver));
+void* as_QStyleOptionToolBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBox*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionTabV4[] = {
-    {"DestroyQStyleOptionTabV4", &QStyleOptionTabV4_DestroyQStyleOptionTabV4, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTabV4_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabV4_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionToolBox[] = {
+    {"DestroyQStyleOptionToolBox", &QStyleOptionToolBox_DestroyQStyleOptionToolBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionToolBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBox_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionTabV4 = {"widgets.QStyleOptionTabV4", kMembers_QStyleOptionTabV4, 3, true};
+extern const GeneratedClass kClass_QStyleOptionToolBox = {"widgets.QStyleOptionToolBox", kMembers_QStyleOptionToolBox, 3, ReceiverKind::Value};
+
+// ---- QStyledItemDelegate
+void* as_QStyledItemDelegate(void* receiver) {
+  return static_cast<QStyledItemDelegate*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QStyledItemDelegate(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QStyledItemDelegate(a0), c.table, "widgets.QStyledItemDelegate");
+}
+nlohmann::json QStyledItemDelegate_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
+}
+nlohmann::json QStyledItemDelegate_CreateEditor(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
+}
+nlohmann::json QStyledItemDelegate_SetEditorData(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->setEditorData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QStyledItemDelegate_SetModelData(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->setModelData(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QStyledItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->updateEditorGeometry(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QStyledItemDelegate_DisplayText(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "value");
+  const auto& a1 = readValue<QLocale>(c.arg(1), c, "core.QLocale", "locale");
+  return answerText(self->displayText(a0, a1));
+}
+const GeneratedMember kMembers_QStyledItemDelegate[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
+    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
+    {"CreateEditor", &QStyledItemDelegate_CreateEditor, as_QStyledItemDelegate, 3},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
+    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
+    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayText", &QStyledItemDelegate_DisplayText, as_QStyledItemDelegate, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEditorData", &QStyledItemDelegate_SetEditorData, as_QStyledItemDelegate, 2},
+    {"SetModelData", &QStyledItemDelegate_SetModelData, as_QStyledItemDelegate, 3},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeHint", &QStyledItemDelegate_SizeHint, as_QStyledItemDelegate, 2},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UpdateEditorGeometry", &QStyledItemDelegate_UpdateEditorGeometry, as_QStyledItemDelegate, 3},
+};
+extern const GeneratedClass kClass_QStyledItemDelegate = {"widgets.QStyledItemDelegate", kMembers_QStyledItemDelegate, 31, ReceiverKind::Object};
 
 // ---- QSystemTrayIcon
 void* as_QSystemTrayIcon(void* receiver) {
@@ -4820,7 +8380,7 @@ nlohmann::json QSystemTrayIcon_ShowMessage2(GeneratedCall& c) {
   auto* self = static_cast<QSystemTrayIcon*>(c.self);
   const auto a0 = readText(c.arg(0), "title");
   const auto a1 = readText(c.arg(1), "msg");
-  const auto a2 = readEnum<QSystemTrayIcon::MessageIcon>(c.arg(2), "icon", kEnum2, 4);
+  const auto a2 = readEnum<QSystemTrayIcon::MessageIcon>(c.arg(2), "icon", kEnum4, 4);
   const auto a3 = readInt<int>(c.arg(3), "msecs");
   self->showMessage(a0, a1, a2, a3);
   return nullptr;
@@ -4881,2156 +8441,252 @@ const GeneratedMember kMembers_QSystemTrayIcon[] = {
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"ToolTip", &QSystemTrayIcon_ToolTip, as_QSystemTrayIcon, 0},
 };
-extern const GeneratedClass kClass_QSystemTrayIcon = {"widgets.QSystemTrayIcon", kMembers_QSystemTrayIcon, 34, false};
+extern const GeneratedClass kClass_QSystemTrayIcon = {"widgets.QSystemTrayIcon", kMembers_QSystemTrayIcon, 34, ReceiverKind::Object};
 
-// ---- QTextDocument
-void* as_QTextDocument(void* receiver) {
-  return static_cast<QTextDocument*>(static_cast<QObject*>(receiver));
+// ---- QTextFrame
+void* as_QTextFrame(void* receiver) {
+  return static_cast<QTextFrame*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QTextDocument(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QTextDocument(a0), c.table, "gui.QTextDocument");
+nlohmann::json new_QTextFrame(GeneratedCall& c) {
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "doc");
+  return answerObject(new QTextFrame(a0), c.table, "gui.QTextFrame");
 }
-nlohmann::json new_QTextDocument2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerObject(new QTextDocument(a0, a1), c.table, "gui.QTextDocument");
-}
-nlohmann::json QTextDocument_Clone(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->clone(a0))), c.table, "gui.QTextDocument");
-}
-nlohmann::json QTextDocument_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QTextDocument_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  self->clear();
+nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
+  self->setFrameFormat(a0);
   return nullptr;
 }
-nlohmann::json QTextDocument_SetUndoRedoEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setUndoRedoEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_IsUndoRedoEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->isUndoRedoEnabled());
-}
-nlohmann::json QTextDocument_IsUndoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->isUndoAvailable());
-}
-nlohmann::json QTextDocument_IsRedoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->isRedoAvailable());
-}
-nlohmann::json QTextDocument_AvailableUndoSteps(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->availableUndoSteps());
-}
-nlohmann::json QTextDocument_AvailableRedoSteps(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->availableRedoSteps());
-}
-nlohmann::json QTextDocument_Revision(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->revision());
-}
-nlohmann::json QTextDocument_SetDocumentLayout(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readObject<QAbstractTextDocumentLayout>(c.arg(0), c, "QAbstractTextDocumentLayout", false, "layout");
-  refuseAncestor(a0, self, "layout");
-  self->setDocumentLayout(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_DocumentLayout(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->documentLayout())), c.table, "gui.QAbstractTextDocumentLayout");
-}
-nlohmann::json QTextDocument_SetMetaInformation(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum3, 2);
-  const auto a1 = readText(c.arg(1), "a1");
-  self->setMetaInformation(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextDocument_MetaInformation(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum3, 2);
-  return answerText(self->metaInformation(a0));
-}
-nlohmann::json QTextDocument_ToHtml(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "encoding");
-  return answerText(self->toHtml(a0));
-}
-nlohmann::json QTextDocument_SetHtml(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readText(c.arg(0), "html");
-  self->setHtml(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_ToMarkdown(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readFlags<QFlags<QTextDocument::MarkdownFeature>>(c.arg(0), "features", 3948LL);
-  return answerText(self->toMarkdown(a0));
-}
-nlohmann::json QTextDocument_SetMarkdown(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readText(c.arg(0), "markdown");
-  const auto a1 = readFlags<QFlags<QTextDocument::MarkdownFeature>>(c.arg(1), "features", 3948LL);
-  self->setMarkdown(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextDocument_ToRawText(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerText(self->toRawText());
-}
-nlohmann::json QTextDocument_ToPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerText(self->toPlainText());
-}
-nlohmann::json QTextDocument_SetPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setPlainText(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_CharacterAt(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  return answerValue<QChar>(self->characterAt(a0), c.table, "core.QChar");
-}
-nlohmann::json QTextDocument_Find(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readText(c.arg(0), "subString");
-  const auto a1 = readInt<int>(c.arg(1), "from");
-  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
-  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextDocument_Find2(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readText(c.arg(0), "subString");
-  const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
-  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
-  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextDocument_Find3(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "expr");
-  const auto a1 = readInt<int>(c.arg(1), "from");
-  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
-  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextDocument_Find4(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "expr");
-  const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
-  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
-  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextDocument_Find5(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "expr");
-  const auto a1 = readInt<int>(c.arg(1), "from");
-  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
-  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextDocument_Find6(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "expr");
-  const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
-  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
-  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextDocument_FrameAt(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->frameAt(a0))), c.table, "gui.QTextFrame");
-}
-nlohmann::json QTextDocument_RootFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->rootFrame())), c.table, "gui.QTextFrame");
-}
-nlohmann::json QTextDocument_Object(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "objectIndex");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->object(a0))), c.table, "gui.QTextObject");
-}
-nlohmann::json QTextDocument_ObjectForFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QTextFormat>(c.arg(0), c, "gui.QTextFormat", "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->objectForFormat(a0))), c.table, "gui.QTextObject");
-}
-nlohmann::json QTextDocument_FindBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  return answerValue<QTextBlock>(self->findBlock(a0), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextDocument_FindBlockByNumber(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "blockNumber");
-  return answerValue<QTextBlock>(self->findBlockByNumber(a0), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextDocument_FindBlockByLineNumber(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "blockNumber");
-  return answerValue<QTextBlock>(self->findBlockByLineNumber(a0), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextDocument_Begin(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QTextBlock>(self->begin(), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextDocument_End(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QTextBlock>(self->end(), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextDocument_FirstBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QTextBlock>(self->firstBlock(), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextDocument_LastBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QTextBlock>(self->lastBlock(), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextDocument_SetPageSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setPageSize(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_PageSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QSizeF>(self->pageSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QTextDocument_SetDefaultFont(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setDefaultFont(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_DefaultFont(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QFont>(self->defaultFont(), c.table, "gui.QFont");
-}
-nlohmann::json QTextDocument_PageCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->pageCount());
-}
-nlohmann::json QTextDocument_IsModified(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->isModified());
-}
-nlohmann::json QTextDocument_Resource(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
-  return answerVariant(self->resource(a0, a1), c.table);
-}
-nlohmann::json QTextDocument_AddResource(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
-  const auto a2 = readVariant(c.arg(2), c.table, "resource");
-  self->addResource(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QTextDocument_AllFormats(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerList(self->allFormats(), [&](const auto& e) { return answerValue<QTextFormat>(e, c.table, "gui.QTextFormat"); });
-}
-nlohmann::json QTextDocument_MarkContentsDirty(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "from");
-  const auto a1 = readInt<int>(c.arg(1), "length");
-  self->markContentsDirty(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextDocument_SetUseDesignMetrics(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setUseDesignMetrics(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_UseDesignMetrics(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->useDesignMetrics());
-}
-nlohmann::json QTextDocument_SetTextWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setTextWidth(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_TextWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(static_cast<double>(self->textWidth()));
-}
-nlohmann::json QTextDocument_IdealWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(static_cast<double>(self->idealWidth()));
-}
-nlohmann::json QTextDocument_IndentWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(static_cast<double>(self->indentWidth()));
-}
-nlohmann::json QTextDocument_SetIndentWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setIndentWidth(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_DocumentMargin(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(static_cast<double>(self->documentMargin()));
-}
-nlohmann::json QTextDocument_SetDocumentMargin(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "margin"));
-  self->setDocumentMargin(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_AdjustSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  self->adjustSize();
-  return nullptr;
-}
-nlohmann::json QTextDocument_Size(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
-}
-nlohmann::json QTextDocument_BlockCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->blockCount());
-}
-nlohmann::json QTextDocument_LineCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->lineCount());
-}
-nlohmann::json QTextDocument_CharacterCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->characterCount());
-}
-nlohmann::json QTextDocument_SetDefaultStyleSheet(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readText(c.arg(0), "sheet");
-  self->setDefaultStyleSheet(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_DefaultStyleSheet(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerText(self->defaultStyleSheet());
-}
-nlohmann::json QTextDocument_ClearUndoRedoStacks(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum14, 3);
-  self->clearUndoRedoStacks(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_MaximumBlockCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->maximumBlockCount());
-}
-nlohmann::json QTextDocument_SetMaximumBlockCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maximum");
-  self->setMaximumBlockCount(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_DefaultTextOption(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QTextOption>(self->defaultTextOption(), c.table, "gui.QTextOption");
-}
-nlohmann::json QTextDocument_SetDefaultTextOption(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QTextOption>(c.arg(0), c, "gui.QTextOption", "option");
-  self->setDefaultTextOption(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_BaseUrl(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QUrl>(self->baseUrl(), c.table, "core.QUrl");
-}
-nlohmann::json QTextDocument_SetBaseUrl(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "url");
-  self->setBaseUrl(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_DefaultCursorMoveStyle(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerEnum(self->defaultCursorMoveStyle());
-}
-nlohmann::json QTextDocument_SetDefaultCursorMoveStyle(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum3, 2);
-  self->setDefaultCursorMoveStyle(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_ConnectContentsChange(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::contentsChange, self, [deliver, table](int s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}));
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectContentsChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::contentsChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectUndoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::undoAvailable, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectRedoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::redoAvailable, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectUndoCommandAdded(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::undoCommandAdded, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectModificationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::modificationChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectCursorPositionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::cursorPositionChanged, self, [deliver, table](QTextCursor s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QTextCursor>(s0, t, "gui.QTextCursor")}));
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectBlockCountChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::blockCountChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectBaseUrlChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::baseUrlChanged, self, [deliver, table](QUrl s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}));
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectDocumentLayoutChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::documentLayoutChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QTextDocument_Undo2(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QTextDocument_Redo2(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QTextDocument_SetModified(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readBool(c.arg(0), "m");
-  self->setModified(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QTextDocument[] = {
-    {"AddResource", &QTextDocument_AddResource, as_QTextDocument, 3},
-    {"AdjustSize", &QTextDocument_AdjustSize, as_QTextDocument, 0},
-    {"AllFormats", &QTextDocument_AllFormats, as_QTextDocument, 0},
-    {"AvailableRedoSteps", &QTextDocument_AvailableRedoSteps, as_QTextDocument, 0},
-    {"AvailableUndoSteps", &QTextDocument_AvailableUndoSteps, as_QTextDocument, 0},
-    {"BaseUrl", &QTextDocument_BaseUrl, as_QTextDocument, 0},
-    {"Begin", &QTextDocument_Begin, as_QTextDocument, 0},
-    {"BlockCount", &QTextDocument_BlockCount, as_QTextDocument, 0},
+nlohmann::json QTextFrame_FrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerValue<QTextFrameFormat>(self->frameFormat(), c.table, "gui.QTextFrameFormat");
+}
+nlohmann::json QTextFrame_FirstCursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerValue<QTextCursor>(self->firstCursorPosition(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextFrame_LastCursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerValue<QTextCursor>(self->lastCursorPosition(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextFrame_FirstPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return nlohmann::json(self->firstPosition());
+}
+nlohmann::json QTextFrame_LastPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return nlohmann::json(self->lastPosition());
+}
+nlohmann::json QTextFrame_ChildFrames(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerList(self->childFrames(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QTextFrame"); });
+}
+nlohmann::json QTextFrame_ParentFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentFrame())), c.table, "gui.QTextFrame");
+}
+const GeneratedMember kMembers_QTextFrame[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CharacterAt", &QTextDocument_CharacterAt, as_QTextDocument, 1},
-    {"CharacterCount", &QTextDocument_CharacterCount, as_QTextDocument, 0},
+    {"ChildFrames", &QTextFrame_ChildFrames, as_QTextFrame, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QTextDocument_Clear, as_QTextDocument, 0},
-    {"ClearUndoRedoStacks", &QTextDocument_ClearUndoRedoStacks, as_QTextDocument, 1},
-    {"Clone", &QTextDocument_Clone, as_QTextDocument, 1},
-    {"ConnectBaseUrlChanged", &QTextDocument_ConnectBaseUrlChanged, as_QTextDocument, 1},
-    {"ConnectBlockCountChanged", &QTextDocument_ConnectBlockCountChanged, as_QTextDocument, 1},
-    {"ConnectContentsChange", &QTextDocument_ConnectContentsChange, as_QTextDocument, 1},
-    {"ConnectContentsChanged", &QTextDocument_ConnectContentsChanged, as_QTextDocument, 1},
-    {"ConnectCursorPositionChanged", &QTextDocument_ConnectCursorPositionChanged, as_QTextDocument, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDocumentLayoutChanged", &QTextDocument_ConnectDocumentLayoutChanged, as_QTextDocument, 1},
-    {"ConnectModificationChanged", &QTextDocument_ConnectModificationChanged, as_QTextDocument, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRedoAvailable", &QTextDocument_ConnectRedoAvailable, as_QTextDocument, 1},
-    {"ConnectUndoAvailable", &QTextDocument_ConnectUndoAvailable, as_QTextDocument, 1},
-    {"ConnectUndoCommandAdded", &QTextDocument_ConnectUndoCommandAdded, as_QTextDocument, 1},
-    {"DefaultCursorMoveStyle", &QTextDocument_DefaultCursorMoveStyle, as_QTextDocument, 0},
-    {"DefaultFont", &QTextDocument_DefaultFont, as_QTextDocument, 0},
-    {"DefaultStyleSheet", &QTextDocument_DefaultStyleSheet, as_QTextDocument, 0},
-    {"DefaultTextOption", &QTextDocument_DefaultTextOption, as_QTextDocument, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectBaseUrlChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectBlockCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectContentsChange", &disconnectSignal, nullptr, 0},
-    {"DisconnectContentsChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDocumentLayoutChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectModificationChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRedoAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectUndoAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectUndoCommandAdded", &disconnectSignal, nullptr, 0},
-    {"DocumentLayout", &QTextDocument_DocumentLayout, as_QTextDocument, 0},
-    {"DocumentMargin", &QTextDocument_DocumentMargin, as_QTextDocument, 0},
-    {"End", &QTextDocument_End, as_QTextDocument, 0},
-    {"Find", &QTextDocument_Find, as_QTextDocument, 3},
-    {"Find2", &QTextDocument_Find2, as_QTextDocument, 3},
-    {"Find3", &QTextDocument_Find3, as_QTextDocument, 3},
-    {"Find4", &QTextDocument_Find4, as_QTextDocument, 3},
-    {"Find5", &QTextDocument_Find5, as_QTextDocument, 3},
-    {"Find6", &QTextDocument_Find6, as_QTextDocument, 3},
-    {"FindBlock", &QTextDocument_FindBlock, as_QTextDocument, 1},
-    {"FindBlockByLineNumber", &QTextDocument_FindBlockByLineNumber, as_QTextDocument, 1},
-    {"FindBlockByNumber", &QTextDocument_FindBlockByNumber, as_QTextDocument, 1},
-    {"FirstBlock", &QTextDocument_FirstBlock, as_QTextDocument, 0},
-    {"FrameAt", &QTextDocument_FrameAt, as_QTextDocument, 1},
-    {"IdealWidth", &QTextDocument_IdealWidth, as_QTextDocument, 0},
-    {"IndentWidth", &QTextDocument_IndentWidth, as_QTextDocument, 0},
+    {"Document", &QTextObject_Document, as_QTextObject, 0},
+    {"FirstCursorPosition", &QTextFrame_FirstCursorPosition, as_QTextFrame, 0},
+    {"FirstPosition", &QTextFrame_FirstPosition, as_QTextFrame, 0},
+    {"Format", &QTextObject_Format, as_QTextObject, 0},
+    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
+    {"FrameFormat", &QTextFrame_FrameFormat, as_QTextFrame, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEmpty", &QTextDocument_IsEmpty, as_QTextDocument, 0},
-    {"IsModified", &QTextDocument_IsModified, as_QTextDocument, 0},
-    {"IsRedoAvailable", &QTextDocument_IsRedoAvailable, as_QTextDocument, 0},
-    {"IsUndoAvailable", &QTextDocument_IsUndoAvailable, as_QTextDocument, 0},
-    {"IsUndoRedoEnabled", &QTextDocument_IsUndoRedoEnabled, as_QTextDocument, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LastBlock", &QTextDocument_LastBlock, as_QTextDocument, 0},
-    {"LineCount", &QTextDocument_LineCount, as_QTextDocument, 0},
-    {"MarkContentsDirty", &QTextDocument_MarkContentsDirty, as_QTextDocument, 2},
-    {"MaximumBlockCount", &QTextDocument_MaximumBlockCount, as_QTextDocument, 0},
-    {"MetaInformation", &QTextDocument_MetaInformation, as_QTextDocument, 1},
-    {"Object", &QTextDocument_Object, as_QTextDocument, 1},
-    {"ObjectForFormat", &QTextDocument_ObjectForFormat, as_QTextDocument, 1},
+    {"LastCursorPosition", &QTextFrame_LastCursorPosition, as_QTextFrame, 0},
+    {"LastPosition", &QTextFrame_LastPosition, as_QTextFrame, 0},
+    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PageCount", &QTextDocument_PageCount, as_QTextDocument, 0},
-    {"PageSize", &QTextDocument_PageSize, as_QTextDocument, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Redo2", &QTextDocument_Redo2, as_QTextDocument, 0},
+    {"ParentFrame", &QTextFrame_ParentFrame, as_QTextFrame, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Resource", &QTextDocument_Resource, as_QTextDocument, 2},
-    {"Revision", &QTextDocument_Revision, as_QTextDocument, 0},
-    {"RootFrame", &QTextDocument_RootFrame, as_QTextDocument, 0},
-    {"SetBaseUrl", &QTextDocument_SetBaseUrl, as_QTextDocument, 1},
-    {"SetDefaultCursorMoveStyle", &QTextDocument_SetDefaultCursorMoveStyle, as_QTextDocument, 1},
-    {"SetDefaultFont", &QTextDocument_SetDefaultFont, as_QTextDocument, 1},
-    {"SetDefaultStyleSheet", &QTextDocument_SetDefaultStyleSheet, as_QTextDocument, 1},
-    {"SetDefaultTextOption", &QTextDocument_SetDefaultTextOption, as_QTextDocument, 1},
-    {"SetDocumentLayout", &QTextDocument_SetDocumentLayout, as_QTextDocument, 1},
-    {"SetDocumentMargin", &QTextDocument_SetDocumentMargin, as_QTextDocument, 1},
-    {"SetHtml", &QTextDocument_SetHtml, as_QTextDocument, 1},
-    {"SetIndentWidth", &QTextDocument_SetIndentWidth, as_QTextDocument, 1},
-    {"SetMarkdown", &QTextDocument_SetMarkdown, as_QTextDocument, 2},
-    {"SetMaximumBlockCount", &QTextDocument_SetMaximumBlockCount, as_QTextDocument, 1},
-    {"SetMetaInformation", &QTextDocument_SetMetaInformation, as_QTextDocument, 2},
-    {"SetModified", &QTextDocument_SetModified, as_QTextDocument, 1},
+    {"SetFrameFormat", &QTextFrame_SetFrameFormat, as_QTextFrame, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPageSize", &QTextDocument_SetPageSize, as_QTextDocument, 1},
-    {"SetPlainText", &QTextDocument_SetPlainText, as_QTextDocument, 1},
-    {"SetTextWidth", &QTextDocument_SetTextWidth, as_QTextDocument, 1},
-    {"SetUndoRedoEnabled", &QTextDocument_SetUndoRedoEnabled, as_QTextDocument, 1},
-    {"SetUseDesignMetrics", &QTextDocument_SetUseDesignMetrics, as_QTextDocument, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QTextDocument_Size, as_QTextDocument, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TextWidth", &QTextDocument_TextWidth, as_QTextDocument, 0},
-    {"ToHtml", &QTextDocument_ToHtml, as_QTextDocument, 1},
-    {"ToMarkdown", &QTextDocument_ToMarkdown, as_QTextDocument, 1},
-    {"ToPlainText", &QTextDocument_ToPlainText, as_QTextDocument, 0},
-    {"ToRawText", &QTextDocument_ToRawText, as_QTextDocument, 0},
-    {"Undo2", &QTextDocument_Undo2, as_QTextDocument, 0},
-    {"UseDesignMetrics", &QTextDocument_UseDesignMetrics, as_QTextDocument, 0},
 };
-extern const GeneratedClass kClass_QTextDocument = {"gui.QTextDocument", kMembers_QTextDocument, 114, false};
+extern const GeneratedClass kClass_QTextFrame = {"gui.QTextFrame", kMembers_QTextFrame, 29, ReceiverKind::Object};
 
-// ---- QTimer
-void* as_QTimer(void* receiver) {
-  return static_cast<QTimer*>(static_cast<QObject*>(receiver));
+// ---- QUndoGroup
+void* as_QUndoGroup(void* receiver) {
+  return static_cast<QUndoGroup*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QTimer(GeneratedCall& c) {
+nlohmann::json new_QUndoGroup(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QTimer(a0), c.table, "core.QTimer");
+  return answerObject(new QUndoGroup(a0), c.table, "widgets.QUndoGroup");
 }
-nlohmann::json QTimer_IsActive(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->isActive());
-}
-nlohmann::json QTimer_TimerId(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->timerId());
-}
-nlohmann::json QTimer_SetInterval(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  self->setInterval(a0);
+nlohmann::json QUndoGroup_AddStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  refuseAncestor(a0, self, "stack");
+  self->addStack(a0);
   return nullptr;
 }
-nlohmann::json QTimer_Interval(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->interval());
-}
-nlohmann::json QTimer_RemainingTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->remainingTime());
-}
-nlohmann::json QTimer_SetTimerType(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readEnum<Qt::TimerType>(c.arg(0), "atype", kEnum9, 3);
-  self->setTimerType(a0);
+nlohmann::json QUndoGroup_RemoveStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  refuseAncestor(a0, self, "stack");
+  self->removeStack(a0);
   return nullptr;
 }
-nlohmann::json QTimer_TimerType(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return answerEnum(self->timerType());
-}
-nlohmann::json QTimer_SetSingleShot(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readBool(c.arg(0), "singleShot");
-  self->setSingleShot(a0);
-  return nullptr;
-}
-nlohmann::json QTimer_IsSingleShot(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->isSingleShot());
-}
-nlohmann::json QTimer_Start(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  self->start(a0);
-  return nullptr;
-}
-nlohmann::json QTimer_Start2(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  self->start();
-  return nullptr;
-}
-nlohmann::json QTimer_Stop(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  self->stop();
-  return nullptr;
-}
-nlohmann::json QTimer_ConnectTimeout(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimer::timeout, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QTimer[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTimeout", &QTimer_ConnectTimeout, as_QTimer, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTimeout", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Interval", &QTimer_Interval, as_QTimer, 0},
-    {"IsActive", &QTimer_IsActive, as_QTimer, 0},
-    {"IsSingleShot", &QTimer_IsSingleShot, as_QTimer, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemainingTime", &QTimer_RemainingTime, as_QTimer, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetInterval", &QTimer_SetInterval, as_QTimer, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSingleShot", &QTimer_SetSingleShot, as_QTimer, 1},
-    {"SetTimerType", &QTimer_SetTimerType, as_QTimer, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Start", &QTimer_Start, as_QTimer, 1},
-    {"Start2", &QTimer_Start2, as_QTimer, 0},
-    {"Stop", &QTimer_Stop, as_QTimer, 0},
-    {"TimerId", &QTimer_TimerId, as_QTimer, 0},
-    {"TimerType", &QTimer_TimerType, as_QTimer, 0},
-};
-extern const GeneratedClass kClass_QTimer = {"core.QTimer", kMembers_QTimer, 29, false};
-
-// ---- QToolBox
-void* as_QToolBox(void* receiver) {
-  return static_cast<QToolBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QToolBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QToolBox(a0, a1), c.table, "widgets.QToolBox");
-}
-nlohmann::json QToolBox_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readText(c.arg(1), "text");
-  return nlohmann::json(self->addItem(a0, a1));
-}
-nlohmann::json QToolBox_AddItem2(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  const auto a2 = readText(c.arg(2), "text");
-  return nlohmann::json(self->addItem(a0, a1, a2));
-}
-nlohmann::json QToolBox_InsertItem(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readText(c.arg(2), "text");
-  return nlohmann::json(self->insertItem(a0, a1, a2));
-}
-nlohmann::json QToolBox_InsertItem2(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
-  const auto a3 = readText(c.arg(3), "text");
-  return nlohmann::json(self->insertItem(a0, a1, a2, a3));
-}
-nlohmann::json QToolBox_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeItem(a0);
-  return nullptr;
-}
-nlohmann::json QToolBox_SetItemEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setItemEnabled(a0, a1);
-  return nullptr;
-}
-nlohmann::json QToolBox_IsItemEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isItemEnabled(a0));
-}
-nlohmann::json QToolBox_SetItemText(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  self->setItemText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QToolBox_ItemText(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->itemText(a0));
-}
-nlohmann::json QToolBox_SetItemIcon(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  self->setItemIcon(a0, a1);
-  return nullptr;
-}
-nlohmann::json QToolBox_ItemIcon(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QIcon>(self->itemIcon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json QToolBox_SetItemToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "toolTip");
-  self->setItemToolTip(a0, a1);
-  return nullptr;
-}
-nlohmann::json QToolBox_ItemToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->itemToolTip(a0));
-}
-nlohmann::json QToolBox_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QToolBox_CurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QToolBox_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QToolBox_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QToolBox_Count(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QToolBox_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QToolBox_SetCurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setCurrentWidget(a0);
-  return nullptr;
-}
-nlohmann::json QToolBox_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBox::currentChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QToolBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddItem", &QToolBox_AddItem, as_QToolBox, 2},
-    {"AddItem2", &QToolBox_AddItem2, as_QToolBox, 3},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCurrentChanged", &QToolBox_ConnectCurrentChanged, as_QToolBox, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QToolBox_Count, as_QToolBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QToolBox_CurrentIndex, as_QToolBox, 0},
-    {"CurrentWidget", &QToolBox_CurrentWidget, as_QToolBox, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IndexOf", &QToolBox_IndexOf, as_QToolBox, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertItem", &QToolBox_InsertItem, as_QToolBox, 3},
-    {"InsertItem2", &QToolBox_InsertItem2, as_QToolBox, 4},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsItemEnabled", &QToolBox_IsItemEnabled, as_QToolBox, 1},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemIcon", &QToolBox_ItemIcon, as_QToolBox, 1},
-    {"ItemText", &QToolBox_ItemText, as_QToolBox, 1},
-    {"ItemToolTip", &QToolBox_ItemToolTip, as_QToolBox, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QToolBox_RemoveItem, as_QToolBox, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentIndex", &QToolBox_SetCurrentIndex, as_QToolBox, 1},
-    {"SetCurrentWidget", &QToolBox_SetCurrentWidget, as_QToolBox, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemEnabled", &QToolBox_SetItemEnabled, as_QToolBox, 2},
-    {"SetItemIcon", &QToolBox_SetItemIcon, as_QToolBox, 2},
-    {"SetItemText", &QToolBox_SetItemText, as_QToolBox, 2},
-    {"SetItemToolTip", &QToolBox_SetItemToolTip, as_QToolBox, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QToolBox_Widget, as_QToolBox, 1},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QToolBox = {"widgets.QToolBox", kMembers_QToolBox, 288, false};
-
-// ---- QTransform
-nlohmann::json new_QTransform(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum15, 1);
-  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
-}
-nlohmann::json new_QTransform2(GeneratedCall& c) {
-  return answerValue<QTransform>(QTransform(), c.table, "gui.QTransform");
-}
-nlohmann::json new_QTransform3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h13"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h21"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h22"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "h23"));
-  const auto a6 = static_cast<double>(readFloat(c.arg(6), "h31"));
-  const auto a7 = static_cast<double>(readFloat(c.arg(7), "h32"));
-  const auto a8 = static_cast<double>(readFloat(c.arg(8), "h33"));
-  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QTransform");
-}
-nlohmann::json new_QTransform4(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h21"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h22"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
-  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5), c.table, "gui.QTransform");
-}
-nlohmann::json new_QTransform5(GeneratedCall& c) {
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "mtx");
-  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_IsAffine(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isAffine());
-}
-nlohmann::json QTransform_IsIdentity(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isIdentity());
-}
-nlohmann::json QTransform_IsInvertible(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isInvertible());
-}
-nlohmann::json QTransform_IsScaling(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isScaling());
-}
-nlohmann::json QTransform_IsRotating(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isRotating());
-}
-nlohmann::json QTransform_IsTranslating(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isTranslating());
-}
-nlohmann::json QTransform_Type(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerEnum(self->type());
-}
-nlohmann::json QTransform_Determinant(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->determinant()));
-}
-nlohmann::json QTransform_M11(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m11()));
-}
-nlohmann::json QTransform_M12(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m12()));
-}
-nlohmann::json QTransform_M13(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m13()));
-}
-nlohmann::json QTransform_M21(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m21()));
-}
-nlohmann::json QTransform_M22(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m22()));
-}
-nlohmann::json QTransform_M23(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m23()));
-}
-nlohmann::json QTransform_M31(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m31()));
-}
-nlohmann::json QTransform_M32(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m32()));
-}
-nlohmann::json QTransform_M33(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m33()));
-}
-nlohmann::json QTransform_Dx(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dx()));
-}
-nlohmann::json QTransform_Dy(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dy()));
-}
-nlohmann::json QTransform_SetMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m13"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m21"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "m22"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "m23"));
-  const auto a6 = static_cast<double>(readFloat(c.arg(6), "m31"));
-  const auto a7 = static_cast<double>(readFloat(c.arg(7), "m32"));
-  const auto a8 = static_cast<double>(readFloat(c.arg(8), "m33"));
-  self->setMatrix(a0, a1, a2, a3, a4, a5, a6, a7, a8);
-  return nullptr;
-}
-nlohmann::json QTransform_Adjoint(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerValue<QTransform>(self->adjoint(), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerValue<QTransform>(self->transposed(), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QTransform>(self->translate(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
-  return answerValue<QTransform>(self->scale(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Shear(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
-  return answerValue<QTransform>(self->shear(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Rotate(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum9, 3);
-  return answerValue<QTransform>(self->rotate(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_RotateRadians(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum9, 3);
-  return answerValue<QTransform>(self->rotateRadians(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QTransform_Map(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QPoint>(self->map(a0), c.table, "core.QPoint");
-}
-nlohmann::json QTransform_Map2(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QPointF>(self->map(a0), c.table, "core.QPointF");
-}
-nlohmann::json QTransform_Map3(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "l");
-  return answerValue<QLine>(self->map(a0), c.table, "core.QLine");
-}
-nlohmann::json QTransform_Map4(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return answerValue<QLineF>(self->map(a0), c.table, "core.QLineF");
-}
-nlohmann::json QTransform_Map5(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "a");
-  return answerValue<QPolygonF>(self->map(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QTransform_Map6(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
-  return answerValue<QPolygon>(self->map(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QTransform_Map7(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QTransform_Map8(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
-  return answerValue<QPainterPath>(self->map(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QTransform_MapToPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QTransform_MapRect(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  return answerValue<QRect>(self->mapRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QTransform_MapRect2(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "a0");
-  return answerValue<QRectF>(self->mapRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QTransform_ToAffine(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerValue<QMatrix>(self->toAffine(), c.table, "gui.QMatrix");
-}
-nlohmann::json static_QTransform_FromTranslate(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QTransform>(QTransform::fromTranslate(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json static_QTransform_FromScale(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QTransform>(QTransform::fromScale(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_DestroyQTransform(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTransform[] = {
-    {"Adjoint", &QTransform_Adjoint, nullptr, 0},
-    {"DestroyQTransform", &QTransform_DestroyQTransform, nullptr, 0},
-    {"Determinant", &QTransform_Determinant, nullptr, 0},
-    {"Dx", &QTransform_Dx, nullptr, 0},
-    {"Dy", &QTransform_Dy, nullptr, 0},
-    {"IsAffine", &QTransform_IsAffine, nullptr, 0},
-    {"IsIdentity", &QTransform_IsIdentity, nullptr, 0},
-    {"IsInvertible", &QTransform_IsInvertible, nullptr, 0},
-    {"IsRotating", &QTransform_IsRotating, nullptr, 0},
-    {"IsScaling", &QTransform_IsScaling, nullptr, 0},
-    {"IsTranslating", &QTransform_IsTranslating, nullptr, 0},
-    {"M11", &QTransform_M11, nullptr, 0},
-    {"M12", &QTransform_M12, nullptr, 0},
-    {"M13", &QTransform_M13, nullptr, 0},
-    {"M21", &QTransform_M21, nullptr, 0},
-    {"M22", &QTransform_M22, nullptr, 0},
-    {"M23", &QTransform_M23, nullptr, 0},
-    {"M31", &QTransform_M31, nullptr, 0},
-    {"M32", &QTransform_M32, nullptr, 0},
-    {"M33", &QTransform_M33, nullptr, 0},
-    {"Map", &QTransform_Map, nullptr, 1},
-    {"Map2", &QTransform_Map2, nullptr, 1},
-    {"Map3", &QTransform_Map3, nullptr, 1},
-    {"Map4", &QTransform_Map4, nullptr, 1},
-    {"Map5", &QTransform_Map5, nullptr, 1},
-    {"Map6", &QTransform_Map6, nullptr, 1},
-    {"Map7", &QTransform_Map7, nullptr, 1},
-    {"Map8", &QTransform_Map8, nullptr, 1},
-    {"MapRect", &QTransform_MapRect, nullptr, 1},
-    {"MapRect2", &QTransform_MapRect2, nullptr, 1},
-    {"MapToPolygon", &QTransform_MapToPolygon, nullptr, 1},
-    {"Reset", &QTransform_Reset, nullptr, 0},
-    {"Rotate", &QTransform_Rotate, nullptr, 2},
-    {"RotateRadians", &QTransform_RotateRadians, nullptr, 2},
-    {"Scale", &QTransform_Scale, nullptr, 2},
-    {"SetMatrix", &QTransform_SetMatrix, nullptr, 9},
-    {"Shear", &QTransform_Shear, nullptr, 2},
-    {"ToAffine", &QTransform_ToAffine, nullptr, 0},
-    {"Translate", &QTransform_Translate, nullptr, 2},
-    {"Transposed", &QTransform_Transposed, nullptr, 0},
-    {"Type", &QTransform_Type, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTransform = {"gui.QTransform", kMembers_QTransform, 41, true};
-
-// ---- QTreeWidget
-void* as_QTreeWidget(void* receiver) {
-  return static_cast<QTreeWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTreeWidget(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QTreeWidget(a0), c.table, "widgets.QTreeWidget");
-}
-nlohmann::json QTreeWidget_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  return nlohmann::json(self->columnCount());
-}
-nlohmann::json QTreeWidget_SetColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "columns");
-  self->setColumnCount(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_TopLevelItemCount(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  return nlohmann::json(self->topLevelItemCount());
-}
-nlohmann::json QTreeWidget_SetHeaderLabels(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "labels");
-  self->setHeaderLabels(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_SetHeaderLabel(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readText(c.arg(0), "label");
-  self->setHeaderLabel(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_CurrentColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  return nlohmann::json(self->currentColumn());
-}
-nlohmann::json QTreeWidget_SortColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  return nlohmann::json(self->sortColumn());
-}
-nlohmann::json QTreeWidget_SortItems(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum3, 2);
-  self->sortItems(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_SetSelectionModel(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
-  refuseAncestor(a0, self, "selectionModel");
-  self->setSelectionModel(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QTreeWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemSelectionChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QTreeWidget[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AllColumnsShowFocus", &QTreeView_AllColumnsShowFocus, as_QTreeView, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
-    {"AutoExpandDelay", &QTreeView_AutoExpandDelay, as_QTreeView, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QTreeWidget_Clear, as_QTreeWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"Collapse", &QTreeView_Collapse, as_QTreeView, 1},
-    {"CollapseAll", &QTreeView_CollapseAll, as_QTreeView, 0},
-    {"ColumnAt", &QTreeView_ColumnAt, as_QTreeView, 1},
-    {"ColumnCount", &QTreeWidget_ColumnCount, as_QTreeWidget, 0},
-    {"ColumnViewportPosition", &QTreeView_ColumnViewportPosition, as_QTreeView, 1},
-    {"ColumnWidth", &QTreeView_ColumnWidth, as_QTreeView, 1},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCollapsed", &QTreeView_ConnectCollapsed, as_QTreeView, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectExpanded", &QTreeView_ConnectExpanded, as_QTreeView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectItemSelectionChanged", &QTreeWidget_ConnectItemSelectionChanged, as_QTreeWidget, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentColumn", &QTreeWidget_CurrentColumn, as_QTreeWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DataChanged", &QTreeView_DataChanged, as_QTreeView, 3},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCollapsed", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectExpanded", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QTreeView_DoItemsLayout, as_QTreeView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Expand", &QTreeView_Expand, as_QTreeView, 1},
-    {"ExpandAll", &QTreeView_ExpandAll, as_QTreeView, 0},
-    {"ExpandRecursively", &QTreeView_ExpandRecursively, as_QTreeView, 2},
-    {"ExpandToDepth", &QTreeView_ExpandToDepth, as_QTreeView, 1},
-    {"ExpandsOnDoubleClick", &QTreeView_ExpandsOnDoubleClick, as_QTreeView, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Header", &QTreeView_Header, as_QTreeView, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HideColumn", &QTreeView_HideColumn, as_QTreeView, 1},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"Indentation", &QTreeView_Indentation, as_QTreeView, 0},
-    {"IndexAbove", &QTreeView_IndexAbove, as_QTreeView, 1},
-    {"IndexAt", &QTreeView_IndexAt, as_QTreeView, 1},
-    {"IndexBelow", &QTreeView_IndexBelow, as_QTreeView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsAnimated", &QTreeView_IsAnimated, as_QTreeView, 0},
-    {"IsColumnHidden", &QTreeView_IsColumnHidden, as_QTreeView, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsExpanded", &QTreeView_IsExpanded, as_QTreeView, 1},
-    {"IsFirstColumnSpanned", &QTreeView_IsFirstColumnSpanned, as_QTreeView, 2},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHeaderHidden", &QTreeView_IsHeaderHidden, as_QTreeView, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsRowHidden", &QTreeView_IsRowHidden, as_QTreeView, 2},
-    {"IsSortingEnabled", &QTreeView_IsSortingEnabled, as_QTreeView, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"ItemsExpandable", &QTreeView_ItemsExpandable, as_QTreeView, 0},
-    {"KeyboardSearch", &QTreeView_KeyboardSearch, as_QTreeView, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QTreeView_Reset, as_QTreeView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetIndentation", &QTreeView_ResetIndentation, as_QTreeView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeColumnToContents", &QTreeView_ResizeColumnToContents, as_QTreeView, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"RootIsDecorated", &QTreeView_RootIsDecorated, as_QTreeView, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QTreeView_ScrollTo, as_QTreeView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QTreeView_SelectAll, as_QTreeView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAllColumnsShowFocus", &QTreeView_SetAllColumnsShowFocus, as_QTreeView, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
-    {"SetAnimated", &QTreeView_SetAnimated, as_QTreeView, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExpandDelay", &QTreeView_SetAutoExpandDelay, as_QTreeView, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetColumnCount", &QTreeWidget_SetColumnCount, as_QTreeWidget, 1},
-    {"SetColumnHidden", &QTreeView_SetColumnHidden, as_QTreeView, 2},
-    {"SetColumnWidth", &QTreeView_SetColumnWidth, as_QTreeView, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExpanded", &QTreeView_SetExpanded, as_QTreeView, 2},
-    {"SetExpandsOnDoubleClick", &QTreeView_SetExpandsOnDoubleClick, as_QTreeView, 1},
-    {"SetFirstColumnSpanned", &QTreeView_SetFirstColumnSpanned, as_QTreeView, 3},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHeader", &QTreeView_SetHeader, as_QTreeView, 1},
-    {"SetHeaderHidden", &QTreeView_SetHeaderHidden, as_QTreeView, 1},
-    {"SetHeaderLabel", &QTreeWidget_SetHeaderLabel, as_QTreeWidget, 1},
-    {"SetHeaderLabels", &QTreeWidget_SetHeaderLabels, as_QTreeWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndentation", &QTreeView_SetIndentation, as_QTreeView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetItemsExpandable", &QTreeView_SetItemsExpandable, as_QTreeView, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRootIndex", &QTreeView_SetRootIndex, as_QTreeView, 1},
-    {"SetRootIsDecorated", &QTreeView_SetRootIsDecorated, as_QTreeView, 1},
-    {"SetRowHidden", &QTreeView_SetRowHidden, as_QTreeView, 3},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QTreeWidget_SetSelectionModel, as_QTreeWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSortingEnabled", &QTreeView_SetSortingEnabled, as_QTreeView, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTreePosition", &QTreeView_SetTreePosition, as_QTreeView, 1},
-    {"SetUniformRowHeights", &QTreeView_SetUniformRowHeights, as_QTreeView, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QTreeView_SetWordWrap, as_QTreeView, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowColumn", &QTreeView_ShowColumn, as_QTreeView, 1},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SortByColumn2", &QTreeView_SortByColumn2, as_QTreeView, 2},
-    {"SortColumn", &QTreeWidget_SortColumn, as_QTreeWidget, 0},
-    {"SortItems", &QTreeWidget_SortItems, as_QTreeWidget, 2},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelItemCount", &QTreeWidget_TopLevelItemCount, as_QTreeWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TreePosition", &QTreeView_TreePosition, as_QTreeView, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UniformRowHeights", &QTreeView_UniformRowHeights, as_QTreeView, 0},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QTreeView_VisualRect, as_QTreeView, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QTreeView_WordWrap, as_QTreeView, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QTreeWidget = {"widgets.QTreeWidget", kMembers_QTreeWidget, 428, false};
-
-// ---- QUndoStack
-void* as_QUndoStack(void* receiver) {
-  return static_cast<QUndoStack*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QUndoStack(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QUndoStack(a0), c.table, "widgets.QUndoStack");
-}
-nlohmann::json QUndoStack_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QUndoStack_CanUndo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->canUndo());
-}
-nlohmann::json QUndoStack_CanRedo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->canRedo());
-}
-nlohmann::json QUndoStack_UndoText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return answerText(self->undoText());
-}
-nlohmann::json QUndoStack_RedoText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return answerText(self->redoText());
-}
-nlohmann::json QUndoStack_Count(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QUndoStack_Index(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->index());
-}
-nlohmann::json QUndoStack_Text(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "idx");
-  return answerText(self->text(a0));
-}
-nlohmann::json QUndoStack_CreateUndoAction(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
+nlohmann::json QUndoGroup_Stacks(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return answerList(self->stacks(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QUndoStack"); });
+}
+nlohmann::json QUndoGroup_ActiveStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeStack())), c.table, "widgets.QUndoStack");
+}
+nlohmann::json QUndoGroup_CreateUndoAction(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
   const auto a1 = readText(c.arg(1), "prefix");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createUndoAction(a0, a1))), c.table, "widgets.QAction");
 }
-nlohmann::json QUndoStack_CreateRedoAction(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
+nlohmann::json QUndoGroup_CreateRedoAction(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
   const auto a1 = readText(c.arg(1), "prefix");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createRedoAction(a0, a1))), c.table, "widgets.QAction");
 }
-nlohmann::json QUndoStack_IsActive(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->isActive());
+nlohmann::json QUndoGroup_CanUndo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return nlohmann::json(self->canUndo());
 }
-nlohmann::json QUndoStack_IsClean(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
+nlohmann::json QUndoGroup_CanRedo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return nlohmann::json(self->canRedo());
+}
+nlohmann::json QUndoGroup_UndoText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return answerText(self->undoText());
+}
+nlohmann::json QUndoGroup_RedoText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return answerText(self->redoText());
+}
+nlohmann::json QUndoGroup_IsClean(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
   return nlohmann::json(self->isClean());
 }
-nlohmann::json QUndoStack_CleanIndex(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->cleanIndex());
-}
-nlohmann::json QUndoStack_BeginMacro(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->beginMacro(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_EndMacro(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->endMacro();
-  return nullptr;
-}
-nlohmann::json QUndoStack_SetUndoLimit(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "limit");
-  self->setUndoLimit(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_UndoLimit(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->undoLimit());
-}
-nlohmann::json QUndoStack_SetClean(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->setClean();
-  return nullptr;
-}
-nlohmann::json QUndoStack_ResetClean(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->resetClean();
-  return nullptr;
-}
-nlohmann::json QUndoStack_SetIndex(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "idx");
-  self->setIndex(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
+nlohmann::json QUndoGroup_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
   self->undo();
   return nullptr;
 }
-nlohmann::json QUndoStack_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
+nlohmann::json QUndoGroup_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
   self->redo();
   return nullptr;
 }
-nlohmann::json QUndoStack_SetActive(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readBool(c.arg(0), "active");
-  self->setActive(a0);
+nlohmann::json QUndoGroup_SetActiveStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  refuseAncestor(a0, self, "stack");
+  self->setActiveStack(a0);
   return nullptr;
 }
-nlohmann::json QUndoStack_ConnectIndexChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
+nlohmann::json QUndoGroup_ConnectActiveStackChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::indexChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QUndoGroup::activeStackChanged, self, [deliver, table](QUndoStack* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QUndoStack")}));
+    });
+  });
+}
+nlohmann::json QUndoGroup_ConnectIndexChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoGroup::indexChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-nlohmann::json QUndoStack_ConnectCleanChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
+nlohmann::json QUndoGroup_ConnectCleanChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::cleanChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QUndoGroup::cleanChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-nlohmann::json QUndoStack_ConnectCanUndoChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
+nlohmann::json QUndoGroup_ConnectCanUndoChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::canUndoChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QUndoGroup::canUndoChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-nlohmann::json QUndoStack_ConnectCanRedoChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
+nlohmann::json QUndoGroup_ConnectCanRedoChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::canRedoChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QUndoGroup::canRedoChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-nlohmann::json QUndoStack_ConnectUndoTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
+nlohmann::json QUndoGroup_ConnectUndoTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::undoTextChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QUndoGroup::undoTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
     });
   });
 }
-nlohmann::json QUndoStack_ConnectRedoTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
+nlohmann::json QUndoGroup_ConnectRedoTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::redoTextChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QUndoGroup::redoTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
     });
   });
 }
-const GeneratedMember kMembers_QUndoStack[] = {
-    {"BeginMacro", &QUndoStack_BeginMacro, as_QUndoStack, 1},
+const GeneratedMember kMembers_QUndoGroup[] = {
+    {"ActiveStack", &QUndoGroup_ActiveStack, as_QUndoGroup, 0},
+    {"AddStack", &QUndoGroup_AddStack, as_QUndoGroup, 1},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CanRedo", &QUndoStack_CanRedo, as_QUndoStack, 0},
-    {"CanUndo", &QUndoStack_CanUndo, as_QUndoStack, 0},
+    {"CanRedo", &QUndoGroup_CanRedo, as_QUndoGroup, 0},
+    {"CanUndo", &QUndoGroup_CanUndo, as_QUndoGroup, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"CleanIndex", &QUndoStack_CleanIndex, as_QUndoStack, 0},
-    {"Clear", &QUndoStack_Clear, as_QUndoStack, 0},
-    {"ConnectCanRedoChanged", &QUndoStack_ConnectCanRedoChanged, as_QUndoStack, 1},
-    {"ConnectCanUndoChanged", &QUndoStack_ConnectCanUndoChanged, as_QUndoStack, 1},
-    {"ConnectCleanChanged", &QUndoStack_ConnectCleanChanged, as_QUndoStack, 1},
+    {"ConnectActiveStackChanged", &QUndoGroup_ConnectActiveStackChanged, as_QUndoGroup, 1},
+    {"ConnectCanRedoChanged", &QUndoGroup_ConnectCanRedoChanged, as_QUndoGroup, 1},
+    {"ConnectCanUndoChanged", &QUndoGroup_ConnectCanUndoChanged, as_QUndoGroup, 1},
+    {"ConnectCleanChanged", &QUndoGroup_ConnectCleanChanged, as_QUndoGroup, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIndexChanged", &QUndoStack_ConnectIndexChanged, as_QUndoStack, 1},
+    {"ConnectIndexChanged", &QUndoGroup_ConnectIndexChanged, as_QUndoGroup, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRedoTextChanged", &QUndoStack_ConnectRedoTextChanged, as_QUndoStack, 1},
-    {"ConnectUndoTextChanged", &QUndoStack_ConnectUndoTextChanged, as_QUndoStack, 1},
-    {"Count", &QUndoStack_Count, as_QUndoStack, 0},
-    {"CreateRedoAction", &QUndoStack_CreateRedoAction, as_QUndoStack, 2},
-    {"CreateUndoAction", &QUndoStack_CreateUndoAction, as_QUndoStack, 2},
+    {"ConnectRedoTextChanged", &QUndoGroup_ConnectRedoTextChanged, as_QUndoGroup, 1},
+    {"ConnectUndoTextChanged", &QUndoGroup_ConnectUndoTextChanged, as_QUndoGroup, 1},
+    {"CreateRedoAction", &QUndoGroup_CreateRedoAction, as_QUndoGroup, 2},
+    {"CreateUndoAction", &QUndoGroup_CreateUndoAction, as_QUndoGroup, 2},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectActiveStackChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCanRedoChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCanUndoChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCleanChanged", &disconnectSignal, nullptr, 0},
@@ -7039,891 +8695,25 @@ const GeneratedMember kMembers_QUndoStack[] = {
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectRedoTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectUndoTextChanged", &disconnectSignal, nullptr, 0},
-    {"EndMacro", &QUndoStack_EndMacro, as_QUndoStack, 0},
-    {"Index", &QUndoStack_Index, as_QUndoStack, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsActive", &QUndoStack_IsActive, as_QUndoStack, 0},
-    {"IsClean", &QUndoStack_IsClean, as_QUndoStack, 0},
+    {"IsClean", &QUndoGroup_IsClean, as_QUndoGroup, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Redo", &QUndoStack_Redo, as_QUndoStack, 0},
-    {"RedoText", &QUndoStack_RedoText, as_QUndoStack, 0},
+    {"Redo", &QUndoGroup_Redo, as_QUndoGroup, 0},
+    {"RedoText", &QUndoGroup_RedoText, as_QUndoGroup, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"ResetClean", &QUndoStack_ResetClean, as_QUndoStack, 0},
-    {"SetActive", &QUndoStack_SetActive, as_QUndoStack, 1},
-    {"SetClean", &QUndoStack_SetClean, as_QUndoStack, 0},
-    {"SetIndex", &QUndoStack_SetIndex, as_QUndoStack, 1},
+    {"RemoveStack", &QUndoGroup_RemoveStack, as_QUndoGroup, 1},
+    {"SetActiveStack", &QUndoGroup_SetActiveStack, as_QUndoGroup, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetUndoLimit", &QUndoStack_SetUndoLimit, as_QUndoStack, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Stacks", &QUndoGroup_Stacks, as_QUndoGroup, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Text", &QUndoStack_Text, as_QUndoStack, 1},
-    {"Undo", &QUndoStack_Undo, as_QUndoStack, 0},
-    {"UndoLimit", &QUndoStack_UndoLimit, as_QUndoStack, 0},
-    {"UndoText", &QUndoStack_UndoText, as_QUndoStack, 0},
+    {"Undo", &QUndoGroup_Undo, as_QUndoGroup, 0},
+    {"UndoText", &QUndoGroup_UndoText, as_QUndoGroup, 0},
 };
-extern const GeneratedClass kClass_QUndoStack = {"widgets.QUndoStack", kMembers_QUndoStack, 52, false};
-
-// ---- QVBoxLayout
-void* as_QVBoxLayout(void* receiver) {
-  return static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QVBoxLayout(GeneratedCall& c) {
-  return answerObject(new QVBoxLayout(), c.table, "widgets.QVBoxLayout");
-}
-nlohmann::json new_QVBoxLayout2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QVBoxLayout(a0), c.table, "widgets.QVBoxLayout");
-}
-const GeneratedMember kMembers_QVBoxLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
-    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
-    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
-    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
-    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
-    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
-    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
-    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
-    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
-    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
-    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-};
-extern const GeneratedClass kClass_QVBoxLayout = {"widgets.QVBoxLayout", kMembers_QVBoxLayout, 67, false};
-
-// ---- QVector3D
-nlohmann::json new_QVector3D(GeneratedCall& c) {
-  return answerValue<QVector3D>(QVector3D(), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum15, 1);
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D3(GeneratedCall& c) {
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "xpos"));
-  const auto a1 = static_cast<float>(readFloat(c.arg(1), "ypos"));
-  const auto a2 = static_cast<float>(readFloat(c.arg(2), "zpos"));
-  return answerValue<QVector3D>(QVector3D(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D4(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D5(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D6(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D7(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
-  const auto a1 = static_cast<float>(readFloat(c.arg(1), "zpos"));
-  return answerValue<QVector3D>(QVector3D(a0, a1), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D8(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector4D>(c.arg(0), c, "gui.QVector4D", "vector");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QVector3D_X(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x()));
-}
-nlohmann::json QVector3D_Y(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y()));
-}
-nlohmann::json QVector3D_Z(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->z()));
-}
-nlohmann::json QVector3D_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "x"));
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QVector3D_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "y"));
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QVector3D_SetZ(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "z"));
-  self->setZ(a0);
-  return nullptr;
-}
-nlohmann::json QVector3D_Length(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->length()));
-}
-nlohmann::json QVector3D_LengthSquared(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->lengthSquared()));
-}
-nlohmann::json QVector3D_Normalized(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QVector3D>(self->normalized(), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_Normalize(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  self->normalize();
-  return nullptr;
-}
-nlohmann::json static_QVector3D_DotProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  return nlohmann::json(static_cast<double>(QVector3D::dotProduct(a0, a1)));
-}
-nlohmann::json static_QVector3D_CrossProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  return answerValue<QVector3D>(QVector3D::crossProduct(a0, a1), c.table, "gui.QVector3D");
-}
-nlohmann::json static_QVector3D_Normal(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  return answerValue<QVector3D>(QVector3D::normal(a0, a1), c.table, "gui.QVector3D");
-}
-nlohmann::json static_QVector3D_Normal2(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "v3");
-  return answerValue<QVector3D>(QVector3D::normal(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_Project(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
-  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
-  return answerValue<QVector3D>(self->project(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_Unproject(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
-  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
-  return answerValue<QVector3D>(self->unproject(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_DistanceToPoint(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
-  return nlohmann::json(static_cast<double>(self->distanceToPoint(a0)));
-}
-nlohmann::json QVector3D_DistanceToPlane(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "normal");
-  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1)));
-}
-nlohmann::json QVector3D_DistanceToPlane2(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "plane2");
-  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "plane3");
-  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1, a2)));
-}
-nlohmann::json QVector3D_DistanceToLine(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "direction");
-  return nlohmann::json(static_cast<double>(self->distanceToLine(a0, a1)));
-}
-nlohmann::json QVector3D_ToVector2D(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QVector2D>(self->toVector2D(), c.table, "gui.QVector2D");
-}
-nlohmann::json QVector3D_ToVector4D(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QVector4D>(self->toVector4D(), c.table, "gui.QVector4D");
-}
-nlohmann::json QVector3D_ToPoint(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
-}
-nlohmann::json QVector3D_ToPointF(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QPointF>(self->toPointF(), c.table, "core.QPointF");
-}
-nlohmann::json QVector3D_DestroyQVector3D(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QVector3D[] = {
-    {"DestroyQVector3D", &QVector3D_DestroyQVector3D, nullptr, 0},
-    {"DistanceToLine", &QVector3D_DistanceToLine, nullptr, 2},
-    {"DistanceToPlane", &QVector3D_DistanceToPlane, nullptr, 2},
-    {"DistanceToPlane2", &QVector3D_DistanceToPlane2, nullptr, 3},
-    {"DistanceToPoint", &QVector3D_DistanceToPoint, nullptr, 1},
-    {"IsNull", &QVector3D_IsNull, nullptr, 0},
-    {"Length", &QVector3D_Length, nullptr, 0},
-    {"LengthSquared", &QVector3D_LengthSquared, nullptr, 0},
-    {"Normalize", &QVector3D_Normalize, nullptr, 0},
-    {"Normalized", &QVector3D_Normalized, nullptr, 0},
-    {"Project", &QVector3D_Project, nullptr, 3},
-    {"SetX", &QVector3D_SetX, nullptr, 1},
-    {"SetY", &QVector3D_SetY, nullptr, 1},
-    {"SetZ", &QVector3D_SetZ, nullptr, 1},
-    {"ToPoint", &QVector3D_ToPoint, nullptr, 0},
-    {"ToPointF", &QVector3D_ToPointF, nullptr, 0},
-    {"ToVector2D", &QVector3D_ToVector2D, nullptr, 0},
-    {"ToVector4D", &QVector3D_ToVector4D, nullptr, 0},
-    {"Unproject", &QVector3D_Unproject, nullptr, 3},
-    {"X", &QVector3D_X, nullptr, 0},
-    {"Y", &QVector3D_Y, nullptr, 0},
-    {"Z", &QVector3D_Z, nullptr, 0},
-};
-extern const GeneratedClass kClass_QVector3D = {"gui.QVector3D", kMembers_QVector3D, 22, true};
-
-// ---- QWidgetItemV2
-extern const GeneratedClass kClass_QWidgetItemV2 = {"widgets.QWidgetItemV2", nullptr, 0, false};
-
-// ---- QWizard
-void* as_QWizard(void* receiver) {
-  return static_cast<QWizard*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QWizard(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(new QWizard(a0, a1), c.table, "widgets.QWizard");
-}
-nlohmann::json QWizard_AddPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readObject<QWizardPage>(c.arg(0), c, "QWizardPage", false, "page");
-  refuseAncestor(a0, self, "page");
-  return nlohmann::json(self->addPage(a0));
-}
-nlohmann::json QWizard_SetPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  const auto a1 = readObject<QWizardPage>(c.arg(1), c, "QWizardPage", false, "page");
-  refuseAncestor(a1, self, "page");
-  self->setPage(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_RemovePage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  self->removePage(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_Page(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->page(a0))), c.table, "widgets.QWizardPage");
-}
-nlohmann::json QWizard_HasVisitedPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  return nlohmann::json(self->hasVisitedPage(a0));
-}
-nlohmann::json QWizard_VisitedIds(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerList(self->visitedIds(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QWizard_PageIds(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerList(self->pageIds(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QWizard_SetStartId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  self->setStartId(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_StartId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->startId());
-}
-nlohmann::json QWizard_CurrentPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentPage())), c.table, "widgets.QWizardPage");
-}
-nlohmann::json QWizard_CurrentId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->currentId());
-}
-nlohmann::json QWizard_ValidateCurrentPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->validateCurrentPage());
-}
-nlohmann::json QWizard_NextId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->nextId());
-}
-nlohmann::json QWizard_SetField(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setField(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_Field(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  return answerVariant(self->field(a0), c.table);
-}
-nlohmann::json QWizard_SetWizardStyle(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum2, 4);
-  self->setWizardStyle(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_WizardStyle(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerEnum(self->wizardStyle());
-}
-nlohmann::json QWizard_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum16, 17);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum16, 17);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QWizard_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readFlags<QFlags<QWizard::WizardOption>>(c.arg(0), "options", 131071LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_Options(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QWizard_SetButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum17, 11);
-  const auto a1 = readText(c.arg(1), "text");
-  self->setButtonText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_ButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum17, 11);
-  return answerText(self->buttonText(a0));
-}
-nlohmann::json QWizard_SetButtonLayout(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum17, 11); });
-  self->setButtonLayout(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SetButton(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum17, 11);
-  const auto a1 = readObject<QAbstractButton>(c.arg(1), c, "QAbstractButton", false, "button");
-  refuseAncestor(a1, self, "button");
-  self->setButton(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_Button(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum17, 11);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QWizard_SetTitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum2, 4);
-  self->setTitleFormat(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_TitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerEnum(self->titleFormat());
-}
-nlohmann::json QWizard_SetSubTitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum2, 4);
-  self->setSubTitleFormat(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SubTitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerEnum(self->subTitleFormat());
-}
-nlohmann::json QWizard_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum2, 4);
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  self->setPixmap(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum2, 4);
-  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
-}
-nlohmann::json QWizard_SetSideWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setSideWidget(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SideWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sideWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QWizard_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QWizard_ConnectCurrentIdChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::currentIdChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QWizard_ConnectHelpRequested(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::helpRequested, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QWizard_ConnectCustomButtonClicked(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::customButtonClicked, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QWizard_ConnectPageAdded(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::pageAdded, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QWizard_ConnectPageRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::pageRemoved, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QWizard_Back(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  self->back();
-  return nullptr;
-}
-nlohmann::json QWizard_Next(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  self->next();
-  return nullptr;
-}
-nlohmann::json QWizard_Restart(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  self->restart();
-  return nullptr;
-}
-const GeneratedMember kMembers_QWizard[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddPage", &QWizard_AddPage, as_QWizard, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"Back", &QWizard_Back, as_QWizard, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QWizard_Button, as_QWizard, 1},
-    {"ButtonText", &QWizard_ButtonText, as_QWizard, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCurrentIdChanged", &QWizard_ConnectCurrentIdChanged, as_QWizard, 1},
-    {"ConnectCustomButtonClicked", &QWizard_ConnectCustomButtonClicked, as_QWizard, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectHelpRequested", &QWizard_ConnectHelpRequested, as_QWizard, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPageAdded", &QWizard_ConnectPageAdded, as_QWizard, 1},
-    {"ConnectPageRemoved", &QWizard_ConnectPageRemoved, as_QWizard, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentId", &QWizard_CurrentId, as_QWizard, 0},
-    {"CurrentPage", &QWizard_CurrentPage, as_QWizard, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentIdChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomButtonClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectHelpRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageAdded", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Field", &QWizard_Field, as_QWizard, 1},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasVisitedPage", &QWizard_HasVisitedPage, as_QWizard, 1},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"Next", &QWizard_Next, as_QWizard, 0},
-    {"NextId", &QWizard_NextId, as_QWizard, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Open", &QDialog_Open, as_QDialog, 0},
-    {"Options", &QWizard_Options, as_QWizard, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Page", &QWizard_Page, as_QWizard, 1},
-    {"PageIds", &QWizard_PageIds, as_QWizard, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pixmap", &QWizard_Pixmap, as_QWizard, 1},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemovePage", &QWizard_RemovePage, as_QWizard, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"Restart", &QWizard_Restart, as_QWizard, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButton", &QWizard_SetButton, as_QWizard, 2},
-    {"SetButtonLayout", &QWizard_SetButtonLayout, as_QWizard, 1},
-    {"SetButtonText", &QWizard_SetButtonText, as_QWizard, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetField", &QWizard_SetField, as_QWizard, 2},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QWizard_SetOption, as_QWizard, 2},
-    {"SetOptions", &QWizard_SetOptions, as_QWizard, 1},
-    {"SetPage", &QWizard_SetPage, as_QWizard, 2},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPixmap", &QWizard_SetPixmap, as_QWizard, 2},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSideWidget", &QWizard_SetSideWidget, as_QWizard, 1},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStartId", &QWizard_SetStartId, as_QWizard, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSubTitleFormat", &QWizard_SetSubTitleFormat, as_QWizard, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTitleFormat", &QWizard_SetTitleFormat, as_QWizard, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWizard_SetVisible, as_QWizard, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWizardStyle", &QWizard_SetWizardStyle, as_QWizard, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SideWidget", &QWizard_SideWidget, as_QWizard, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWizard_SizeHint, as_QWizard, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartId", &QWizard_StartId, as_QWizard, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SubTitleFormat", &QWizard_SubTitleFormat, as_QWizard, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QWizard_TestOption, as_QWizard, 1},
-    {"TitleFormat", &QWizard_TitleFormat, as_QWizard, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"ValidateCurrentPage", &QWizard_ValidateCurrentPage, as_QWizard, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisitedIds", &QWizard_VisitedIds, as_QWizard, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WizardStyle", &QWizard_WizardStyle, as_QWizard, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QWizard = {"widgets.QWizard", kMembers_QWizard, 314, false};
+extern const GeneratedClass kClass_QUndoGroup = {"widgets.QUndoGroup", kMembers_QUndoGroup, 45, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

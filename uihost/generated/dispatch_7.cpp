@@ -4,31 +4,34 @@
 #include <QtWidgets/QtWidgets>
 
 #include "uihost/generated/dispatch_functions.h"
+#include "uihost/generated/tracked_items.h"
+#include "uihost/operations/item_rules.h"
 
 namespace vorn::uihost::generated {
 
 namespace {
 const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
 const long long kEnum1[] = {1LL, 2LL};
-const long long kEnum2[] = {-1LL, 0LL, 8LL, 9LL, 10LL, 11LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL};
-const long long kEnum4[] = {0LL, 1LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 24LL, 25LL};
-const long long kEnum6[] = {0LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
-const long long kEnum9[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum10[] = {0LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum13[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum16[] = {1LL, 2LL, 4LL};
-const long long kEnum17[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum19[] = {-769LL, 0LL, 256LL, 512LL, 768LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
-const long long kEnum20[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum2[] = {0LL, 1LL};
+const long long kEnum3[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum4[] = {0LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum7[] = {16LL, 32LL, 48LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum9[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum12[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum15[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum16[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
+const long long kEnum18[] = {-8LL, -7LL, -6LL, -5LL, -4LL, -3LL, -2LL, -1LL, 0LL};
+const long long kEnum19[] = {1LL, 2LL, 3LL};
+const long long kEnum20[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
+const long long kEnum21[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
 
 // ---- QAbstractSlider
@@ -513,797 +516,230 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QAbstractSlider = {"widgets.QAbstractSlider", kMembers_QAbstractSlider, 289, false};
+extern const GeneratedClass kClass_QAbstractSlider = {"widgets.QAbstractSlider", kMembers_QAbstractSlider, 289, ReceiverKind::Object};
 
-// ---- QCalendar
-nlohmann::json new_QCalendar(GeneratedCall& c) {
-  return answerValue<QCalendar>(QCalendar(), c.table, "core.QCalendar");
+// ---- QAbstractTextDocumentLayout
+void* as_QAbstractTextDocumentLayout(void* receiver) {
+  return static_cast<QAbstractTextDocumentLayout*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QCalendar2(GeneratedCall& c) {
-  const auto a0 = readEnum<QCalendar::System>(c.arg(0), "system", kEnum2, 6);
-  return answerValue<QCalendar>(QCalendar(a0), c.table, "core.QCalendar");
+nlohmann::json QAbstractTextDocumentLayout_HitTest(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "accuracy", kEnum2, 2);
+  return nlohmann::json(self->hitTest(a0, a1));
 }
-nlohmann::json new_QCalendar3(GeneratedCall& c) {
-  const auto& a0 = readValue<QLatin1String>(c.arg(0), c, "core.QLatin1String", "name");
-  return answerValue<QCalendar>(QCalendar(a0), c.table, "core.QCalendar");
+nlohmann::json QAbstractTextDocumentLayout_AnchorAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  return answerText(self->anchorAt(a0));
 }
-nlohmann::json new_QCalendar4(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "name");
-  return answerValue<QCalendar>(QCalendar(a0), c.table, "core.QCalendar");
+nlohmann::json QAbstractTextDocumentLayout_ImageAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  return answerText(self->imageAt(a0));
 }
-nlohmann::json QCalendar_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->isValid());
+nlohmann::json QAbstractTextDocumentLayout_FormatAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  return answerValue<QTextFormat>(self->formatAt(a0), c.table, "gui.QTextFormat");
 }
-nlohmann::json QCalendar_DaysInMonth(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "month");
-  const auto a1 = readInt<int>(c.arg(1), "year");
-  return nlohmann::json(self->daysInMonth(a0, a1));
+nlohmann::json QAbstractTextDocumentLayout_BlockWithMarkerAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  return answerValue<QTextBlock>(self->blockWithMarkerAt(a0), c.table, "gui.QTextBlock");
 }
-nlohmann::json QCalendar_DaysInYear(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  return nlohmann::json(self->daysInYear(a0));
+nlohmann::json QAbstractTextDocumentLayout_PageCount(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  return nlohmann::json(self->pageCount());
 }
-nlohmann::json QCalendar_MonthsInYear(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  return nlohmann::json(self->monthsInYear(a0));
+nlohmann::json QAbstractTextDocumentLayout_DocumentSize(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
 }
-nlohmann::json QCalendar_IsDateValid(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  const auto a1 = readInt<int>(c.arg(1), "month");
-  const auto a2 = readInt<int>(c.arg(2), "day");
-  return nlohmann::json(self->isDateValid(a0, a1, a2));
+nlohmann::json QAbstractTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "frame");
+  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
 }
-nlohmann::json QCalendar_IsLeapYear(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  return nlohmann::json(self->isLeapYear(a0));
+nlohmann::json QAbstractTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
 }
-nlohmann::json QCalendar_IsGregorian(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->isGregorian());
+nlohmann::json QAbstractTextDocumentLayout_Document(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
 }
-nlohmann::json QCalendar_IsLunar(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->isLunar());
-}
-nlohmann::json QCalendar_IsLuniSolar(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->isLuniSolar());
-}
-nlohmann::json QCalendar_IsSolar(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->isSolar());
-}
-nlohmann::json QCalendar_IsProleptic(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->isProleptic());
-}
-nlohmann::json QCalendar_HasYearZero(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->hasYearZero());
-}
-nlohmann::json QCalendar_MaximumDaysInMonth(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->maximumDaysInMonth());
-}
-nlohmann::json QCalendar_MinimumDaysInMonth(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->minimumDaysInMonth());
-}
-nlohmann::json QCalendar_MaximumMonthsInYear(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->maximumMonthsInYear());
-}
-nlohmann::json QCalendar_Name(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return answerText(self->name());
-}
-nlohmann::json QCalendar_DateFromParts(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  const auto a1 = readInt<int>(c.arg(1), "month");
-  const auto a2 = readInt<int>(c.arg(2), "day");
-  return answerValue<QDate>(self->dateFromParts(a0, a1, a2), c.table, "core.QDate");
-}
-nlohmann::json QCalendar_DayOfWeek(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  return nlohmann::json(self->dayOfWeek(a0));
-}
-nlohmann::json QCalendar_MonthName(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
-  const auto a1 = readInt<int>(c.arg(1), "month");
-  const auto a2 = readInt<int>(c.arg(2), "year");
-  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum3, 3);
-  return answerText(self->monthName(a0, a1, a2, a3));
-}
-nlohmann::json QCalendar_StandaloneMonthName(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
-  const auto a1 = readInt<int>(c.arg(1), "month");
-  const auto a2 = readInt<int>(c.arg(2), "year");
-  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum3, 3);
-  return answerText(self->standaloneMonthName(a0, a1, a2, a3));
-}
-nlohmann::json QCalendar_WeekDayName(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
-  const auto a1 = readInt<int>(c.arg(1), "day");
-  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum3, 3);
-  return answerText(self->weekDayName(a0, a1, a2));
-}
-nlohmann::json QCalendar_StandaloneWeekDayName(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
-  const auto a1 = readInt<int>(c.arg(1), "day");
-  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum3, 3);
-  return answerText(self->standaloneWeekDayName(a0, a1, a2));
-}
-nlohmann::json QCalendar_DateTimeToString(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  const auto& a1 = readValue<QDateTime>(c.arg(1), c, "core.QDateTime", "datetime");
-  const auto& a2 = readValue<QDate>(c.arg(2), c, "core.QDate", "dateOnly");
-  const auto& a3 = readValue<QTime>(c.arg(3), c, "core.QTime", "timeOnly");
-  const auto& a4 = readValue<QLocale>(c.arg(4), c, "core.QLocale", "locale");
-  return answerText(self->dateTimeToString(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QCalendar_AvailableCalendars(GeneratedCall&) {
-  return answerTextList(QCalendar::availableCalendars());
-}
-nlohmann::json QCalendar_DestroyQCalendar(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QCalendar[] = {
-    {"DateFromParts", &QCalendar_DateFromParts, nullptr, 3},
-    {"DateTimeToString", &QCalendar_DateTimeToString, nullptr, 5},
-    {"DayOfWeek", &QCalendar_DayOfWeek, nullptr, 1},
-    {"DaysInMonth", &QCalendar_DaysInMonth, nullptr, 2},
-    {"DaysInYear", &QCalendar_DaysInYear, nullptr, 1},
-    {"DestroyQCalendar", &QCalendar_DestroyQCalendar, nullptr, 0},
-    {"HasYearZero", &QCalendar_HasYearZero, nullptr, 0},
-    {"IsDateValid", &QCalendar_IsDateValid, nullptr, 3},
-    {"IsGregorian", &QCalendar_IsGregorian, nullptr, 0},
-    {"IsLeapYear", &QCalendar_IsLeapYear, nullptr, 1},
-    {"IsLunar", &QCalendar_IsLunar, nullptr, 0},
-    {"IsLuniSolar", &QCalendar_IsLuniSolar, nullptr, 0},
-    {"IsProleptic", &QCalendar_IsProleptic, nullptr, 0},
-    {"IsSolar", &QCalendar_IsSolar, nullptr, 0},
-    {"IsValid", &QCalendar_IsValid, nullptr, 0},
-    {"MaximumDaysInMonth", &QCalendar_MaximumDaysInMonth, nullptr, 0},
-    {"MaximumMonthsInYear", &QCalendar_MaximumMonthsInYear, nullptr, 0},
-    {"MinimumDaysInMonth", &QCalendar_MinimumDaysInMonth, nullptr, 0},
-    {"MonthName", &QCalendar_MonthName, nullptr, 4},
-    {"MonthsInYear", &QCalendar_MonthsInYear, nullptr, 1},
-    {"Name", &QCalendar_Name, nullptr, 0},
-    {"StandaloneMonthName", &QCalendar_StandaloneMonthName, nullptr, 4},
-    {"StandaloneWeekDayName", &QCalendar_StandaloneWeekDayName, nullptr, 3},
-    {"WeekDayName", &QCalendar_WeekDayName, nullptr, 3},
-};
-extern const GeneratedClass kClass_QCalendar = {"core.QCalendar", kMembers_QCalendar, 24, true};
-
-// ---- QCompleter
-void* as_QCompleter(void* receiver) {
-  return static_cast<QCompleter*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QCompleter(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QCompleter(a0), c.table, "widgets.QCompleter");
-}
-nlohmann::json new_QCompleter2(GeneratedCall& c) {
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
-}
-nlohmann::json new_QCompleter3(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "completions");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
-}
-nlohmann::json QCompleter_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
+nlohmann::json QAbstractTextDocumentLayout_RegisterHandler(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "objectType");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "component");
+  refuseAncestor(a1, self, "component");
+  self->registerHandler(a0, a1);
   return nullptr;
 }
-nlohmann::json QCompleter_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QCompleter_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "c");
-  refuseAncestor(a0, self, "c");
-  self->setModel(a0);
+nlohmann::json QAbstractTextDocumentLayout_UnregisterHandler(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "objectType");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "component");
+  refuseAncestor(a1, self, "component");
+  self->unregisterHandler(a0, a1);
   return nullptr;
 }
-nlohmann::json QCompleter_Model(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QCompleter_SetCompletionMode(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readEnum<QCompleter::CompletionMode>(c.arg(0), "mode", kEnum3, 3);
-  self->setCompletionMode(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_CompletionMode(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerEnum(self->completionMode());
-}
-nlohmann::json QCompleter_SetFilterMode(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(0), "filterMode", 127LL);
-  self->setFilterMode(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_FilterMode(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerFlags(self->filterMode());
-}
-nlohmann::json QCompleter_Popup(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->popup())), c.table, "widgets.QAbstractItemView");
-}
-nlohmann::json QCompleter_SetPopup(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readObject<QAbstractItemView>(c.arg(0), c, "QAbstractItemView", false, "popup");
-  refuseAncestor(a0, self, "popup");
-  self->setPopup(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_SetCaseSensitivity(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "caseSensitivity", kEnum4, 2);
-  self->setCaseSensitivity(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_CaseSensitivity(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerEnum(self->caseSensitivity());
-}
-nlohmann::json QCompleter_SetModelSorting(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readEnum<QCompleter::ModelSorting>(c.arg(0), "sorting", kEnum3, 3);
-  self->setModelSorting(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_ModelSorting(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerEnum(self->modelSorting());
-}
-nlohmann::json QCompleter_SetCompletionColumn(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->setCompletionColumn(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_CompletionColumn(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->completionColumn());
-}
-nlohmann::json QCompleter_SetCompletionRole(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  self->setCompletionRole(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_CompletionRole(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->completionRole());
-}
-nlohmann::json QCompleter_WrapAround(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->wrapAround());
-}
-nlohmann::json QCompleter_MaxVisibleItems(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->maxVisibleItems());
-}
-nlohmann::json QCompleter_SetMaxVisibleItems(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maxItems");
-  self->setMaxVisibleItems(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_CompletionCount(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->completionCount());
-}
-nlohmann::json QCompleter_SetCurrentRow(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->setCurrentRow(a0));
-}
-nlohmann::json QCompleter_CurrentRow(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->currentRow());
-}
-nlohmann::json QCompleter_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
-}
-nlohmann::json QCompleter_CurrentCompletion(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerText(self->currentCompletion());
-}
-nlohmann::json QCompleter_CompletionModel(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->completionModel())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QCompleter_CompletionPrefix(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerText(self->completionPrefix());
-}
-nlohmann::json QCompleter_SetCompletionPrefix(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readText(c.arg(0), "prefix");
-  self->setCompletionPrefix(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_Complete(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  self->complete(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_SetWrapAround(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readBool(c.arg(0), "wrap");
-  self->setWrapAround(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_PathFromIndex(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerText(self->pathFromIndex(a0));
-}
-nlohmann::json QCompleter_SplitPath(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readText(c.arg(0), "path");
-  return answerTextList(self->splitPath(a0));
-}
-nlohmann::json QCompleter_ConnectActivated(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
+nlohmann::json QAbstractTextDocumentLayout_ConnectUpdate(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::activated), self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::update, self, [deliver, table](QRectF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliver(nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}));
     });
   });
 }
-nlohmann::json QCompleter_ConnectActivated2(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
+nlohmann::json QAbstractTextDocumentLayout_ConnectUpdateBlock(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::activated), self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::updateBlock, self, [deliver, table](QTextBlock s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliver(nlohmann::json::array({answerValue<QTextBlock>(s0, t, "gui.QTextBlock")}));
     });
   });
 }
-nlohmann::json QCompleter_ConnectHighlighted(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
+nlohmann::json QAbstractTextDocumentLayout_ConnectDocumentSizeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::highlighted), self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::documentSizeChanged, self, [deliver, table](QSizeF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliver(nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}));
     });
   });
 }
-nlohmann::json QCompleter_ConnectHighlighted2(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
+nlohmann::json QAbstractTextDocumentLayout_ConnectPageCountChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::highlighted), self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::pageCountChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-const GeneratedMember kMembers_QCompleter[] = {
+const GeneratedMember kMembers_QAbstractTextDocumentLayout[] = {
+    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
+    {"BlockBoundingRect", &QAbstractTextDocumentLayout_BlockBoundingRect, as_QAbstractTextDocumentLayout, 1},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CaseSensitivity", &QCompleter_CaseSensitivity, as_QCompleter, 0},
+    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"Complete", &QCompleter_Complete, as_QCompleter, 1},
-    {"CompletionColumn", &QCompleter_CompletionColumn, as_QCompleter, 0},
-    {"CompletionCount", &QCompleter_CompletionCount, as_QCompleter, 0},
-    {"CompletionMode", &QCompleter_CompletionMode, as_QCompleter, 0},
-    {"CompletionModel", &QCompleter_CompletionModel, as_QCompleter, 0},
-    {"CompletionPrefix", &QCompleter_CompletionPrefix, as_QCompleter, 0},
-    {"CompletionRole", &QCompleter_CompletionRole, as_QCompleter, 0},
-    {"ConnectActivated", &QCompleter_ConnectActivated, as_QCompleter, 1},
-    {"ConnectActivated2", &QCompleter_ConnectActivated2, as_QCompleter, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHighlighted", &QCompleter_ConnectHighlighted, as_QCompleter, 1},
-    {"ConnectHighlighted2", &QCompleter_ConnectHighlighted2, as_QCompleter, 1},
+    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"CurrentCompletion", &QCompleter_CurrentCompletion, as_QCompleter, 0},
-    {"CurrentIndex", &QCompleter_CurrentIndex, as_QCompleter, 0},
-    {"CurrentRow", &QCompleter_CurrentRow, as_QCompleter, 0},
+    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivated2", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
-    {"DisconnectHighlighted2", &disconnectSignal, nullptr, 0},
+    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"FilterMode", &QCompleter_FilterMode, as_QCompleter, 0},
+    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
+    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
+    {"DocumentSize", &QAbstractTextDocumentLayout_DocumentSize, as_QAbstractTextDocumentLayout, 0},
+    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
+    {"FrameBoundingRect", &QAbstractTextDocumentLayout_FrameBoundingRect, as_QAbstractTextDocumentLayout, 1},
+    {"HitTest", &QAbstractTextDocumentLayout_HitTest, as_QAbstractTextDocumentLayout, 2},
+    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MaxVisibleItems", &QCompleter_MaxVisibleItems, as_QCompleter, 0},
-    {"Model", &QCompleter_Model, as_QCompleter, 0},
-    {"ModelSorting", &QCompleter_ModelSorting, as_QCompleter, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PageCount", &QAbstractTextDocumentLayout_PageCount, as_QAbstractTextDocumentLayout, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PathFromIndex", &QCompleter_PathFromIndex, as_QCompleter, 1},
-    {"Popup", &QCompleter_Popup, as_QCompleter, 0},
+    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetCaseSensitivity", &QCompleter_SetCaseSensitivity, as_QCompleter, 1},
-    {"SetCompletionColumn", &QCompleter_SetCompletionColumn, as_QCompleter, 1},
-    {"SetCompletionMode", &QCompleter_SetCompletionMode, as_QCompleter, 1},
-    {"SetCompletionPrefix", &QCompleter_SetCompletionPrefix, as_QCompleter, 1},
-    {"SetCompletionRole", &QCompleter_SetCompletionRole, as_QCompleter, 1},
-    {"SetCurrentRow", &QCompleter_SetCurrentRow, as_QCompleter, 1},
-    {"SetFilterMode", &QCompleter_SetFilterMode, as_QCompleter, 1},
-    {"SetMaxVisibleItems", &QCompleter_SetMaxVisibleItems, as_QCompleter, 1},
-    {"SetModel", &QCompleter_SetModel, as_QCompleter, 1},
-    {"SetModelSorting", &QCompleter_SetModelSorting, as_QCompleter, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPopup", &QCompleter_SetPopup, as_QCompleter, 1},
-    {"SetWidget", &QCompleter_SetWidget, as_QCompleter, 1},
-    {"SetWrapAround", &QCompleter_SetWrapAround, as_QCompleter, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SplitPath", &QCompleter_SplitPath, as_QCompleter, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Widget", &QCompleter_Widget, as_QCompleter, 0},
-    {"WrapAround", &QCompleter_WrapAround, as_QCompleter, 0},
+    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
 };
-extern const GeneratedClass kClass_QCompleter = {"widgets.QCompleter", kMembers_QCompleter, 58, false};
+extern const GeneratedClass kClass_QAbstractTextDocumentLayout = {"gui.QAbstractTextDocumentLayout", kMembers_QAbstractTextDocumentLayout, 37, ReceiverKind::Object};
 
-// ---- QCursor
-nlohmann::json new_QCursor(GeneratedCall& c) {
-  return answerValue<QCursor>(QCursor(), c.table, "gui.QCursor");
+// ---- QBitmap
+nlohmann::json new_QBitmap(GeneratedCall& c) {
+  return answerValue<QBitmap>(QBitmap(), c.table, "gui.QBitmap");
 }
-nlohmann::json new_QCursor2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "shape", kEnum5, 24);
-  return answerValue<QCursor>(QCursor(a0), c.table, "gui.QCursor");
+nlohmann::json new_QBitmap2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "a0");
+  return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
 }
-nlohmann::json new_QCursor3(GeneratedCall& c) {
-  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "bitmap");
-  const auto& a1 = readValue<QBitmap>(c.arg(1), c, "gui.QBitmap", "mask");
-  const auto a2 = readInt<int>(c.arg(2), "hotX");
-  const auto a3 = readInt<int>(c.arg(3), "hotY");
-  return answerValue<QCursor>(QCursor(a0, a1, a2, a3), c.table, "gui.QCursor");
+nlohmann::json new_QBitmap3(GeneratedCall& c) {
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readPixelSide(c.arg(1), "h");
+  return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
 }
-nlohmann::json new_QCursor4(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readInt<int>(c.arg(1), "hotX");
-  const auto a2 = readInt<int>(c.arg(2), "hotY");
-  return answerValue<QCursor>(QCursor(a0, a1, a2), c.table, "gui.QCursor");
+nlohmann::json new_QBitmap4(GeneratedCall& c) {
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  refuseLargePixelSize(a0.width(), a0.height(), "a0");
+  return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
 }
-nlohmann::json QCursor_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  return answerEnum(self->shape());
-}
-nlohmann::json QCursor_SetShape(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "newShape", kEnum5, 24);
-  self->setShape(a0);
+nlohmann::json QBitmap_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QBitmap*>(c.self);
+  self->clear();
   return nullptr;
 }
-nlohmann::json QCursor_Bitmap2(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum6, 1);
-  return answerValue<QBitmap>(self->bitmap(a0), c.table, "gui.QBitmap");
+nlohmann::json static_QBitmap_FromImage(GeneratedCall& c) {
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
+  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
+  return answerValue<QBitmap>(QBitmap::fromImage(a0, a1), c.table, "gui.QBitmap");
 }
-nlohmann::json QCursor_Mask2(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum6, 1);
-  return answerValue<QBitmap>(self->mask(a0), c.table, "gui.QBitmap");
+nlohmann::json QBitmap_Transformed2(GeneratedCall& c) {
+  auto* self = static_cast<QBitmap*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  return answerValue<QBitmap>(self->transformed(a0), c.table, "gui.QBitmap");
 }
-nlohmann::json QCursor_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
-}
-nlohmann::json QCursor_HotSpot(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  return answerValue<QPoint>(self->hotSpot(), c.table, "core.QPoint");
-}
-nlohmann::json static_QCursor_Pos(GeneratedCall& c) {
-  return answerValue<QPoint>(QCursor::pos(), c.table, "core.QPoint");
-}
-nlohmann::json static_QCursor_Pos2(GeneratedCall& c) {
-  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
-  return answerValue<QPoint>(QCursor::pos(a0), c.table, "core.QPoint");
-}
-nlohmann::json QCursor_DestroyQCursor(GeneratedCall& c) {
+nlohmann::json QBitmap_DestroyQBitmap(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QCursor[] = {
-    {"Bitmap2", &QCursor_Bitmap2, nullptr, 1},
-    {"DestroyQCursor", &QCursor_DestroyQCursor, nullptr, 0},
-    {"HotSpot", &QCursor_HotSpot, nullptr, 0},
-    {"Mask2", &QCursor_Mask2, nullptr, 1},
-    {"Pixmap", &QCursor_Pixmap, nullptr, 0},
-    {"SetShape", &QCursor_SetShape, nullptr, 1},
-    {"Shape", &QCursor_Shape, nullptr, 0},
+void* as_QBitmap_to_QPixmap(void* receiver) {
+  return static_cast<QPixmap*>(static_cast<QBitmap*>(receiver));
+}
+const GeneratedMember kMembers_QBitmap[] = {
+    {"CacheKey", &QPixmap_CacheKey, as_QBitmap_to_QPixmap, 0},
+    {"Clear", &QBitmap_Clear, nullptr, 0},
+    {"ConvertFromImage", &QPixmap_ConvertFromImage, as_QBitmap_to_QPixmap, 2},
+    {"Copy", &QPixmap_Copy, as_QBitmap_to_QPixmap, 4},
+    {"Copy2", &QPixmap_Copy2, as_QBitmap_to_QPixmap, 1},
+    {"CreateHeuristicMask", &QPixmap_CreateHeuristicMask, as_QBitmap_to_QPixmap, 1},
+    {"CreateMaskFromColor", &QPixmap_CreateMaskFromColor, as_QBitmap_to_QPixmap, 2},
+    {"Depth", &QPixmap_Depth, as_QBitmap_to_QPixmap, 0},
+    {"DestroyQBitmap", &QBitmap_DestroyQBitmap, nullptr, 0},
+    {"Detach", &QPixmap_Detach, as_QBitmap_to_QPixmap, 0},
+    {"DevType", &QPixmap_DevType, as_QBitmap_to_QPixmap, 0},
+    {"DevicePixelRatio", &QPixmap_DevicePixelRatio, as_QBitmap_to_QPixmap, 0},
+    {"Fill", &QPixmap_Fill, as_QBitmap_to_QPixmap, 1},
+    {"HasAlpha", &QPixmap_HasAlpha, as_QBitmap_to_QPixmap, 0},
+    {"HasAlphaChannel", &QPixmap_HasAlphaChannel, as_QBitmap_to_QPixmap, 0},
+    {"Height", &QPixmap_Height, as_QBitmap_to_QPixmap, 0},
+    {"IsDetached", &QPixmap_IsDetached, as_QBitmap_to_QPixmap, 0},
+    {"IsNull", &QPixmap_IsNull, as_QBitmap_to_QPixmap, 0},
+    {"IsQBitmap", &QPixmap_IsQBitmap, as_QBitmap_to_QPixmap, 0},
+    {"Mask", &QPixmap_Mask, as_QBitmap_to_QPixmap, 0},
+    {"Rect", &QPixmap_Rect, as_QBitmap_to_QPixmap, 0},
+    {"Scaled", &QPixmap_Scaled, as_QBitmap_to_QPixmap, 4},
+    {"Scaled2", &QPixmap_Scaled2, as_QBitmap_to_QPixmap, 3},
+    {"ScaledToHeight", &QPixmap_ScaledToHeight, as_QBitmap_to_QPixmap, 2},
+    {"ScaledToWidth", &QPixmap_ScaledToWidth, as_QBitmap_to_QPixmap, 2},
+    {"SetDevicePixelRatio", &QPixmap_SetDevicePixelRatio, as_QBitmap_to_QPixmap, 1},
+    {"SetMask", &QPixmap_SetMask, as_QBitmap_to_QPixmap, 1},
+    {"Size", &QPixmap_Size, as_QBitmap_to_QPixmap, 0},
+    {"ToImage", &QPixmap_ToImage, as_QBitmap_to_QPixmap, 0},
+    {"Transformed2", &QBitmap_Transformed2, nullptr, 1},
+    {"Width", &QPixmap_Width, as_QBitmap_to_QPixmap, 0},
 };
-extern const GeneratedClass kClass_QCursor = {"gui.QCursor", kMembers_QCursor, 7, true};
-
-// ---- QDate
-nlohmann::json new_QDate(GeneratedCall& c) {
-  return answerValue<QDate>(QDate(), c.table, "core.QDate");
-}
-nlohmann::json new_QDate2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "d");
-  return answerValue<QDate>(QDate(a0, a1, a2), c.table, "core.QDate");
-}
-nlohmann::json new_QDate3(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "d");
-  const auto& a3 = readValue<QCalendar>(c.arg(3), c, "core.QCalendar", "cal");
-  return answerValue<QDate>(QDate(a0, a1, a2, a3), c.table, "core.QDate");
-}
-nlohmann::json QDate_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QDate_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QDate_Year(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->year());
-}
-nlohmann::json QDate_Month(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->month());
-}
-nlohmann::json QDate_Day(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->day());
-}
-nlohmann::json QDate_DayOfWeek(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->dayOfWeek());
-}
-nlohmann::json QDate_DayOfYear(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->dayOfYear());
-}
-nlohmann::json QDate_DaysInMonth(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->daysInMonth());
-}
-nlohmann::json QDate_DaysInYear(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->daysInYear());
-}
-nlohmann::json QDate_Year2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->year(a0));
-}
-nlohmann::json QDate_Month2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->month(a0));
-}
-nlohmann::json QDate_Day2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->day(a0));
-}
-nlohmann::json QDate_DayOfWeek2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->dayOfWeek(a0));
-}
-nlohmann::json QDate_DayOfYear2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->dayOfYear(a0));
-}
-nlohmann::json QDate_DaysInMonth2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->daysInMonth(a0));
-}
-nlohmann::json QDate_DaysInYear2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->daysInYear(a0));
-}
-nlohmann::json QDate_StartOfDay(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum7, 4);
-  const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
-  return answerValue<QDateTime>(self->startOfDay(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json QDate_EndOfDay(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum7, 4);
-  const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
-  return answerValue<QDateTime>(self->endOfDay(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json QDate_StartOfDay2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "zone");
-  return answerValue<QDateTime>(self->startOfDay(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDate_EndOfDay2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "zone");
-  return answerValue<QDateTime>(self->endOfDay(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDate_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum8, 10);
-  return answerText(self->toString(a0));
-}
-nlohmann::json QDate_ToString3(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readText(c.arg(0), "format");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QDate_ToString4(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readText(c.arg(0), "format");
-  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QDate_ToString5(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QDate_ToString6(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QDate_SetDate(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  const auto a1 = readInt<int>(c.arg(1), "month");
-  const auto a2 = readInt<int>(c.arg(2), "day");
-  return nlohmann::json(self->setDate(a0, a1, a2));
-}
-nlohmann::json QDate_SetDate2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  const auto a1 = readInt<int>(c.arg(1), "month");
-  const auto a2 = readInt<int>(c.arg(2), "day");
-  const auto& a3 = readValue<QCalendar>(c.arg(3), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->setDate(a0, a1, a2, a3));
-}
-nlohmann::json QDate_AddDays(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "days");
-  return answerValue<QDate>(self->addDays(a0), c.table, "core.QDate");
-}
-nlohmann::json QDate_AddMonths(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "months");
-  return answerValue<QDate>(self->addMonths(a0), c.table, "core.QDate");
-}
-nlohmann::json QDate_AddYears(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "years");
-  return answerValue<QDate>(self->addYears(a0), c.table, "core.QDate");
-}
-nlohmann::json QDate_AddMonths2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "months");
-  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
-  return answerValue<QDate>(self->addMonths(a0, a1), c.table, "core.QDate");
-}
-nlohmann::json QDate_AddYears2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "years");
-  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
-  return answerValue<QDate>(self->addYears(a0, a1), c.table, "core.QDate");
-}
-nlohmann::json QDate_DaysTo(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
-  return nlohmann::json(self->daysTo(a0));
-}
-nlohmann::json static_QDate_CurrentDate(GeneratedCall& c) {
-  return answerValue<QDate>(QDate::currentDate(), c.table, "core.QDate");
-}
-nlohmann::json static_QDate_FromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum8, 10);
-  return answerValue<QDate>(QDate::fromString(a0, a1), c.table, "core.QDate");
-}
-nlohmann::json static_QDate_FromString2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readText(c.arg(1), "format");
-  return answerValue<QDate>(QDate::fromString(a0, a1), c.table, "core.QDate");
-}
-nlohmann::json static_QDate_FromString3(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readText(c.arg(1), "format");
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerValue<QDate>(QDate::fromString(a0, a1, a2), c.table, "core.QDate");
-}
-nlohmann::json static_QDate_IsValid2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "d");
-  return nlohmann::json(QDate::isValid(a0, a1, a2));
-}
-nlohmann::json static_QDate_IsLeapYear(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  return nlohmann::json(QDate::isLeapYear(a0));
-}
-nlohmann::json static_QDate_FromJulianDay(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "jd_");
-  return answerValue<QDate>(QDate::fromJulianDay(a0), c.table, "core.QDate");
-}
-nlohmann::json QDate_ToJulianDay(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->toJulianDay());
-}
-nlohmann::json QDate_DestroyQDate(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QDate[] = {
-    {"AddDays", &QDate_AddDays, nullptr, 1},
-    {"AddMonths", &QDate_AddMonths, nullptr, 1},
-    {"AddMonths2", &QDate_AddMonths2, nullptr, 2},
-    {"AddYears", &QDate_AddYears, nullptr, 1},
-    {"AddYears2", &QDate_AddYears2, nullptr, 2},
-    {"Day", &QDate_Day, nullptr, 0},
-    {"Day2", &QDate_Day2, nullptr, 1},
-    {"DayOfWeek", &QDate_DayOfWeek, nullptr, 0},
-    {"DayOfWeek2", &QDate_DayOfWeek2, nullptr, 1},
-    {"DayOfYear", &QDate_DayOfYear, nullptr, 0},
-    {"DayOfYear2", &QDate_DayOfYear2, nullptr, 1},
-    {"DaysInMonth", &QDate_DaysInMonth, nullptr, 0},
-    {"DaysInMonth2", &QDate_DaysInMonth2, nullptr, 1},
-    {"DaysInYear", &QDate_DaysInYear, nullptr, 0},
-    {"DaysInYear2", &QDate_DaysInYear2, nullptr, 1},
-    {"DaysTo", &QDate_DaysTo, nullptr, 1},
-    {"DestroyQDate", &QDate_DestroyQDate, nullptr, 0},
-    {"EndOfDay", &QDate_EndOfDay, nullptr, 2},
-    {"EndOfDay2", &QDate_EndOfDay2, nullptr, 1},
-    {"IsNull", &QDate_IsNull, nullptr, 0},
-    {"IsValid", &QDate_IsValid, nullptr, 0},
-    {"Month", &QDate_Month, nullptr, 0},
-    {"Month2", &QDate_Month2, nullptr, 1},
-    {"SetDate", &QDate_SetDate, nullptr, 3},
-    {"SetDate2", &QDate_SetDate2, nullptr, 4},
-    {"StartOfDay", &QDate_StartOfDay, nullptr, 2},
-    {"StartOfDay2", &QDate_StartOfDay2, nullptr, 1},
-    {"ToJulianDay", &QDate_ToJulianDay, nullptr, 0},
-    {"ToString", &QDate_ToString, nullptr, 1},
-    {"ToString3", &QDate_ToString3, nullptr, 1},
-    {"ToString4", &QDate_ToString4, nullptr, 2},
-    {"ToString5", &QDate_ToString5, nullptr, 1},
-    {"ToString6", &QDate_ToString6, nullptr, 2},
-    {"Year", &QDate_Year, nullptr, 0},
-    {"Year2", &QDate_Year2, nullptr, 1},
-};
-extern const GeneratedClass kClass_QDate = {"core.QDate", kMembers_QDate, 35, true};
+extern const GeneratedClass kClass_QBitmap = {"gui.QBitmap", kMembers_QBitmap, 31, ReceiverKind::Value};
 
 // ---- QDialogButtonBox
 void* as_QDialogButtonBox(void* receiver) {
@@ -1343,19 +779,19 @@ nlohmann::json QDialogButtonBox_AddButton(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
   const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
   refuseAncestor(a0, self, "button");
-  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
+  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum3, 10);
   self->addButton(a0, a1);
   return nullptr;
 }
 nlohmann::json QDialogButtonBox_AddButton2(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
+  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum3, 10);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
 }
 nlohmann::json QDialogButtonBox_AddButton3(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "button", kEnum10, 19);
+  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "button", kEnum4, 19);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
 }
 nlohmann::json QDialogButtonBox_RemoveButton(GeneratedCall& c) {
@@ -1396,7 +832,7 @@ nlohmann::json QDialogButtonBox_StandardButton(GeneratedCall& c) {
 }
 nlohmann::json QDialogButtonBox_Button(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "which", kEnum10, 19);
+  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "which", kEnum4, 19);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QPushButton");
 }
 nlohmann::json QDialogButtonBox_SetCenterButtons(GeneratedCall& c) {
@@ -1727,1675 +1163,61 @@ const GeneratedMember kMembers_QDialogButtonBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDialogButtonBox = {"widgets.QDialogButtonBox", kMembers_QDialogButtonBox, 276, false};
+extern const GeneratedClass kClass_QDialogButtonBox = {"widgets.QDialogButtonBox", kMembers_QDialogButtonBox, 276, ReceiverKind::Object};
 
-// ---- QDockWidget
-void* as_QDockWidget(void* receiver) {
-  return static_cast<QDockWidget*>(static_cast<QObject*>(receiver));
+// ---- QFontComboBox
+void* as_QFontComboBox(void* receiver) {
+  return static_cast<QFontComboBox*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QDockWidget(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  const auto a2 = readWindowFlags(c.arg(2), "flags");
-  return answerObject(new QDockWidget(a0, a1, a2), c.table, "widgets.QDockWidget");
-}
-nlohmann::json new_QDockWidget2(GeneratedCall& c) {
+nlohmann::json new_QFontComboBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(new QDockWidget(a0, a1), c.table, "widgets.QDockWidget");
+  return answerObject(new QFontComboBox(a0), c.table, "widgets.QFontComboBox");
 }
-nlohmann::json QDockWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QDockWidget_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
+nlohmann::json QFontComboBox_SetWritingSystem(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  const auto a0 = readEnum<QFontDatabase::WritingSystem>(c.arg(0), "a0", kEnum5, 35);
+  self->setWritingSystem(a0);
   return nullptr;
 }
-nlohmann::json QDockWidget_SetFeatures(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readFlags<QFlags<QDockWidget::DockWidgetFeature>>(c.arg(0), "features", 255LL);
-  self->setFeatures(a0);
+nlohmann::json QFontComboBox_WritingSystem(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerEnum(self->writingSystem());
+}
+nlohmann::json QFontComboBox_SetFontFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  const auto a0 = readFlags<QFlags<QFontComboBox::FontFilter>>(c.arg(0), "filters", 15LL);
+  self->setFontFilters(a0);
   return nullptr;
 }
-nlohmann::json QDockWidget_Features(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return answerFlags(self->features());
-}
-nlohmann::json QDockWidget_SetFloating(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "floating");
-  self->setFloating(a0);
-  return nullptr;
-}
-nlohmann::json QDockWidget_IsFloating(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return nlohmann::json(self->isFloating());
-}
-nlohmann::json QDockWidget_SetAllowedAreas(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::DockWidgetArea>>(c.arg(0), "areas", 15LL);
-  self->setAllowedAreas(a0);
-  return nullptr;
-}
-nlohmann::json QDockWidget_AllowedAreas(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return answerFlags(self->allowedAreas());
-}
-nlohmann::json QDockWidget_SetTitleBarWidget(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setTitleBarWidget(a0);
-  return nullptr;
-}
-nlohmann::json QDockWidget_TitleBarWidget(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->titleBarWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QDockWidget_IsAreaAllowed(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum11, 6);
-  return nlohmann::json(self->isAreaAllowed(a0));
-}
-nlohmann::json QDockWidget_ToggleViewAction(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toggleViewAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QDockWidget_ConnectFeaturesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::featuresChanged, self, [deliver, table](QFlags<QDockWidget::DockWidgetFeature> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerFlags(s0)}));
-    });
-  });
-}
-nlohmann::json QDockWidget_ConnectTopLevelChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::topLevelChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QDockWidget_ConnectAllowedAreasChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::allowedAreasChanged, self, [deliver, table](QFlags<Qt::DockWidgetArea> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerFlags(s0)}));
-    });
-  });
-}
-nlohmann::json QDockWidget_ConnectVisibilityChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::visibilityChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QDockWidget_ConnectDockLocationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::dockLocationChanged, self, [deliver, table](Qt::DockWidgetArea s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QDockWidget[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AllowedAreas", &QDockWidget_AllowedAreas, as_QDockWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAllowedAreasChanged", &QDockWidget_ConnectAllowedAreasChanged, as_QDockWidget, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDockLocationChanged", &QDockWidget_ConnectDockLocationChanged, as_QDockWidget, 1},
-    {"ConnectFeaturesChanged", &QDockWidget_ConnectFeaturesChanged, as_QDockWidget, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTopLevelChanged", &QDockWidget_ConnectTopLevelChanged, as_QDockWidget, 1},
-    {"ConnectVisibilityChanged", &QDockWidget_ConnectVisibilityChanged, as_QDockWidget, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectAllowedAreasChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDockLocationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFeaturesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTopLevelChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibilityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Features", &QDockWidget_Features, as_QDockWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsAreaAllowed", &QDockWidget_IsAreaAllowed, as_QDockWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFloating", &QDockWidget_IsFloating, as_QDockWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAllowedAreas", &QDockWidget_SetAllowedAreas, as_QDockWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFeatures", &QDockWidget_SetFeatures, as_QDockWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFloating", &QDockWidget_SetFloating, as_QDockWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTitleBarWidget", &QDockWidget_SetTitleBarWidget, as_QDockWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWidget", &QDockWidget_SetWidget, as_QDockWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TitleBarWidget", &QDockWidget_TitleBarWidget, as_QDockWidget, 0},
-    {"ToggleViewAction", &QDockWidget_ToggleViewAction, as_QDockWidget, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QDockWidget_Widget, as_QDockWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QDockWidget = {"widgets.QDockWidget", kMembers_QDockWidget, 275, false};
-
-// ---- QEventTransition
-void* as_QEventTransition(void* receiver) {
-  return static_cast<QEventTransition*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QEventTransition(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  return answerObject(new QEventTransition(a0), c.table, "core.QEventTransition");
-}
-nlohmann::json new_QEventTransition2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum12, 170);
-  const auto a2 = readObject<QState>(c.arg(2), c, "QState", true, "sourceState");
-  return answerObject(new QEventTransition(a0, a1, a2), c.table, "core.QEventTransition");
-}
-nlohmann::json QEventTransition_EventSource(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->eventSource())), c.table, "core.QObject");
-}
-nlohmann::json QEventTransition_SetEventSource(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  refuseAncestor(a0, self, "object");
-  self->setEventSource(a0);
-  return nullptr;
-}
-nlohmann::json QEventTransition_EventType(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  return answerEnum(self->eventType());
-}
-nlohmann::json QEventTransition_SetEventType(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum12, 170);
-  self->setEventType(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QEventTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
-    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
-    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
-};
-extern const GeneratedClass kClass_QEventTransition = {"core.QEventTransition", kMembers_QEventTransition, 38, false};
-
-// ---- QFileIconProvider
-extern const GeneratedClass kClass_QFileIconProvider = {"widgets.QFileIconProvider", nullptr, 0, false};
-
-// ---- QFocusFrame
-void* as_QFocusFrame(void* receiver) {
-  return static_cast<QFocusFrame*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QFocusFrame(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QFocusFrame(a0), c.table, "widgets.QFocusFrame");
-}
-nlohmann::json QFocusFrame_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QFocusFrame*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
-  return nullptr;
-}
-nlohmann::json QFocusFrame_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QFocusFrame*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-const GeneratedMember kMembers_QFocusFrame[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWidget", &QFocusFrame_SetWidget, as_QFocusFrame, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QFocusFrame_Widget, as_QFocusFrame, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 255, false};
-
-// ---- QGesture
-void* as_QGesture(void* receiver) {
-  return static_cast<QGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGesture(a0), c.table, "widgets.QGesture");
-}
-nlohmann::json QGesture_GestureType(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  return answerEnum(self->gestureType());
-}
-nlohmann::json QGesture_State(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  return answerEnum(self->state());
-}
-nlohmann::json QGesture_HotSpot(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  return answerValue<QPointF>(self->hotSpot(), c.table, "core.QPointF");
-}
-nlohmann::json QGesture_SetHotSpot(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setHotSpot(a0);
-  return nullptr;
-}
-nlohmann::json QGesture_HasHotSpot(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  return nlohmann::json(self->hasHotSpot());
-}
-nlohmann::json QGesture_UnsetHotSpot(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  self->unsetHotSpot();
-  return nullptr;
-}
-nlohmann::json QGesture_SetGestureCancelPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  const auto a0 = readEnum<QGesture::GestureCancelPolicy>(c.arg(0), "policy", kEnum4, 2);
-  self->setGestureCancelPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QGesture_GestureCancelPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  return answerEnum(self->gestureCancelPolicy());
-}
-const GeneratedMember kMembers_QGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QGesture = {"widgets.QGesture", kMembers_QGesture, 25, false};
-
-// ---- QGestureRecognizer
-nlohmann::json static_QGestureRecognizer_UnregisterRecognizer(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum13, 7);
-  QGestureRecognizer::unregisterRecognizer(a0);
-  return nullptr;
-}
-extern const GeneratedClass kClass_QGestureRecognizer = {"widgets.QGestureRecognizer", nullptr, 0, false};
-
-// ---- QGraphicsLinearLayout
-extern const GeneratedClass kClass_QGraphicsLinearLayout = {"widgets.QGraphicsLinearLayout", nullptr, 0, false};
-
-// ---- QGraphicsSceneHelpEvent
-void* as_QGraphicsSceneHelpEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneHelpEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneHelpEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneHelpEvent = {"widgets.QGraphicsSceneHelpEvent", kMembers_QGraphicsSceneHelpEvent, 6, false};
-
-// ---- QImage
-nlohmann::json new_QImage(GeneratedCall& c) {
-  return answerValue<QImage>(QImage(), c.table, "gui.QImage");
-}
-nlohmann::json new_QImage2(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum14, 30);
-  return answerValue<QImage>(QImage(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json new_QImage3(GeneratedCall& c) {
-  const auto a0 = readPixelSide(c.arg(0), "width");
-  const auto a1 = readPixelSide(c.arg(1), "height");
-  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum14, 30);
-  return answerValue<QImage>(QImage(a0, a1, a2), c.table, "gui.QImage");
-}
-nlohmann::json QImage_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QImage_DevType(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->devType());
-}
-nlohmann::json QImage_Detach(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  self->detach();
-  return nullptr;
-}
-nlohmann::json QImage_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QImage_Copy(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  return answerValue<QImage>(self->copy(a0), c.table, "gui.QImage");
-}
-nlohmann::json QImage_Copy2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readPixelSide(c.arg(2), "w");
-  const auto a3 = readPixelSide(c.arg(3), "h");
-  return answerValue<QImage>(self->copy(a0, a1, a2, a3), c.table, "gui.QImage");
-}
-nlohmann::json QImage_Format(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerEnum(self->format());
-}
-nlohmann::json QImage_ConvertToFormat(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum14, 30);
-  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
-  return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json QImage_ConvertToFormat2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum14, 30);
-  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
-  return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json QImage_ConvertToFormat3(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum14, 30);
-  const auto a1 = readList<QVector<unsigned int>>(c.arg(1), "colorTable", [&](const nlohmann::json& e) { return readInt<unsigned int>(e, "colorTable"); });
-  const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
-  return answerValue<QImage>(self->convertToFormat(a0, a1, a2), c.table, "gui.QImage");
-}
-nlohmann::json QImage_ReinterpretAsFormat(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum14, 30);
-  return nlohmann::json(self->reinterpretAsFormat(a0));
-}
-nlohmann::json QImage_ConvertTo(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum14, 30);
-  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
-  self->convertTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QImage_Width(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QImage_Height(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QImage_Size(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
-}
-nlohmann::json QImage_Rect(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
-}
-nlohmann::json QImage_Depth(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->depth());
-}
-nlohmann::json QImage_ColorCount(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->colorCount());
-}
-nlohmann::json QImage_BitPlaneCount(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->bitPlaneCount());
-}
-nlohmann::json QImage_Color(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  return nlohmann::json(self->color(a0));
-}
-nlohmann::json QImage_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  const auto a1 = readInt<unsigned int>(c.arg(1), "c");
-  self->setColor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QImage_SetColorCount(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setColorCount(a0);
-  return nullptr;
-}
-nlohmann::json QImage_AllGray(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->allGray());
-}
-nlohmann::json QImage_IsGrayscale(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->isGrayscale());
-}
-nlohmann::json QImage_SizeInBytes(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->sizeInBytes());
-}
-nlohmann::json QImage_BytesPerLine(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->bytesPerLine());
-}
-nlohmann::json QImage_Valid(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return nlohmann::json(self->valid(a0, a1));
-}
-nlohmann::json QImage_Valid2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  return nlohmann::json(self->valid(a0));
-}
-nlohmann::json QImage_PixelIndex(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return nlohmann::json(self->pixelIndex(a0, a1));
-}
-nlohmann::json QImage_PixelIndex2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  return nlohmann::json(self->pixelIndex(a0));
-}
-nlohmann::json QImage_Pixel(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return nlohmann::json(self->pixel(a0, a1));
-}
-nlohmann::json QImage_Pixel2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  return nlohmann::json(self->pixel(a0));
-}
-nlohmann::json QImage_SetPixel(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<unsigned int>(c.arg(2), "index_or_rgb");
-  self->setPixel(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QImage_SetPixel2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  const auto a1 = readInt<unsigned int>(c.arg(1), "index_or_rgb");
-  self->setPixel(a0, a1);
-  return nullptr;
-}
-nlohmann::json QImage_PixelColor(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerValue<QColor>(self->pixelColor(a0, a1), c.table, "gui.QColor");
-}
-nlohmann::json QImage_PixelColor2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  return answerValue<QColor>(self->pixelColor(a0), c.table, "gui.QColor");
-}
-nlohmann::json QImage_SetPixelColor(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "c");
-  self->setPixelColor(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QImage_SetPixelColor2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "c");
-  self->setPixelColor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QImage_ColorTable(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerList(self->colorTable(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QImage_SetColorTable(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readList<QVector<unsigned int>>(c.arg(0), "colors", [&](const nlohmann::json& e) { return readInt<unsigned int>(e, "colors"); });
-  self->setColorTable(a0);
-  return nullptr;
-}
-nlohmann::json QImage_DevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
-}
-nlohmann::json QImage_SetDevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "scaleFactor"));
-  self->setDevicePixelRatio(a0);
-  return nullptr;
-}
-nlohmann::json QImage_Fill(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "pixel");
-  self->fill(a0);
-  return nullptr;
-}
-nlohmann::json QImage_Fill2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->fill(a0);
-  return nullptr;
-}
-nlohmann::json QImage_Fill3(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum15, 20);
-  self->fill(a0);
-  return nullptr;
-}
-nlohmann::json QImage_HasAlphaChannel(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->hasAlphaChannel());
-}
-nlohmann::json QImage_SetAlphaChannel(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "alphaChannel");
-  self->setAlphaChannel(a0);
-  return nullptr;
-}
-nlohmann::json QImage_CreateAlphaMask(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(0), "flags", 1023LL);
-  return answerValue<QImage>(self->createAlphaMask(a0), c.table, "gui.QImage");
-}
-nlohmann::json QImage_CreateHeuristicMask(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readBool(c.arg(0), "clipTight");
-  return answerValue<QImage>(self->createHeuristicMask(a0), c.table, "gui.QImage");
-}
-nlohmann::json QImage_CreateMaskFromColor(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "color");
-  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum4, 2);
-  return answerValue<QImage>(self->createMaskFromColor(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json QImage_Scaled(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum3, 3);
-  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum4, 2);
-  return answerValue<QImage>(self->scaled(a0, a1, a2, a3), c.table, "gui.QImage");
-}
-nlohmann::json QImage_Scaled2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  refuseLargePixelSize(a0.width(), a0.height(), "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum3, 3);
-  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum4, 2);
-  return answerValue<QImage>(self->scaled(a0, a1, a2), c.table, "gui.QImage");
-}
-nlohmann::json QImage_ScaledToWidth(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum4, 2);
-  return answerValue<QImage>(self->scaledToWidth(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json QImage_ScaledToHeight(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "h");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum4, 2);
-  return answerValue<QImage>(self->scaledToHeight(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json QImage_Transformed2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum4, 2);
-  return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json static_QImage_TrueMatrix2(GeneratedCall& c) {
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
-  const auto a1 = readPixelSide(c.arg(1), "w");
-  const auto a2 = readPixelSide(c.arg(2), "h");
-  return answerValue<QTransform>(QImage::trueMatrix(a0, a1, a2), c.table, "gui.QTransform");
-}
-nlohmann::json QImage_Mirrored(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readBool(c.arg(0), "horizontally");
-  const auto a1 = readBool(c.arg(1), "vertically");
-  return answerValue<QImage>(self->mirrored(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json QImage_RgbSwapped(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QImage>(self->rgbSwapped(), c.table, "gui.QImage");
-}
-nlohmann::json QImage_InvertPixels(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum4, 2);
-  self->invertPixels(a0);
-  return nullptr;
-}
-nlohmann::json QImage_ColorSpace(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QColorSpace>(self->colorSpace(), c.table, "gui.QColorSpace");
-}
-nlohmann::json QImage_ConvertedToColorSpace(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QColorSpace>(c.arg(0), c, "gui.QColorSpace", "a0");
-  return answerValue<QImage>(self->convertedToColorSpace(a0), c.table, "gui.QImage");
-}
-nlohmann::json QImage_ConvertToColorSpace(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QColorSpace>(c.arg(0), c, "gui.QColorSpace", "a0");
-  self->convertToColorSpace(a0);
-  return nullptr;
-}
-nlohmann::json QImage_SetColorSpace(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QColorSpace>(c.arg(0), c, "gui.QColorSpace", "a0");
-  self->setColorSpace(a0);
-  return nullptr;
-}
-nlohmann::json QImage_ApplyColorTransform(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QColorTransform>(c.arg(0), c, "gui.QColorTransform", "transform");
-  self->applyColorTransform(a0);
-  return nullptr;
-}
-nlohmann::json QImage_CacheKey(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->cacheKey());
-}
-nlohmann::json QImage_DotsPerMeterX(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->dotsPerMeterX());
-}
-nlohmann::json QImage_DotsPerMeterY(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->dotsPerMeterY());
-}
-nlohmann::json QImage_SetDotsPerMeterX(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setDotsPerMeterX(a0);
-  return nullptr;
-}
-nlohmann::json QImage_SetDotsPerMeterY(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setDotsPerMeterY(a0);
-  return nullptr;
-}
-nlohmann::json QImage_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QPoint>(self->offset(), c.table, "core.QPoint");
-}
-nlohmann::json QImage_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  self->setOffset(a0);
-  return nullptr;
-}
-nlohmann::json QImage_TextKeys(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerTextList(self->textKeys());
-}
-nlohmann::json QImage_Text(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readText(c.arg(0), "key");
-  return answerText(self->text(a0));
-}
-nlohmann::json QImage_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readText(c.arg(0), "key");
-  const auto a1 = readText(c.arg(1), "value");
-  self->setText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QImage_PixelFormat(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QPixelFormat>(self->pixelFormat(), c.table, "gui.QPixelFormat");
-}
-nlohmann::json static_QImage_ToPixelFormat(GeneratedCall& c) {
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum14, 30);
-  return answerValue<QPixelFormat>(QImage::toPixelFormat(a0), c.table, "gui.QPixelFormat");
-}
-nlohmann::json static_QImage_ToImageFormat(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixelFormat>(c.arg(0), c, "gui.QPixelFormat", "format");
-  return answerEnum(QImage::toImageFormat(a0));
-}
-nlohmann::json QImage_DestroyQImage(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QImage[] = {
-    {"AllGray", &QImage_AllGray, nullptr, 0},
-    {"ApplyColorTransform", &QImage_ApplyColorTransform, nullptr, 1},
-    {"BitPlaneCount", &QImage_BitPlaneCount, nullptr, 0},
-    {"BytesPerLine", &QImage_BytesPerLine, nullptr, 0},
-    {"CacheKey", &QImage_CacheKey, nullptr, 0},
-    {"Color", &QImage_Color, nullptr, 1},
-    {"ColorCount", &QImage_ColorCount, nullptr, 0},
-    {"ColorSpace", &QImage_ColorSpace, nullptr, 0},
-    {"ColorTable", &QImage_ColorTable, nullptr, 0},
-    {"ConvertTo", &QImage_ConvertTo, nullptr, 2},
-    {"ConvertToColorSpace", &QImage_ConvertToColorSpace, nullptr, 1},
-    {"ConvertToFormat", &QImage_ConvertToFormat, nullptr, 2},
-    {"ConvertToFormat2", &QImage_ConvertToFormat2, nullptr, 2},
-    {"ConvertToFormat3", &QImage_ConvertToFormat3, nullptr, 3},
-    {"ConvertedToColorSpace", &QImage_ConvertedToColorSpace, nullptr, 1},
-    {"Copy", &QImage_Copy, nullptr, 1},
-    {"Copy2", &QImage_Copy2, nullptr, 4},
-    {"CreateAlphaMask", &QImage_CreateAlphaMask, nullptr, 1},
-    {"CreateHeuristicMask", &QImage_CreateHeuristicMask, nullptr, 1},
-    {"CreateMaskFromColor", &QImage_CreateMaskFromColor, nullptr, 2},
-    {"Depth", &QImage_Depth, nullptr, 0},
-    {"DestroyQImage", &QImage_DestroyQImage, nullptr, 0},
-    {"Detach", &QImage_Detach, nullptr, 0},
-    {"DevType", &QImage_DevType, nullptr, 0},
-    {"DevicePixelRatio", &QImage_DevicePixelRatio, nullptr, 0},
-    {"DotsPerMeterX", &QImage_DotsPerMeterX, nullptr, 0},
-    {"DotsPerMeterY", &QImage_DotsPerMeterY, nullptr, 0},
-    {"Fill", &QImage_Fill, nullptr, 1},
-    {"Fill2", &QImage_Fill2, nullptr, 1},
-    {"Fill3", &QImage_Fill3, nullptr, 1},
-    {"Format", &QImage_Format, nullptr, 0},
-    {"HasAlphaChannel", &QImage_HasAlphaChannel, nullptr, 0},
-    {"Height", &QImage_Height, nullptr, 0},
-    {"InvertPixels", &QImage_InvertPixels, nullptr, 1},
-    {"IsDetached", &QImage_IsDetached, nullptr, 0},
-    {"IsGrayscale", &QImage_IsGrayscale, nullptr, 0},
-    {"IsNull", &QImage_IsNull, nullptr, 0},
-    {"Mirrored", &QImage_Mirrored, nullptr, 2},
-    {"Offset", &QImage_Offset, nullptr, 0},
-    {"Pixel", &QImage_Pixel, nullptr, 2},
-    {"Pixel2", &QImage_Pixel2, nullptr, 1},
-    {"PixelColor", &QImage_PixelColor, nullptr, 2},
-    {"PixelColor2", &QImage_PixelColor2, nullptr, 1},
-    {"PixelFormat", &QImage_PixelFormat, nullptr, 0},
-    {"PixelIndex", &QImage_PixelIndex, nullptr, 2},
-    {"PixelIndex2", &QImage_PixelIndex2, nullptr, 1},
-    {"Rect", &QImage_Rect, nullptr, 0},
-    {"ReinterpretAsFormat", &QImage_ReinterpretAsFormat, nullptr, 1},
-    {"RgbSwapped", &QImage_RgbSwapped, nullptr, 0},
-    {"Scaled", &QImage_Scaled, nullptr, 4},
-    {"Scaled2", &QImage_Scaled2, nullptr, 3},
-    {"ScaledToHeight", &QImage_ScaledToHeight, nullptr, 2},
-    {"ScaledToWidth", &QImage_ScaledToWidth, nullptr, 2},
-    {"SetAlphaChannel", &QImage_SetAlphaChannel, nullptr, 1},
-    {"SetColor", &QImage_SetColor, nullptr, 2},
-    {"SetColorCount", &QImage_SetColorCount, nullptr, 1},
-    {"SetColorSpace", &QImage_SetColorSpace, nullptr, 1},
-    {"SetColorTable", &QImage_SetColorTable, nullptr, 1},
-    {"SetDevicePixelRatio", &QImage_SetDevicePixelRatio, nullptr, 1},
-    {"SetDotsPerMeterX", &QImage_SetDotsPerMeterX, nullptr, 1},
-    {"SetDotsPerMeterY", &QImage_SetDotsPerMeterY, nullptr, 1},
-    {"SetOffset", &QImage_SetOffset, nullptr, 1},
-    {"SetPixel", &QImage_SetPixel, nullptr, 3},
-    {"SetPixel2", &QImage_SetPixel2, nullptr, 2},
-    {"SetPixelColor", &QImage_SetPixelColor, nullptr, 3},
-    {"SetPixelColor2", &QImage_SetPixelColor2, nullptr, 2},
-    {"SetText", &QImage_SetText, nullptr, 2},
-    {"Size", &QImage_Size, nullptr, 0},
-    {"SizeInBytes", &QImage_SizeInBytes, nullptr, 0},
-    {"Text", &QImage_Text, nullptr, 1},
-    {"TextKeys", &QImage_TextKeys, nullptr, 0},
-    {"Transformed2", &QImage_Transformed2, nullptr, 2},
-    {"Valid", &QImage_Valid, nullptr, 2},
-    {"Valid2", &QImage_Valid2, nullptr, 1},
-    {"Width", &QImage_Width, nullptr, 0},
-};
-extern const GeneratedClass kClass_QImage = {"gui.QImage", kMembers_QImage, 75, true};
-
-// ---- QInputDialog
-void* as_QInputDialog(void* receiver) {
-  return static_cast<QInputDialog*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QInputDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(new QInputDialog(a0, a1), c.table, "widgets.QInputDialog");
-}
-nlohmann::json QInputDialog_SetInputMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputMode>(c.arg(0), "mode", kEnum3, 3);
-  self->setInputMode(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_InputMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerEnum(self->inputMode());
-}
-nlohmann::json QInputDialog_SetLabelText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setLabelText(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_LabelText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->labelText());
-}
-nlohmann::json QInputDialog_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum16, 3);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QInputDialog_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum16, 3);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QInputDialog_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QInputDialog::InputDialogOption>>(c.arg(0), "options", 7LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_Options(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QInputDialog_SetTextValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setTextValue(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_TextValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->textValue());
-}
-nlohmann::json QInputDialog_SetTextEchoMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "mode", kEnum7, 4);
-  self->setTextEchoMode(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_TextEchoMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerEnum(self->textEchoMode());
-}
-nlohmann::json QInputDialog_SetComboBoxEditable(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "editable");
-  self->setComboBoxEditable(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IsComboBoxEditable(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->isComboBoxEditable());
-}
-nlohmann::json QInputDialog_SetComboBoxItems(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "items");
-  self->setComboBoxItems(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_ComboBoxItems(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerTextList(self->comboBoxItems());
-}
-nlohmann::json QInputDialog_SetIntValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "value");
-  self->setIntValue(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IntValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intValue());
-}
-nlohmann::json QInputDialog_SetIntMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  self->setIntMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IntMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intMinimum());
-}
-nlohmann::json QInputDialog_SetIntMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "max");
-  self->setIntMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IntMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intMaximum());
-}
-nlohmann::json QInputDialog_SetIntRange(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  self->setIntRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QInputDialog_SetIntStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "step");
-  self->setIntStep(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IntStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intStep());
-}
-nlohmann::json QInputDialog_SetDoubleValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setDoubleValue(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleValue()));
-}
-nlohmann::json QInputDialog_SetDoubleMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  self->setDoubleMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleMinimum()));
-}
-nlohmann::json QInputDialog_SetDoubleMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "max"));
-  self->setDoubleMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleMaximum()));
-}
-nlohmann::json QInputDialog_SetDoubleRange(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "max"));
-  self->setDoubleRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QInputDialog_SetDoubleDecimals(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "decimals");
-  self->setDoubleDecimals(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleDecimals(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->doubleDecimals());
-}
-nlohmann::json QInputDialog_SetOkButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setOkButtonText(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_OkButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->okButtonText());
-}
-nlohmann::json QInputDialog_SetCancelButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setCancelButtonText(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_CancelButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->cancelButtonText());
-}
-nlohmann::json QInputDialog_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QInputDialog_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
+nlohmann::json QFontComboBox_FontFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerFlags(self->fontFilters());
+}
+nlohmann::json QFontComboBox_CurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
+}
+nlohmann::json QFontComboBox_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
   return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QInputDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
+nlohmann::json QFontComboBox_SetCurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "f");
+  self->setCurrentFont(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_SetDoubleStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  self->setDoubleStep(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleStep()));
-}
-nlohmann::json QInputDialog_ConnectTextValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
+nlohmann::json QFontComboBox_ConnectCurrentFontChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::textValueChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QFontComboBox::currentFontChanged, self, [deliver, table](QFont s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliver(nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}));
     });
   });
 }
-nlohmann::json QInputDialog_ConnectTextValueSelected(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::textValueSelected, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-nlohmann::json QInputDialog_ConnectIntValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::intValueChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QInputDialog_ConnectIntValueSelected(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::intValueSelected, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QInputDialog_ConnectDoubleValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::doubleValueChanged, self, [deliver, table](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
-    });
-  });
-}
-nlohmann::json QInputDialog_ConnectDoubleValueSelected(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::doubleValueSelected, self, [deliver, table](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
-    });
-  });
-}
-nlohmann::json QInputDialog_Done(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "result");
-  self->done(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QInputDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
+const GeneratedMember kMembers_QFontComboBox[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -3403,770 +1225,12 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddItem", &QComboBox_AddItem, as_QComboBox, 2},
+    {"AddItem2", &QComboBox_AddItem2, as_QComboBox, 3},
+    {"AddItems", &QComboBox_AddItems, as_QComboBox, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CancelButtonText", &QInputDialog_CancelButtonText, as_QInputDialog, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ComboBoxItems", &QInputDialog_ComboBoxItems, as_QInputDialog, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleValueChanged", &QInputDialog_ConnectDoubleValueChanged, as_QInputDialog, 1},
-    {"ConnectDoubleValueSelected", &QInputDialog_ConnectDoubleValueSelected, as_QInputDialog, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectIntValueChanged", &QInputDialog_ConnectIntValueChanged, as_QInputDialog, 1},
-    {"ConnectIntValueSelected", &QInputDialog_ConnectIntValueSelected, as_QInputDialog, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectTextValueChanged", &QInputDialog_ConnectTextValueChanged, as_QInputDialog, 1},
-    {"ConnectTextValueSelected", &QInputDialog_ConnectTextValueSelected, as_QInputDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleValueSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectIntValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectIntValueSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextValueSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Done", &QInputDialog_Done, as_QInputDialog, 1},
-    {"DoubleDecimals", &QInputDialog_DoubleDecimals, as_QInputDialog, 0},
-    {"DoubleMaximum", &QInputDialog_DoubleMaximum, as_QInputDialog, 0},
-    {"DoubleMinimum", &QInputDialog_DoubleMinimum, as_QInputDialog, 0},
-    {"DoubleStep", &QInputDialog_DoubleStep, as_QInputDialog, 0},
-    {"DoubleValue", &QInputDialog_DoubleValue, as_QInputDialog, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InputMode", &QInputDialog_InputMode, as_QInputDialog, 0},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IntMaximum", &QInputDialog_IntMaximum, as_QInputDialog, 0},
-    {"IntMinimum", &QInputDialog_IntMinimum, as_QInputDialog, 0},
-    {"IntStep", &QInputDialog_IntStep, as_QInputDialog, 0},
-    {"IntValue", &QInputDialog_IntValue, as_QInputDialog, 0},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsComboBoxEditable", &QInputDialog_IsComboBoxEditable, as_QInputDialog, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LabelText", &QInputDialog_LabelText, as_QInputDialog, 0},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QInputDialog_MinimumSizeHint, as_QInputDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OkButtonText", &QInputDialog_OkButtonText, as_QInputDialog, 0},
-    {"Options", &QInputDialog_Options, as_QInputDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCancelButtonText", &QInputDialog_SetCancelButtonText, as_QInputDialog, 1},
-    {"SetComboBoxEditable", &QInputDialog_SetComboBoxEditable, as_QInputDialog, 1},
-    {"SetComboBoxItems", &QInputDialog_SetComboBoxItems, as_QInputDialog, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDoubleDecimals", &QInputDialog_SetDoubleDecimals, as_QInputDialog, 1},
-    {"SetDoubleMaximum", &QInputDialog_SetDoubleMaximum, as_QInputDialog, 1},
-    {"SetDoubleMinimum", &QInputDialog_SetDoubleMinimum, as_QInputDialog, 1},
-    {"SetDoubleRange", &QInputDialog_SetDoubleRange, as_QInputDialog, 2},
-    {"SetDoubleStep", &QInputDialog_SetDoubleStep, as_QInputDialog, 1},
-    {"SetDoubleValue", &QInputDialog_SetDoubleValue, as_QInputDialog, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInputMode", &QInputDialog_SetInputMode, as_QInputDialog, 1},
-    {"SetIntMaximum", &QInputDialog_SetIntMaximum, as_QInputDialog, 1},
-    {"SetIntMinimum", &QInputDialog_SetIntMinimum, as_QInputDialog, 1},
-    {"SetIntRange", &QInputDialog_SetIntRange, as_QInputDialog, 2},
-    {"SetIntStep", &QInputDialog_SetIntStep, as_QInputDialog, 1},
-    {"SetIntValue", &QInputDialog_SetIntValue, as_QInputDialog, 1},
-    {"SetLabelText", &QInputDialog_SetLabelText, as_QInputDialog, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOkButtonText", &QInputDialog_SetOkButtonText, as_QInputDialog, 1},
-    {"SetOption", &QInputDialog_SetOption, as_QInputDialog, 2},
-    {"SetOptions", &QInputDialog_SetOptions, as_QInputDialog, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextEchoMode", &QInputDialog_SetTextEchoMode, as_QInputDialog, 1},
-    {"SetTextValue", &QInputDialog_SetTextValue, as_QInputDialog, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QInputDialog_SetVisible, as_QInputDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QInputDialog_SizeHint, as_QInputDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QInputDialog_TestOption, as_QInputDialog, 1},
-    {"TextEchoMode", &QInputDialog_TextEchoMode, as_QInputDialog, 0},
-    {"TextValue", &QInputDialog_TextValue, as_QInputDialog, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMembers_QInputDialog, 319, false};
-
-// ---- QItemEditorCreatorBase
-extern const GeneratedClass kClass_QItemEditorCreatorBase = {"widgets.QItemEditorCreatorBase", nullptr, 0, false};
-
-// ---- QLineEdit
-void* as_QLineEdit(void* receiver) {
-  return static_cast<QLineEdit*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QLineEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QLineEdit(a0), c.table, "widgets.QLineEdit");
-}
-nlohmann::json new_QLineEdit2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QLineEdit(a0, a1), c.table, "widgets.QLineEdit");
-}
-nlohmann::json QLineEdit_Text(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QLineEdit_DisplayText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerText(self->displayText());
-}
-nlohmann::json QLineEdit_PlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerText(self->placeholderText());
-}
-nlohmann::json QLineEdit_SetPlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  self->setPlaceholderText(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_MaxLength(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->maxLength());
-}
-nlohmann::json QLineEdit_SetMaxLength(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMaxLength(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_SetFrame(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setFrame(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_HasFrame(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->hasFrame());
-}
-nlohmann::json QLineEdit_SetClearButtonEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setClearButtonEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_IsClearButtonEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->isClearButtonEnabled());
-}
-nlohmann::json QLineEdit_EchoMode(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerEnum(self->echoMode());
-}
-nlohmann::json QLineEdit_SetEchoMode(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum7, 4);
-  self->setEchoMode(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_IsReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->isReadOnly());
-}
-nlohmann::json QLineEdit_SetReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setReadOnly(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_SetValidator(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readObject<QValidator>(c.arg(0), c, "QValidator", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->setValidator(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_Validator(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->validator())), c.table, "gui.QValidator");
-}
-nlohmann::json QLineEdit_SetCompleter(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readObject<QCompleter>(c.arg(0), c, "QCompleter", false, "completer");
-  refuseAncestor(a0, self, "completer");
-  self->setCompleter(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_Completer(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->completer())), c.table, "widgets.QCompleter");
-}
-nlohmann::json QLineEdit_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLineEdit_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLineEdit_CursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->cursorPosition());
-}
-nlohmann::json QLineEdit_SetCursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setCursorPosition(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CursorPositionAt(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return nlohmann::json(self->cursorPositionAt(a0));
-}
-nlohmann::json QLineEdit_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "flag", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QLineEdit_CursorForward(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  const auto a1 = readInt<int>(c.arg(1), "steps");
-  self->cursorForward(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CursorBackward(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  const auto a1 = readInt<int>(c.arg(1), "steps");
-  self->cursorBackward(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CursorWordForward(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  self->cursorWordForward(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CursorWordBackward(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  self->cursorWordBackward(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_Backspace(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->backspace();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Del(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->del();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Home(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  self->home(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_End(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  self->end(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_IsModified(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->isModified());
-}
-nlohmann::json QLineEdit_SetModified(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setModified(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_SetSelection(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "a1");
-  self->setSelection(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineEdit_HasSelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->hasSelectedText());
-}
-nlohmann::json QLineEdit_SelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerText(self->selectedText());
-}
-nlohmann::json QLineEdit_SelectionStart(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->selectionStart());
-}
-nlohmann::json QLineEdit_SelectionEnd(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->selectionEnd());
-}
-nlohmann::json QLineEdit_SelectionLength(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->selectionLength());
-}
-nlohmann::json QLineEdit_IsUndoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->isUndoAvailable());
-}
-nlohmann::json QLineEdit_IsRedoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->isRedoAvailable());
-}
-nlohmann::json QLineEdit_SetDragEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setDragEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_DragEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->dragEnabled());
-}
-nlohmann::json QLineEdit_SetCursorMoveStyle(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum4, 2);
-  self->setCursorMoveStyle(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CursorMoveStyle(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerEnum(self->cursorMoveStyle());
-}
-nlohmann::json QLineEdit_InputMask(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerText(self->inputMask());
-}
-nlohmann::json QLineEdit_SetInputMask(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "inputMask");
-  self->setInputMask(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_HasAcceptableInput(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->hasAcceptableInput());
-}
-nlohmann::json QLineEdit_SetTextMargins(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  const auto a1 = readInt<int>(c.arg(1), "top");
-  const auto a2 = readInt<int>(c.arg(2), "right");
-  const auto a3 = readInt<int>(c.arg(3), "bottom");
-  self->setTextMargins(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QLineEdit_SetTextMargins2(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  self->setTextMargins(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_TextMargins(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerValue<QMargins>(self->textMargins(), c.table, "core.QMargins");
-}
-nlohmann::json QLineEdit_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  refuseAncestor(a0, self, "action");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum4, 2);
-  self->addAction(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineEdit_AddAction2(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum4, 2);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QLineEdit_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QLineEdit_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->selectAll();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Cut(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->cut();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Copy(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->copy();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Paste(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->paste();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Deselect(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->deselect();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Insert(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  self->insert(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CreateStandardContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QLineEdit_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::textChanged, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectTextEdited(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::textEdited, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::cursorPositionChanged, self, [deliver, table](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectReturnPressed(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::returnPressed, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectEditingFinished(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::editingFinished, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::selectionChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectInputRejected(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::inputRejected, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QLineEdit_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum17, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QLineEdit_InputMethodQuery2(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum17, 19);
-  const auto a1 = readVariant(c.arg(1), c.table, "argument");
-  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
-}
-const GeneratedMember kMembers_QLineEdit[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QLineEdit_AddAction, as_QLineEdit, 2},
-    {"AddAction2", &QLineEdit_AddAction2, as_QLineEdit, 2},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QLineEdit_Alignment, as_QLineEdit, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"Backspace", &QLineEdit_Backspace, as_QLineEdit, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
@@ -4174,1988 +1238,61 @@ const GeneratedMember kMembers_QLineEdit[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QLineEdit_Clear, as_QLineEdit, 0},
+    {"Clear", &QComboBox_Clear, as_QComboBox, 0},
+    {"ClearEditText", &QComboBox_ClearEditText, as_QComboBox, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"Completer", &QLineEdit_Completer, as_QLineEdit, 0},
-    {"ConnectCursorPositionChanged", &QLineEdit_ConnectCursorPositionChanged, as_QLineEdit, 1},
+    {"Completer", &QComboBox_Completer, as_QComboBox, 0},
+    {"ConnectActivated", &QComboBox_ConnectActivated, as_QComboBox, 1},
+    {"ConnectCurrentFontChanged", &QFontComboBox_ConnectCurrentFontChanged, as_QFontComboBox, 1},
+    {"ConnectCurrentIndexChanged", &QComboBox_ConnectCurrentIndexChanged, as_QComboBox, 1},
+    {"ConnectCurrentTextChanged", &QComboBox_ConnectCurrentTextChanged, as_QComboBox, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QLineEdit_ConnectEditingFinished, as_QLineEdit, 1},
-    {"ConnectInputRejected", &QLineEdit_ConnectInputRejected, as_QLineEdit, 1},
+    {"ConnectEditTextChanged", &QComboBox_ConnectEditTextChanged, as_QComboBox, 1},
+    {"ConnectHighlighted", &QComboBox_ConnectHighlighted, as_QComboBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectReturnPressed", &QLineEdit_ConnectReturnPressed, as_QLineEdit, 1},
-    {"ConnectSelectionChanged", &QLineEdit_ConnectSelectionChanged, as_QLineEdit, 1},
-    {"ConnectTextChanged", &QLineEdit_ConnectTextChanged, as_QLineEdit, 1},
-    {"ConnectTextEdited", &QLineEdit_ConnectTextEdited, as_QLineEdit, 1},
+    {"ConnectTextActivated", &QComboBox_ConnectTextActivated, as_QComboBox, 1},
+    {"ConnectTextHighlighted", &QComboBox_ConnectTextHighlighted, as_QComboBox, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Copy", &QLineEdit_Copy, as_QLineEdit, 0},
-    {"CreateStandardContextMenu", &QLineEdit_CreateStandardContextMenu, as_QLineEdit, 0},
+    {"Count", &QComboBox_Count, as_QComboBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentData", &QComboBox_CurrentData, as_QComboBox, 1},
+    {"CurrentFont", &QFontComboBox_CurrentFont, as_QFontComboBox, 0},
+    {"CurrentIndex", &QComboBox_CurrentIndex, as_QComboBox, 0},
+    {"CurrentText", &QComboBox_CurrentText, as_QComboBox, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"CursorBackward", &QLineEdit_CursorBackward, as_QLineEdit, 2},
-    {"CursorForward", &QLineEdit_CursorForward, as_QLineEdit, 2},
-    {"CursorMoveStyle", &QLineEdit_CursorMoveStyle, as_QLineEdit, 0},
-    {"CursorPosition", &QLineEdit_CursorPosition, as_QLineEdit, 0},
-    {"CursorPositionAt", &QLineEdit_CursorPositionAt, as_QLineEdit, 1},
-    {"CursorWordBackward", &QLineEdit_CursorWordBackward, as_QLineEdit, 1},
-    {"CursorWordForward", &QLineEdit_CursorWordForward, as_QLineEdit, 1},
-    {"Cut", &QLineEdit_Cut, as_QLineEdit, 0},
-    {"Del", &QLineEdit_Del, as_QLineEdit, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Deselect", &QLineEdit_Deselect, as_QLineEdit, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectInputRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectReturnPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextEdited", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayText", &QLineEdit_DisplayText, as_QLineEdit, 0},
-    {"DragEnabled", &QLineEdit_DragEnabled, as_QLineEdit, 0},
-    {"EchoMode", &QLineEdit_EchoMode, as_QLineEdit, 0},
-    {"End", &QLineEdit_End, as_QLineEdit, 1},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QLineEdit_HasAcceptableInput, as_QLineEdit, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QLineEdit_HasFrame, as_QLineEdit, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasSelectedText", &QLineEdit_HasSelectedText, as_QLineEdit, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Home", &QLineEdit_Home, as_QLineEdit, 1},
-    {"InputMask", &QLineEdit_InputMask, as_QLineEdit, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QLineEdit_InputMethodQuery, as_QLineEdit, 1},
-    {"InputMethodQuery2", &QLineEdit_InputMethodQuery2, as_QLineEdit, 2},
-    {"Insert", &QLineEdit_Insert, as_QLineEdit, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsClearButtonEnabled", &QLineEdit_IsClearButtonEnabled, as_QLineEdit, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsModified", &QLineEdit_IsModified, as_QLineEdit, 0},
-    {"IsReadOnly", &QLineEdit_IsReadOnly, as_QLineEdit, 0},
-    {"IsRedoAvailable", &QLineEdit_IsRedoAvailable, as_QLineEdit, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsUndoAvailable", &QLineEdit_IsUndoAvailable, as_QLineEdit, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaxLength", &QLineEdit_MaxLength, as_QLineEdit, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QLineEdit_MinimumSizeHint, as_QLineEdit, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Paste", &QLineEdit_Paste, as_QLineEdit, 0},
-    {"PlaceholderText", &QLineEdit_PlaceholderText, as_QLineEdit, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Redo", &QLineEdit_Redo, as_QLineEdit, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectAll", &QLineEdit_SelectAll, as_QLineEdit, 0},
-    {"SelectedText", &QLineEdit_SelectedText, as_QLineEdit, 0},
-    {"SelectionEnd", &QLineEdit_SelectionEnd, as_QLineEdit, 0},
-    {"SelectionLength", &QLineEdit_SelectionLength, as_QLineEdit, 0},
-    {"SelectionStart", &QLineEdit_SelectionStart, as_QLineEdit, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QLineEdit_SetAlignment, as_QLineEdit, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetClearButtonEnabled", &QLineEdit_SetClearButtonEnabled, as_QLineEdit, 1},
-    {"SetCompleter", &QLineEdit_SetCompleter, as_QLineEdit, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetCursorMoveStyle", &QLineEdit_SetCursorMoveStyle, as_QLineEdit, 1},
-    {"SetCursorPosition", &QLineEdit_SetCursorPosition, as_QLineEdit, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragEnabled", &QLineEdit_SetDragEnabled, as_QLineEdit, 1},
-    {"SetEchoMode", &QLineEdit_SetEchoMode, as_QLineEdit, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QLineEdit_SetFrame, as_QLineEdit, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMask", &QLineEdit_SetInputMask, as_QLineEdit, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaxLength", &QLineEdit_SetMaxLength, as_QLineEdit, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModified", &QLineEdit_SetModified, as_QLineEdit, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPlaceholderText", &QLineEdit_SetPlaceholderText, as_QLineEdit, 1},
-    {"SetReadOnly", &QLineEdit_SetReadOnly, as_QLineEdit, 1},
-    {"SetSelection", &QLineEdit_SetSelection, as_QLineEdit, 2},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QLineEdit_SetText, as_QLineEdit, 1},
-    {"SetTextMargins", &QLineEdit_SetTextMargins, as_QLineEdit, 4},
-    {"SetTextMargins2", &QLineEdit_SetTextMargins2, as_QLineEdit, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValidator", &QLineEdit_SetValidator, as_QLineEdit, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QLineEdit_SizeHint, as_QLineEdit, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QLineEdit_Text, as_QLineEdit, 0},
-    {"TextMargins", &QLineEdit_TextMargins, as_QLineEdit, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"Undo", &QLineEdit_Undo, as_QLineEdit, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Validator", &QLineEdit_Validator, as_QLineEdit, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QLineEdit = {"widgets.QLineEdit", kMembers_QLineEdit, 331, false};
-
-// ---- QMessageBox
-void* as_QMessageBox(void* receiver) {
-  return static_cast<QMessageBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMessageBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QMessageBox(a0), c.table, "widgets.QMessageBox");
-}
-nlohmann::json new_QMessageBox2(GeneratedCall& c) {
-  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum18, 5);
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "parent");
-  const auto a5 = readWindowFlags(c.arg(5), "flags");
-  return answerObject(new QMessageBox(a0, a1, a2, a3, a4, a5), c.table, "widgets.QMessageBox");
-}
-nlohmann::json QMessageBox_AddButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
-  self->addButton(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMessageBox_AddButton2(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
-}
-nlohmann::json QMessageBox_AddButton3(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum19, 23);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
-}
-nlohmann::json QMessageBox_RemoveButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  self->removeButton(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
-}
-nlohmann::json QMessageBox_ButtonRole(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  return answerEnum(self->buttonRole(a0));
-}
-nlohmann::json QMessageBox_SetStandardButtons(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(0), "buttons", 4294967295LL);
-  self->setStandardButtons(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_StandardButtons(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerFlags(self->standardButtons());
-}
-nlohmann::json QMessageBox_StandardButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  return answerEnum(self->standardButton(a0));
-}
-nlohmann::json QMessageBox_Button(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "which", kEnum19, 23);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QMessageBox_DefaultButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultButton())), c.table, "widgets.QPushButton");
-}
-nlohmann::json QMessageBox_SetDefaultButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readObject<QPushButton>(c.arg(0), c, "QPushButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  self->setDefaultButton(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_SetDefaultButton2(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum19, 23);
-  self->setDefaultButton(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_EscapeButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->escapeButton())), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QMessageBox_SetEscapeButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  self->setEscapeButton(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_SetEscapeButton2(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum19, 23);
-  self->setEscapeButton(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_ClickedButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->clickedButton())), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QMessageBox_Text(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QMessageBox_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerEnum(self->icon());
-}
-nlohmann::json QMessageBox_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "a0", kEnum18, 5);
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_IconPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerValue<QPixmap>(self->iconPixmap(), c.table, "gui.QPixmap");
-}
-nlohmann::json QMessageBox_SetIconPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  self->setIconPixmap(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_TextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerEnum(self->textFormat());
-}
-nlohmann::json QMessageBox_SetTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum7, 4);
-  self->setTextFormat(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_SetTextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
-  self->setTextInteractionFlags(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_TextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerFlags(self->textInteractionFlags());
-}
-nlohmann::json QMessageBox_SetCheckBox(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readObject<QCheckBox>(c.arg(0), c, "QCheckBox", false, "cb");
-  refuseAncestor(a0, self, "cb");
-  self->setCheckBox(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_CheckBox(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkBox())), c.table, "widgets.QCheckBox");
-}
-nlohmann::json static_QMessageBox_Information(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum19, 23);
-  return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QMessageBox_Question(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum19, 23);
-  return answerEnum(QMessageBox::question(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QMessageBox_Warning(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum19, 23);
-  return answerEnum(QMessageBox::warning(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QMessageBox_Critical(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum19, 23);
-  return answerEnum(QMessageBox::critical(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QMessageBox_About(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  QMessageBox::about(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json static_QMessageBox_AboutQt(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  QMessageBox::aboutQt(a0, a1);
-  return nullptr;
-}
-nlohmann::json new_QMessageBox3(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readEnum<QMessageBox::Icon>(c.arg(2), "icon", kEnum18, 5);
-  const auto a3 = readInt<int>(c.arg(3), "button0");
-  const auto a4 = readInt<int>(c.arg(4), "button1");
-  const auto a5 = readInt<int>(c.arg(5), "button2");
-  const auto a6 = readObject<QWidget>(c.arg(6), c, "QWidget", true, "parent");
-  const auto a7 = readWindowFlags(c.arg(7), "f");
-  return answerObject(new QMessageBox(a0, a1, a2, a3, a4, a5, a6, a7), c.table, "widgets.QMessageBox");
-}
-nlohmann::json static_QMessageBox_Information2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readInt<int>(c.arg(3), "button0");
-  const auto a4 = readInt<int>(c.arg(4), "button1");
-  const auto a5 = readInt<int>(c.arg(5), "button2");
-  return nlohmann::json(QMessageBox::information(a0, a1, a2, a3, a4, a5));
-}
-nlohmann::json static_QMessageBox_Information3(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readText(c.arg(3), "button0Text");
-  const auto a4 = readText(c.arg(4), "button1Text");
-  const auto a5 = readText(c.arg(5), "button2Text");
-  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
-  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
-  return nlohmann::json(QMessageBox::information(a0, a1, a2, a3, a4, a5, a6, a7));
-}
-nlohmann::json static_QMessageBox_Information4(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum19, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum19, 23);
-  return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QMessageBox_Question2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readInt<int>(c.arg(3), "button0");
-  const auto a4 = readInt<int>(c.arg(4), "button1");
-  const auto a5 = readInt<int>(c.arg(5), "button2");
-  return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4, a5));
-}
-nlohmann::json static_QMessageBox_Question3(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readText(c.arg(3), "button0Text");
-  const auto a4 = readText(c.arg(4), "button1Text");
-  const auto a5 = readText(c.arg(5), "button2Text");
-  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
-  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
-  return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4, a5, a6, a7));
-}
-nlohmann::json static_QMessageBox_Question4(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum19, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum19, 23);
-  return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QMessageBox_Warning2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readInt<int>(c.arg(3), "button0");
-  const auto a4 = readInt<int>(c.arg(4), "button1");
-  const auto a5 = readInt<int>(c.arg(5), "button2");
-  return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4, a5));
-}
-nlohmann::json static_QMessageBox_Warning3(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readText(c.arg(3), "button0Text");
-  const auto a4 = readText(c.arg(4), "button1Text");
-  const auto a5 = readText(c.arg(5), "button2Text");
-  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
-  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
-  return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4, a5, a6, a7));
-}
-nlohmann::json static_QMessageBox_Warning4(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum19, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum19, 23);
-  return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QMessageBox_Critical2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readInt<int>(c.arg(3), "button0");
-  const auto a4 = readInt<int>(c.arg(4), "button1");
-  const auto a5 = readInt<int>(c.arg(5), "button2");
-  return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4, a5));
-}
-nlohmann::json static_QMessageBox_Critical3(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readText(c.arg(3), "button0Text");
-  const auto a4 = readText(c.arg(4), "button1Text");
-  const auto a5 = readText(c.arg(5), "button2Text");
-  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
-  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
-  return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4, a5, a6, a7));
-}
-nlohmann::json static_QMessageBox_Critical4(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum19, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum19, 23);
-  return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4));
-}
-nlohmann::json QMessageBox_ButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "button");
-  return answerText(self->buttonText(a0));
-}
-nlohmann::json QMessageBox_SetButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "button");
-  const auto a1 = readText(c.arg(1), "text");
-  self->setButtonText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMessageBox_InformativeText(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerText(self->informativeText());
-}
-nlohmann::json QMessageBox_SetInformativeText(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setInformativeText(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_DetailedText(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerText(self->detailedText());
-}
-nlohmann::json QMessageBox_SetDetailedText(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setDetailedText(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_SetWindowTitle(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setWindowTitle(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_SetWindowModality(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum3, 3);
-  self->setWindowModality(a0);
-  return nullptr;
-}
-nlohmann::json static_QMessageBox_StandardIcon(GeneratedCall& c) {
-  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum18, 5);
-  return answerValue<QPixmap>(QMessageBox::standardIcon(a0), c.table, "gui.QPixmap");
-}
-nlohmann::json QMessageBox_ConnectButtonClicked(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMessageBox::buttonClicked, self, [deliver, table](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
-    });
-  });
-}
-const GeneratedMember kMembers_QMessageBox[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddButton", &QMessageBox_AddButton, as_QMessageBox, 2},
-    {"AddButton2", &QMessageBox_AddButton2, as_QMessageBox, 2},
-    {"AddButton3", &QMessageBox_AddButton3, as_QMessageBox, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QMessageBox_Button, as_QMessageBox, 1},
-    {"ButtonRole", &QMessageBox_ButtonRole, as_QMessageBox, 1},
-    {"ButtonText", &QMessageBox_ButtonText, as_QMessageBox, 1},
-    {"Buttons", &QMessageBox_Buttons, as_QMessageBox, 0},
-    {"CheckBox", &QMessageBox_CheckBox, as_QMessageBox, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClickedButton", &QMessageBox_ClickedButton, as_QMessageBox, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectButtonClicked", &QMessageBox_ConnectButtonClicked, as_QMessageBox, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultButton", &QMessageBox_DefaultButton, as_QMessageBox, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DetailedText", &QMessageBox_DetailedText, as_QMessageBox, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Done", &QDialog_Done, as_QDialog, 1},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"EscapeButton", &QMessageBox_EscapeButton, as_QMessageBox, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QMessageBox_Icon, as_QMessageBox, 0},
-    {"IconPixmap", &QMessageBox_IconPixmap, as_QMessageBox, 0},
-    {"InformativeText", &QMessageBox_InformativeText, as_QMessageBox, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveButton", &QMessageBox_RemoveButton, as_QMessageBox, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonText", &QMessageBox_SetButtonText, as_QMessageBox, 2},
-    {"SetCheckBox", &QMessageBox_SetCheckBox, as_QMessageBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultButton", &QMessageBox_SetDefaultButton, as_QMessageBox, 1},
-    {"SetDefaultButton2", &QMessageBox_SetDefaultButton2, as_QMessageBox, 1},
-    {"SetDetailedText", &QMessageBox_SetDetailedText, as_QMessageBox, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetEscapeButton", &QMessageBox_SetEscapeButton, as_QMessageBox, 1},
-    {"SetEscapeButton2", &QMessageBox_SetEscapeButton2, as_QMessageBox, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QMessageBox_SetIcon, as_QMessageBox, 1},
-    {"SetIconPixmap", &QMessageBox_SetIconPixmap, as_QMessageBox, 1},
-    {"SetInformativeText", &QMessageBox_SetInformativeText, as_QMessageBox, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStandardButtons", &QMessageBox_SetStandardButtons, as_QMessageBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QMessageBox_SetText, as_QMessageBox, 1},
-    {"SetTextFormat", &QMessageBox_SetTextFormat, as_QMessageBox, 1},
-    {"SetTextInteractionFlags", &QMessageBox_SetTextInteractionFlags, as_QMessageBox, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QMessageBox_SetWindowModality, as_QMessageBox, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QMessageBox_SetWindowTitle, as_QMessageBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StandardButton", &QMessageBox_StandardButton, as_QMessageBox, 1},
-    {"StandardButtons", &QMessageBox_StandardButtons, as_QMessageBox, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QMessageBox_Text, as_QMessageBox, 0},
-    {"TextFormat", &QMessageBox_TextFormat, as_QMessageBox, 0},
-    {"TextInteractionFlags", &QMessageBox_TextInteractionFlags, as_QMessageBox, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QMessageBox = {"widgets.QMessageBox", kMembers_QMessageBox, 304, false};
-
-// ---- QPanGesture
-void* as_QPanGesture(void* receiver) {
-  return static_cast<QPanGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QPanGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QPanGesture(a0), c.table, "widgets.QPanGesture");
-}
-nlohmann::json QPanGesture_LastOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->lastOffset(), c.table, "core.QPointF");
-}
-nlohmann::json QPanGesture_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
-}
-nlohmann::json QPanGesture_Delta(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->delta(), c.table, "core.QPointF");
-}
-nlohmann::json QPanGesture_Acceleration(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->acceleration()));
-}
-nlohmann::json QPanGesture_SetLastOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setLastOffset(a0);
-  return nullptr;
-}
-nlohmann::json QPanGesture_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setOffset(a0);
-  return nullptr;
-}
-nlohmann::json QPanGesture_SetAcceleration(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setAcceleration(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QPanGesture[] = {
-    {"Acceleration", &QPanGesture_Acceleration, as_QPanGesture, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Delta", &QPanGesture_Delta, as_QPanGesture, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LastOffset", &QPanGesture_LastOffset, as_QPanGesture, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Offset", &QPanGesture_Offset, as_QPanGesture, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetAcceleration", &QPanGesture_SetAcceleration, as_QPanGesture, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetLastOffset", &QPanGesture_SetLastOffset, as_QPanGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOffset", &QPanGesture_SetOffset, as_QPanGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QPanGesture = {"widgets.QPanGesture", kMembers_QPanGesture, 32, false};
-
-// ---- QPinchGesture
-void* as_QPinchGesture(void* receiver) {
-  return static_cast<QPinchGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QPinchGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QPinchGesture(a0), c.table, "widgets.QPinchGesture");
-}
-nlohmann::json QPinchGesture_TotalChangeFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerFlags(self->totalChangeFlags());
-}
-nlohmann::json QPinchGesture_SetTotalChangeFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = readFlags<QFlags<QPinchGesture::ChangeFlag>>(c.arg(0), "value", 7LL);
-  self->setTotalChangeFlags(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_ChangeFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerFlags(self->changeFlags());
-}
-nlohmann::json QPinchGesture_SetChangeFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = readFlags<QFlags<QPinchGesture::ChangeFlag>>(c.arg(0), "value", 7LL);
-  self->setChangeFlags(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_StartCenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerValue<QPointF>(self->startCenterPoint(), c.table, "core.QPointF");
-}
-nlohmann::json QPinchGesture_LastCenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerValue<QPointF>(self->lastCenterPoint(), c.table, "core.QPointF");
-}
-nlohmann::json QPinchGesture_CenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerValue<QPointF>(self->centerPoint(), c.table, "core.QPointF");
-}
-nlohmann::json QPinchGesture_SetStartCenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setStartCenterPoint(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_SetLastCenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setLastCenterPoint(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_SetCenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setCenterPoint(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_TotalScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->totalScaleFactor()));
-}
-nlohmann::json QPinchGesture_LastScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->lastScaleFactor()));
-}
-nlohmann::json QPinchGesture_ScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->scaleFactor()));
-}
-nlohmann::json QPinchGesture_SetTotalScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setTotalScaleFactor(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_SetLastScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setLastScaleFactor(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_SetScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setScaleFactor(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_TotalRotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->totalRotationAngle()));
-}
-nlohmann::json QPinchGesture_LastRotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->lastRotationAngle()));
-}
-nlohmann::json QPinchGesture_RotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rotationAngle()));
-}
-nlohmann::json QPinchGesture_SetTotalRotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setTotalRotationAngle(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_SetLastRotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setLastRotationAngle(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_SetRotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setRotationAngle(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QPinchGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CenterPoint", &QPinchGesture_CenterPoint, as_QPinchGesture, 0},
-    {"ChangeFlags", &QPinchGesture_ChangeFlags, as_QPinchGesture, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LastCenterPoint", &QPinchGesture_LastCenterPoint, as_QPinchGesture, 0},
-    {"LastRotationAngle", &QPinchGesture_LastRotationAngle, as_QPinchGesture, 0},
-    {"LastScaleFactor", &QPinchGesture_LastScaleFactor, as_QPinchGesture, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RotationAngle", &QPinchGesture_RotationAngle, as_QPinchGesture, 0},
-    {"ScaleFactor", &QPinchGesture_ScaleFactor, as_QPinchGesture, 0},
-    {"SetCenterPoint", &QPinchGesture_SetCenterPoint, as_QPinchGesture, 1},
-    {"SetChangeFlags", &QPinchGesture_SetChangeFlags, as_QPinchGesture, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetLastCenterPoint", &QPinchGesture_SetLastCenterPoint, as_QPinchGesture, 1},
-    {"SetLastRotationAngle", &QPinchGesture_SetLastRotationAngle, as_QPinchGesture, 1},
-    {"SetLastScaleFactor", &QPinchGesture_SetLastScaleFactor, as_QPinchGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetRotationAngle", &QPinchGesture_SetRotationAngle, as_QPinchGesture, 1},
-    {"SetScaleFactor", &QPinchGesture_SetScaleFactor, as_QPinchGesture, 1},
-    {"SetStartCenterPoint", &QPinchGesture_SetStartCenterPoint, as_QPinchGesture, 1},
-    {"SetTotalChangeFlags", &QPinchGesture_SetTotalChangeFlags, as_QPinchGesture, 1},
-    {"SetTotalRotationAngle", &QPinchGesture_SetTotalRotationAngle, as_QPinchGesture, 1},
-    {"SetTotalScaleFactor", &QPinchGesture_SetTotalScaleFactor, as_QPinchGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartCenterPoint", &QPinchGesture_StartCenterPoint, as_QPinchGesture, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"TotalChangeFlags", &QPinchGesture_TotalChangeFlags, as_QPinchGesture, 0},
-    {"TotalRotationAngle", &QPinchGesture_TotalRotationAngle, as_QPinchGesture, 0},
-    {"TotalScaleFactor", &QPinchGesture_TotalScaleFactor, as_QPinchGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QPinchGesture = {"widgets.QPinchGesture", kMembers_QPinchGesture, 47, false};
-
-// ---- QPlainTextDocumentLayout
-void* as_QPlainTextDocumentLayout(void* receiver) {
-  return static_cast<QPlainTextDocumentLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QPlainTextDocumentLayout(GeneratedCall& c) {
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
-  return answerObject(new QPlainTextDocumentLayout(a0), c.table, "widgets.QPlainTextDocumentLayout");
-}
-nlohmann::json QPlainTextDocumentLayout_HitTest(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "a0");
-  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "a1", kEnum4, 2);
-  return nlohmann::json(self->hitTest(a0, a1));
-}
-nlohmann::json QPlainTextDocumentLayout_PageCount(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  return nlohmann::json(self->pageCount());
-}
-nlohmann::json QPlainTextDocumentLayout_DocumentSize(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QPlainTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "a0");
-  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QPlainTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
-  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QPlainTextDocumentLayout_EnsureBlockLayout(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
-  self->ensureBlockLayout(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextDocumentLayout_SetCursorWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  self->setCursorWidth(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextDocumentLayout_CursorWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  return nlohmann::json(self->cursorWidth());
-}
-nlohmann::json QPlainTextDocumentLayout_RequestUpdate(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  self->requestUpdate();
-  return nullptr;
-}
-const GeneratedMember kMembers_QPlainTextDocumentLayout[] = {
-    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
-    {"BlockBoundingRect", &QPlainTextDocumentLayout_BlockBoundingRect, as_QPlainTextDocumentLayout, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
-    {"CursorWidth", &QPlainTextDocumentLayout_CursorWidth, as_QPlainTextDocumentLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
-    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
-    {"DocumentSize", &QPlainTextDocumentLayout_DocumentSize, as_QPlainTextDocumentLayout, 0},
-    {"EnsureBlockLayout", &QPlainTextDocumentLayout_EnsureBlockLayout, as_QPlainTextDocumentLayout, 1},
-    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
-    {"FrameBoundingRect", &QPlainTextDocumentLayout_FrameBoundingRect, as_QPlainTextDocumentLayout, 1},
-    {"HitTest", &QPlainTextDocumentLayout_HitTest, as_QPlainTextDocumentLayout, 2},
-    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PageCount", &QPlainTextDocumentLayout_PageCount, as_QPlainTextDocumentLayout, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RequestUpdate", &QPlainTextDocumentLayout_RequestUpdate, as_QPlainTextDocumentLayout, 0},
-    {"SetCursorWidth", &QPlainTextDocumentLayout_SetCursorWidth, as_QPlainTextDocumentLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
-};
-extern const GeneratedClass kClass_QPlainTextDocumentLayout = {"widgets.QPlainTextDocumentLayout", kMembers_QPlainTextDocumentLayout, 41, false};
-
-// ---- QRect
-nlohmann::json new_QRect(GeneratedCall& c) {
-  return answerValue<QRect>(QRect(), c.table, "core.QRect");
-}
-nlohmann::json new_QRect2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "topleft");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "bottomright");
-  return answerValue<QRect>(QRect(a0, a1), c.table, "core.QRect");
-}
-nlohmann::json new_QRect3(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "topleft");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
-  return answerValue<QRect>(QRect(a0, a1), c.table, "core.QRect");
-}
-nlohmann::json new_QRect4(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  const auto a1 = readInt<int>(c.arg(1), "top");
-  const auto a2 = readInt<int>(c.arg(2), "width");
-  const auto a3 = readInt<int>(c.arg(3), "height");
-  return answerValue<QRect>(QRect(a0, a1, a2, a3), c.table, "core.QRect");
-}
-nlohmann::json QRect_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QRect_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QRect_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QRect_Left(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->left());
-}
-nlohmann::json QRect_Top(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->top());
-}
-nlohmann::json QRect_Right(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->right());
-}
-nlohmann::json QRect_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->bottom());
-}
-nlohmann::json QRect_Normalized(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QRect>(self->normalized(), c.table, "core.QRect");
-}
-nlohmann::json QRect_X(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->x());
-}
-nlohmann::json QRect_Y(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->y());
-}
-nlohmann::json QRect_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setTop(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setBottom(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_TopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->topLeft(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_BottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->bottomRight(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_TopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->topRight(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_BottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->bottomLeft(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_Center(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->center(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_MoveLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTop(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveTop(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveBottom(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveCenter(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveCenter(a0);
-  return nullptr;
-}
-nlohmann::json QRect_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRect_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QRect_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  return answerValue<QRect>(self->translated(a0, a1), c.table, "core.QRect");
-}
-nlohmann::json QRect_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QRect>(self->translated(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QRect>(self->transposed(), c.table, "core.QRect");
-}
-nlohmann::json QRect_MoveTo(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "t");
-  self->moveTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTo2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveTo(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  self->setRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRect_SetCoords(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x1");
-  const auto a1 = readInt<int>(c.arg(1), "y1");
-  const auto a2 = readInt<int>(c.arg(2), "x2");
-  const auto a3 = readInt<int>(c.arg(3), "y2");
-  self->setCoords(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRect_Adjust(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x1");
-  const auto a1 = readInt<int>(c.arg(1), "y1");
-  const auto a2 = readInt<int>(c.arg(2), "x2");
-  const auto a3 = readInt<int>(c.arg(3), "y2");
-  self->adjust(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRect_Adjusted(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x1");
-  const auto a1 = readInt<int>(c.arg(1), "y1");
-  const auto a2 = readInt<int>(c.arg(2), "x2");
-  const auto a3 = readInt<int>(c.arg(3), "y2");
-  return answerValue<QRect>(self->adjusted(a0, a1, a2, a3), c.table, "core.QRect");
-}
-nlohmann::json QRect_Size(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
-}
-nlohmann::json QRect_Width(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QRect_Height(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QRect_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetSize(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  self->setSize(a0);
-  return nullptr;
-}
-nlohmann::json QRect_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readBool(c.arg(1), "proper");
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRect_Contains2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  const auto a1 = readBool(c.arg(1), "proper");
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRect_Contains3(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRect_Contains4(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readBool(c.arg(2), "proper");
-  return nlohmann::json(self->contains(a0, a1, a2));
-}
-nlohmann::json QRect_United(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "other");
-  return answerValue<QRect>(self->united(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "other");
-  return answerValue<QRect>(self->intersected(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QRect_MarginsAdded(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  return answerValue<QRect>(self->marginsAdded(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_MarginsRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  return answerValue<QRect>(self->marginsRemoved(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_DestroyQRect(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QRect[] = {
-    {"Adjust", &QRect_Adjust, nullptr, 4},
-    {"Adjusted", &QRect_Adjusted, nullptr, 4},
-    {"Bottom", &QRect_Bottom, nullptr, 0},
-    {"BottomLeft", &QRect_BottomLeft, nullptr, 0},
-    {"BottomRight", &QRect_BottomRight, nullptr, 0},
-    {"Center", &QRect_Center, nullptr, 0},
-    {"Contains", &QRect_Contains, nullptr, 2},
-    {"Contains2", &QRect_Contains2, nullptr, 2},
-    {"Contains3", &QRect_Contains3, nullptr, 2},
-    {"Contains4", &QRect_Contains4, nullptr, 3},
-    {"DestroyQRect", &QRect_DestroyQRect, nullptr, 0},
-    {"Height", &QRect_Height, nullptr, 0},
-    {"Intersected", &QRect_Intersected, nullptr, 1},
-    {"Intersects", &QRect_Intersects, nullptr, 1},
-    {"IsEmpty", &QRect_IsEmpty, nullptr, 0},
-    {"IsNull", &QRect_IsNull, nullptr, 0},
-    {"IsValid", &QRect_IsValid, nullptr, 0},
-    {"Left", &QRect_Left, nullptr, 0},
-    {"MarginsAdded", &QRect_MarginsAdded, nullptr, 1},
-    {"MarginsRemoved", &QRect_MarginsRemoved, nullptr, 1},
-    {"MoveBottom", &QRect_MoveBottom, nullptr, 1},
-    {"MoveBottomLeft", &QRect_MoveBottomLeft, nullptr, 1},
-    {"MoveBottomRight", &QRect_MoveBottomRight, nullptr, 1},
-    {"MoveCenter", &QRect_MoveCenter, nullptr, 1},
-    {"MoveLeft", &QRect_MoveLeft, nullptr, 1},
-    {"MoveRight", &QRect_MoveRight, nullptr, 1},
-    {"MoveTo", &QRect_MoveTo, nullptr, 2},
-    {"MoveTo2", &QRect_MoveTo2, nullptr, 1},
-    {"MoveTop", &QRect_MoveTop, nullptr, 1},
-    {"MoveTopLeft", &QRect_MoveTopLeft, nullptr, 1},
-    {"MoveTopRight", &QRect_MoveTopRight, nullptr, 1},
-    {"Normalized", &QRect_Normalized, nullptr, 0},
-    {"Right", &QRect_Right, nullptr, 0},
-    {"SetBottom", &QRect_SetBottom, nullptr, 1},
-    {"SetBottomLeft", &QRect_SetBottomLeft, nullptr, 1},
-    {"SetBottomRight", &QRect_SetBottomRight, nullptr, 1},
-    {"SetCoords", &QRect_SetCoords, nullptr, 4},
-    {"SetHeight", &QRect_SetHeight, nullptr, 1},
-    {"SetLeft", &QRect_SetLeft, nullptr, 1},
-    {"SetRect", &QRect_SetRect, nullptr, 4},
-    {"SetRight", &QRect_SetRight, nullptr, 1},
-    {"SetSize", &QRect_SetSize, nullptr, 1},
-    {"SetTop", &QRect_SetTop, nullptr, 1},
-    {"SetTopLeft", &QRect_SetTopLeft, nullptr, 1},
-    {"SetTopRight", &QRect_SetTopRight, nullptr, 1},
-    {"SetWidth", &QRect_SetWidth, nullptr, 1},
-    {"SetX", &QRect_SetX, nullptr, 1},
-    {"SetY", &QRect_SetY, nullptr, 1},
-    {"Size", &QRect_Size, nullptr, 0},
-    {"Top", &QRect_Top, nullptr, 0},
-    {"TopLeft", &QRect_TopLeft, nullptr, 0},
-    {"TopRight", &QRect_TopRight, nullptr, 0},
-    {"Translate", &QRect_Translate, nullptr, 2},
-    {"Translate2", &QRect_Translate2, nullptr, 1},
-    {"Translated", &QRect_Translated, nullptr, 2},
-    {"Translated2", &QRect_Translated2, nullptr, 1},
-    {"Transposed", &QRect_Transposed, nullptr, 0},
-    {"United", &QRect_United, nullptr, 1},
-    {"Width", &QRect_Width, nullptr, 0},
-    {"X", &QRect_X, nullptr, 0},
-    {"Y", &QRect_Y, nullptr, 0},
-};
-extern const GeneratedClass kClass_QRect = {"core.QRect", kMembers_QRect, 61, true};
-
-// ---- QShortcut
-void* as_QShortcut(void* receiver) {
-  return static_cast<QShortcut*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QShortcut(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QShortcut(a0), c.table, "widgets.QShortcut");
-}
-nlohmann::json QShortcut_SetKey(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
-  self->setKey(a0);
-  return nullptr;
-}
-nlohmann::json QShortcut_Key(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return answerValue<QKeySequence>(self->key(), c.table, "gui.QKeySequence");
-}
-nlohmann::json QShortcut_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QShortcut_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return nlohmann::json(self->isEnabled());
-}
-nlohmann::json QShortcut_SetContext(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum7, 4);
-  self->setContext(a0);
-  return nullptr;
-}
-nlohmann::json QShortcut_Context(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return answerEnum(self->context());
-}
-nlohmann::json QShortcut_SetWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setWhatsThis(a0);
-  return nullptr;
-}
-nlohmann::json QShortcut_WhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return answerText(self->whatsThis());
-}
-nlohmann::json QShortcut_SetAutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setAutoRepeat(a0);
-  return nullptr;
-}
-nlohmann::json QShortcut_AutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return nlohmann::json(self->autoRepeat());
-}
-nlohmann::json QShortcut_Id(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return nlohmann::json(self->id());
-}
-nlohmann::json QShortcut_ParentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QShortcut_ConnectActivated(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QShortcut::activated, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QShortcut_ConnectActivatedAmbiguously(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QShortcut::activatedAmbiguously, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QShortcut[] = {
-    {"AutoRepeat", &QShortcut_AutoRepeat, as_QShortcut, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActivated", &QShortcut_ConnectActivated, as_QShortcut, 1},
-    {"ConnectActivatedAmbiguously", &QShortcut_ConnectActivatedAmbiguously, as_QShortcut, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"Context", &QShortcut_Context, as_QShortcut, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivatedAmbiguously", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Id", &QShortcut_Id, as_QShortcut, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QShortcut_IsEnabled, as_QShortcut, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"Key", &QShortcut_Key, as_QShortcut, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QShortcut_ParentWidget, as_QShortcut, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetAutoRepeat", &QShortcut_SetAutoRepeat, as_QShortcut, 1},
-    {"SetContext", &QShortcut_SetContext, as_QShortcut, 1},
-    {"SetEnabled", &QShortcut_SetEnabled, as_QShortcut, 1},
-    {"SetKey", &QShortcut_SetKey, as_QShortcut, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetWhatsThis", &QShortcut_SetWhatsThis, as_QShortcut, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"WhatsThis", &QShortcut_WhatsThis, as_QShortcut, 0},
-};
-extern const GeneratedClass kClass_QShortcut = {"widgets.QShortcut", kMembers_QShortcut, 33, false};
-
-// ---- QSplitterHandle
-void* as_QSplitterHandle(void* receiver) {
-  return static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSplitterHandle(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum1, 2);
-  const auto a1 = readObject<QSplitter>(c.arg(1), c, "QSplitter", false, "parent");
-  return answerObject(new QSplitterHandle(a0, a1), c.table, "widgets.QSplitterHandle");
-}
-nlohmann::json QSplitterHandle_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum1, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QSplitterHandle_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QSplitterHandle_OpaqueResize(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return nlohmann::json(self->opaqueResize());
-}
-nlohmann::json QSplitterHandle_Splitter(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->splitter())), c.table, "widgets.QSplitter");
-}
-nlohmann::json QSplitterHandle_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-const GeneratedMember kMembers_QSplitterHandle[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextHighlighted", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DuplicatesEnabled", &QComboBox_DuplicatesEnabled, as_QComboBox, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FindData", &QComboBox_FindData, as_QComboBox, 3},
+    {"FindText", &QComboBox_FindText, as_QComboBox, 2},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
     {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontFilters", &QFontComboBox_FontFilters, as_QFontComboBox, 0},
     {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
@@ -6168,20 +1305,30 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QComboBox_HasFrame, as_QComboBox, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HidePopup", &QComboBox_HidePopup, as_QComboBox, 0},
+    {"IconSize", &QComboBox_IconSize, as_QComboBox, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InputMethodQuery", &QComboBox_InputMethodQuery, as_QComboBox, 1},
+    {"InputMethodQuery2", &QComboBox_InputMethodQuery2, as_QComboBox, 2},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertItem", &QComboBox_InsertItem, as_QComboBox, 3},
+    {"InsertItem2", &QComboBox_InsertItem2, as_QComboBox, 4},
+    {"InsertItems", &QComboBox_InsertItems, as_QComboBox, 2},
+    {"InsertPolicy", &QComboBox_InsertPolicy, as_QComboBox, 0},
+    {"InsertSeparator", &QComboBox_InsertSeparator, as_QComboBox, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEditable", &QComboBox_IsEditable, as_QComboBox, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
@@ -6198,9 +1345,14 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemData", &QComboBox_ItemData, as_QComboBox, 2},
+    {"ItemDelegate", &QComboBox_ItemDelegate, as_QComboBox, 0},
+    {"ItemIcon", &QComboBox_ItemIcon, as_QComboBox, 1},
+    {"ItemText", &QComboBox_ItemText, as_QComboBox, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineEdit", &QComboBox_LineEdit, as_QComboBox, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
@@ -6210,26 +1362,30 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaxCount", &QComboBox_MaxCount, as_QComboBox, 0},
+    {"MaxVisibleItems", &QComboBox_MaxVisibleItems, as_QComboBox, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumContentsLength", &QComboBox_MinimumContentsLength, as_QComboBox, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumSizeHint", &QComboBox_MinimumSizeHint, as_QComboBox, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QComboBox_Model, as_QComboBox, 0},
+    {"ModelColumn", &QComboBox_ModelColumn, as_QComboBox, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpaqueResize", &QSplitterHandle_OpaqueResize, as_QSplitterHandle, 0},
-    {"Orientation", &QSplitterHandle_Orientation, as_QSplitterHandle, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PlaceholderText", &QComboBox_PlaceholderText, as_QComboBox, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -6239,6 +1395,7 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QComboBox_RemoveItem, as_QComboBox, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -6246,6 +1403,7 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootModelIndex", &QComboBox_RootModelIndex, as_QComboBox, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
@@ -6258,11 +1416,18 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCompleter", &QComboBox_SetCompleter, as_QComboBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentFont", &QFontComboBox_SetCurrentFont, as_QFontComboBox, 1},
+    {"SetCurrentIndex", &QComboBox_SetCurrentIndex, as_QComboBox, 1},
+    {"SetCurrentText", &QComboBox_SetCurrentText, as_QComboBox, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDuplicatesEnabled", &QComboBox_SetDuplicatesEnabled, as_QComboBox, 1},
+    {"SetEditText", &QComboBox_SetEditText, as_QComboBox, 1},
+    {"SetEditable", &QComboBox_SetEditable, as_QComboBox, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -6273,30 +1438,46 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetFontFilters", &QFontComboBox_SetFontFilters, as_QFontComboBox, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QComboBox_SetFrame, as_QComboBox, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIconSize", &QComboBox_SetIconSize, as_QComboBox, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInsertPolicy", &QComboBox_SetInsertPolicy, as_QComboBox, 1},
+    {"SetItemData", &QComboBox_SetItemData, as_QComboBox, 3},
+    {"SetItemDelegate", &QComboBox_SetItemDelegate, as_QComboBox, 1},
+    {"SetItemIcon", &QComboBox_SetItemIcon, as_QComboBox, 2},
+    {"SetItemText", &QComboBox_SetItemText, as_QComboBox, 2},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineEdit", &QComboBox_SetLineEdit, as_QComboBox, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaxCount", &QComboBox_SetMaxCount, as_QComboBox, 1},
+    {"SetMaxVisibleItems", &QComboBox_SetMaxVisibleItems, as_QComboBox, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumContentsLength", &QComboBox_SetMinimumContentsLength, as_QComboBox, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QComboBox_SetModel, as_QComboBox, 1},
+    {"SetModelColumn", &QComboBox_SetModelColumn, as_QComboBox, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QSplitterHandle_SetOrientation, as_QSplitterHandle, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPlaceholderText", &QComboBox_SetPlaceholderText, as_QComboBox, 1},
+    {"SetRootModelIndex", &QComboBox_SetRootModelIndex, as_QComboBox, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QComboBox_SetSizeAdjustPolicy, as_QComboBox, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -6308,6 +1489,8 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValidator", &QComboBox_SetValidator, as_QComboBox, 1},
+    {"SetView", &QComboBox_SetView, as_QComboBox, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -6321,17 +1504,19 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWritingSystem", &QFontComboBox_SetWritingSystem, as_QFontComboBox, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowPopup", &QComboBox_ShowPopup, as_QComboBox, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSplitterHandle_SizeHint, as_QSplitterHandle, 0},
+    {"SizeAdjustPolicy", &QComboBox_SizeAdjustPolicy, as_QComboBox, 0},
+    {"SizeHint", &QFontComboBox_SizeHint, as_QFontComboBox, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"Splitter", &QSplitterHandle_Splitter, as_QSplitterHandle, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -6352,6 +1537,8 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Validator", &QComboBox_Validator, as_QComboBox, 0},
+    {"View", &QComboBox_View, as_QComboBox, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
@@ -6367,95 +1554,90 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WritingSystem", &QFontComboBox_WritingSystem, as_QFontComboBox, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSplitterHandle = {"widgets.QSplitterHandle", kMembers_QSplitterHandle, 257, false};
+extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMembers_QFontComboBox, 339, ReceiverKind::Object};
 
-// ---- QStackedWidget
-void* as_QStackedWidget(void* receiver) {
-  return static_cast<QStackedWidget*>(static_cast<QObject*>(receiver));
+// ---- QFrame
+void* as_QFrame(void* receiver) {
+  return static_cast<QFrame*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QStackedWidget(GeneratedCall& c) {
+nlohmann::json new_QFrame(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QStackedWidget(a0), c.table, "widgets.QStackedWidget");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerObject(new QFrame(a0, a1), c.table, "widgets.QFrame");
 }
-nlohmann::json QStackedWidget_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  return nlohmann::json(self->addWidget(a0));
+nlohmann::json QFrame_FrameStyle(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return nlohmann::json(self->frameStyle());
 }
-nlohmann::json QStackedWidget_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
-  refuseAncestor(a1, self, "w");
-  return nlohmann::json(self->insertWidget(a0, a1));
-}
-nlohmann::json QStackedWidget_RemoveWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->removeWidget(a0);
-  return nullptr;
-}
-nlohmann::json QStackedWidget_CurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QStackedWidget_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QStackedWidget_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QStackedWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
+nlohmann::json QFrame_SetFrameStyle(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QStackedWidget_Count(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QStackedWidget_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
+  self->setFrameStyle(a0);
   return nullptr;
 }
-nlohmann::json QStackedWidget_SetCurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setCurrentWidget(a0);
+nlohmann::json QFrame_FrameWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return nlohmann::json(self->frameWidth());
+}
+nlohmann::json QFrame_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QFrame_FrameShape(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerEnum(self->frameShape());
+}
+nlohmann::json QFrame_SetFrameShape(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readEnum<QFrame::Shape>(c.arg(0), "a0", kEnum6, 7);
+  self->setFrameShape(a0);
   return nullptr;
 }
-nlohmann::json QStackedWidget_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedWidget::currentChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
+nlohmann::json QFrame_FrameShadow(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerEnum(self->frameShadow());
 }
-nlohmann::json QStackedWidget_ConnectWidgetRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedWidget::widgetRemoved, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
+nlohmann::json QFrame_SetFrameShadow(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readEnum<QFrame::Shadow>(c.arg(0), "a0", kEnum7, 3);
+  self->setFrameShadow(a0);
+  return nullptr;
 }
-const GeneratedMember kMembers_QStackedWidget[] = {
+nlohmann::json QFrame_LineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return nlohmann::json(self->lineWidth());
+}
+nlohmann::json QFrame_SetLineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setLineWidth(a0);
+  return nullptr;
+}
+nlohmann::json QFrame_MidLineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return nlohmann::json(self->midLineWidth());
+}
+nlohmann::json QFrame_SetMidLineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setMidLineWidth(a0);
+  return nullptr;
+}
+nlohmann::json QFrame_FrameRect(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerValue<QRect>(self->frameRect(), c.table, "core.QRect");
+}
+nlohmann::json QFrame_SetFrameRect(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setFrameRect(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QFrame[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -6463,7 +1645,6 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddWidget", &QStackedWidget_AddWidget, as_QStackedWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
@@ -6477,29 +1658,22 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCurrentChanged", &QStackedWidget_ConnectCurrentChanged, as_QStackedWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWidgetRemoved", &QStackedWidget_ConnectWidgetRemoved, as_QStackedWidget, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QStackedWidget_Count, as_QStackedWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QStackedWidget_CurrentIndex, as_QStackedWidget, 0},
-    {"CurrentWidget", &QStackedWidget_CurrentWidget, as_QStackedWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -6531,12 +1705,10 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IndexOf", &QStackedWidget_IndexOf, as_QStackedWidget, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertWidget", &QStackedWidget_InsertWidget, as_QStackedWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
@@ -6598,7 +1770,6 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QStackedWidget_RemoveWidget, as_QStackedWidget, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -6621,8 +1792,6 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentIndex", &QStackedWidget_SetCurrentIndex, as_QStackedWidget, 1},
-    {"SetCurrentWidget", &QStackedWidget_SetCurrentWidget, as_QStackedWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
@@ -6720,7 +1889,6 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QStackedWidget_Widget, as_QStackedWidget, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
@@ -6737,506 +1905,3092 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QStackedWidget = {"widgets.QStackedWidget", kMembers_QStackedWidget, 280, false};
+extern const GeneratedClass kClass_QFrame = {"widgets.QFrame", kMembers_QFrame, 266, ReceiverKind::Object};
 
-// ---- QState
-void* as_QState(void* receiver) {
-  return static_cast<QState*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsGridLayout
+nlohmann::json new_QGraphicsGridLayout(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsGridLayout(a0), c.table, "widgets.QGraphicsGridLayout");
 }
-nlohmann::json new_QState(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "parent");
-  return answerObject(new QState(a0), c.table, "core.QState");
-}
-nlohmann::json new_QState2(GeneratedCall& c) {
-  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "childMode", kEnum4, 2);
-  const auto a1 = readObject<QState>(c.arg(1), c, "QState", true, "parent");
-  return answerObject(new QState(a0, a1), c.table, "core.QState");
-}
-nlohmann::json QState_ErrorState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->errorState())), c.table, "core.QAbstractState");
-}
-nlohmann::json QState_SetErrorState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
-  refuseAncestor(a0, self, "state");
-  self->setErrorState(a0);
+nlohmann::json QGraphicsGridLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
+  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
+  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "alignment", 511LL);
+  self->addItem(a0, a1, a2, a3, a4, a5);
   return nullptr;
 }
-nlohmann::json QState_AddTransition(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
-  refuseAncestor(a0, self, "transition");
-  self->addTransition(a0);
+nlohmann::json QGraphicsGridLayout_AddItem2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
+  self->addItem(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QState_AddTransition4(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "target");
-  refuseAncestor(a0, self, "target");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addTransition(a0))), c.table, "core.QAbstractTransition");
-}
-nlohmann::json QState_RemoveTransition(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
-  refuseAncestor(a0, self, "transition");
-  self->removeTransition(a0);
+nlohmann::json QGraphicsGridLayout_SetHorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setHorizontalSpacing(a0);
   return nullptr;
 }
-nlohmann::json QState_Transitions(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerList(self->transitions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractTransition"); });
+nlohmann::json QGraphicsGridLayout_HorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  return nlohmann::json(static_cast<double>(self->horizontalSpacing()));
 }
-nlohmann::json QState_InitialState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->initialState())), c.table, "core.QAbstractState");
-}
-nlohmann::json QState_SetInitialState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
-  refuseAncestor(a0, self, "state");
-  self->setInitialState(a0);
+nlohmann::json QGraphicsGridLayout_SetVerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setVerticalSpacing(a0);
   return nullptr;
 }
-nlohmann::json QState_ChildMode(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerEnum(self->childMode());
+nlohmann::json QGraphicsGridLayout_VerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  return nlohmann::json(static_cast<double>(self->verticalSpacing()));
 }
-nlohmann::json QState_SetChildMode(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "mode", kEnum4, 2);
-  self->setChildMode(a0);
+nlohmann::json QGraphicsGridLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setSpacing(a0);
   return nullptr;
 }
-nlohmann::json QState_ConnectFinished(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::finished, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
+nlohmann::json QGraphicsGridLayout_SetRowSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
+  self->setRowSpacing(a0, a1);
+  return nullptr;
 }
-nlohmann::json QState_ConnectPropertiesAssigned(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::propertiesAssigned, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
+nlohmann::json QGraphicsGridLayout_RowSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(static_cast<double>(self->rowSpacing(a0)));
 }
-nlohmann::json QState_ConnectChildModeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::childModeChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
+nlohmann::json QGraphicsGridLayout_SetColumnSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
+  self->setColumnSpacing(a0, a1);
+  return nullptr;
 }
-nlohmann::json QState_ConnectInitialStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::initialStateChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
+nlohmann::json QGraphicsGridLayout_ColumnSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(static_cast<double>(self->columnSpacing(a0)));
 }
-nlohmann::json QState_ConnectErrorStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::errorStateChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
+nlohmann::json QGraphicsGridLayout_SetRowStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->setRowStretchFactor(a0, a1);
+  return nullptr;
 }
-const GeneratedMember kMembers_QState[] = {
-    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
-    {"AddTransition", &QState_AddTransition, as_QState, 1},
-    {"AddTransition4", &QState_AddTransition4, as_QState, 1},
+nlohmann::json QGraphicsGridLayout_RowStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->rowStretchFactor(a0));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->setColumnStretchFactor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->columnStretchFactor(a0));
+}
+nlohmann::json QGraphicsGridLayout_SetRowMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  self->setRowMinimumHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RowMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(static_cast<double>(self->rowMinimumHeight(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetRowPreferredHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  self->setRowPreferredHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RowPreferredHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(static_cast<double>(self->rowPreferredHeight(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetRowMaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  self->setRowMaximumHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RowMaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(static_cast<double>(self->rowMaximumHeight(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetRowFixedHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  self->setRowFixedHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_SetColumnMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  self->setColumnMinimumWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(static_cast<double>(self->columnMinimumWidth(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnPreferredWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  self->setColumnPreferredWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnPreferredWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(static_cast<double>(self->columnPreferredWidth(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnMaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  self->setColumnMaximumWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnMaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(static_cast<double>(self->columnMaximumWidth(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnFixedWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  self->setColumnFixedWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_SetRowAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  self->setRowAlignment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RowAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerFlags(self->rowAlignment(a0));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  self->setColumnAlignment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerFlags(self->columnAlignment(a0));
+}
+nlohmann::json QGraphicsGridLayout_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  self->setAlignment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  return answerFlags(self->alignment(a0));
+}
+nlohmann::json QGraphicsGridLayout_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+nlohmann::json QGraphicsGridLayout_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QGraphicsGridLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsGridLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QGraphicsGridLayout_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsGridLayout_RemoveAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeAt(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
+  self->removeItem(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum8, 4);
+  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
+  return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsGridLayout_DestroyQGraphicsGridLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsGridLayout_to_QGraphicsGridLayout(void* receiver) {
+  return static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
+}
+void* as_QGraphicsGridLayout_to_QGraphicsLayout(void* receiver) {
+  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+}
+void* as_QGraphicsGridLayout_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsGridLayout[] = {
+    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
+    {"AddItem", &QGraphicsGridLayout_AddItem, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 6},
+    {"AddItem2", &QGraphicsGridLayout_AddItem2, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 4},
+    {"Alignment", &QGraphicsGridLayout_Alignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnAlignment", &QGraphicsGridLayout_ColumnAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnCount", &QGraphicsGridLayout_ColumnCount, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"ColumnMaximumWidth", &QGraphicsGridLayout_ColumnMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnMinimumWidth", &QGraphicsGridLayout_ColumnMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnPreferredWidth", &QGraphicsGridLayout_ColumnPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnSpacing", &QGraphicsGridLayout_ColumnSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnStretchFactor", &QGraphicsGridLayout_ColumnStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"Count", &QGraphicsGridLayout_Count, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"DestroyQGraphicsGridLayout", &QGraphicsGridLayout_DestroyQGraphicsGridLayout, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"HorizontalSpacing", &QGraphicsGridLayout_HorizontalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"Invalidate", &QGraphicsGridLayout_Invalidate, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"ItemAt", &QGraphicsGridLayout_ItemAt, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"ItemAt2", &QGraphicsGridLayout_ItemAt2, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"RemoveAt", &QGraphicsGridLayout_RemoveAt, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RemoveItem", &QGraphicsGridLayout_RemoveItem, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowAlignment", &QGraphicsGridLayout_RowAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowCount", &QGraphicsGridLayout_RowCount, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"RowMaximumHeight", &QGraphicsGridLayout_RowMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowMinimumHeight", &QGraphicsGridLayout_RowMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowPreferredHeight", &QGraphicsGridLayout_RowPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowSpacing", &QGraphicsGridLayout_RowSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowStretchFactor", &QGraphicsGridLayout_RowStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"SetAlignment", &QGraphicsGridLayout_SetAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnAlignment", &QGraphicsGridLayout_SetColumnAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnFixedWidth", &QGraphicsGridLayout_SetColumnFixedWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnMaximumWidth", &QGraphicsGridLayout_SetColumnMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnMinimumWidth", &QGraphicsGridLayout_SetColumnMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnPreferredWidth", &QGraphicsGridLayout_SetColumnPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnSpacing", &QGraphicsGridLayout_SetColumnSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnStretchFactor", &QGraphicsGridLayout_SetColumnStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsGridLayout_to_QGraphicsLayout, 4},
+    {"SetGeometry", &QGraphicsGridLayout_SetGeometry, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"SetHorizontalSpacing", &QGraphicsGridLayout_SetHorizontalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetRowAlignment", &QGraphicsGridLayout_SetRowAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowFixedHeight", &QGraphicsGridLayout_SetRowFixedHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowMaximumHeight", &QGraphicsGridLayout_SetRowMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowMinimumHeight", &QGraphicsGridLayout_SetRowMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowPreferredHeight", &QGraphicsGridLayout_SetRowPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowSpacing", &QGraphicsGridLayout_SetRowSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowStretchFactor", &QGraphicsGridLayout_SetRowStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 3},
+    {"SetSpacing", &QGraphicsGridLayout_SetSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"SetVerticalSpacing", &QGraphicsGridLayout_SetVerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"SizeHint", &QGraphicsGridLayout_SizeHint, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
+    {"VerticalSpacing", &QGraphicsGridLayout_VerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+};
+extern const GeneratedClass kClass_QGraphicsGridLayout = {"widgets.QGraphicsGridLayout", kMembers_QGraphicsGridLayout, 82, ReceiverKind::Item};
+
+// ---- QGraphicsItemAnimation
+void* as_QGraphicsItemAnimation(void* receiver) {
+  return static_cast<QGraphicsItemAnimation*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsItemAnimation(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsItemAnimation(a0), c.table, "widgets.QGraphicsItemAnimation");
+}
+nlohmann::json QGraphicsItemAnimation_Item(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  return answerItem<QGraphicsItem>(self->item(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsItemAnimation_SetItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  self->setItem(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_TimeLine(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->timeLine())), c.table, "core.QTimeLine");
+}
+nlohmann::json QGraphicsItemAnimation_SetTimeLine(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = readObject<QTimeLine>(c.arg(0), c, "QTimeLine", false, "timeLine");
+  refuseAncestor(a0, self, "timeLine");
+  self->setTimeLine(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_PosAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return answerValue<QPointF>(self->posAt(a0), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItemAnimation_SetPosAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
+  self->setPosAt(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_TransformAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return answerValue<QTransform>(self->transformAt(a0), c.table, "gui.QTransform");
+}
+nlohmann::json QGraphicsItemAnimation_RotationAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->rotationAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_SetRotationAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
+  self->setRotationAt(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_XTranslationAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->xTranslationAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_YTranslationAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->yTranslationAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_SetTranslationAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dx"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "dy"));
+  self->setTranslationAt(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_VerticalScaleAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->verticalScaleAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_HorizontalScaleAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->horizontalScaleAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_SetScaleAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sx"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "sy"));
+  self->setScaleAt(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_VerticalShearAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->verticalShearAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_HorizontalShearAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->horizontalShearAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_SetShearAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sh"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "sv"));
+  self->setShearAt(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_SetStep(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  self->setStep(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QGraphicsItemAnimation[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildMode", &QState_ChildMode, as_QState, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
-    {"ConnectChildModeChanged", &QState_ConnectChildModeChanged, as_QState, 1},
+    {"Clear", &QGraphicsItemAnimation_Clear, as_QGraphicsItemAnimation, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
-    {"ConnectErrorStateChanged", &QState_ConnectErrorStateChanged, as_QState, 1},
-    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
-    {"ConnectFinished", &QState_ConnectFinished, as_QState, 1},
-    {"ConnectInitialStateChanged", &QState_ConnectInitialStateChanged, as_QState, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPropertiesAssigned", &QState_ConnectPropertiesAssigned, as_QState, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectChildModeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectErrorStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectExited", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectInitialStateChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPropertiesAssigned", &disconnectSignal, nullptr, 0},
-    {"ErrorState", &QState_ErrorState, as_QState, 0},
-    {"InitialState", &QState_InitialState, as_QState, 0},
+    {"HorizontalScaleAt", &QGraphicsItemAnimation_HorizontalScaleAt, as_QGraphicsItemAnimation, 1},
+    {"HorizontalShearAt", &QGraphicsItemAnimation_HorizontalShearAt, as_QGraphicsItemAnimation, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"Item", &QGraphicsItemAnimation_Item, as_QGraphicsItemAnimation, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
+    {"PosAt", &QGraphicsItemAnimation_PosAt, as_QGraphicsItemAnimation, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveTransition", &QState_RemoveTransition, as_QState, 1},
-    {"SetChildMode", &QState_SetChildMode, as_QState, 1},
-    {"SetErrorState", &QState_SetErrorState, as_QState, 1},
-    {"SetInitialState", &QState_SetInitialState, as_QState, 1},
+    {"RotationAt", &QGraphicsItemAnimation_RotationAt, as_QGraphicsItemAnimation, 1},
+    {"SetItem", &QGraphicsItemAnimation_SetItem, as_QGraphicsItemAnimation, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPosAt", &QGraphicsItemAnimation_SetPosAt, as_QGraphicsItemAnimation, 2},
+    {"SetRotationAt", &QGraphicsItemAnimation_SetRotationAt, as_QGraphicsItemAnimation, 2},
+    {"SetScaleAt", &QGraphicsItemAnimation_SetScaleAt, as_QGraphicsItemAnimation, 3},
+    {"SetShearAt", &QGraphicsItemAnimation_SetShearAt, as_QGraphicsItemAnimation, 3},
+    {"SetStep", &QGraphicsItemAnimation_SetStep, as_QGraphicsItemAnimation, 1},
+    {"SetTimeLine", &QGraphicsItemAnimation_SetTimeLine, as_QGraphicsItemAnimation, 1},
+    {"SetTranslationAt", &QGraphicsItemAnimation_SetTranslationAt, as_QGraphicsItemAnimation, 3},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TimeLine", &QGraphicsItemAnimation_TimeLine, as_QGraphicsItemAnimation, 0},
+    {"TransformAt", &QGraphicsItemAnimation_TransformAt, as_QGraphicsItemAnimation, 1},
+    {"VerticalScaleAt", &QGraphicsItemAnimation_VerticalScaleAt, as_QGraphicsItemAnimation, 1},
+    {"VerticalShearAt", &QGraphicsItemAnimation_VerticalShearAt, as_QGraphicsItemAnimation, 1},
+    {"XTranslationAt", &QGraphicsItemAnimation_XTranslationAt, as_QGraphicsItemAnimation, 1},
+    {"YTranslationAt", &QGraphicsItemAnimation_YTranslationAt, as_QGraphicsItemAnimation, 1},
+};
+extern const GeneratedClass kClass_QGraphicsItemAnimation = {"widgets.QGraphicsItemAnimation", kMembers_QGraphicsItemAnimation, 37, ReceiverKind::Object};
+
+// ---- QGraphicsLayoutItem
+nlohmann::json QGraphicsLayoutItem_SetSizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto& a0 = readValue<QSizePolicy>(c.arg(0), c, "widgets.QSizePolicy", "policy");
+  self->setSizePolicy(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_SetSizePolicy2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "hPolicy", kEnum9, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vPolicy", kEnum9, 7);
+  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "controlType", kEnum10, 15);
+  self->setSizePolicy(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_SizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
+}
+nlohmann::json QGraphicsLayoutItem_SetMinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->setMinimumSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_SetMinimumSize2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  self->setMinimumSize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerValue<QSizeF>(self->minimumSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsLayoutItem_SetMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setMinimumWidth(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_MinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->minimumWidth()));
+}
+nlohmann::json QGraphicsLayoutItem_SetMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
+  self->setMinimumHeight(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_MinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->minimumHeight()));
+}
+nlohmann::json QGraphicsLayoutItem_SetPreferredSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->setPreferredSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_SetPreferredSize2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  self->setPreferredSize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_PreferredSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerValue<QSizeF>(self->preferredSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsLayoutItem_SetPreferredWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setPreferredWidth(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_PreferredWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->preferredWidth()));
+}
+nlohmann::json QGraphicsLayoutItem_SetPreferredHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
+  self->setPreferredHeight(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_PreferredHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->preferredHeight()));
+}
+nlohmann::json QGraphicsLayoutItem_SetMaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->setMaximumSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_SetMaximumSize2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  self->setMaximumSize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerValue<QSizeF>(self->maximumSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsLayoutItem_SetMaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setMaximumWidth(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_MaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->maximumWidth()));
+}
+nlohmann::json QGraphicsLayoutItem_SetMaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
+  self->setMaximumHeight(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_MaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->maximumHeight()));
+}
+nlohmann::json QGraphicsLayoutItem_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerValue<QRectF>(self->geometry(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsLayoutItem_ContentsRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerValue<QRectF>(self->contentsRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsLayoutItem_EffectiveSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum8, 4);
+  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
+  return answerValue<QSizeF>(self->effectiveSizeHint(a0, a1), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsLayoutItem_UpdateGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  self->updateGeometry();
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_ParentLayoutItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerItem<QGraphicsLayoutItem>(self->parentLayoutItem(), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsLayoutItem_SetParentLayoutItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "parent");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "parent");
+  self->setParentLayoutItem(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_IsLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(self->isLayout());
+}
+nlohmann::json QGraphicsLayoutItem_GraphicsItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerItem<QGraphicsItem>(self->graphicsItem(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsLayoutItem_OwnedByLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(self->ownedByLayout());
+}
+void* as_QGraphicsLayoutItem_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsLayoutItem[] = {
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"SetGeometry", &QGraphicsLayoutItem_SetGeometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 3},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"UpdateGeometry", &QGraphicsLayoutItem_UpdateGeometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsLayoutItem = {"widgets.QGraphicsLayoutItem", kMembers_QGraphicsLayoutItem, 34, ReceiverKind::Item};
+
+// ---- QGraphicsSceneEvent
+nlohmann::json new_QGraphicsSceneEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum11, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneEvent(a0), c.table, "widgets.QGraphicsSceneEvent");
+}
+nlohmann::json QGraphicsSceneEvent_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QGraphicsSceneEvent_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneEvent_DestroyQGraphicsSceneEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
+  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsSceneEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSceneEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneEvent", &QGraphicsSceneEvent_DestroyQGraphicsSceneEvent, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneEvent_to_QEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneEvent = {"widgets.QGraphicsSceneEvent", kMembers_QGraphicsSceneEvent, 9, ReceiverKind::Item};
+
+// ---- QGraphicsSceneMoveEvent
+nlohmann::json new_QGraphicsSceneMoveEvent(GeneratedCall& c) {
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMoveEvent(), c.table, "widgets.QGraphicsSceneMoveEvent");
+}
+nlohmann::json QGraphicsSceneMoveEvent_OldPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  return answerValue<QPointF>(self->oldPos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneMoveEvent_SetOldPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setOldPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMoveEvent_NewPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  return answerValue<QPointF>(self->newPos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneMoveEvent_SetNewPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setNewPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMoveEvent_DestroyQGraphicsSceneMoveEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsSceneMoveEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent(void* receiver) {
+  return static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSceneMoveEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneMoveEvent", &QGraphicsSceneMoveEvent_DestroyQGraphicsSceneMoveEvent, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"NewPos", &QGraphicsSceneMoveEvent_NewPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
+    {"OldPos", &QGraphicsSceneMoveEvent_OldPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 1},
+    {"SetNewPos", &QGraphicsSceneMoveEvent_SetNewPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 1},
+    {"SetOldPos", &QGraphicsSceneMoveEvent_SetOldPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneMoveEvent = {"widgets.QGraphicsSceneMoveEvent", kMembers_QGraphicsSceneMoveEvent, 13, ReceiverKind::Item};
+
+// ---- QGraphicsView
+void* as_QGraphicsView(void* receiver) {
+  return static_cast<QGraphicsView*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsView(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QGraphicsView(a0), c.table, "widgets.QGraphicsView");
+}
+nlohmann::json new_QGraphicsView2(GeneratedCall& c) {
+  const auto a0 = readObject<QGraphicsScene>(c.arg(0), c, "QGraphicsScene", false, "scene");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QGraphicsView(a0, a1), c.table, "widgets.QGraphicsView");
+}
+nlohmann::json QGraphicsView_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QGraphicsView_RenderHints(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerFlags(self->renderHints());
+}
+nlohmann::json QGraphicsView_SetRenderHint(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<QPainter::RenderHint>(c.arg(0), "hint", kEnum12, 7);
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setRenderHint(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_SetRenderHints(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readFlags<QFlags<QPainter::RenderHint>>(c.arg(0), "hints", 127LL);
+  self->setRenderHints(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QGraphicsView_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_TransformationAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerEnum(self->transformationAnchor());
+}
+nlohmann::json QGraphicsView_SetTransformationAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum13, 3);
+  self->setTransformationAnchor(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_ResizeAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerEnum(self->resizeAnchor());
+}
+nlohmann::json QGraphicsView_SetResizeAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum13, 3);
+  self->setResizeAnchor(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_ViewportUpdateMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerEnum(self->viewportUpdateMode());
+}
+nlohmann::json QGraphicsView_SetViewportUpdateMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<QGraphicsView::ViewportUpdateMode>(c.arg(0), "mode", kEnum14, 5);
+  self->setViewportUpdateMode(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_OptimizationFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerFlags(self->optimizationFlags());
+}
+nlohmann::json QGraphicsView_SetOptimizationFlag(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<QGraphicsView::OptimizationFlag>(c.arg(0), "flag", kEnum15, 4);
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setOptimizationFlag(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_SetOptimizationFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readFlags<QFlags<QGraphicsView::OptimizationFlag>>(c.arg(0), "flags", 15LL);
+  self->setOptimizationFlags(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_DragMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerEnum(self->dragMode());
+}
+nlohmann::json QGraphicsView_SetDragMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<QGraphicsView::DragMode>(c.arg(0), "mode", kEnum13, 3);
+  self->setDragMode(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_RubberBandSelectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerEnum(self->rubberBandSelectionMode());
+}
+nlohmann::json QGraphicsView_SetRubberBandSelectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum8, 4);
+  self->setRubberBandSelectionMode(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_RubberBandRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerValue<QRect>(self->rubberBandRect(), c.table, "core.QRect");
+}
+nlohmann::json QGraphicsView_CacheMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerFlags(self->cacheMode());
+}
+nlohmann::json QGraphicsView_SetCacheMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readFlags<QFlags<QGraphicsView::CacheModeFlag>>(c.arg(0), "mode", 1LL);
+  self->setCacheMode(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_ResetCachedContent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  self->resetCachedContent();
+  return nullptr;
+}
+nlohmann::json QGraphicsView_IsInteractive(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return nlohmann::json(self->isInteractive());
+}
+nlohmann::json QGraphicsView_SetInteractive(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "allowed");
+  self->setInteractive(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Scene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->scene())), c.table, "widgets.QGraphicsScene");
+}
+nlohmann::json QGraphicsView_SetScene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readObject<QGraphicsScene>(c.arg(0), c, "QGraphicsScene", false, "scene");
+  refuseAncestor(a0, self, "scene");
+  self->setScene(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_SceneRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerValue<QRectF>(self->sceneRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsView_SetSceneRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setSceneRect(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_SetSceneRect2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setSceneRect(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Transform(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerValue<QTransform>(self->transform(), c.table, "gui.QTransform");
+}
+nlohmann::json QGraphicsView_ViewportTransform(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerValue<QTransform>(self->viewportTransform(), c.table, "gui.QTransform");
+}
+nlohmann::json QGraphicsView_IsTransformed(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return nlohmann::json(self->isTransformed());
+}
+nlohmann::json QGraphicsView_SetTransform(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  const auto a1 = readBool(c.arg(1), "combine");
+  self->setTransform(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_ResetTransform(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  self->resetTransform();
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Rotate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
+  self->rotate(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Scale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
+  self->scale(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Shear(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
+  self->shear(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->translate(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_CenterOn(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->centerOn(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_CenterOn2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  self->centerOn(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_CenterOn3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  self->centerOn(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_EnsureVisible(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readInt<int>(c.arg(1), "xmargin");
+  const auto a2 = readInt<int>(c.arg(2), "ymargin");
+  self->ensureVisible(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_EnsureVisible2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readInt<int>(c.arg(4), "xmargin");
+  const auto a5 = readInt<int>(c.arg(5), "ymargin");
+  self->ensureVisible(a0, a1, a2, a3, a4, a5);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_EnsureVisible3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "xmargin");
+  const auto a2 = readInt<int>(c.arg(2), "ymargin");
+  self->ensureVisible(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_FitInView(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum13, 3);
+  self->fitInView(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_FitInView2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readEnum<Qt::AspectRatioMode>(c.arg(4), "aspectRadioMode", kEnum13, 3);
+  self->fitInView(a0, a1, a2, a3, a4);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_FitInView3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum13, 3);
+  self->fitInView(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Items(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerList(self->items(), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsView_Items2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerList(self->items(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsView_Items3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsView_Items4(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum8, 4);
+  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsView_Items5(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum8, 4);
+  return answerList(self->items(a0, a1, a2, a3, a4), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsView_Items6(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "polygon");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum8, 4);
+  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsView_Items7(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum8, 4);
+  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsView_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerItem<QGraphicsItem>(self->itemAt(a0), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsView_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerItem<QGraphicsItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsView_MapToScene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerValue<QPointF>(self->mapToScene(a0), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsView_MapToScene2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsView_MapToScene3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "polygon");
+  return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsView_MapToScene4(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  return answerValue<QPainterPath>(self->mapToScene(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsView_MapFromScene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return answerValue<QPoint>(self->mapFromScene(a0), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsView_MapFromScene2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return answerValue<QPolygon>(self->mapFromScene(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QGraphicsView_MapFromScene3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  return answerValue<QPolygon>(self->mapFromScene(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QGraphicsView_MapFromScene4(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  return answerValue<QPainterPath>(self->mapFromScene(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsView_MapToScene5(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerValue<QPointF>(self->mapToScene(a0, a1), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsView_MapToScene6(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  return answerValue<QPolygonF>(self->mapToScene(a0, a1, a2, a3), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsView_MapFromScene5(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  return answerValue<QPoint>(self->mapFromScene(a0, a1), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsView_MapFromScene6(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  return answerValue<QPolygon>(self->mapFromScene(a0, a1, a2, a3), c.table, "gui.QPolygon");
+}
+nlohmann::json QGraphicsView_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum16, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QGraphicsView_BackgroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerValue<QBrush>(self->backgroundBrush(), c.table, "gui.QBrush");
+}
+nlohmann::json QGraphicsView_SetBackgroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBackgroundBrush(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_ForegroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerValue<QBrush>(self->foregroundBrush(), c.table, "gui.QBrush");
+}
+nlohmann::json QGraphicsView_SetForegroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setForegroundBrush(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_UpdateScene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readList<QList<QRectF>>(c.arg(0), "rects", [&](const nlohmann::json& e) { return readValue<QRectF>(e, c, "core.QRectF", "rects"); });
+  self->updateScene(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_InvalidateScene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(1), "layers", 65535LL);
+  self->invalidateScene(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_UpdateSceneRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->updateSceneRect(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_ConnectRubberBandChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsView::rubberBandChanged, self, [deliver, table](QRect s0, QPointF s1, QPointF s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), answerValue<QPointF>(s1, t, "core.QPointF"), answerValue<QPointF>(s2, t, "core.QPointF")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsView[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QGraphicsView_Alignment, as_QGraphicsView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundBrush", &QGraphicsView_BackgroundBrush, as_QGraphicsView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CacheMode", &QGraphicsView_CacheMode, as_QGraphicsView, 0},
+    {"CenterOn", &QGraphicsView_CenterOn, as_QGraphicsView, 1},
+    {"CenterOn2", &QGraphicsView_CenterOn2, as_QGraphicsView, 2},
+    {"CenterOn3", &QGraphicsView_CenterOn3, as_QGraphicsView, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRubberBandChanged", &QGraphicsView_ConnectRubberBandChanged, as_QGraphicsView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRubberBandChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DragMode", &QGraphicsView_DragMode, as_QGraphicsView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"EnsureVisible", &QGraphicsView_EnsureVisible, as_QGraphicsView, 3},
+    {"EnsureVisible2", &QGraphicsView_EnsureVisible2, as_QGraphicsView, 6},
+    {"EnsureVisible3", &QGraphicsView_EnsureVisible3, as_QGraphicsView, 3},
+    {"FitInView", &QGraphicsView_FitInView, as_QGraphicsView, 2},
+    {"FitInView2", &QGraphicsView_FitInView2, as_QGraphicsView, 5},
+    {"FitInView3", &QGraphicsView_FitInView3, as_QGraphicsView, 2},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundBrush", &QGraphicsView_ForegroundBrush, as_QGraphicsView, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QGraphicsView_InputMethodQuery, as_QGraphicsView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvalidateScene", &QGraphicsView_InvalidateScene, as_QGraphicsView, 2},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsInteractive", &QGraphicsView_IsInteractive, as_QGraphicsView, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsTransformed", &QGraphicsView_IsTransformed, as_QGraphicsView, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QGraphicsView_ItemAt, as_QGraphicsView, 1},
+    {"ItemAt2", &QGraphicsView_ItemAt2, as_QGraphicsView, 2},
+    {"Items", &QGraphicsView_Items, as_QGraphicsView, 0},
+    {"Items2", &QGraphicsView_Items2, as_QGraphicsView, 1},
+    {"Items3", &QGraphicsView_Items3, as_QGraphicsView, 2},
+    {"Items4", &QGraphicsView_Items4, as_QGraphicsView, 2},
+    {"Items5", &QGraphicsView_Items5, as_QGraphicsView, 5},
+    {"Items6", &QGraphicsView_Items6, as_QGraphicsView, 2},
+    {"Items7", &QGraphicsView_Items7, as_QGraphicsView, 2},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapFromScene", &QGraphicsView_MapFromScene, as_QGraphicsView, 1},
+    {"MapFromScene2", &QGraphicsView_MapFromScene2, as_QGraphicsView, 1},
+    {"MapFromScene3", &QGraphicsView_MapFromScene3, as_QGraphicsView, 1},
+    {"MapFromScene4", &QGraphicsView_MapFromScene4, as_QGraphicsView, 1},
+    {"MapFromScene5", &QGraphicsView_MapFromScene5, as_QGraphicsView, 2},
+    {"MapFromScene6", &QGraphicsView_MapFromScene6, as_QGraphicsView, 4},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"MapToScene", &QGraphicsView_MapToScene, as_QGraphicsView, 1},
+    {"MapToScene2", &QGraphicsView_MapToScene2, as_QGraphicsView, 1},
+    {"MapToScene3", &QGraphicsView_MapToScene3, as_QGraphicsView, 1},
+    {"MapToScene4", &QGraphicsView_MapToScene4, as_QGraphicsView, 1},
+    {"MapToScene5", &QGraphicsView_MapToScene5, as_QGraphicsView, 2},
+    {"MapToScene6", &QGraphicsView_MapToScene6, as_QGraphicsView, 4},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OptimizationFlags", &QGraphicsView_OptimizationFlags, as_QGraphicsView, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RenderHints", &QGraphicsView_RenderHints, as_QGraphicsView, 0},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"ResetCachedContent", &QGraphicsView_ResetCachedContent, as_QGraphicsView, 0},
+    {"ResetTransform", &QGraphicsView_ResetTransform, as_QGraphicsView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeAnchor", &QGraphicsView_ResizeAnchor, as_QGraphicsView, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Rotate", &QGraphicsView_Rotate, as_QGraphicsView, 1},
+    {"RubberBandRect", &QGraphicsView_RubberBandRect, as_QGraphicsView, 0},
+    {"RubberBandSelectionMode", &QGraphicsView_RubberBandSelectionMode, as_QGraphicsView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Scale", &QGraphicsView_Scale, as_QGraphicsView, 2},
+    {"Scene", &QGraphicsView_Scene, as_QGraphicsView, 0},
+    {"SceneRect", &QGraphicsView_SceneRect, as_QGraphicsView, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QGraphicsView_SetAlignment, as_QGraphicsView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundBrush", &QGraphicsView_SetBackgroundBrush, as_QGraphicsView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCacheMode", &QGraphicsView_SetCacheMode, as_QGraphicsView, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragMode", &QGraphicsView_SetDragMode, as_QGraphicsView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundBrush", &QGraphicsView_SetForegroundBrush, as_QGraphicsView, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInteractive", &QGraphicsView_SetInteractive, as_QGraphicsView, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOptimizationFlag", &QGraphicsView_SetOptimizationFlag, as_QGraphicsView, 2},
+    {"SetOptimizationFlags", &QGraphicsView_SetOptimizationFlags, as_QGraphicsView, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRenderHint", &QGraphicsView_SetRenderHint, as_QGraphicsView, 2},
+    {"SetRenderHints", &QGraphicsView_SetRenderHints, as_QGraphicsView, 1},
+    {"SetResizeAnchor", &QGraphicsView_SetResizeAnchor, as_QGraphicsView, 1},
+    {"SetRubberBandSelectionMode", &QGraphicsView_SetRubberBandSelectionMode, as_QGraphicsView, 1},
+    {"SetScene", &QGraphicsView_SetScene, as_QGraphicsView, 1},
+    {"SetSceneRect", &QGraphicsView_SetSceneRect, as_QGraphicsView, 1},
+    {"SetSceneRect2", &QGraphicsView_SetSceneRect2, as_QGraphicsView, 4},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTransform", &QGraphicsView_SetTransform, as_QGraphicsView, 2},
+    {"SetTransformationAnchor", &QGraphicsView_SetTransformationAnchor, as_QGraphicsView, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetViewportUpdateMode", &QGraphicsView_SetViewportUpdateMode, as_QGraphicsView, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shear", &QGraphicsView_Shear, as_QGraphicsView, 2},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QGraphicsView_SizeHint, as_QGraphicsView, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"Transform", &QGraphicsView_Transform, as_QGraphicsView, 0},
+    {"TransformationAnchor", &QGraphicsView_TransformationAnchor, as_QGraphicsView, 0},
+    {"Translate", &QGraphicsView_Translate, as_QGraphicsView, 2},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdateScene", &QGraphicsView_UpdateScene, as_QGraphicsView, 1},
+    {"UpdateSceneRect", &QGraphicsView_UpdateSceneRect, as_QGraphicsView, 1},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"ViewportTransform", &QGraphicsView_ViewportTransform, as_QGraphicsView, 0},
+    {"ViewportUpdateMode", &QGraphicsView_ViewportUpdateMode, as_QGraphicsView, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QGraphicsView = {"widgets.QGraphicsView", kMembers_QGraphicsView, 360, ReceiverKind::Object};
+
+// ---- QItemSelectionModel
+void* as_QItemSelectionModel(void* receiver) {
+  return static_cast<QItemSelectionModel*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QItemSelectionModel(GeneratedCall& c) {
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", true, "model");
+  return answerObject(new QItemSelectionModel(a0), c.table, "core.QItemSelectionModel");
+}
+nlohmann::json new_QItemSelectionModel2(GeneratedCall& c) {
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "parent");
+  return answerObject(new QItemSelectionModel(a0, a1), c.table, "core.QItemSelectionModel");
+}
+nlohmann::json QItemSelectionModel_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QItemSelectionModel_IsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return nlohmann::json(self->isSelected(a0));
+}
+nlohmann::json QItemSelectionModel_IsRowSelected(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->isRowSelected(a0, a1));
+}
+nlohmann::json QItemSelectionModel_IsColumnSelected(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->isColumnSelected(a0, a1));
+}
+nlohmann::json QItemSelectionModel_RowIntersectsSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->rowIntersectsSelection(a0, a1));
+}
+nlohmann::json QItemSelectionModel_ColumnIntersectsSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->columnIntersectsSelection(a0, a1));
+}
+nlohmann::json QItemSelectionModel_HasSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return nlohmann::json(self->hasSelection());
+}
+nlohmann::json QItemSelectionModel_SelectedIndexes(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerList(self->selectedIndexes(), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+}
+nlohmann::json QItemSelectionModel_SelectedRows(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerList(self->selectedRows(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+}
+nlohmann::json QItemSelectionModel_SelectedColumns(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerList(self->selectedColumns(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+}
+nlohmann::json QItemSelectionModel_Selection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerValue<QItemSelection>(self->selection(), c.table, "core.QItemSelection");
+}
+nlohmann::json QItemSelectionModel_Model(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QItemSelectionModel_Model2(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QItemSelectionModel_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->setCurrentIndex(a0, a1);
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_Select(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->select(a0, a1);
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_Select2(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->select(a0, a1);
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_ClearSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  self->clearSelection();
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_ClearCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  self->clearCurrentIndex();
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QItemSelectionModel::selectionChanged, self, [deliver, table](QItemSelection s0, QItemSelection s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QItemSelection>(s0, t, "core.QItemSelection"), answerValue<QItemSelection>(s1, t, "core.QItemSelection")}));
+    });
+  });
+}
+nlohmann::json QItemSelectionModel_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QItemSelectionModel::currentChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
+    });
+  });
+}
+nlohmann::json QItemSelectionModel_ConnectCurrentRowChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QItemSelectionModel::currentRowChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
+    });
+  });
+}
+nlohmann::json QItemSelectionModel_ConnectCurrentColumnChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QItemSelectionModel::currentColumnChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
+    });
+  });
+}
+nlohmann::json QItemSelectionModel_ConnectModelChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QItemSelectionModel::modelChanged, self, [deliver, table](QAbstractItemModel* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QAbstractItemModel")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QItemSelectionModel[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Clear", &QItemSelectionModel_Clear, as_QItemSelectionModel, 0},
+    {"ClearCurrentIndex", &QItemSelectionModel_ClearCurrentIndex, as_QItemSelectionModel, 0},
+    {"ClearSelection", &QItemSelectionModel_ClearSelection, as_QItemSelectionModel, 0},
+    {"ColumnIntersectsSelection", &QItemSelectionModel_ColumnIntersectsSelection, as_QItemSelectionModel, 2},
+    {"ConnectCurrentChanged", &QItemSelectionModel_ConnectCurrentChanged, as_QItemSelectionModel, 1},
+    {"ConnectCurrentColumnChanged", &QItemSelectionModel_ConnectCurrentColumnChanged, as_QItemSelectionModel, 1},
+    {"ConnectCurrentRowChanged", &QItemSelectionModel_ConnectCurrentRowChanged, as_QItemSelectionModel, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectModelChanged", &QItemSelectionModel_ConnectModelChanged, as_QItemSelectionModel, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSelectionChanged", &QItemSelectionModel_ConnectSelectionChanged, as_QItemSelectionModel, 1},
+    {"CurrentIndex", &QItemSelectionModel_CurrentIndex, as_QItemSelectionModel, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentColumnChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentRowChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectModelChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"HasSelection", &QItemSelectionModel_HasSelection, as_QItemSelectionModel, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsColumnSelected", &QItemSelectionModel_IsColumnSelected, as_QItemSelectionModel, 2},
+    {"IsRowSelected", &QItemSelectionModel_IsRowSelected, as_QItemSelectionModel, 2},
+    {"IsSelected", &QItemSelectionModel_IsSelected, as_QItemSelectionModel, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Model", &QItemSelectionModel_Model, as_QItemSelectionModel, 0},
+    {"Model2", &QItemSelectionModel_Model2, as_QItemSelectionModel, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Reset", &QItemSelectionModel_Reset, as_QItemSelectionModel, 0},
+    {"RowIntersectsSelection", &QItemSelectionModel_RowIntersectsSelection, as_QItemSelectionModel, 2},
+    {"Select", &QItemSelectionModel_Select, as_QItemSelectionModel, 2},
+    {"Select2", &QItemSelectionModel_Select2, as_QItemSelectionModel, 2},
+    {"SelectedColumns", &QItemSelectionModel_SelectedColumns, as_QItemSelectionModel, 1},
+    {"SelectedIndexes", &QItemSelectionModel_SelectedIndexes, as_QItemSelectionModel, 0},
+    {"SelectedRows", &QItemSelectionModel_SelectedRows, as_QItemSelectionModel, 1},
+    {"Selection", &QItemSelectionModel_Selection, as_QItemSelectionModel, 0},
+    {"SetCurrentIndex", &QItemSelectionModel_SetCurrentIndex, as_QItemSelectionModel, 2},
+    {"SetModel", &QItemSelectionModel_SetModel, as_QItemSelectionModel, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Transitions", &QState_Transitions, as_QState, 0},
 };
-extern const GeneratedClass kClass_QState = {"core.QState", kMembers_QState, 46, false};
+extern const GeneratedClass kClass_QItemSelectionModel = {"core.QItemSelectionModel", kMembers_QItemSelectionModel, 48, ReceiverKind::Object};
 
-// ---- QStyleOptionComboBox
-nlohmann::json new_QStyleOptionComboBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionComboBox>(QStyleOptionComboBox(), c.table, "widgets.QStyleOptionComboBox");
+// ---- QMargins
+nlohmann::json new_QMargins(GeneratedCall& c) {
+  return answerValue<QMargins>(QMargins(), c.table, "core.QMargins");
 }
-nlohmann::json QStyleOptionComboBox_DestroyQStyleOptionComboBox(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json new_QMargins2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "left");
+  const auto a1 = readInt<int>(c.arg(1), "top");
+  const auto a2 = readInt<int>(c.arg(2), "right");
+  const auto a3 = readInt<int>(c.arg(3), "bottom");
+  return answerValue<QMargins>(QMargins(a0, a1, a2, a3), c.table, "core.QMargins");
 }
-void* as_QStyleOptionComboBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionComboBox*>(receiver));
+nlohmann::json QMargins_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  return nlohmann::json(self->isNull());
 }
-const GeneratedMember kMembers_QStyleOptionComboBox[] = {
-    {"DestroyQStyleOptionComboBox", &QStyleOptionComboBox_DestroyQStyleOptionComboBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionComboBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComboBox_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionComboBox = {"widgets.QStyleOptionComboBox", kMembers_QStyleOptionComboBox, 3, true};
-
-// ---- QStyleOptionGraphicsItem
-nlohmann::json new_QStyleOptionGraphicsItem(GeneratedCall& c) {
-  return answerValue<QStyleOptionGraphicsItem>(QStyleOptionGraphicsItem(), c.table, "widgets.QStyleOptionGraphicsItem");
+nlohmann::json QMargins_Left(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  return nlohmann::json(self->left());
 }
-nlohmann::json static_QStyleOptionGraphicsItem_LevelOfDetailFromTransform(GeneratedCall& c) {
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "worldTransform");
-  return nlohmann::json(static_cast<double>(QStyleOptionGraphicsItem::levelOfDetailFromTransform(a0)));
+nlohmann::json QMargins_Top(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  return nlohmann::json(self->top());
 }
-nlohmann::json QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QMargins_Right(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  return nlohmann::json(self->right());
 }
-void* as_QStyleOptionGraphicsItem_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionGraphicsItem*>(receiver));
+nlohmann::json QMargins_Bottom(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  return nlohmann::json(self->bottom());
 }
-const GeneratedMember kMembers_QStyleOptionGraphicsItem[] = {
-    {"DestroyQStyleOptionGraphicsItem", &QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionGraphicsItem = {"widgets.QStyleOptionGraphicsItem", kMembers_QStyleOptionGraphicsItem, 3, true};
-
-// ---- QStyleOptionProgressBar
-nlohmann::json new_QStyleOptionProgressBar(GeneratedCall& c) {
-  return answerValue<QStyleOptionProgressBar>(QStyleOptionProgressBar(), c.table, "widgets.QStyleOptionProgressBar");
-}
-nlohmann::json QStyleOptionProgressBar_DestroyQStyleOptionProgressBar(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionProgressBar_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionProgressBar*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionProgressBar[] = {
-    {"DestroyQStyleOptionProgressBar", &QStyleOptionProgressBar_DestroyQStyleOptionProgressBar, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionProgressBar_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionProgressBar_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionProgressBar = {"widgets.QStyleOptionProgressBar", kMembers_QStyleOptionProgressBar, 3, true};
-
-// ---- QStyleOptionTabWidgetFrame
-nlohmann::json new_QStyleOptionTabWidgetFrame(GeneratedCall& c) {
-  return answerValue<QStyleOptionTabWidgetFrame>(QStyleOptionTabWidgetFrame(), c.table, "widgets.QStyleOptionTabWidgetFrame");
-}
-nlohmann::json QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionTabWidgetFrame_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabWidgetFrame*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionTabWidgetFrame[] = {
-    {"DestroyQStyleOptionTabWidgetFrame", &QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionTabWidgetFrame = {"widgets.QStyleOptionTabWidgetFrame", kMembers_QStyleOptionTabWidgetFrame, 3, true};
-
-// ---- QTextBlock
-nlohmann::json new_QTextBlock2(GeneratedCall& c) {
-  return answerValue<QTextBlock>(QTextBlock(), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextBlock_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QTextBlock_Position(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->position());
-}
-nlohmann::json QTextBlock_Length(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->length());
-}
-nlohmann::json QTextBlock_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "position");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QTextBlock_ClearLayout(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  self->clearLayout();
+nlohmann::json QMargins_SetLeft(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "left");
+  self->setLeft(a0);
   return nullptr;
 }
-nlohmann::json QTextBlock_BlockFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return answerValue<QTextBlockFormat>(self->blockFormat(), c.table, "gui.QTextBlockFormat");
-}
-nlohmann::json QTextBlock_BlockFormatIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->blockFormatIndex());
-}
-nlohmann::json QTextBlock_CharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return answerValue<QTextCharFormat>(self->charFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QTextBlock_CharFormatIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->charFormatIndex());
-}
-nlohmann::json QTextBlock_TextDirection(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return answerEnum(self->textDirection());
-}
-nlohmann::json QTextBlock_Text(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QTextBlock_Document(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QTextBlock_TextList(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->textList())), c.table, "gui.QTextList");
-}
-nlohmann::json QTextBlock_UserState(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->userState());
-}
-nlohmann::json QTextBlock_SetUserState(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "state");
-  self->setUserState(a0);
+nlohmann::json QMargins_SetTop(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "top");
+  self->setTop(a0);
   return nullptr;
 }
-nlohmann::json QTextBlock_Revision(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->revision());
-}
-nlohmann::json QTextBlock_SetRevision(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "rev");
-  self->setRevision(a0);
+nlohmann::json QMargins_SetRight(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "right");
+  self->setRight(a0);
   return nullptr;
 }
-nlohmann::json QTextBlock_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->isVisible());
+nlohmann::json QMargins_SetBottom(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "bottom");
+  self->setBottom(a0);
+  return nullptr;
 }
-nlohmann::json QTextBlock_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
+nlohmann::json QMargins_DestroyQMargins(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QMargins[] = {
+    {"Bottom", &QMargins_Bottom, nullptr, 0},
+    {"DestroyQMargins", &QMargins_DestroyQMargins, nullptr, 0},
+    {"IsNull", &QMargins_IsNull, nullptr, 0},
+    {"Left", &QMargins_Left, nullptr, 0},
+    {"Right", &QMargins_Right, nullptr, 0},
+    {"SetBottom", &QMargins_SetBottom, nullptr, 1},
+    {"SetLeft", &QMargins_SetLeft, nullptr, 1},
+    {"SetRight", &QMargins_SetRight, nullptr, 1},
+    {"SetTop", &QMargins_SetTop, nullptr, 1},
+    {"Top", &QMargins_Top, nullptr, 0},
+};
+extern const GeneratedClass kClass_QMargins = {"core.QMargins", kMembers_QMargins, 10, ReceiverKind::Value};
+
+// ---- QMenuBar
+void* as_QMenuBar(void* receiver) {
+  return static_cast<QMenuBar*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMenuBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QMenuBar(a0), c.table, "widgets.QMenuBar");
+}
+nlohmann::json QMenuBar_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_AddMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_AddMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenuBar_AddMenu3(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "title");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenuBar_AddSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_InsertSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_InsertMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QMenu>(c.arg(1), c, "QMenu", false, "menu");
+  refuseAncestor(a1, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertMenu(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QMenuBar_ActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_SetActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  self->setActiveAction(a0);
+  return nullptr;
+}
+nlohmann::json QMenuBar_SetDefaultUp(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setDefaultUp(a0);
+  return nullptr;
+}
+nlohmann::json QMenuBar_IsDefaultUp(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return nlohmann::json(self->isDefaultUp());
+}
+nlohmann::json QMenuBar_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMenuBar_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMenuBar_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QMenuBar_ActionGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QMenuBar_ActionAt(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_SetCornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum8, 4);
+  self->setCornerWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMenuBar_CornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum8, 4);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QMenuBar_IsNativeMenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return nlohmann::json(self->isNativeMenuBar());
+}
+nlohmann::json QMenuBar_SetNativeMenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "nativeMenuBar");
+  self->setNativeMenuBar(a0);
+  return nullptr;
+}
+nlohmann::json QMenuBar_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
   const auto a0 = readBool(c.arg(0), "visible");
   self->setVisible(a0);
   return nullptr;
 }
-nlohmann::json QTextBlock_BlockNumber(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->blockNumber());
-}
-nlohmann::json QTextBlock_FirstLineNumber(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->firstLineNumber());
-}
-nlohmann::json QTextBlock_SetLineCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "count");
-  self->setLineCount(a0);
-  return nullptr;
-}
-nlohmann::json QTextBlock_LineCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->lineCount());
-}
-nlohmann::json QTextBlock_Next(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return answerValue<QTextBlock>(self->next(), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextBlock_Previous(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return answerValue<QTextBlock>(self->previous(), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextBlock_FragmentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->fragmentIndex());
-}
-nlohmann::json QTextBlock_DestroyQTextBlock(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTextBlock[] = {
-    {"BlockFormat", &QTextBlock_BlockFormat, nullptr, 0},
-    {"BlockFormatIndex", &QTextBlock_BlockFormatIndex, nullptr, 0},
-    {"BlockNumber", &QTextBlock_BlockNumber, nullptr, 0},
-    {"CharFormat", &QTextBlock_CharFormat, nullptr, 0},
-    {"CharFormatIndex", &QTextBlock_CharFormatIndex, nullptr, 0},
-    {"ClearLayout", &QTextBlock_ClearLayout, nullptr, 0},
-    {"Contains", &QTextBlock_Contains, nullptr, 1},
-    {"DestroyQTextBlock", &QTextBlock_DestroyQTextBlock, nullptr, 0},
-    {"Document", &QTextBlock_Document, nullptr, 0},
-    {"FirstLineNumber", &QTextBlock_FirstLineNumber, nullptr, 0},
-    {"FragmentIndex", &QTextBlock_FragmentIndex, nullptr, 0},
-    {"IsValid", &QTextBlock_IsValid, nullptr, 0},
-    {"IsVisible", &QTextBlock_IsVisible, nullptr, 0},
-    {"Length", &QTextBlock_Length, nullptr, 0},
-    {"LineCount", &QTextBlock_LineCount, nullptr, 0},
-    {"Next", &QTextBlock_Next, nullptr, 0},
-    {"Position", &QTextBlock_Position, nullptr, 0},
-    {"Previous", &QTextBlock_Previous, nullptr, 0},
-    {"Revision", &QTextBlock_Revision, nullptr, 0},
-    {"SetLineCount", &QTextBlock_SetLineCount, nullptr, 1},
-    {"SetRevision", &QTextBlock_SetRevision, nullptr, 1},
-    {"SetUserState", &QTextBlock_SetUserState, nullptr, 1},
-    {"SetVisible", &QTextBlock_SetVisible, nullptr, 1},
-    {"Text", &QTextBlock_Text, nullptr, 0},
-    {"TextDirection", &QTextBlock_TextDirection, nullptr, 0},
-    {"TextList", &QTextBlock_TextList, nullptr, 0},
-    {"UserState", &QTextBlock_UserState, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTextBlock = {"gui.QTextBlock", kMembers_QTextBlock, 27, true};
-
-// ---- QWizardPage
-void* as_QWizardPage(void* receiver) {
-  return static_cast<QWizardPage*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QWizardPage(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QWizardPage(a0), c.table, "widgets.QWizardPage");
-}
-nlohmann::json QWizardPage_SetTitle(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setTitle(a0);
-  return nullptr;
-}
-nlohmann::json QWizardPage_Title(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return answerText(self->title());
-}
-nlohmann::json QWizardPage_SetSubTitle(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readText(c.arg(0), "subTitle");
-  self->setSubTitle(a0);
-  return nullptr;
-}
-nlohmann::json QWizardPage_SubTitle(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return answerText(self->subTitle());
-}
-nlohmann::json QWizardPage_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum7, 4);
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  self->setPixmap(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizardPage_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum7, 4);
-  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
-}
-nlohmann::json QWizardPage_SetFinalPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readBool(c.arg(0), "finalPage");
-  self->setFinalPage(a0);
-  return nullptr;
-}
-nlohmann::json QWizardPage_IsFinalPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return nlohmann::json(self->isFinalPage());
-}
-nlohmann::json QWizardPage_SetCommitPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readBool(c.arg(0), "commitPage");
-  self->setCommitPage(a0);
-  return nullptr;
-}
-nlohmann::json QWizardPage_IsCommitPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return nlohmann::json(self->isCommitPage());
-}
-nlohmann::json QWizardPage_SetButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
-  const auto a1 = readText(c.arg(1), "text");
-  self->setButtonText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizardPage_ButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
-  return answerText(self->buttonText(a0));
-}
-nlohmann::json QWizardPage_InitializePage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  self->initializePage();
-  return nullptr;
-}
-nlohmann::json QWizardPage_CleanupPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  self->cleanupPage();
-  return nullptr;
-}
-nlohmann::json QWizardPage_ValidatePage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return nlohmann::json(self->validatePage());
-}
-nlohmann::json QWizardPage_IsComplete(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return nlohmann::json(self->isComplete());
-}
-nlohmann::json QWizardPage_NextId(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return nlohmann::json(self->nextId());
-}
-nlohmann::json QWizardPage_ConnectCompleteChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
+nlohmann::json QMenuBar_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizardPage::completeChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QMenuBar::triggered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
     });
   });
 }
-const GeneratedMember kMembers_QWizardPage[] = {
+nlohmann::json QMenuBar_ConnectHovered(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenuBar::hovered, self, [deliver, table](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QMenuBar[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"ActionAt", &QMenuBar_ActionAt, as_QMenuBar, 1},
+    {"ActionGeometry", &QMenuBar_ActionGeometry, as_QMenuBar, 1},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"ActiveAction", &QMenuBar_ActiveAction, as_QMenuBar, 0},
+    {"AddAction", &QMenuBar_AddAction, as_QMenuBar, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddMenu", &QMenuBar_AddMenu, as_QMenuBar, 1},
+    {"AddMenu2", &QMenuBar_AddMenu2, as_QMenuBar, 1},
+    {"AddMenu3", &QMenuBar_AddMenu3, as_QMenuBar, 2},
+    {"AddSeparator", &QMenuBar_AddSeparator, as_QMenuBar, 0},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QMenuBar_Clear, as_QMenuBar, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QMenuBar_ConnectHovered, as_QMenuBar, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTriggered", &QMenuBar_ConnectTriggered, as_QMenuBar, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QMenuBar_CornerWidget, as_QMenuBar, 1},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QMenuBar_HeightForWidth, as_QMenuBar, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertMenu", &QMenuBar_InsertMenu, as_QMenuBar, 2},
+    {"InsertSeparator", &QMenuBar_InsertSeparator, as_QMenuBar, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsDefaultUp", &QMenuBar_IsDefaultUp, as_QMenuBar, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsNativeMenuBar", &QMenuBar_IsNativeMenuBar, as_QMenuBar, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QMenuBar_MinimumSizeHint, as_QMenuBar, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetActiveAction", &QMenuBar_SetActiveAction, as_QMenuBar, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QMenuBar_SetCornerWidget, as_QMenuBar, 2},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultUp", &QMenuBar_SetDefaultUp, as_QMenuBar, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNativeMenuBar", &QMenuBar_SetNativeMenuBar, as_QMenuBar, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QMenuBar_SetVisible, as_QMenuBar, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QMenuBar_SizeHint, as_QMenuBar, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QMenuBar = {"widgets.QMenuBar", kMembers_QMenuBar, 274, ReceiverKind::Object};
+
+// ---- QMimeData
+void* as_QMimeData(void* receiver) {
+  return static_cast<QMimeData*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMimeData(GeneratedCall& c) {
+  return answerObject(new QMimeData(), c.table, "core.QMimeData");
+}
+nlohmann::json QMimeData_Urls(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerList(self->urls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
+}
+nlohmann::json QMimeData_SetUrls(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readList<QList<QUrl>>(c.arg(0), "urls", [&](const nlohmann::json& e) { return readValue<QUrl>(e, c, "core.QUrl", "urls"); });
+  self->setUrls(a0);
+  return nullptr;
+}
+nlohmann::json QMimeData_HasUrls(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasUrls());
+}
+nlohmann::json QMimeData_Text(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QMimeData_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QMimeData_HasText(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasText());
+}
+nlohmann::json QMimeData_Html(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerText(self->html());
+}
+nlohmann::json QMimeData_SetHtml(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "html");
+  self->setHtml(a0);
+  return nullptr;
+}
+nlohmann::json QMimeData_HasHtml(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasHtml());
+}
+nlohmann::json QMimeData_ImageData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerVariant(self->imageData(), c.table);
+}
+nlohmann::json QMimeData_SetImageData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "image");
+  self->setImageData(a0);
+  return nullptr;
+}
+nlohmann::json QMimeData_HasImage(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasImage());
+}
+nlohmann::json QMimeData_ColorData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerVariant(self->colorData(), c.table);
+}
+nlohmann::json QMimeData_SetColorData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "color");
+  self->setColorData(a0);
+  return nullptr;
+}
+nlohmann::json QMimeData_HasColor(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasColor());
+}
+nlohmann::json QMimeData_Data(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  return answerBytes(self->data(a0));
+}
+nlohmann::json QMimeData_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  const auto a1 = readBytes(c.arg(1), "data");
+  self->setData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMimeData_RemoveFormat(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  self->removeFormat(a0);
+  return nullptr;
+}
+nlohmann::json QMimeData_HasFormat(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  return nlohmann::json(self->hasFormat(a0));
+}
+nlohmann::json QMimeData_Formats(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerTextList(self->formats());
+}
+nlohmann::json QMimeData_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  self->clear();
+  return nullptr;
+}
+const GeneratedMember kMembers_QMimeData[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Clear", &QMimeData_Clear, as_QMimeData, 0},
+    {"ColorData", &QMimeData_ColorData, as_QMimeData, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"Data", &QMimeData_Data, as_QMimeData, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Formats", &QMimeData_Formats, as_QMimeData, 0},
+    {"HasColor", &QMimeData_HasColor, as_QMimeData, 0},
+    {"HasFormat", &QMimeData_HasFormat, as_QMimeData, 1},
+    {"HasHtml", &QMimeData_HasHtml, as_QMimeData, 0},
+    {"HasImage", &QMimeData_HasImage, as_QMimeData, 0},
+    {"HasText", &QMimeData_HasText, as_QMimeData, 0},
+    {"HasUrls", &QMimeData_HasUrls, as_QMimeData, 0},
+    {"Html", &QMimeData_Html, as_QMimeData, 0},
+    {"ImageData", &QMimeData_ImageData, as_QMimeData, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveFormat", &QMimeData_RemoveFormat, as_QMimeData, 1},
+    {"SetColorData", &QMimeData_SetColorData, as_QMimeData, 1},
+    {"SetData", &QMimeData_SetData, as_QMimeData, 2},
+    {"SetHtml", &QMimeData_SetHtml, as_QMimeData, 1},
+    {"SetImageData", &QMimeData_SetImageData, as_QMimeData, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetText", &QMimeData_SetText, as_QMimeData, 1},
+    {"SetUrls", &QMimeData_SetUrls, as_QMimeData, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Text", &QMimeData_Text, as_QMimeData, 0},
+    {"Urls", &QMimeData_Urls, as_QMimeData, 0},
+};
+extern const GeneratedClass kClass_QMimeData = {"core.QMimeData", kMembers_QMimeData, 38, ReceiverKind::Object};
+
+// ---- QModelIndex
+nlohmann::json new_QModelIndex(GeneratedCall& c) {
+  return answerValue<QModelIndex>(QModelIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_Row(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->row());
+}
+nlohmann::json QModelIndex_Column(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->column());
+}
+nlohmann::json QModelIndex_InternalId(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->internalId());
+}
+nlohmann::json QModelIndex_Parent(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return answerValue<QModelIndex>(self->parent(), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_Sibling(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerValue<QModelIndex>(self->sibling(a0, a1), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_SiblingAtColumn(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QModelIndex>(self->siblingAtColumn(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_SiblingAtRow(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerValue<QModelIndex>(self->siblingAtRow(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_Data(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  return answerVariant(self->data(a0), c.table);
+}
+nlohmann::json QModelIndex_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QModelIndex_Model(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QModelIndex_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QModelIndex_DestroyQModelIndex(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QModelIndex[] = {
+    {"Column", &QModelIndex_Column, nullptr, 0},
+    {"Data", &QModelIndex_Data, nullptr, 1},
+    {"DestroyQModelIndex", &QModelIndex_DestroyQModelIndex, nullptr, 0},
+    {"Flags", &QModelIndex_Flags, nullptr, 0},
+    {"InternalId", &QModelIndex_InternalId, nullptr, 0},
+    {"IsValid", &QModelIndex_IsValid, nullptr, 0},
+    {"Model", &QModelIndex_Model, nullptr, 0},
+    {"Parent", &QModelIndex_Parent, nullptr, 0},
+    {"Row", &QModelIndex_Row, nullptr, 0},
+    {"Sibling", &QModelIndex_Sibling, nullptr, 2},
+    {"SiblingAtColumn", &QModelIndex_SiblingAtColumn, nullptr, 1},
+    {"SiblingAtRow", &QModelIndex_SiblingAtRow, nullptr, 1},
+};
+extern const GeneratedClass kClass_QModelIndex = {"core.QModelIndex", kMembers_QModelIndex, 12, ReceiverKind::Value};
+
+// ---- QPainter
+extern const GeneratedClass kClass_QPainter = {"gui.QPainter", nullptr, 0, ReceiverKind::Object};
+
+// ---- QPixmap
+nlohmann::json new_QPixmap(GeneratedCall& c) {
+  return answerValue<QPixmap>(QPixmap(), c.table, "gui.QPixmap");
+}
+nlohmann::json new_QPixmap3(GeneratedCall& c) {
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readPixelSide(c.arg(1), "h");
+  return answerValue<QPixmap>(QPixmap(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json new_QPixmap4(GeneratedCall& c) {
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  refuseLargePixelSize(a0.width(), a0.height(), "a0");
+  return answerValue<QPixmap>(QPixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QPixmap_DevType(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->devType());
+}
+nlohmann::json QPixmap_Width(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QPixmap_Height(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QPixmap_Size(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+}
+nlohmann::json QPixmap_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
+}
+nlohmann::json QPixmap_Depth(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->depth());
+}
+nlohmann::json static_QPixmap_DefaultDepth(GeneratedCall&) {
+  return nlohmann::json(QPixmap::defaultDepth());
+}
+nlohmann::json QPixmap_Fill(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "fillColor");
+  self->fill(a0);
+  return nullptr;
+}
+nlohmann::json QPixmap_Mask(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return answerValue<QBitmap>(self->mask(), c.table, "gui.QBitmap");
+}
+nlohmann::json QPixmap_SetMask(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "a0");
+  self->setMask(a0);
+  return nullptr;
+}
+nlohmann::json QPixmap_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
+}
+nlohmann::json QPixmap_SetDevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "scaleFactor"));
+  self->setDevicePixelRatio(a0);
+  return nullptr;
+}
+nlohmann::json QPixmap_HasAlpha(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->hasAlpha());
+}
+nlohmann::json QPixmap_HasAlphaChannel(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->hasAlphaChannel());
+}
+nlohmann::json QPixmap_CreateHeuristicMask(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readBool(c.arg(0), "clipTight");
+  return answerValue<QBitmap>(self->createHeuristicMask(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json QPixmap_CreateMaskFromColor(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "maskColor");
+  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum2, 2);
+  return answerValue<QBitmap>(self->createMaskFromColor(a0, a1), c.table, "gui.QBitmap");
+}
+nlohmann::json QPixmap_Scaled(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readPixelSide(c.arg(1), "h");
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum13, 3);
+  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum2, 2);
+  return answerValue<QPixmap>(self->scaled(a0, a1, a2, a3), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_Scaled2(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  refuseLargePixelSize(a0.width(), a0.height(), "s");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum13, 3);
+  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum2, 2);
+  return answerValue<QPixmap>(self->scaled(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_ScaledToWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  return answerValue<QPixmap>(self->scaledToWidth(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_ScaledToHeight(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "h");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  return answerValue<QPixmap>(self->scaledToHeight(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_Transformed2(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json static_QPixmap_TrueMatrix2(GeneratedCall& c) {
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "m");
+  const auto a1 = readPixelSide(c.arg(1), "w");
+  const auto a2 = readPixelSide(c.arg(2), "h");
+  return answerValue<QTransform>(QPixmap::trueMatrix(a0, a1, a2), c.table, "gui.QTransform");
+}
+nlohmann::json QPixmap_ToImage(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return answerValue<QImage>(self->toImage(), c.table, "gui.QImage");
+}
+nlohmann::json static_QPixmap_FromImage(GeneratedCall& c) {
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
+  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
+  return answerValue<QPixmap>(QPixmap::fromImage(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_ConvertFromImage(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "img");
+  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
+  return nlohmann::json(self->convertFromImage(a0, a1));
+}
+nlohmann::json QPixmap_Copy(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readPixelSide(c.arg(2), "width");
+  const auto a3 = readPixelSide(c.arg(3), "height");
+  return answerValue<QPixmap>(self->copy(a0, a1, a2, a3), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_Copy2(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  return answerValue<QPixmap>(self->copy(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_CacheKey(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->cacheKey());
+}
+nlohmann::json QPixmap_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QPixmap_Detach(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  self->detach();
+  return nullptr;
+}
+nlohmann::json QPixmap_IsQBitmap(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->isQBitmap());
+}
+nlohmann::json QPixmap_DestroyQPixmap(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPixmap[] = {
+    {"CacheKey", &QPixmap_CacheKey, nullptr, 0},
+    {"ConvertFromImage", &QPixmap_ConvertFromImage, nullptr, 2},
+    {"Copy", &QPixmap_Copy, nullptr, 4},
+    {"Copy2", &QPixmap_Copy2, nullptr, 1},
+    {"CreateHeuristicMask", &QPixmap_CreateHeuristicMask, nullptr, 1},
+    {"CreateMaskFromColor", &QPixmap_CreateMaskFromColor, nullptr, 2},
+    {"Depth", &QPixmap_Depth, nullptr, 0},
+    {"DestroyQPixmap", &QPixmap_DestroyQPixmap, nullptr, 0},
+    {"Detach", &QPixmap_Detach, nullptr, 0},
+    {"DevType", &QPixmap_DevType, nullptr, 0},
+    {"DevicePixelRatio", &QPixmap_DevicePixelRatio, nullptr, 0},
+    {"Fill", &QPixmap_Fill, nullptr, 1},
+    {"HasAlpha", &QPixmap_HasAlpha, nullptr, 0},
+    {"HasAlphaChannel", &QPixmap_HasAlphaChannel, nullptr, 0},
+    {"Height", &QPixmap_Height, nullptr, 0},
+    {"IsDetached", &QPixmap_IsDetached, nullptr, 0},
+    {"IsNull", &QPixmap_IsNull, nullptr, 0},
+    {"IsQBitmap", &QPixmap_IsQBitmap, nullptr, 0},
+    {"Mask", &QPixmap_Mask, nullptr, 0},
+    {"Rect", &QPixmap_Rect, nullptr, 0},
+    {"Scaled", &QPixmap_Scaled, nullptr, 4},
+    {"Scaled2", &QPixmap_Scaled2, nullptr, 3},
+    {"ScaledToHeight", &QPixmap_ScaledToHeight, nullptr, 2},
+    {"ScaledToWidth", &QPixmap_ScaledToWidth, nullptr, 2},
+    {"SetDevicePixelRatio", &QPixmap_SetDevicePixelRatio, nullptr, 1},
+    {"SetMask", &QPixmap_SetMask, nullptr, 1},
+    {"Size", &QPixmap_Size, nullptr, 0},
+    {"ToImage", &QPixmap_ToImage, nullptr, 0},
+    {"Transformed2", &QPixmap_Transformed2, nullptr, 2},
+    {"Width", &QPixmap_Width, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPixmap = {"gui.QPixmap", kMembers_QPixmap, 30, ReceiverKind::Value};
+
+// ---- QPointF
+nlohmann::json new_QPointF(GeneratedCall& c) {
+  return answerValue<QPointF>(QPointF(), c.table, "core.QPointF");
+}
+nlohmann::json new_QPointF2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QPointF>(QPointF(a0), c.table, "core.QPointF");
+}
+nlohmann::json new_QPointF3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "xpos"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ypos"));
+  return answerValue<QPointF>(QPointF(a0, a1), c.table, "core.QPointF");
+}
+nlohmann::json QPointF_ManhattanLength(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->manhattanLength()));
+}
+nlohmann::json QPointF_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QPointF_X(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x()));
+}
+nlohmann::json QPointF_Y(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y()));
+}
+nlohmann::json QPointF_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  self->setX(a0);
+  return nullptr;
+}
+nlohmann::json QPointF_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "y"));
+  self->setY(a0);
+  return nullptr;
+}
+nlohmann::json QPointF_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return answerValue<QPointF>(self->transposed(), c.table, "core.QPointF");
+}
+nlohmann::json QPointF_Rx(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->rx()));
+}
+nlohmann::json QPointF_Ry(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->ry()));
+}
+nlohmann::json static_QPointF_DotProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
+  return nlohmann::json(static_cast<double>(QPointF::dotProduct(a0, a1)));
+}
+nlohmann::json QPointF_ToPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
+}
+nlohmann::json QPointF_DestroyQPointF(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPointF[] = {
+    {"DestroyQPointF", &QPointF_DestroyQPointF, nullptr, 0},
+    {"IsNull", &QPointF_IsNull, nullptr, 0},
+    {"ManhattanLength", &QPointF_ManhattanLength, nullptr, 0},
+    {"Rx", &QPointF_Rx, nullptr, 0},
+    {"Ry", &QPointF_Ry, nullptr, 0},
+    {"SetX", &QPointF_SetX, nullptr, 1},
+    {"SetY", &QPointF_SetY, nullptr, 1},
+    {"ToPoint", &QPointF_ToPoint, nullptr, 0},
+    {"Transposed", &QPointF_Transposed, nullptr, 0},
+    {"X", &QPointF_X, nullptr, 0},
+    {"Y", &QPointF_Y, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPointF = {"core.QPointF", kMembers_QPointF, 11, ReceiverKind::Value};
+
+// ---- QPolygonF
+nlohmann::json new_QPolygonF(GeneratedCall& c) {
+  return answerValue<QPolygonF>(QPolygonF(), c.table, "gui.QPolygonF");
+}
+nlohmann::json new_QPolygonF2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json new_QPolygonF3(GeneratedCall& c) {
+  const auto a0 = readList<QVector<QPointF>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readValue<QPointF>(e, c, "core.QPointF", "v"); });
+  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json new_QPolygonF5(GeneratedCall& c) {
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
+  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json new_QPolygonF6(GeneratedCall& c) {
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
+  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->translate(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPolygonF_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  self->translate(a0);
+  return nullptr;
+}
+nlohmann::json QPolygonF_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QPolygonF>(self->translated(a0, a1), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  return answerValue<QPolygonF>(self->translated(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_ToPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  return answerValue<QPolygon>(self->toPolygon(), c.table, "gui.QPolygon");
+}
+nlohmann::json QPolygonF_IsClosed(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  return nlohmann::json(self->isClosed());
+}
+nlohmann::json QPolygonF_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QPolygonF_ContainsPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt");
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum2, 2);
+  return nlohmann::json(self->containsPoint(a0, a1));
+}
+nlohmann::json QPolygonF_United(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  return answerValue<QPolygonF>(self->united(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_Intersected(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  return answerValue<QPolygonF>(self->intersected(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_Subtracted(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  return answerValue<QPolygonF>(self->subtracted(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_Intersects(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  return nlohmann::json(self->intersects(a0));
+}
+nlohmann::json QPolygonF_DestroyQPolygonF(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPolygonF[] = {
+    {"BoundingRect", &QPolygonF_BoundingRect, nullptr, 0},
+    {"ContainsPoint", &QPolygonF_ContainsPoint, nullptr, 2},
+    {"DestroyQPolygonF", &QPolygonF_DestroyQPolygonF, nullptr, 0},
+    {"Intersected", &QPolygonF_Intersected, nullptr, 1},
+    {"Intersects", &QPolygonF_Intersects, nullptr, 1},
+    {"IsClosed", &QPolygonF_IsClosed, nullptr, 0},
+    {"Subtracted", &QPolygonF_Subtracted, nullptr, 1},
+    {"ToPolygon", &QPolygonF_ToPolygon, nullptr, 0},
+    {"Translate", &QPolygonF_Translate, nullptr, 2},
+    {"Translate2", &QPolygonF_Translate2, nullptr, 1},
+    {"Translated", &QPolygonF_Translated, nullptr, 2},
+    {"Translated2", &QPolygonF_Translated2, nullptr, 1},
+    {"United", &QPolygonF_United, nullptr, 1},
+};
+extern const GeneratedClass kClass_QPolygonF = {"gui.QPolygonF", kMembers_QPolygonF, 13, ReceiverKind::Value};
+
+// ---- QRubberBand
+void* as_QRubberBand(void* receiver) {
+  return static_cast<QRubberBand*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QRubberBand(GeneratedCall& c) {
+  const auto a0 = readEnum<QRubberBand::Shape>(c.arg(0), "a0", kEnum2, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "a1");
+  return answerObject(new QRubberBand(a0, a1), c.table, "widgets.QRubberBand");
+}
+nlohmann::json QRubberBand_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  return answerEnum(self->shape());
+}
+nlohmann::json QRubberBand_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QRubberBand_SetGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  self->setGeometry(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QRubberBand_Move(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  self->move(a0, a1);
+  return nullptr;
+}
+nlohmann::json QRubberBand_Move2(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->move(a0);
+  return nullptr;
+}
+nlohmann::json QRubberBand_Resize(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  self->resize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QRubberBand_Resize2(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  self->resize(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QRubberBand[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -7249,17 +5003,14 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonText", &QWizardPage_ButtonText, as_QWizardPage, 1},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"CleanupPage", &QWizardPage_CleanupPage, as_QWizardPage, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCompleteChanged", &QWizardPage_ConnectCompleteChanged, as_QWizardPage, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
@@ -7273,7 +5024,6 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCompleteChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
@@ -7303,7 +5053,6 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InitializePage", &QWizardPage_InitializePage, as_QWizardPage, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
@@ -7312,11 +5061,284 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCommitPage", &QWizardPage_IsCommitPage, as_QWizardPage, 0},
-    {"IsComplete", &QWizardPage_IsComplete, as_QWizardPage, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFinalPage", &QWizardPage_IsFinalPage, as_QWizardPage, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QRubberBand_Move, as_QRubberBand, 2},
+    {"Move2", &QRubberBand_Move2, as_QRubberBand, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QRubberBand_Resize, as_QRubberBand, 2},
+    {"Resize2", &QRubberBand_Resize2, as_QRubberBand, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QRubberBand_SetGeometry, as_QRubberBand, 1},
+    {"SetGeometry2", &QRubberBand_SetGeometry2, as_QRubberBand, 4},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shape", &QRubberBand_Shape, as_QRubberBand, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QRubberBand = {"widgets.QRubberBand", kMembers_QRubberBand, 254, ReceiverKind::Object};
+
+// ---- QSizeGrip
+void* as_QSizeGrip(void* receiver) {
+  return static_cast<QSizeGrip*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSizeGrip(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerObject(new QSizeGrip(a0), c.table, "widgets.QSizeGrip");
+}
+nlohmann::json QSizeGrip_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSizeGrip*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QSizeGrip_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QSizeGrip*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setVisible(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QSizeGrip[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
@@ -7353,7 +5375,6 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextId", &QWizardPage_NextId, as_QWizardPage, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
@@ -7362,7 +5383,6 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pixmap", &QWizardPage_Pixmap, as_QWizardPage, 1},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -7391,15 +5411,12 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonText", &QWizardPage_SetButtonText, as_QWizardPage, 2},
-    {"SetCommitPage", &QWizardPage_SetCommitPage, as_QWizardPage, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFinalPage", &QWizardPage_SetFinalPage, as_QWizardPage, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -7430,7 +5447,6 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPixmap", &QWizardPage_SetPixmap, as_QWizardPage, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -7440,12 +5456,1446 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSubTitle", &QWizardPage_SetSubTitle, as_QWizardPage, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTitle", &QWizardPage_SetTitle, as_QWizardPage, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QSizeGrip_SetVisible, as_QSizeGrip, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QSizeGrip_SizeHint, as_QSizeGrip, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QSizeGrip = {"widgets.QSizeGrip", kMembers_QSizeGrip, 253, ReceiverKind::Object};
+
+// ---- QStyleHintReturnMask
+nlohmann::json new_QStyleHintReturnMask(GeneratedCall& c) {
+  return answerValue<QStyleHintReturnMask>(QStyleHintReturnMask(), c.table, "widgets.QStyleHintReturnMask");
+}
+nlohmann::json QStyleHintReturnMask_DestroyQStyleHintReturnMask(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QStyleHintReturnMask[] = {
+    {"DestroyQStyleHintReturnMask", &QStyleHintReturnMask_DestroyQStyleHintReturnMask, nullptr, 0},
+};
+extern const GeneratedClass kClass_QStyleHintReturnMask = {"widgets.QStyleHintReturnMask", kMembers_QStyleHintReturnMask, 1, ReceiverKind::Value};
+
+// ---- QStyleOptionFrame
+nlohmann::json new_QStyleOptionFrame(GeneratedCall& c) {
+  return answerValue<QStyleOptionFrame>(QStyleOptionFrame(), c.table, "widgets.QStyleOptionFrame");
+}
+nlohmann::json QStyleOptionFrame_DestroyQStyleOptionFrame(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionFrame_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionFrame*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionFrame[] = {
+    {"DestroyQStyleOptionFrame", &QStyleOptionFrame_DestroyQStyleOptionFrame, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionFrame_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFrame_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionFrame = {"widgets.QStyleOptionFrame", kMembers_QStyleOptionFrame, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionSpinBox
+nlohmann::json new_QStyleOptionSpinBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionSpinBox>(QStyleOptionSpinBox(), c.table, "widgets.QStyleOptionSpinBox");
+}
+nlohmann::json QStyleOptionSpinBox_DestroyQStyleOptionSpinBox(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionSpinBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionSpinBox*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionSpinBox[] = {
+    {"DestroyQStyleOptionSpinBox", &QStyleOptionSpinBox_DestroyQStyleOptionSpinBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionSpinBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSpinBox_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionSpinBox = {"widgets.QStyleOptionSpinBox", kMembers_QStyleOptionSpinBox, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionToolButton
+nlohmann::json new_QStyleOptionToolButton(GeneratedCall& c) {
+  return answerValue<QStyleOptionToolButton>(QStyleOptionToolButton(), c.table, "widgets.QStyleOptionToolButton");
+}
+nlohmann::json QStyleOptionToolButton_DestroyQStyleOptionToolButton(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionToolButton_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolButton*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionToolButton[] = {
+    {"DestroyQStyleOptionToolButton", &QStyleOptionToolButton_DestroyQStyleOptionToolButton, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionToolButton_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolButton_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionToolButton = {"widgets.QStyleOptionToolButton", kMembers_QStyleOptionToolButton, 3, ReceiverKind::Value};
+
+// ---- QSwipeGesture
+void* as_QSwipeGesture(void* receiver) {
+  return static_cast<QSwipeGesture*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSwipeGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QSwipeGesture(a0), c.table, "widgets.QSwipeGesture");
+}
+nlohmann::json QSwipeGesture_HorizontalDirection(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  return answerEnum(self->horizontalDirection());
+}
+nlohmann::json QSwipeGesture_VerticalDirection(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  return answerEnum(self->verticalDirection());
+}
+nlohmann::json QSwipeGesture_SwipeAngle(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->swipeAngle()));
+}
+nlohmann::json QSwipeGesture_SetSwipeAngle(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setSwipeAngle(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QSwipeGesture[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HorizontalDirection", &QSwipeGesture_HorizontalDirection, as_QSwipeGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSwipeAngle", &QSwipeGesture_SetSwipeAngle, as_QSwipeGesture, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"SwipeAngle", &QSwipeGesture_SwipeAngle, as_QSwipeGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+    {"VerticalDirection", &QSwipeGesture_VerticalDirection, as_QSwipeGesture, 0},
+};
+extern const GeneratedClass kClass_QSwipeGesture = {"widgets.QSwipeGesture", kMembers_QSwipeGesture, 29, ReceiverKind::Object};
+
+// ---- QTabBar
+void* as_QTabBar(void* receiver) {
+  return static_cast<QTabBar*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTabBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QTabBar(a0), c.table, "widgets.QTabBar");
+}
+nlohmann::json QTabBar_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerEnum(self->shape());
+}
+nlohmann::json QTabBar_SetShape(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readEnum<QTabBar::Shape>(c.arg(0), "shape", kEnum0, 8);
+  self->setShape(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_AddTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return nlohmann::json(self->addTab(a0));
+}
+nlohmann::json QTabBar_AddTab2(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return nlohmann::json(self->addTab(a0, a1));
+}
+nlohmann::json QTabBar_InsertTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  return nlohmann::json(self->insertTab(a0, a1));
+}
+nlohmann::json QTabBar_InsertTab2(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  const auto a2 = readText(c.arg(2), "text");
+  return nlohmann::json(self->insertTab(a0, a1, a2));
+}
+nlohmann::json QTabBar_RemoveTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeTab(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_MoveTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "from");
+  const auto a1 = readInt<int>(c.arg(1), "to");
+  self->moveTab(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_IsTabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isTabEnabled(a0));
+}
+nlohmann::json QTabBar_SetTabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setTabEnabled(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_IsTabVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isTabVisible(a0));
+}
+nlohmann::json QTabBar_SetTabVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "visible");
+  self->setTabVisible(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabText(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabText(a0));
+}
+nlohmann::json QTabBar_SetTabText(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setTabText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QColor>(self->tabTextColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json QTabBar_SetTabTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  self->setTabTextColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QIcon>(self->tabIcon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json QTabBar_SetTabIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  self->setTabIcon(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_ElideMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerEnum(self->elideMode());
+}
+nlohmann::json QTabBar_SetElideMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum8, 4);
+  self->setElideMode(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_SetTabToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "tip");
+  self->setTabToolTip(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabToolTip(a0));
+}
+nlohmann::json QTabBar_SetTabWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setTabWhatsThis(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabWhatsThis(a0));
+}
+nlohmann::json QTabBar_SetTabData(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readVariant(c.arg(1), c.table, "data");
+  self->setTabData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabData(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerVariant(self->tabData(a0), c.table);
+}
+nlohmann::json QTabBar_TabRect(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QRect>(self->tabRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QTabBar_TabAt(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return nlohmann::json(self->tabAt(a0));
+}
+nlohmann::json QTabBar_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QTabBar_Count(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QTabBar_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QTabBar_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QTabBar_SetDrawBase(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "drawTheBase");
+  self->setDrawBase(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_DrawBase(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->drawBase());
+}
+nlohmann::json QTabBar_IconSize(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+}
+nlohmann::json QTabBar_SetIconSize(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setIconSize(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_UsesScrollButtons(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->usesScrollButtons());
+}
+nlohmann::json QTabBar_SetUsesScrollButtons(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "useButtons");
+  self->setUsesScrollButtons(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->tabsClosable());
+}
+nlohmann::json QTabBar_SetTabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "closable");
+  self->setTabsClosable(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_SetTabButton(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum2, 2);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
+  refuseAncestor(a2, self, "widget");
+  self->setTabButton(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabButton(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum2, 2);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tabButton(a0, a1))), c.table, "widgets.QWidget");
+}
+nlohmann::json QTabBar_SelectionBehaviorOnRemove(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerEnum(self->selectionBehaviorOnRemove());
+}
+nlohmann::json QTabBar_SetSelectionBehaviorOnRemove(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readEnum<QTabBar::SelectionBehavior>(c.arg(0), "behavior", kEnum13, 3);
+  self->setSelectionBehaviorOnRemove(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_Expanding(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->expanding());
+}
+nlohmann::json QTabBar_SetExpanding(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setExpanding(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_IsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->isMovable());
+}
+nlohmann::json QTabBar_SetMovable(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setMovable(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_DocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->documentMode());
+}
+nlohmann::json QTabBar_SetDocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "set");
+  self->setDocumentMode(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_AutoHide(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->autoHide());
+}
+nlohmann::json QTabBar_SetAutoHide(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "hide");
+  self->setAutoHide(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_ChangeCurrentOnDrag(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->changeCurrentOnDrag());
+}
+nlohmann::json QTabBar_SetChangeCurrentOnDrag(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "change");
+  self->setChangeCurrentOnDrag(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_AccessibleTabName(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->accessibleTabName(a0));
+}
+nlohmann::json QTabBar_SetAccessibleTabName(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "name");
+  self->setAccessibleTabName(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabBar::currentChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QTabBar_ConnectTabCloseRequested(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabBar::tabCloseRequested, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QTabBar_ConnectTabMoved(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabBar::tabMoved, self, [deliver, table](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+    });
+  });
+}
+nlohmann::json QTabBar_ConnectTabBarClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabBar::tabBarClicked, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QTabBar_ConnectTabBarDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabBar::tabBarDoubleClicked, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QTabBar[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"AccessibleTabName", &QTabBar_AccessibleTabName, as_QTabBar, 1},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddTab", &QTabBar_AddTab, as_QTabBar, 1},
+    {"AddTab2", &QTabBar_AddTab2, as_QTabBar, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoHide", &QTabBar_AutoHide, as_QTabBar, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChangeCurrentOnDrag", &QTabBar_ChangeCurrentOnDrag, as_QTabBar, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCurrentChanged", &QTabBar_ConnectCurrentChanged, as_QTabBar, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTabBarClicked", &QTabBar_ConnectTabBarClicked, as_QTabBar, 1},
+    {"ConnectTabBarDoubleClicked", &QTabBar_ConnectTabBarDoubleClicked, as_QTabBar, 1},
+    {"ConnectTabCloseRequested", &QTabBar_ConnectTabCloseRequested, as_QTabBar, 1},
+    {"ConnectTabMoved", &QTabBar_ConnectTabMoved, as_QTabBar, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Count", &QTabBar_Count, as_QTabBar, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QTabBar_CurrentIndex, as_QTabBar, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabBarClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabBarDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabCloseRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DocumentMode", &QTabBar_DocumentMode, as_QTabBar, 0},
+    {"DrawBase", &QTabBar_DrawBase, as_QTabBar, 0},
+    {"ElideMode", &QTabBar_ElideMode, as_QTabBar, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Expanding", &QTabBar_Expanding, as_QTabBar, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"IconSize", &QTabBar_IconSize, as_QTabBar, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertTab", &QTabBar_InsertTab, as_QTabBar, 2},
+    {"InsertTab2", &QTabBar_InsertTab2, as_QTabBar, 3},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsMovable", &QTabBar_IsMovable, as_QTabBar, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTabEnabled", &QTabBar_IsTabEnabled, as_QTabBar, 1},
+    {"IsTabVisible", &QTabBar_IsTabVisible, as_QTabBar, 1},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QTabBar_MinimumSizeHint, as_QTabBar, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"MoveTab", &QTabBar_MoveTab, as_QTabBar, 2},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveTab", &QTabBar_RemoveTab, as_QTabBar, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectionBehaviorOnRemove", &QTabBar_SelectionBehaviorOnRemove, as_QTabBar, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAccessibleTabName", &QTabBar_SetAccessibleTabName, as_QTabBar, 2},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoHide", &QTabBar_SetAutoHide, as_QTabBar, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetChangeCurrentOnDrag", &QTabBar_SetChangeCurrentOnDrag, as_QTabBar, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentIndex", &QTabBar_SetCurrentIndex, as_QTabBar, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDocumentMode", &QTabBar_SetDocumentMode, as_QTabBar, 1},
+    {"SetDrawBase", &QTabBar_SetDrawBase, as_QTabBar, 1},
+    {"SetElideMode", &QTabBar_SetElideMode, as_QTabBar, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExpanding", &QTabBar_SetExpanding, as_QTabBar, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIconSize", &QTabBar_SetIconSize, as_QTabBar, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovable", &QTabBar_SetMovable, as_QTabBar, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetSelectionBehaviorOnRemove", &QTabBar_SetSelectionBehaviorOnRemove, as_QTabBar, 1},
+    {"SetShape", &QTabBar_SetShape, as_QTabBar, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabButton", &QTabBar_SetTabButton, as_QTabBar, 3},
+    {"SetTabData", &QTabBar_SetTabData, as_QTabBar, 2},
+    {"SetTabEnabled", &QTabBar_SetTabEnabled, as_QTabBar, 2},
+    {"SetTabIcon", &QTabBar_SetTabIcon, as_QTabBar, 2},
+    {"SetTabText", &QTabBar_SetTabText, as_QTabBar, 2},
+    {"SetTabTextColor", &QTabBar_SetTabTextColor, as_QTabBar, 2},
+    {"SetTabToolTip", &QTabBar_SetTabToolTip, as_QTabBar, 2},
+    {"SetTabVisible", &QTabBar_SetTabVisible, as_QTabBar, 2},
+    {"SetTabWhatsThis", &QTabBar_SetTabWhatsThis, as_QTabBar, 2},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTabsClosable", &QTabBar_SetTabsClosable, as_QTabBar, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetUsesScrollButtons", &QTabBar_SetUsesScrollButtons, as_QTabBar, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shape", &QTabBar_Shape, as_QTabBar, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QTabBar_SizeHint, as_QTabBar, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabAt", &QTabBar_TabAt, as_QTabBar, 1},
+    {"TabButton", &QTabBar_TabButton, as_QTabBar, 2},
+    {"TabData", &QTabBar_TabData, as_QTabBar, 1},
+    {"TabIcon", &QTabBar_TabIcon, as_QTabBar, 1},
+    {"TabRect", &QTabBar_TabRect, as_QTabBar, 1},
+    {"TabText", &QTabBar_TabText, as_QTabBar, 1},
+    {"TabTextColor", &QTabBar_TabTextColor, as_QTabBar, 1},
+    {"TabToolTip", &QTabBar_TabToolTip, as_QTabBar, 1},
+    {"TabWhatsThis", &QTabBar_TabWhatsThis, as_QTabBar, 1},
+    {"TabsClosable", &QTabBar_TabsClosable, as_QTabBar, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"UsesScrollButtons", &QTabBar_UsesScrollButtons, as_QTabBar, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QTabBar = {"widgets.QTabBar", kMembers_QTabBar, 318, ReceiverKind::Object};
+
+// ---- QTabWidget
+void* as_QTabWidget(void* receiver) {
+  return static_cast<QTabWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTabWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QTabWidget(a0), c.table, "widgets.QTabWidget");
+}
+nlohmann::json QTabWidget_AddTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readText(c.arg(1), "a1");
+  return nlohmann::json(self->addTab(a0, a1));
+}
+nlohmann::json QTabWidget_AddTab2(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  const auto a2 = readText(c.arg(2), "label");
+  return nlohmann::json(self->addTab(a0, a1, a2));
+}
+nlohmann::json QTabWidget_InsertTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readText(c.arg(2), "a2");
+  return nlohmann::json(self->insertTab(a0, a1, a2));
+}
+nlohmann::json QTabWidget_InsertTab2(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
+  const auto a3 = readText(c.arg(3), "label");
+  return nlohmann::json(self->insertTab(a0, a1, a2, a3));
+}
+nlohmann::json QTabWidget_RemoveTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeTab(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_IsTabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isTabEnabled(a0));
+}
+nlohmann::json QTabWidget_SetTabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setTabEnabled(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_IsTabVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isTabVisible(a0));
+}
+nlohmann::json QTabWidget_SetTabVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "visible");
+  self->setTabVisible(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabText(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabText(a0));
+}
+nlohmann::json QTabWidget_SetTabText(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setTabText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QIcon>(self->tabIcon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json QTabWidget_SetTabIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  self->setTabIcon(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_SetTabToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "tip");
+  self->setTabToolTip(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabToolTip(a0));
+}
+nlohmann::json QTabWidget_SetTabWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setTabWhatsThis(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabWhatsThis(a0));
+}
+nlohmann::json QTabWidget_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QTabWidget_CurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QTabWidget_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QTabWidget_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QTabWidget_Count(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QTabWidget_TabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerEnum(self->tabPosition());
+}
+nlohmann::json QTabWidget_SetTabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum8, 4);
+  self->setTabPosition(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->tabsClosable());
+}
+nlohmann::json QTabWidget_SetTabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "closeable");
+  self->setTabsClosable(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_IsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->isMovable());
+}
+nlohmann::json QTabWidget_SetMovable(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setMovable(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabShape(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerEnum(self->tabShape());
+}
+nlohmann::json QTabWidget_SetTabShape(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "s", kEnum2, 2);
+  self->setTabShape(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QTabWidget_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QTabWidget_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QTabWidget_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QTabWidget_SetCornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum8, 4);
+  self->setCornerWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_CornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum8, 4);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QTabWidget_ElideMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerEnum(self->elideMode());
+}
+nlohmann::json QTabWidget_SetElideMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum8, 4);
+  self->setElideMode(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_IconSize(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+}
+nlohmann::json QTabWidget_SetIconSize(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setIconSize(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_UsesScrollButtons(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->usesScrollButtons());
+}
+nlohmann::json QTabWidget_SetUsesScrollButtons(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "useButtons");
+  self->setUsesScrollButtons(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_DocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->documentMode());
+}
+nlohmann::json QTabWidget_SetDocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "set");
+  self->setDocumentMode(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabBarAutoHide(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->tabBarAutoHide());
+}
+nlohmann::json QTabWidget_SetTabBarAutoHide(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setTabBarAutoHide(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabBar(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tabBar())), c.table, "widgets.QTabBar");
+}
+nlohmann::json QTabWidget_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_SetCurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setCurrentWidget(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabWidget::currentChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QTabWidget_ConnectTabCloseRequested(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabWidget::tabCloseRequested, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QTabWidget_ConnectTabBarClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabWidget::tabBarClicked, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QTabWidget_ConnectTabBarDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabWidget::tabBarDoubleClicked, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QTabWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddTab", &QTabWidget_AddTab, as_QTabWidget, 2},
+    {"AddTab2", &QTabWidget_AddTab2, as_QTabWidget, 3},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QTabWidget_Clear, as_QTabWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCurrentChanged", &QTabWidget_ConnectCurrentChanged, as_QTabWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTabBarClicked", &QTabWidget_ConnectTabBarClicked, as_QTabWidget, 1},
+    {"ConnectTabBarDoubleClicked", &QTabWidget_ConnectTabBarDoubleClicked, as_QTabWidget, 1},
+    {"ConnectTabCloseRequested", &QTabWidget_ConnectTabCloseRequested, as_QTabWidget, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QTabWidget_CornerWidget, as_QTabWidget, 1},
+    {"Count", &QTabWidget_Count, as_QTabWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QTabWidget_CurrentIndex, as_QTabWidget, 0},
+    {"CurrentWidget", &QTabWidget_CurrentWidget, as_QTabWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabBarClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabBarDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabCloseRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DocumentMode", &QTabWidget_DocumentMode, as_QTabWidget, 0},
+    {"ElideMode", &QTabWidget_ElideMode, as_QTabWidget, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QTabWidget_HasHeightForWidth, as_QTabWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QTabWidget_HeightForWidth, as_QTabWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"IconSize", &QTabWidget_IconSize, as_QTabWidget, 0},
+    {"IndexOf", &QTabWidget_IndexOf, as_QTabWidget, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertTab", &QTabWidget_InsertTab, as_QTabWidget, 3},
+    {"InsertTab2", &QTabWidget_InsertTab2, as_QTabWidget, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsMovable", &QTabWidget_IsMovable, as_QTabWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTabEnabled", &QTabWidget_IsTabEnabled, as_QTabWidget, 1},
+    {"IsTabVisible", &QTabWidget_IsTabVisible, as_QTabWidget, 1},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QTabWidget_MinimumSizeHint, as_QTabWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveTab", &QTabWidget_RemoveTab, as_QTabWidget, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QTabWidget_SetCornerWidget, as_QTabWidget, 2},
+    {"SetCurrentIndex", &QTabWidget_SetCurrentIndex, as_QTabWidget, 1},
+    {"SetCurrentWidget", &QTabWidget_SetCurrentWidget, as_QTabWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDocumentMode", &QTabWidget_SetDocumentMode, as_QTabWidget, 1},
+    {"SetElideMode", &QTabWidget_SetElideMode, as_QTabWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIconSize", &QTabWidget_SetIconSize, as_QTabWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovable", &QTabWidget_SetMovable, as_QTabWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabBarAutoHide", &QTabWidget_SetTabBarAutoHide, as_QTabWidget, 1},
+    {"SetTabEnabled", &QTabWidget_SetTabEnabled, as_QTabWidget, 2},
+    {"SetTabIcon", &QTabWidget_SetTabIcon, as_QTabWidget, 2},
+    {"SetTabPosition", &QTabWidget_SetTabPosition, as_QTabWidget, 1},
+    {"SetTabShape", &QTabWidget_SetTabShape, as_QTabWidget, 1},
+    {"SetTabText", &QTabWidget_SetTabText, as_QTabWidget, 2},
+    {"SetTabToolTip", &QTabWidget_SetTabToolTip, as_QTabWidget, 2},
+    {"SetTabVisible", &QTabWidget_SetTabVisible, as_QTabWidget, 2},
+    {"SetTabWhatsThis", &QTabWidget_SetTabWhatsThis, as_QTabWidget, 2},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTabsClosable", &QTabWidget_SetTabsClosable, as_QTabWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetUsesScrollButtons", &QTabWidget_SetUsesScrollButtons, as_QTabWidget, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -7466,7 +6916,7 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeHint", &QTabWidget_SizeHint, as_QTabWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -7474,9 +6924,16 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SubTitle", &QWizardPage_SubTitle, as_QWizardPage, 0},
+    {"TabBar", &QTabWidget_TabBar, as_QTabWidget, 0},
+    {"TabBarAutoHide", &QTabWidget_TabBarAutoHide, as_QTabWidget, 0},
+    {"TabIcon", &QTabWidget_TabIcon, as_QTabWidget, 1},
+    {"TabPosition", &QTabWidget_TabPosition, as_QTabWidget, 0},
+    {"TabShape", &QTabWidget_TabShape, as_QTabWidget, 0},
+    {"TabText", &QTabWidget_TabText, as_QTabWidget, 1},
+    {"TabToolTip", &QTabWidget_TabToolTip, as_QTabWidget, 1},
+    {"TabWhatsThis", &QTabWidget_TabWhatsThis, as_QTabWidget, 1},
+    {"TabsClosable", &QTabWidget_TabsClosable, as_QTabWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Title", &QWizardPage_Title, as_QWizardPage, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -7491,9 +6948,10 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"ValidatePage", &QWizardPage_ValidatePage, as_QWizardPage, 0},
+    {"UsesScrollButtons", &QTabWidget_UsesScrollButtons, as_QTabWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QTabWidget_Widget, as_QTabWidget, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
@@ -7510,6 +6968,1689 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QWizardPage = {"widgets.QWizardPage", kMembers_QWizardPage, 272, false};
+extern const GeneratedClass kClass_QTabWidget = {"widgets.QTabWidget", kMembers_QTabWidget, 307, ReceiverKind::Object};
+
+// ---- QTextCursor
+nlohmann::json new_QTextCursor(GeneratedCall& c) {
+  return answerValue<QTextCursor>(QTextCursor(), c.table, "gui.QTextCursor");
+}
+nlohmann::json new_QTextCursor2(GeneratedCall& c) {
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
+  return answerValue<QTextCursor>(QTextCursor(a0), c.table, "gui.QTextCursor");
+}
+nlohmann::json new_QTextCursor5(GeneratedCall& c) {
+  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "frame");
+  return answerValue<QTextCursor>(QTextCursor(a0), c.table, "gui.QTextCursor");
+}
+nlohmann::json new_QTextCursor6(GeneratedCall& c) {
+  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  return answerValue<QTextCursor>(QTextCursor(a0), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextCursor_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QTextCursor_SetPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum2, 2);
+  self->setPosition(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextCursor_Position(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->position());
+}
+nlohmann::json QTextCursor_PositionInBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->positionInBlock());
+}
+nlohmann::json QTextCursor_Anchor(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->anchor());
+}
+nlohmann::json QTextCursor_InsertText(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->insertText(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertText2(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
+  self->insertText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextCursor_MovePosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "op", kEnum17, 25);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "a1", kEnum2, 2);
+  const auto a2 = readInt<int>(c.arg(2), "n");
+  return nlohmann::json(self->movePosition(a0, a1, a2));
+}
+nlohmann::json QTextCursor_VisualNavigation(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->visualNavigation());
+}
+nlohmann::json QTextCursor_SetVisualNavigation(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setVisualNavigation(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_SetVerticalMovementX(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  self->setVerticalMovementX(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_VerticalMovementX(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->verticalMovementX());
+}
+nlohmann::json QTextCursor_SetKeepPositionOnInsert(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setKeepPositionOnInsert(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_KeepPositionOnInsert(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->keepPositionOnInsert());
+}
+nlohmann::json QTextCursor_DeleteChar(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->deleteChar();
+  return nullptr;
+}
+nlohmann::json QTextCursor_DeletePreviousChar(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->deletePreviousChar();
+  return nullptr;
+}
+nlohmann::json QTextCursor_Select(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readEnum<QTextCursor::SelectionType>(c.arg(0), "selection", kEnum8, 4);
+  self->select(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_HasSelection(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->hasSelection());
+}
+nlohmann::json QTextCursor_HasComplexSelection(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->hasComplexSelection());
+}
+nlohmann::json QTextCursor_RemoveSelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->removeSelectedText();
+  return nullptr;
+}
+nlohmann::json QTextCursor_ClearSelection(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->clearSelection();
+  return nullptr;
+}
+nlohmann::json QTextCursor_SelectionStart(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->selectionStart());
+}
+nlohmann::json QTextCursor_SelectionEnd(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->selectionEnd());
+}
+nlohmann::json QTextCursor_SelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerText(self->selectedText());
+}
+nlohmann::json QTextCursor_Selection(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerValue<QTextDocumentFragment>(self->selection(), c.table, "gui.QTextDocumentFragment");
+}
+nlohmann::json QTextCursor_Block(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerValue<QTextBlock>(self->block(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextCursor_CharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerValue<QTextCharFormat>(self->charFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QTextCursor_SetCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  self->setCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_MergeCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
+  self->mergeCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_BlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerValue<QTextBlockFormat>(self->blockFormat(), c.table, "gui.QTextBlockFormat");
+}
+nlohmann::json QTextCursor_SetBlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "format");
+  self->setBlockFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_MergeBlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "modifier");
+  self->mergeBlockFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_BlockCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerValue<QTextCharFormat>(self->blockCharFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QTextCursor_SetBlockCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  self->setBlockCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_MergeBlockCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
+  self->mergeBlockCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_AtBlockStart(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->atBlockStart());
+}
+nlohmann::json QTextCursor_AtBlockEnd(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->atBlockEnd());
+}
+nlohmann::json QTextCursor_AtStart(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->atStart());
+}
+nlohmann::json QTextCursor_AtEnd(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->atEnd());
+}
+nlohmann::json QTextCursor_InsertBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->insertBlock();
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertBlock2(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "format");
+  self->insertBlock(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertBlock3(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "format");
+  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "charFormat");
+  self->insertBlock(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertList(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextListFormat>(c.arg(0), c, "gui.QTextListFormat", "format");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertList(a0))), c.table, "gui.QTextList");
+}
+nlohmann::json QTextCursor_InsertList2(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum18, 9);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertList(a0))), c.table, "gui.QTextList");
+}
+nlohmann::json QTextCursor_CreateList(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextListFormat>(c.arg(0), c, "gui.QTextListFormat", "format");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createList(a0))), c.table, "gui.QTextList");
+}
+nlohmann::json QTextCursor_CreateList2(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum18, 9);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createList(a0))), c.table, "gui.QTextList");
+}
+nlohmann::json QTextCursor_CurrentList(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentList())), c.table, "gui.QTextList");
+}
+nlohmann::json QTextCursor_InsertTable(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "rows");
+  const auto a1 = readInt<int>(c.arg(1), "cols");
+  const auto& a2 = readValue<QTextTableFormat>(c.arg(2), c, "gui.QTextTableFormat", "format");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertTable(a0, a1, a2))), c.table, "gui.QTextTable");
+}
+nlohmann::json QTextCursor_InsertTable2(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "rows");
+  const auto a1 = readInt<int>(c.arg(1), "cols");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertTable(a0, a1))), c.table, "gui.QTextTable");
+}
+nlohmann::json QTextCursor_CurrentTable(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentTable())), c.table, "gui.QTextTable");
+}
+nlohmann::json QTextCursor_InsertFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertFrame(a0))), c.table, "gui.QTextFrame");
+}
+nlohmann::json QTextCursor_CurrentFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentFrame())), c.table, "gui.QTextFrame");
+}
+nlohmann::json QTextCursor_InsertFragment(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextDocumentFragment>(c.arg(0), c, "gui.QTextDocumentFragment", "fragment");
+  self->insertFragment(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertHtml(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readText(c.arg(0), "html");
+  self->insertHtml(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertImage(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextImageFormat>(c.arg(0), c, "gui.QTextImageFormat", "format");
+  const auto a1 = readEnum<QTextFrameFormat::Position>(c.arg(1), "alignment", kEnum13, 3);
+  self->insertImage(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertImage2(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextImageFormat>(c.arg(0), c, "gui.QTextImageFormat", "format");
+  self->insertImage(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertImage3(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  self->insertImage(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertImage4(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
+  const auto a1 = readText(c.arg(1), "name");
+  self->insertImage(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextCursor_BeginEditBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->beginEditBlock();
+  return nullptr;
+}
+nlohmann::json QTextCursor_JoinPreviousEditBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->joinPreviousEditBlock();
+  return nullptr;
+}
+nlohmann::json QTextCursor_EndEditBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->endEditBlock();
+  return nullptr;
+}
+nlohmann::json QTextCursor_IsCopyOf(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "other");
+  return nlohmann::json(self->isCopyOf(a0));
+}
+nlohmann::json QTextCursor_BlockNumber(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->blockNumber());
+}
+nlohmann::json QTextCursor_ColumnNumber(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->columnNumber());
+}
+nlohmann::json QTextCursor_Document(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextCursor_DestroyQTextCursor(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTextCursor[] = {
+    {"Anchor", &QTextCursor_Anchor, nullptr, 0},
+    {"AtBlockEnd", &QTextCursor_AtBlockEnd, nullptr, 0},
+    {"AtBlockStart", &QTextCursor_AtBlockStart, nullptr, 0},
+    {"AtEnd", &QTextCursor_AtEnd, nullptr, 0},
+    {"AtStart", &QTextCursor_AtStart, nullptr, 0},
+    {"BeginEditBlock", &QTextCursor_BeginEditBlock, nullptr, 0},
+    {"Block", &QTextCursor_Block, nullptr, 0},
+    {"BlockCharFormat", &QTextCursor_BlockCharFormat, nullptr, 0},
+    {"BlockFormat", &QTextCursor_BlockFormat, nullptr, 0},
+    {"BlockNumber", &QTextCursor_BlockNumber, nullptr, 0},
+    {"CharFormat", &QTextCursor_CharFormat, nullptr, 0},
+    {"ClearSelection", &QTextCursor_ClearSelection, nullptr, 0},
+    {"ColumnNumber", &QTextCursor_ColumnNumber, nullptr, 0},
+    {"CreateList", &QTextCursor_CreateList, nullptr, 1},
+    {"CreateList2", &QTextCursor_CreateList2, nullptr, 1},
+    {"CurrentFrame", &QTextCursor_CurrentFrame, nullptr, 0},
+    {"CurrentList", &QTextCursor_CurrentList, nullptr, 0},
+    {"CurrentTable", &QTextCursor_CurrentTable, nullptr, 0},
+    {"DeleteChar", &QTextCursor_DeleteChar, nullptr, 0},
+    {"DeletePreviousChar", &QTextCursor_DeletePreviousChar, nullptr, 0},
+    {"DestroyQTextCursor", &QTextCursor_DestroyQTextCursor, nullptr, 0},
+    {"Document", &QTextCursor_Document, nullptr, 0},
+    {"EndEditBlock", &QTextCursor_EndEditBlock, nullptr, 0},
+    {"HasComplexSelection", &QTextCursor_HasComplexSelection, nullptr, 0},
+    {"HasSelection", &QTextCursor_HasSelection, nullptr, 0},
+    {"InsertBlock", &QTextCursor_InsertBlock, nullptr, 0},
+    {"InsertBlock2", &QTextCursor_InsertBlock2, nullptr, 1},
+    {"InsertBlock3", &QTextCursor_InsertBlock3, nullptr, 2},
+    {"InsertFragment", &QTextCursor_InsertFragment, nullptr, 1},
+    {"InsertFrame", &QTextCursor_InsertFrame, nullptr, 1},
+    {"InsertHtml", &QTextCursor_InsertHtml, nullptr, 1},
+    {"InsertImage", &QTextCursor_InsertImage, nullptr, 2},
+    {"InsertImage2", &QTextCursor_InsertImage2, nullptr, 1},
+    {"InsertImage3", &QTextCursor_InsertImage3, nullptr, 1},
+    {"InsertImage4", &QTextCursor_InsertImage4, nullptr, 2},
+    {"InsertList", &QTextCursor_InsertList, nullptr, 1},
+    {"InsertList2", &QTextCursor_InsertList2, nullptr, 1},
+    {"InsertTable", &QTextCursor_InsertTable, nullptr, 3},
+    {"InsertTable2", &QTextCursor_InsertTable2, nullptr, 2},
+    {"InsertText", &QTextCursor_InsertText, nullptr, 1},
+    {"InsertText2", &QTextCursor_InsertText2, nullptr, 2},
+    {"IsCopyOf", &QTextCursor_IsCopyOf, nullptr, 1},
+    {"IsNull", &QTextCursor_IsNull, nullptr, 0},
+    {"JoinPreviousEditBlock", &QTextCursor_JoinPreviousEditBlock, nullptr, 0},
+    {"KeepPositionOnInsert", &QTextCursor_KeepPositionOnInsert, nullptr, 0},
+    {"MergeBlockCharFormat", &QTextCursor_MergeBlockCharFormat, nullptr, 1},
+    {"MergeBlockFormat", &QTextCursor_MergeBlockFormat, nullptr, 1},
+    {"MergeCharFormat", &QTextCursor_MergeCharFormat, nullptr, 1},
+    {"MovePosition", &QTextCursor_MovePosition, nullptr, 3},
+    {"Position", &QTextCursor_Position, nullptr, 0},
+    {"PositionInBlock", &QTextCursor_PositionInBlock, nullptr, 0},
+    {"RemoveSelectedText", &QTextCursor_RemoveSelectedText, nullptr, 0},
+    {"Select", &QTextCursor_Select, nullptr, 1},
+    {"SelectedText", &QTextCursor_SelectedText, nullptr, 0},
+    {"Selection", &QTextCursor_Selection, nullptr, 0},
+    {"SelectionEnd", &QTextCursor_SelectionEnd, nullptr, 0},
+    {"SelectionStart", &QTextCursor_SelectionStart, nullptr, 0},
+    {"SetBlockCharFormat", &QTextCursor_SetBlockCharFormat, nullptr, 1},
+    {"SetBlockFormat", &QTextCursor_SetBlockFormat, nullptr, 1},
+    {"SetCharFormat", &QTextCursor_SetCharFormat, nullptr, 1},
+    {"SetKeepPositionOnInsert", &QTextCursor_SetKeepPositionOnInsert, nullptr, 1},
+    {"SetPosition", &QTextCursor_SetPosition, nullptr, 2},
+    {"SetVerticalMovementX", &QTextCursor_SetVerticalMovementX, nullptr, 1},
+    {"SetVisualNavigation", &QTextCursor_SetVisualNavigation, nullptr, 1},
+    {"VerticalMovementX", &QTextCursor_VerticalMovementX, nullptr, 0},
+    {"VisualNavigation", &QTextCursor_VisualNavigation, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTextCursor = {"gui.QTextCursor", kMembers_QTextCursor, 66, ReceiverKind::Value};
+
+// ---- QTextDocument
+void* as_QTextDocument(void* receiver) {
+  return static_cast<QTextDocument*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTextDocument(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QTextDocument(a0), c.table, "gui.QTextDocument");
+}
+nlohmann::json new_QTextDocument2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerObject(new QTextDocument(a0, a1), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextDocument_Clone(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->clone(a0))), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextDocument_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QTextDocument_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QTextDocument_SetUndoRedoEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setUndoRedoEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_IsUndoRedoEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->isUndoRedoEnabled());
+}
+nlohmann::json QTextDocument_IsUndoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->isUndoAvailable());
+}
+nlohmann::json QTextDocument_IsRedoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->isRedoAvailable());
+}
+nlohmann::json QTextDocument_AvailableUndoSteps(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->availableUndoSteps());
+}
+nlohmann::json QTextDocument_AvailableRedoSteps(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->availableRedoSteps());
+}
+nlohmann::json QTextDocument_Revision(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->revision());
+}
+nlohmann::json QTextDocument_SetDocumentLayout(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readObject<QAbstractTextDocumentLayout>(c.arg(0), c, "QAbstractTextDocumentLayout", false, "layout");
+  refuseAncestor(a0, self, "layout");
+  self->setDocumentLayout(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_DocumentLayout(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->documentLayout())), c.table, "gui.QAbstractTextDocumentLayout");
+}
+nlohmann::json QTextDocument_SetMetaInformation(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum2, 2);
+  const auto a1 = readText(c.arg(1), "a1");
+  self->setMetaInformation(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextDocument_MetaInformation(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum2, 2);
+  return answerText(self->metaInformation(a0));
+}
+nlohmann::json QTextDocument_ToHtml(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "encoding");
+  return answerText(self->toHtml(a0));
+}
+nlohmann::json QTextDocument_SetHtml(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readText(c.arg(0), "html");
+  self->setHtml(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_ToMarkdown(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readFlags<QFlags<QTextDocument::MarkdownFeature>>(c.arg(0), "features", 3948LL);
+  return answerText(self->toMarkdown(a0));
+}
+nlohmann::json QTextDocument_SetMarkdown(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readText(c.arg(0), "markdown");
+  const auto a1 = readFlags<QFlags<QTextDocument::MarkdownFeature>>(c.arg(1), "features", 3948LL);
+  self->setMarkdown(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextDocument_ToRawText(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerText(self->toRawText());
+}
+nlohmann::json QTextDocument_ToPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerText(self->toPlainText());
+}
+nlohmann::json QTextDocument_SetPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setPlainText(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_CharacterAt(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  return answerValue<QChar>(self->characterAt(a0), c.table, "core.QChar");
+}
+nlohmann::json QTextDocument_Find(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readText(c.arg(0), "subString");
+  const auto a1 = readInt<int>(c.arg(1), "from");
+  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
+  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextDocument_Find2(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readText(c.arg(0), "subString");
+  const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
+  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
+  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextDocument_Find3(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "expr");
+  const auto a1 = readInt<int>(c.arg(1), "from");
+  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
+  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextDocument_Find4(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "expr");
+  const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
+  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
+  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextDocument_Find5(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "expr");
+  const auto a1 = readInt<int>(c.arg(1), "from");
+  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
+  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextDocument_Find6(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "expr");
+  const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
+  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
+  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextDocument_FrameAt(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->frameAt(a0))), c.table, "gui.QTextFrame");
+}
+nlohmann::json QTextDocument_RootFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->rootFrame())), c.table, "gui.QTextFrame");
+}
+nlohmann::json QTextDocument_Object(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "objectIndex");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->object(a0))), c.table, "gui.QTextObject");
+}
+nlohmann::json QTextDocument_ObjectForFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QTextFormat>(c.arg(0), c, "gui.QTextFormat", "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->objectForFormat(a0))), c.table, "gui.QTextObject");
+}
+nlohmann::json QTextDocument_FindBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  return answerValue<QTextBlock>(self->findBlock(a0), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextDocument_FindBlockByNumber(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "blockNumber");
+  return answerValue<QTextBlock>(self->findBlockByNumber(a0), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextDocument_FindBlockByLineNumber(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "blockNumber");
+  return answerValue<QTextBlock>(self->findBlockByLineNumber(a0), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextDocument_Begin(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QTextBlock>(self->begin(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextDocument_End(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QTextBlock>(self->end(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextDocument_FirstBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QTextBlock>(self->firstBlock(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextDocument_LastBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QTextBlock>(self->lastBlock(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextDocument_SetPageSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->setPageSize(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_PageSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QSizeF>(self->pageSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QTextDocument_SetDefaultFont(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setDefaultFont(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_DefaultFont(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QFont>(self->defaultFont(), c.table, "gui.QFont");
+}
+nlohmann::json QTextDocument_PageCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->pageCount());
+}
+nlohmann::json QTextDocument_IsModified(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->isModified());
+}
+nlohmann::json QTextDocument_Resource(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
+  return answerVariant(self->resource(a0, a1), c.table);
+}
+nlohmann::json QTextDocument_AddResource(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
+  const auto a2 = readVariant(c.arg(2), c.table, "resource");
+  self->addResource(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTextDocument_AllFormats(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerList(self->allFormats(), [&](const auto& e) { return answerValue<QTextFormat>(e, c.table, "gui.QTextFormat"); });
+}
+nlohmann::json QTextDocument_MarkContentsDirty(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "from");
+  const auto a1 = readInt<int>(c.arg(1), "length");
+  self->markContentsDirty(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextDocument_SetUseDesignMetrics(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setUseDesignMetrics(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_UseDesignMetrics(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->useDesignMetrics());
+}
+nlohmann::json QTextDocument_SetTextWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setTextWidth(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_TextWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(static_cast<double>(self->textWidth()));
+}
+nlohmann::json QTextDocument_IdealWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(static_cast<double>(self->idealWidth()));
+}
+nlohmann::json QTextDocument_IndentWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(static_cast<double>(self->indentWidth()));
+}
+nlohmann::json QTextDocument_SetIndentWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setIndentWidth(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_DocumentMargin(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(static_cast<double>(self->documentMargin()));
+}
+nlohmann::json QTextDocument_SetDocumentMargin(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "margin"));
+  self->setDocumentMargin(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_AdjustSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  self->adjustSize();
+  return nullptr;
+}
+nlohmann::json QTextDocument_Size(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
+}
+nlohmann::json QTextDocument_BlockCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->blockCount());
+}
+nlohmann::json QTextDocument_LineCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->lineCount());
+}
+nlohmann::json QTextDocument_CharacterCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->characterCount());
+}
+nlohmann::json QTextDocument_SetDefaultStyleSheet(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readText(c.arg(0), "sheet");
+  self->setDefaultStyleSheet(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_DefaultStyleSheet(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerText(self->defaultStyleSheet());
+}
+nlohmann::json QTextDocument_ClearUndoRedoStacks(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum19, 3);
+  self->clearUndoRedoStacks(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_MaximumBlockCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->maximumBlockCount());
+}
+nlohmann::json QTextDocument_SetMaximumBlockCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maximum");
+  self->setMaximumBlockCount(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_DefaultTextOption(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QTextOption>(self->defaultTextOption(), c.table, "gui.QTextOption");
+}
+nlohmann::json QTextDocument_SetDefaultTextOption(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QTextOption>(c.arg(0), c, "gui.QTextOption", "option");
+  self->setDefaultTextOption(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_BaseUrl(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QUrl>(self->baseUrl(), c.table, "core.QUrl");
+}
+nlohmann::json QTextDocument_SetBaseUrl(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "url");
+  self->setBaseUrl(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_DefaultCursorMoveStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerEnum(self->defaultCursorMoveStyle());
+}
+nlohmann::json QTextDocument_SetDefaultCursorMoveStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum2, 2);
+  self->setDefaultCursorMoveStyle(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_ConnectContentsChange(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::contentsChange, self, [deliver, table](int s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}));
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectContentsChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::contentsChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectUndoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::undoAvailable, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectRedoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::redoAvailable, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectUndoCommandAdded(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::undoCommandAdded, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectModificationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::modificationChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectCursorPositionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::cursorPositionChanged, self, [deliver, table](QTextCursor s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QTextCursor>(s0, t, "gui.QTextCursor")}));
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectBlockCountChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::blockCountChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectBaseUrlChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::baseUrlChanged, self, [deliver, table](QUrl s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}));
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectDocumentLayoutChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::documentLayoutChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QTextDocument_Undo2(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QTextDocument_Redo2(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QTextDocument_SetModified(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readBool(c.arg(0), "m");
+  self->setModified(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QTextDocument[] = {
+    {"AddResource", &QTextDocument_AddResource, as_QTextDocument, 3},
+    {"AdjustSize", &QTextDocument_AdjustSize, as_QTextDocument, 0},
+    {"AllFormats", &QTextDocument_AllFormats, as_QTextDocument, 0},
+    {"AvailableRedoSteps", &QTextDocument_AvailableRedoSteps, as_QTextDocument, 0},
+    {"AvailableUndoSteps", &QTextDocument_AvailableUndoSteps, as_QTextDocument, 0},
+    {"BaseUrl", &QTextDocument_BaseUrl, as_QTextDocument, 0},
+    {"Begin", &QTextDocument_Begin, as_QTextDocument, 0},
+    {"BlockCount", &QTextDocument_BlockCount, as_QTextDocument, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CharacterAt", &QTextDocument_CharacterAt, as_QTextDocument, 1},
+    {"CharacterCount", &QTextDocument_CharacterCount, as_QTextDocument, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Clear", &QTextDocument_Clear, as_QTextDocument, 0},
+    {"ClearUndoRedoStacks", &QTextDocument_ClearUndoRedoStacks, as_QTextDocument, 1},
+    {"Clone", &QTextDocument_Clone, as_QTextDocument, 1},
+    {"ConnectBaseUrlChanged", &QTextDocument_ConnectBaseUrlChanged, as_QTextDocument, 1},
+    {"ConnectBlockCountChanged", &QTextDocument_ConnectBlockCountChanged, as_QTextDocument, 1},
+    {"ConnectContentsChange", &QTextDocument_ConnectContentsChange, as_QTextDocument, 1},
+    {"ConnectContentsChanged", &QTextDocument_ConnectContentsChanged, as_QTextDocument, 1},
+    {"ConnectCursorPositionChanged", &QTextDocument_ConnectCursorPositionChanged, as_QTextDocument, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDocumentLayoutChanged", &QTextDocument_ConnectDocumentLayoutChanged, as_QTextDocument, 1},
+    {"ConnectModificationChanged", &QTextDocument_ConnectModificationChanged, as_QTextDocument, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRedoAvailable", &QTextDocument_ConnectRedoAvailable, as_QTextDocument, 1},
+    {"ConnectUndoAvailable", &QTextDocument_ConnectUndoAvailable, as_QTextDocument, 1},
+    {"ConnectUndoCommandAdded", &QTextDocument_ConnectUndoCommandAdded, as_QTextDocument, 1},
+    {"DefaultCursorMoveStyle", &QTextDocument_DefaultCursorMoveStyle, as_QTextDocument, 0},
+    {"DefaultFont", &QTextDocument_DefaultFont, as_QTextDocument, 0},
+    {"DefaultStyleSheet", &QTextDocument_DefaultStyleSheet, as_QTextDocument, 0},
+    {"DefaultTextOption", &QTextDocument_DefaultTextOption, as_QTextDocument, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectBaseUrlChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectBlockCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectContentsChange", &disconnectSignal, nullptr, 0},
+    {"DisconnectContentsChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDocumentLayoutChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectModificationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRedoAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectUndoAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectUndoCommandAdded", &disconnectSignal, nullptr, 0},
+    {"DocumentLayout", &QTextDocument_DocumentLayout, as_QTextDocument, 0},
+    {"DocumentMargin", &QTextDocument_DocumentMargin, as_QTextDocument, 0},
+    {"End", &QTextDocument_End, as_QTextDocument, 0},
+    {"Find", &QTextDocument_Find, as_QTextDocument, 3},
+    {"Find2", &QTextDocument_Find2, as_QTextDocument, 3},
+    {"Find3", &QTextDocument_Find3, as_QTextDocument, 3},
+    {"Find4", &QTextDocument_Find4, as_QTextDocument, 3},
+    {"Find5", &QTextDocument_Find5, as_QTextDocument, 3},
+    {"Find6", &QTextDocument_Find6, as_QTextDocument, 3},
+    {"FindBlock", &QTextDocument_FindBlock, as_QTextDocument, 1},
+    {"FindBlockByLineNumber", &QTextDocument_FindBlockByLineNumber, as_QTextDocument, 1},
+    {"FindBlockByNumber", &QTextDocument_FindBlockByNumber, as_QTextDocument, 1},
+    {"FirstBlock", &QTextDocument_FirstBlock, as_QTextDocument, 0},
+    {"FrameAt", &QTextDocument_FrameAt, as_QTextDocument, 1},
+    {"IdealWidth", &QTextDocument_IdealWidth, as_QTextDocument, 0},
+    {"IndentWidth", &QTextDocument_IndentWidth, as_QTextDocument, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEmpty", &QTextDocument_IsEmpty, as_QTextDocument, 0},
+    {"IsModified", &QTextDocument_IsModified, as_QTextDocument, 0},
+    {"IsRedoAvailable", &QTextDocument_IsRedoAvailable, as_QTextDocument, 0},
+    {"IsUndoAvailable", &QTextDocument_IsUndoAvailable, as_QTextDocument, 0},
+    {"IsUndoRedoEnabled", &QTextDocument_IsUndoRedoEnabled, as_QTextDocument, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LastBlock", &QTextDocument_LastBlock, as_QTextDocument, 0},
+    {"LineCount", &QTextDocument_LineCount, as_QTextDocument, 0},
+    {"MarkContentsDirty", &QTextDocument_MarkContentsDirty, as_QTextDocument, 2},
+    {"MaximumBlockCount", &QTextDocument_MaximumBlockCount, as_QTextDocument, 0},
+    {"MetaInformation", &QTextDocument_MetaInformation, as_QTextDocument, 1},
+    {"Object", &QTextDocument_Object, as_QTextDocument, 1},
+    {"ObjectForFormat", &QTextDocument_ObjectForFormat, as_QTextDocument, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PageCount", &QTextDocument_PageCount, as_QTextDocument, 0},
+    {"PageSize", &QTextDocument_PageSize, as_QTextDocument, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Redo2", &QTextDocument_Redo2, as_QTextDocument, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Resource", &QTextDocument_Resource, as_QTextDocument, 2},
+    {"Revision", &QTextDocument_Revision, as_QTextDocument, 0},
+    {"RootFrame", &QTextDocument_RootFrame, as_QTextDocument, 0},
+    {"SetBaseUrl", &QTextDocument_SetBaseUrl, as_QTextDocument, 1},
+    {"SetDefaultCursorMoveStyle", &QTextDocument_SetDefaultCursorMoveStyle, as_QTextDocument, 1},
+    {"SetDefaultFont", &QTextDocument_SetDefaultFont, as_QTextDocument, 1},
+    {"SetDefaultStyleSheet", &QTextDocument_SetDefaultStyleSheet, as_QTextDocument, 1},
+    {"SetDefaultTextOption", &QTextDocument_SetDefaultTextOption, as_QTextDocument, 1},
+    {"SetDocumentLayout", &QTextDocument_SetDocumentLayout, as_QTextDocument, 1},
+    {"SetDocumentMargin", &QTextDocument_SetDocumentMargin, as_QTextDocument, 1},
+    {"SetHtml", &QTextDocument_SetHtml, as_QTextDocument, 1},
+    {"SetIndentWidth", &QTextDocument_SetIndentWidth, as_QTextDocument, 1},
+    {"SetMarkdown", &QTextDocument_SetMarkdown, as_QTextDocument, 2},
+    {"SetMaximumBlockCount", &QTextDocument_SetMaximumBlockCount, as_QTextDocument, 1},
+    {"SetMetaInformation", &QTextDocument_SetMetaInformation, as_QTextDocument, 2},
+    {"SetModified", &QTextDocument_SetModified, as_QTextDocument, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPageSize", &QTextDocument_SetPageSize, as_QTextDocument, 1},
+    {"SetPlainText", &QTextDocument_SetPlainText, as_QTextDocument, 1},
+    {"SetTextWidth", &QTextDocument_SetTextWidth, as_QTextDocument, 1},
+    {"SetUndoRedoEnabled", &QTextDocument_SetUndoRedoEnabled, as_QTextDocument, 1},
+    {"SetUseDesignMetrics", &QTextDocument_SetUseDesignMetrics, as_QTextDocument, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QTextDocument_Size, as_QTextDocument, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TextWidth", &QTextDocument_TextWidth, as_QTextDocument, 0},
+    {"ToHtml", &QTextDocument_ToHtml, as_QTextDocument, 1},
+    {"ToMarkdown", &QTextDocument_ToMarkdown, as_QTextDocument, 1},
+    {"ToPlainText", &QTextDocument_ToPlainText, as_QTextDocument, 0},
+    {"ToRawText", &QTextDocument_ToRawText, as_QTextDocument, 0},
+    {"Undo2", &QTextDocument_Undo2, as_QTextDocument, 0},
+    {"UseDesignMetrics", &QTextDocument_UseDesignMetrics, as_QTextDocument, 0},
+};
+extern const GeneratedClass kClass_QTextDocument = {"gui.QTextDocument", kMembers_QTextDocument, 114, ReceiverKind::Object};
+
+// ---- QToolTip
+nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  QToolTip::showText(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json static_QToolTip_ShowText2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
+  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
+  QToolTip::showText(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json static_QToolTip_ShowText3(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
+  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
+  const auto a4 = readInt<int>(c.arg(4), "msecShowTime");
+  QToolTip::showText(a0, a1, a2, a3, a4);
+  return nullptr;
+}
+nlohmann::json static_QToolTip_HideText(GeneratedCall&) {
+  QToolTip::hideText();
+  return nullptr;
+}
+nlohmann::json static_QToolTip_IsVisible(GeneratedCall&) {
+  return nlohmann::json(QToolTip::isVisible());
+}
+nlohmann::json static_QToolTip_Text(GeneratedCall&) {
+  return answerText(QToolTip::text());
+}
+nlohmann::json static_QToolTip_Palette(GeneratedCall& c) {
+  return answerValue<QPalette>(QToolTip::palette(), c.table, "gui.QPalette");
+}
+nlohmann::json static_QToolTip_SetPalette(GeneratedCall& c) {
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
+  QToolTip::setPalette(a0);
+  return nullptr;
+}
+nlohmann::json static_QToolTip_Font(GeneratedCall& c) {
+  return answerValue<QFont>(QToolTip::font(), c.table, "gui.QFont");
+}
+nlohmann::json static_QToolTip_SetFont(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  QToolTip::setFont(a0);
+  return nullptr;
+}
+nlohmann::json QToolTip_DestroyQToolTip(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QToolTip[] = {
+    {"DestroyQToolTip", &QToolTip_DestroyQToolTip, nullptr, 0},
+};
+extern const GeneratedClass kClass_QToolTip = {"widgets.QToolTip", kMembers_QToolTip, 1, ReceiverKind::Value};
+
+// ---- QWizard
+void* as_QWizard(void* receiver) {
+  return static_cast<QWizard*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWizard(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerObject(new QWizard(a0, a1), c.table, "widgets.QWizard");
+}
+nlohmann::json QWizard_AddPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readObject<QWizardPage>(c.arg(0), c, "QWizardPage", false, "page");
+  refuseAncestor(a0, self, "page");
+  return nlohmann::json(self->addPage(a0));
+}
+nlohmann::json QWizard_SetPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  const auto a1 = readObject<QWizardPage>(c.arg(1), c, "QWizardPage", false, "page");
+  refuseAncestor(a1, self, "page");
+  self->setPage(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_RemovePage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->removePage(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_Page(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->page(a0))), c.table, "widgets.QWizardPage");
+}
+nlohmann::json QWizard_HasVisitedPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  return nlohmann::json(self->hasVisitedPage(a0));
+}
+nlohmann::json QWizard_VisitedIds(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerList(self->visitedIds(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QWizard_PageIds(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerList(self->pageIds(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QWizard_SetStartId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->setStartId(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_StartId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->startId());
+}
+nlohmann::json QWizard_CurrentPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentPage())), c.table, "widgets.QWizardPage");
+}
+nlohmann::json QWizard_CurrentId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->currentId());
+}
+nlohmann::json QWizard_ValidateCurrentPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->validateCurrentPage());
+}
+nlohmann::json QWizard_NextId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->nextId());
+}
+nlohmann::json QWizard_SetField(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setField(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_Field(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  return answerVariant(self->field(a0), c.table);
+}
+nlohmann::json QWizard_SetWizardStyle(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum8, 4);
+  self->setWizardStyle(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_WizardStyle(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerEnum(self->wizardStyle());
+}
+nlohmann::json QWizard_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum20, 17);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum20, 17);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QWizard_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readFlags<QFlags<QWizard::WizardOption>>(c.arg(0), "options", 131071LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_Options(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QWizard_SetButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum21, 11);
+  const auto a1 = readText(c.arg(1), "text");
+  self->setButtonText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum21, 11);
+  return answerText(self->buttonText(a0));
+}
+nlohmann::json QWizard_SetButtonLayout(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum21, 11); });
+  self->setButtonLayout(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SetButton(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum21, 11);
+  const auto a1 = readObject<QAbstractButton>(c.arg(1), c, "QAbstractButton", false, "button");
+  refuseAncestor(a1, self, "button");
+  self->setButton(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_Button(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum21, 11);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QWizard_SetTitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum8, 4);
+  self->setTitleFormat(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_TitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerEnum(self->titleFormat());
+}
+nlohmann::json QWizard_SetSubTitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum8, 4);
+  self->setSubTitleFormat(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SubTitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerEnum(self->subTitleFormat());
+}
+nlohmann::json QWizard_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum8, 4);
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum8, 4);
+  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QWizard_SetSideWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setSideWidget(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SideWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sideWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWizard_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QWizard_ConnectCurrentIdChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::currentIdChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWizard_ConnectHelpRequested(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::helpRequested, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QWizard_ConnectCustomButtonClicked(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::customButtonClicked, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWizard_ConnectPageAdded(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::pageAdded, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWizard_ConnectPageRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::pageRemoved, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWizard_Back(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  self->back();
+  return nullptr;
+}
+nlohmann::json QWizard_Next(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  self->next();
+  return nullptr;
+}
+nlohmann::json QWizard_Restart(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  self->restart();
+  return nullptr;
+}
+const GeneratedMember kMembers_QWizard[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddPage", &QWizard_AddPage, as_QWizard, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"Back", &QWizard_Back, as_QWizard, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QWizard_Button, as_QWizard, 1},
+    {"ButtonText", &QWizard_ButtonText, as_QWizard, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCurrentIdChanged", &QWizard_ConnectCurrentIdChanged, as_QWizard, 1},
+    {"ConnectCustomButtonClicked", &QWizard_ConnectCustomButtonClicked, as_QWizard, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectHelpRequested", &QWizard_ConnectHelpRequested, as_QWizard, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPageAdded", &QWizard_ConnectPageAdded, as_QWizard, 1},
+    {"ConnectPageRemoved", &QWizard_ConnectPageRemoved, as_QWizard, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentId", &QWizard_CurrentId, as_QWizard, 0},
+    {"CurrentPage", &QWizard_CurrentPage, as_QWizard, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentIdChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomButtonClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectHelpRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPageAdded", &disconnectSignal, nullptr, 0},
+    {"DisconnectPageRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Field", &QWizard_Field, as_QWizard, 1},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasVisitedPage", &QWizard_HasVisitedPage, as_QWizard, 1},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"Next", &QWizard_Next, as_QWizard, 0},
+    {"NextId", &QWizard_NextId, as_QWizard, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Open", &QDialog_Open, as_QDialog, 0},
+    {"Options", &QWizard_Options, as_QWizard, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Page", &QWizard_Page, as_QWizard, 1},
+    {"PageIds", &QWizard_PageIds, as_QWizard, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pixmap", &QWizard_Pixmap, as_QWizard, 1},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemovePage", &QWizard_RemovePage, as_QWizard, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"Restart", &QWizard_Restart, as_QWizard, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButton", &QWizard_SetButton, as_QWizard, 2},
+    {"SetButtonLayout", &QWizard_SetButtonLayout, as_QWizard, 1},
+    {"SetButtonText", &QWizard_SetButtonText, as_QWizard, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetField", &QWizard_SetField, as_QWizard, 2},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QWizard_SetOption, as_QWizard, 2},
+    {"SetOptions", &QWizard_SetOptions, as_QWizard, 1},
+    {"SetPage", &QWizard_SetPage, as_QWizard, 2},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPixmap", &QWizard_SetPixmap, as_QWizard, 2},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSideWidget", &QWizard_SetSideWidget, as_QWizard, 1},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStartId", &QWizard_SetStartId, as_QWizard, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSubTitleFormat", &QWizard_SetSubTitleFormat, as_QWizard, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTitleFormat", &QWizard_SetTitleFormat, as_QWizard, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWizard_SetVisible, as_QWizard, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWizardStyle", &QWizard_SetWizardStyle, as_QWizard, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SideWidget", &QWizard_SideWidget, as_QWizard, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWizard_SizeHint, as_QWizard, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartId", &QWizard_StartId, as_QWizard, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SubTitleFormat", &QWizard_SubTitleFormat, as_QWizard, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QWizard_TestOption, as_QWizard, 1},
+    {"TitleFormat", &QWizard_TitleFormat, as_QWizard, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"ValidateCurrentPage", &QWizard_ValidateCurrentPage, as_QWizard, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisitedIds", &QWizard_VisitedIds, as_QWizard, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WizardStyle", &QWizard_WizardStyle, as_QWizard, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QWizard = {"widgets.QWizard", kMembers_QWizard, 314, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

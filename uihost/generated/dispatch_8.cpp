@@ -4,470 +4,730 @@
 #include <QtWidgets/QtWidgets>
 
 #include "uihost/generated/dispatch_functions.h"
+#include "uihost/generated/tracked_items.h"
+#include "uihost/operations/item_rules.h"
 
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL};
+const long long kEnum0[] = {1LL, 2LL};
+const long long kEnum1[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
 const long long kEnum2[] = {0LL, 1LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum5[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL};
-const long long kEnum8[] = {1LL, 2LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 11LL, 15LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum12[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL};
+const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum5[] = {0LL, 128LL, 256LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum10[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum11[] = {-1LL, 0LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum15[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 4LL, 5LL};
+const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
 }  // namespace
 
-// ---- QAbstractItemView
-void* as_QAbstractItemView(void* receiver) {
-  return static_cast<QAbstractItemView*>(static_cast<QObject*>(receiver));
+// ---- QAbstractItemModel
+void* as_QAbstractItemModel(void* receiver) {
+  return static_cast<QAbstractItemModel*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QAbstractItemView_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_Model(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QAbstractItemView_SetSelectionModel(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
-  refuseAncestor(a0, self, "selectionModel");
-  self->setSelectionModel(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_SelectionModel(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->selectionModel())), c.table, "core.QItemSelectionModel");
-}
-nlohmann::json QAbstractItemView_SetItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
-  refuseAncestor(a0, self, "delegate");
-  self->setItemDelegate(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_ItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
-}
-nlohmann::json QAbstractItemView_SetSelectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<QAbstractItemView::SelectionMode>(c.arg(0), "mode", kEnum0, 5);
-  self->setSelectionMode(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_SelectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerEnum(self->selectionMode());
-}
-nlohmann::json QAbstractItemView_SetSelectionBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<QAbstractItemView::SelectionBehavior>(c.arg(0), "behavior", kEnum1, 3);
-  self->setSelectionBehavior(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_SelectionBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerEnum(self->selectionBehavior());
-}
-nlohmann::json QAbstractItemView_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractItemView_RootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerValue<QModelIndex>(self->rootIndex(), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractItemView_SetEditTriggers(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readFlags<QFlags<QAbstractItemView::EditTrigger>>(c.arg(0), "triggers", 31LL);
-  self->setEditTriggers(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_EditTriggers(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerFlags(self->editTriggers());
-}
-nlohmann::json QAbstractItemView_SetVerticalScrollMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<QAbstractItemView::ScrollMode>(c.arg(0), "mode", kEnum2, 2);
-  self->setVerticalScrollMode(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_VerticalScrollMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerEnum(self->verticalScrollMode());
-}
-nlohmann::json QAbstractItemView_ResetVerticalScrollMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  self->resetVerticalScrollMode();
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_SetHorizontalScrollMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<QAbstractItemView::ScrollMode>(c.arg(0), "mode", kEnum2, 2);
-  self->setHorizontalScrollMode(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_HorizontalScrollMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerEnum(self->horizontalScrollMode());
-}
-nlohmann::json QAbstractItemView_ResetHorizontalScrollMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  self->resetHorizontalScrollMode();
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_SetAutoScroll(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setAutoScroll(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_HasAutoScroll(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return nlohmann::json(self->hasAutoScroll());
-}
-nlohmann::json QAbstractItemView_SetAutoScrollMargin(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "margin");
-  self->setAutoScrollMargin(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_AutoScrollMargin(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return nlohmann::json(self->autoScrollMargin());
-}
-nlohmann::json QAbstractItemView_SetTabKeyNavigation(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setTabKeyNavigation(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_TabKeyNavigation(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return nlohmann::json(self->tabKeyNavigation());
-}
-nlohmann::json QAbstractItemView_SetDropIndicatorShown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setDropIndicatorShown(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_ShowDropIndicator(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return nlohmann::json(self->showDropIndicator());
-}
-nlohmann::json QAbstractItemView_SetDragEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setDragEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_DragEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return nlohmann::json(self->dragEnabled());
-}
-nlohmann::json QAbstractItemView_SetDragDropOverwriteMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "overwrite");
-  self->setDragDropOverwriteMode(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_DragDropOverwriteMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return nlohmann::json(self->dragDropOverwriteMode());
-}
-nlohmann::json QAbstractItemView_SetDragDropMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<QAbstractItemView::DragDropMode>(c.arg(0), "behavior", kEnum0, 5);
-  self->setDragDropMode(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_DragDropMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerEnum(self->dragDropMode());
-}
-nlohmann::json QAbstractItemView_SetDefaultDropAction(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "dropAction", kEnum3, 6);
-  self->setDefaultDropAction(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_DefaultDropAction(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerEnum(self->defaultDropAction());
-}
-nlohmann::json QAbstractItemView_SetAlternatingRowColors(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setAlternatingRowColors(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_AlternatingRowColors(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return nlohmann::json(self->alternatingRowColors());
-}
-nlohmann::json QAbstractItemView_SetIconSize(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setIconSize(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_IconSize(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractItemView_SetTextElideMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum4, 4);
-  self->setTextElideMode(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_TextElideMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerEnum(self->textElideMode());
-}
-nlohmann::json QAbstractItemView_KeyboardSearch(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readText(c.arg(0), "search");
-  self->keyboardSearch(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_VisualRect(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QAbstractItemView_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum4, 4);
-  self->scrollTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_IndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractItemView_SizeHintForIndex(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHintForIndex(a0), c.table, "core.QSize");
-}
-nlohmann::json QAbstractItemView_SizeHintForRow(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_HasIndex(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->sizeHintForRow(a0));
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->hasIndex(a0, a1, a2));
 }
-nlohmann::json QAbstractItemView_SizeHintForColumn(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->sizeHintForColumn(a0));
-}
-nlohmann::json QAbstractItemView_OpenPersistentEditor(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->openPersistentEditor(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_ClosePersistentEditor(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->closePersistentEditor(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_IsPersistentEditorOpen(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return nlohmann::json(self->isPersistentEditorOpen(a0));
-}
-nlohmann::json QAbstractItemView_SetIndexWidget(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  self->setIndexWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_IndexWidget(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->indexWidget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QAbstractItemView_SetItemDelegateForRow(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_Index(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readObject<QAbstractItemDelegate>(c.arg(1), c, "QAbstractItemDelegate", false, "delegate");
-  refuseAncestor(a1, self, "delegate");
-  self->setItemDelegateForRow(a0, a1);
-  return nullptr;
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  return answerValue<QModelIndex>(self->index(a0, a1, a2), c.table, "core.QModelIndex");
 }
-nlohmann::json QAbstractItemView_ItemDelegateForRow(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_Parent(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "child");
+  return answerValue<QModelIndex>(self->parent(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QAbstractItemModel_Sibling(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegateForRow(a0))), c.table, "widgets.QAbstractItemDelegate");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "idx");
+  return answerValue<QModelIndex>(self->sibling(a0, a1, a2), c.table, "core.QModelIndex");
 }
-nlohmann::json QAbstractItemView_SetItemDelegateForColumn(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->rowCount(a0));
+}
+nlohmann::json QAbstractItemModel_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->columnCount(a0));
+}
+nlohmann::json QAbstractItemModel_HasChildren(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->hasChildren(a0));
+}
+nlohmann::json QAbstractItemModel_Data(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  const auto a1 = readInt<int>(c.arg(1), "role");
+  return answerVariant(self->data(a0, a1), c.table);
+}
+nlohmann::json QAbstractItemModel_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  const auto a2 = readInt<int>(c.arg(2), "role");
+  return nlohmann::json(self->setData(a0, a1, a2));
+}
+nlohmann::json QAbstractItemModel_HeaderData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "section");
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
+  const auto a2 = readInt<int>(c.arg(2), "role");
+  return answerVariant(self->headerData(a0, a1, a2), c.table);
+}
+nlohmann::json QAbstractItemModel_SetHeaderData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "section");
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
+  const auto a2 = readVariant(c.arg(2), c.table, "value");
+  const auto a3 = readInt<int>(c.arg(3), "role");
+  return nlohmann::json(self->setHeaderData(a0, a1, a2, a3));
+}
+nlohmann::json QAbstractItemModel_MimeTypes(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  return answerTextList(self->mimeTypes());
+}
+nlohmann::json QAbstractItemModel_MimeData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readList<QList<QModelIndex>>(c.arg(0), "indexes", [&](const nlohmann::json& e) { return readValue<QModelIndex>(e, c, "core.QModelIndex", "indexes"); });
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData(a0))), c.table, "core.QMimeData");
+}
+nlohmann::json QAbstractItemModel_CanDropMimeData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
+  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum1, 6);
+  const auto a2 = readInt<int>(c.arg(2), "row");
+  const auto a3 = readInt<int>(c.arg(3), "column");
+  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->canDropMimeData(a0, a1, a2, a3, a4));
+}
+nlohmann::json QAbstractItemModel_DropMimeData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
+  refuseAncestor(a0, self, "data");
+  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum1, 6);
+  const auto a2 = readInt<int>(c.arg(2), "row");
+  const auto a3 = readInt<int>(c.arg(3), "column");
+  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->dropMimeData(a0, a1, a2, a3, a4));
+}
+nlohmann::json QAbstractItemModel_SupportedDropActions(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  return answerFlags(self->supportedDropActions());
+}
+nlohmann::json QAbstractItemModel_SupportedDragActions(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  return answerFlags(self->supportedDragActions());
+}
+nlohmann::json QAbstractItemModel_InsertRows(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "count");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->insertRows(a0, a1, a2));
+}
+nlohmann::json QAbstractItemModel_InsertColumns(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readObject<QAbstractItemDelegate>(c.arg(1), c, "QAbstractItemDelegate", false, "delegate");
-  refuseAncestor(a1, self, "delegate");
-  self->setItemDelegateForColumn(a0, a1);
-  return nullptr;
+  const auto a1 = readInt<int>(c.arg(1), "count");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->insertColumns(a0, a1, a2));
 }
-nlohmann::json QAbstractItemView_ItemDelegateForColumn(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_RemoveRows(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "count");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->removeRows(a0, a1, a2));
+}
+nlohmann::json QAbstractItemModel_RemoveColumns(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegateForColumn(a0))), c.table, "widgets.QAbstractItemDelegate");
+  const auto a1 = readInt<int>(c.arg(1), "count");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->removeColumns(a0, a1, a2));
 }
-nlohmann::json QAbstractItemView_ItemDelegate2(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_MoveRows(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
+  const auto a1 = readInt<int>(c.arg(1), "sourceRow");
+  const auto a2 = readInt<int>(c.arg(2), "count");
+  const auto& a3 = readValue<QModelIndex>(c.arg(3), c, "core.QModelIndex", "destinationParent");
+  const auto a4 = readInt<int>(c.arg(4), "destinationChild");
+  return nlohmann::json(self->moveRows(a0, a1, a2, a3, a4));
+}
+nlohmann::json QAbstractItemModel_MoveColumns(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
+  const auto a1 = readInt<int>(c.arg(1), "sourceColumn");
+  const auto a2 = readInt<int>(c.arg(2), "count");
+  const auto& a3 = readValue<QModelIndex>(c.arg(3), c, "core.QModelIndex", "destinationParent");
+  const auto a4 = readInt<int>(c.arg(4), "destinationChild");
+  return nlohmann::json(self->moveColumns(a0, a1, a2, a3, a4));
+}
+nlohmann::json QAbstractItemModel_InsertRow(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->insertRow(a0, a1));
+}
+nlohmann::json QAbstractItemModel_InsertColumn(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->insertColumn(a0, a1));
+}
+nlohmann::json QAbstractItemModel_RemoveRow(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->removeRow(a0, a1));
+}
+nlohmann::json QAbstractItemModel_RemoveColumn(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->removeColumn(a0, a1));
+}
+nlohmann::json QAbstractItemModel_MoveRow(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
+  const auto a1 = readInt<int>(c.arg(1), "sourceRow");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "destinationParent");
+  const auto a3 = readInt<int>(c.arg(3), "destinationChild");
+  return nlohmann::json(self->moveRow(a0, a1, a2, a3));
+}
+nlohmann::json QAbstractItemModel_MoveColumn(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
+  const auto a1 = readInt<int>(c.arg(1), "sourceColumn");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "destinationParent");
+  const auto a3 = readInt<int>(c.arg(3), "destinationChild");
+  return nlohmann::json(self->moveColumn(a0, a1, a2, a3));
+}
+nlohmann::json QAbstractItemModel_FetchMore(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  self->fetchMore(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemModel_CanFetchMore(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->canFetchMore(a0));
+}
+nlohmann::json QAbstractItemModel_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate(a0))), c.table, "widgets.QAbstractItemDelegate");
+  return answerFlags(self->flags(a0));
 }
-nlohmann::json QAbstractItemView_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum5, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QAbstractItemView_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  self->reset();
+nlohmann::json QAbstractItemModel_Sort(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum2, 2);
+  self->sort(a0, a1);
   return nullptr;
 }
-nlohmann::json QAbstractItemView_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_Buddy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->setRootIndex(a0);
-  return nullptr;
+  return answerValue<QModelIndex>(self->buddy(a0), c.table, "core.QModelIndex");
 }
-nlohmann::json QAbstractItemView_DoItemsLayout(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  self->doItemsLayout();
-  return nullptr;
+nlohmann::json QAbstractItemModel_Match(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "start");
+  const auto a1 = readInt<int>(c.arg(1), "role");
+  const auto a2 = readVariant(c.arg(2), c.table, "value");
+  const auto a3 = readInt<int>(c.arg(3), "hits");
+  const auto a4 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(4), "flags", 127LL);
+  return answerList(self->match(a0, a1, a2, a3, a4), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
 }
-nlohmann::json QAbstractItemView_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  self->selectAll();
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_Edit(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_Span(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->edit(a0);
-  return nullptr;
+  return answerValue<QSize>(self->span(a0), c.table, "core.QSize");
 }
-nlohmann::json QAbstractItemView_ClearSelection(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  self->clearSelection();
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_CheckIndex(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
+  const auto a1 = readFlags<QFlags<QAbstractItemModel::CheckIndexOption>>(c.arg(1), "options", 7LL);
+  return nlohmann::json(self->checkIndex(a0, a1));
 }
-nlohmann::json QAbstractItemView_ScrollToTop(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  self->scrollToTop();
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_ScrollToBottom(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  self->scrollToBottom();
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_Update(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->update(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemView_ConnectPressed(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_ConnectDataChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemView::pressed, self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QAbstractItemModel::dataChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1, QVector<int> s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex"), answerList(s2, [&](const auto& e) { return nlohmann::json(e); })}));
     });
   });
 }
-nlohmann::json QAbstractItemView_ConnectClicked(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_ConnectHeaderDataChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemView::clicked, self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QAbstractItemModel::headerDataChanged, self, [deliver, table](Qt::Orientation s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliver(nlohmann::json::array({answerEnum(s0), nlohmann::json(s1), nlohmann::json(s2)}));
     });
   });
 }
-nlohmann::json QAbstractItemView_ConnectDoubleClicked(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_ConnectLayoutChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemView::doubleClicked, self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QAbstractItemModel::layoutChanged, self, [deliver, table](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}));
     });
   });
 }
-nlohmann::json QAbstractItemView_ConnectActivated(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_ConnectLayoutAboutToBeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemView::activated, self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QAbstractItemModel::layoutAboutToBeChanged, self, [deliver, table](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}));
     });
   });
 }
-nlohmann::json QAbstractItemView_ConnectEntered(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeInserted(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemView::entered, self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
     });
   });
 }
-nlohmann::json QAbstractItemView_ConnectViewportEntered(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_ConnectRowsInserted(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemView::viewportEntered, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractItemModel::rowsInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectRowsRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::rowsRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeInserted(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectColumnsInserted(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::columnsInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectColumnsRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::columnsRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectModelAboutToBeReset(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::modelAboutToBeReset, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
     });
   });
 }
-nlohmann::json QAbstractItemView_ConnectIconSizeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemView*>(c.self);
+nlohmann::json QAbstractItemModel_ConnectModelReset(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemView::iconSizeChanged, self, [deliver, table](QSize s0) {
+    return QObject::connect(self, &QAbstractItemModel::modelReset, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}));
+      deliver(nlohmann::json::array({}));
     });
   });
 }
-const GeneratedMember kMembers_QAbstractItemView[] = {
+nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeMoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectRowsMoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::rowsMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeMoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectColumnsMoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::columnsMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_Submit(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  return nlohmann::json(self->submit());
+}
+nlohmann::json QAbstractItemModel_Revert(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  self->revert();
+  return nullptr;
+}
+const GeneratedMember kMembers_QAbstractItemModel[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Buddy", &QAbstractItemModel_Buddy, as_QAbstractItemModel, 1},
+    {"CanDropMimeData", &QAbstractItemModel_CanDropMimeData, as_QAbstractItemModel, 5},
+    {"CanFetchMore", &QAbstractItemModel_CanFetchMore, as_QAbstractItemModel, 1},
+    {"CheckIndex", &QAbstractItemModel_CheckIndex, as_QAbstractItemModel, 2},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ColumnCount", &QAbstractItemModel_ColumnCount, as_QAbstractItemModel, 1},
+    {"ConnectColumnsAboutToBeInserted", &QAbstractItemModel_ConnectColumnsAboutToBeInserted, as_QAbstractItemModel, 1},
+    {"ConnectColumnsAboutToBeMoved", &QAbstractItemModel_ConnectColumnsAboutToBeMoved, as_QAbstractItemModel, 1},
+    {"ConnectColumnsAboutToBeRemoved", &QAbstractItemModel_ConnectColumnsAboutToBeRemoved, as_QAbstractItemModel, 1},
+    {"ConnectColumnsInserted", &QAbstractItemModel_ConnectColumnsInserted, as_QAbstractItemModel, 1},
+    {"ConnectColumnsMoved", &QAbstractItemModel_ConnectColumnsMoved, as_QAbstractItemModel, 1},
+    {"ConnectColumnsRemoved", &QAbstractItemModel_ConnectColumnsRemoved, as_QAbstractItemModel, 1},
+    {"ConnectDataChanged", &QAbstractItemModel_ConnectDataChanged, as_QAbstractItemModel, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHeaderDataChanged", &QAbstractItemModel_ConnectHeaderDataChanged, as_QAbstractItemModel, 1},
+    {"ConnectLayoutAboutToBeChanged", &QAbstractItemModel_ConnectLayoutAboutToBeChanged, as_QAbstractItemModel, 1},
+    {"ConnectLayoutChanged", &QAbstractItemModel_ConnectLayoutChanged, as_QAbstractItemModel, 1},
+    {"ConnectModelAboutToBeReset", &QAbstractItemModel_ConnectModelAboutToBeReset, as_QAbstractItemModel, 1},
+    {"ConnectModelReset", &QAbstractItemModel_ConnectModelReset, as_QAbstractItemModel, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRowsAboutToBeInserted", &QAbstractItemModel_ConnectRowsAboutToBeInserted, as_QAbstractItemModel, 1},
+    {"ConnectRowsAboutToBeMoved", &QAbstractItemModel_ConnectRowsAboutToBeMoved, as_QAbstractItemModel, 1},
+    {"ConnectRowsAboutToBeRemoved", &QAbstractItemModel_ConnectRowsAboutToBeRemoved, as_QAbstractItemModel, 1},
+    {"ConnectRowsInserted", &QAbstractItemModel_ConnectRowsInserted, as_QAbstractItemModel, 1},
+    {"ConnectRowsMoved", &QAbstractItemModel_ConnectRowsMoved, as_QAbstractItemModel, 1},
+    {"ConnectRowsRemoved", &QAbstractItemModel_ConnectRowsRemoved, as_QAbstractItemModel, 1},
+    {"Data", &QAbstractItemModel_Data, as_QAbstractItemModel, 2},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectColumnsAboutToBeInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsAboutToBeMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectDataChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeaderDataChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutAboutToBeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectModelAboutToBeReset", &disconnectSignal, nullptr, 0},
+    {"DisconnectModelReset", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsAboutToBeInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsAboutToBeMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsRemoved", &disconnectSignal, nullptr, 0},
+    {"DropMimeData", &QAbstractItemModel_DropMimeData, as_QAbstractItemModel, 5},
+    {"FetchMore", &QAbstractItemModel_FetchMore, as_QAbstractItemModel, 1},
+    {"Flags", &QAbstractItemModel_Flags, as_QAbstractItemModel, 1},
+    {"HasChildren", &QAbstractItemModel_HasChildren, as_QAbstractItemModel, 1},
+    {"HasIndex", &QAbstractItemModel_HasIndex, as_QAbstractItemModel, 3},
+    {"HeaderData", &QAbstractItemModel_HeaderData, as_QAbstractItemModel, 3},
+    {"Index", &QAbstractItemModel_Index, as_QAbstractItemModel, 3},
+    {"InsertColumn", &QAbstractItemModel_InsertColumn, as_QAbstractItemModel, 2},
+    {"InsertColumns", &QAbstractItemModel_InsertColumns, as_QAbstractItemModel, 3},
+    {"InsertRow", &QAbstractItemModel_InsertRow, as_QAbstractItemModel, 2},
+    {"InsertRows", &QAbstractItemModel_InsertRows, as_QAbstractItemModel, 3},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Match", &QAbstractItemModel_Match, as_QAbstractItemModel, 5},
+    {"MimeData", &QAbstractItemModel_MimeData, as_QAbstractItemModel, 1},
+    {"MimeTypes", &QAbstractItemModel_MimeTypes, as_QAbstractItemModel, 0},
+    {"MoveColumn", &QAbstractItemModel_MoveColumn, as_QAbstractItemModel, 4},
+    {"MoveColumns", &QAbstractItemModel_MoveColumns, as_QAbstractItemModel, 5},
+    {"MoveRow", &QAbstractItemModel_MoveRow, as_QAbstractItemModel, 4},
+    {"MoveRows", &QAbstractItemModel_MoveRows, as_QAbstractItemModel, 5},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QAbstractItemModel_Parent, as_QAbstractItemModel, 1},
+    {"RemoveColumn", &QAbstractItemModel_RemoveColumn, as_QAbstractItemModel, 2},
+    {"RemoveColumns", &QAbstractItemModel_RemoveColumns, as_QAbstractItemModel, 3},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveRow", &QAbstractItemModel_RemoveRow, as_QAbstractItemModel, 2},
+    {"RemoveRows", &QAbstractItemModel_RemoveRows, as_QAbstractItemModel, 3},
+    {"Revert", &QAbstractItemModel_Revert, as_QAbstractItemModel, 0},
+    {"RowCount", &QAbstractItemModel_RowCount, as_QAbstractItemModel, 1},
+    {"SetData", &QAbstractItemModel_SetData, as_QAbstractItemModel, 3},
+    {"SetHeaderData", &QAbstractItemModel_SetHeaderData, as_QAbstractItemModel, 4},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"Sibling", &QAbstractItemModel_Sibling, as_QAbstractItemModel, 3},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Sort", &QAbstractItemModel_Sort, as_QAbstractItemModel, 2},
+    {"Span", &QAbstractItemModel_Span, as_QAbstractItemModel, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Submit", &QAbstractItemModel_Submit, as_QAbstractItemModel, 0},
+    {"SupportedDragActions", &QAbstractItemModel_SupportedDragActions, as_QAbstractItemModel, 0},
+    {"SupportedDropActions", &QAbstractItemModel_SupportedDropActions, as_QAbstractItemModel, 0},
+};
+extern const GeneratedClass kClass_QAbstractItemModel = {"core.QAbstractItemModel", kMembers_QAbstractItemModel, 91, ReceiverKind::Object};
+
+// ---- QAbstractSpinBox
+void* as_QAbstractSpinBox(void* receiver) {
+  return static_cast<QAbstractSpinBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QAbstractSpinBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QAbstractSpinBox(a0), c.table, "widgets.QAbstractSpinBox");
+}
+nlohmann::json QAbstractSpinBox_ButtonSymbols(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerEnum(self->buttonSymbols());
+}
+nlohmann::json QAbstractSpinBox_SetButtonSymbols(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readEnum<QAbstractSpinBox::ButtonSymbols>(c.arg(0), "bs", kEnum3, 3);
+  self->setButtonSymbols(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_SetCorrectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readEnum<QAbstractSpinBox::CorrectionMode>(c.arg(0), "cm", kEnum2, 2);
+  self->setCorrectionMode(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_CorrectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerEnum(self->correctionMode());
+}
+nlohmann::json QAbstractSpinBox_HasAcceptableInput(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->hasAcceptableInput());
+}
+nlohmann::json QAbstractSpinBox_Text(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QAbstractSpinBox_SpecialValueText(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerText(self->specialValueText());
+}
+nlohmann::json QAbstractSpinBox_SetSpecialValueText(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "txt");
+  self->setSpecialValueText(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_Wrapping(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->wrapping());
+}
+nlohmann::json QAbstractSpinBox_SetWrapping(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "w");
+  self->setWrapping(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_SetReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "r");
+  self->setReadOnly(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_IsReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->isReadOnly());
+}
+nlohmann::json QAbstractSpinBox_SetKeyboardTracking(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "kt");
+  self->setKeyboardTracking(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_KeyboardTracking(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->keyboardTracking());
+}
+nlohmann::json QAbstractSpinBox_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "flag", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QAbstractSpinBox_SetFrame(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setFrame(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_HasFrame(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->hasFrame());
+}
+nlohmann::json QAbstractSpinBox_SetAccelerated(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setAccelerated(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_IsAccelerated(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->isAccelerated());
+}
+nlohmann::json QAbstractSpinBox_SetGroupSeparatorShown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "shown");
+  self->setGroupSeparatorShown(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_IsGroupSeparatorShown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->isGroupSeparatorShown());
+}
+nlohmann::json QAbstractSpinBox_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QAbstractSpinBox_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QAbstractSpinBox_InterpretText(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  self->interpretText();
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum4, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QAbstractSpinBox_StepBy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "steps");
+  self->stepBy(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_StepUp(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  self->stepUp();
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_StepDown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  self->stepDown();
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  self->selectAll();
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_ConnectEditingFinished(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractSpinBox::editingFinished, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QAbstractSpinBox[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -475,66 +735,44 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QAbstractItemView_DoItemsLayout, as_QAbstractItemView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -544,49 +782,42 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexAt", &QAbstractItemView_IndexAt, as_QAbstractItemView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
@@ -595,15 +826,10 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
@@ -615,21 +841,17 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"Mask", &QWidget_Mask, as_QWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
@@ -648,49 +870,31 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QAbstractItemView_ScrollTo, as_QAbstractItemView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -702,25 +906,15 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
@@ -728,39 +922,28 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QAbstractItemView_SetModel, as_QAbstractItemView, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRootIndex", &QAbstractItemView_SetRootIndex, as_QAbstractItemView, 1},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -774,30 +957,28 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -806,18 +987,1490 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
     {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update", &QWidget_Update, as_QWidget, 0},
     {"Update2", &QWidget_Update2, as_QWidget, 4},
     {"Update3", &QWidget_Update3, as_QWidget, 1},
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QAbstractItemView_VisualRect, as_QAbstractItemView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QAbstractSpinBox = {"widgets.QAbstractSpinBox", kMembers_QAbstractSpinBox, 283, ReceiverKind::Object};
+
+// ---- QAction
+void* as_QAction(void* receiver) {
+  return static_cast<QAction*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QAction(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QAction(a0), c.table, "widgets.QAction");
+}
+nlohmann::json new_QAction2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerObject(new QAction(a0, a1), c.table, "widgets.QAction");
+}
+nlohmann::json new_QAction3(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QObject>(c.arg(2), c, "QObject", true, "parent");
+  return answerObject(new QAction(a0, a1, a2), c.table, "widgets.QAction");
+}
+nlohmann::json QAction_SetActionGroup(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readObject<QActionGroup>(c.arg(0), c, "QActionGroup", false, "group");
+  refuseAncestor(a0, self, "group");
+  self->setActionGroup(a0);
+  return nullptr;
+}
+nlohmann::json QAction_ActionGroup(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionGroup())), c.table, "widgets.QActionGroup");
+}
+nlohmann::json QAction_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QAction_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QAction_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QAction_Text(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QAction_SetIconText(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setIconText(a0);
+  return nullptr;
+}
+nlohmann::json QAction_IconText(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerText(self->iconText());
+}
+nlohmann::json QAction_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readText(c.arg(0), "tip");
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json QAction_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QAction_SetStatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readText(c.arg(0), "statusTip");
+  self->setStatusTip(a0);
+  return nullptr;
+}
+nlohmann::json QAction_StatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerText(self->statusTip());
+}
+nlohmann::json QAction_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readText(c.arg(0), "what");
+  self->setWhatsThis(a0);
+  return nullptr;
+}
+nlohmann::json QAction_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerText(self->whatsThis());
+}
+nlohmann::json QAction_SetPriority(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readEnum<QAction::Priority>(c.arg(0), "priority", kEnum5, 3);
+  self->setPriority(a0);
+  return nullptr;
+}
+nlohmann::json QAction_Priority(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerEnum(self->priority());
+}
+nlohmann::json QAction_Menu(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QAction_SetMenu(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  self->setMenu(a0);
+  return nullptr;
+}
+nlohmann::json QAction_SetSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setSeparator(a0);
+  return nullptr;
+}
+nlohmann::json QAction_IsSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->isSeparator());
+}
+nlohmann::json QAction_SetShortcut(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "shortcut");
+  self->setShortcut(a0);
+  return nullptr;
+}
+nlohmann::json QAction_Shortcut(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerValue<QKeySequence>(self->shortcut(), c.table, "gui.QKeySequence");
+}
+nlohmann::json QAction_SetShortcuts(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "shortcuts", [&](const nlohmann::json& e) { return readValue<QKeySequence>(e, c, "gui.QKeySequence", "shortcuts"); });
+  self->setShortcuts(a0);
+  return nullptr;
+}
+nlohmann::json QAction_SetShortcuts2(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "a0", kEnum6, 71);
+  self->setShortcuts(a0);
+  return nullptr;
+}
+nlohmann::json QAction_Shortcuts(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerList(self->shortcuts(), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
+}
+nlohmann::json QAction_SetShortcutContext(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum7, 4);
+  self->setShortcutContext(a0);
+  return nullptr;
+}
+nlohmann::json QAction_ShortcutContext(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerEnum(self->shortcutContext());
+}
+nlohmann::json QAction_SetAutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setAutoRepeat(a0);
+  return nullptr;
+}
+nlohmann::json QAction_AutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->autoRepeat());
+}
+nlohmann::json QAction_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QAction_Font(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QAction_SetCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setCheckable(a0);
+  return nullptr;
+}
+nlohmann::json QAction_IsCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->isCheckable());
+}
+nlohmann::json QAction_Data(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerVariant(self->data(), c.table);
+}
+nlohmann::json QAction_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "var");
+  self->setData(a0);
+  return nullptr;
+}
+nlohmann::json QAction_IsChecked(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->isChecked());
+}
+nlohmann::json QAction_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->isEnabled());
+}
+nlohmann::json QAction_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QAction_Activate(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readEnum<QAction::ActionEvent>(c.arg(0), "event", kEnum2, 2);
+  self->activate(a0);
+  return nullptr;
+}
+nlohmann::json QAction_ShowStatusText(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "widget");
+  refuseAncestor(a0, self, "widget");
+  return nlohmann::json(self->showStatusText(a0));
+}
+nlohmann::json QAction_SetMenuRole(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readEnum<QAction::MenuRole>(c.arg(0), "menuRole", kEnum8, 7);
+  self->setMenuRole(a0);
+  return nullptr;
+}
+nlohmann::json QAction_MenuRole(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerEnum(self->menuRole());
+}
+nlohmann::json QAction_SetIconVisibleInMenu(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setIconVisibleInMenu(a0);
+  return nullptr;
+}
+nlohmann::json QAction_IsIconVisibleInMenu(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->isIconVisibleInMenu());
+}
+nlohmann::json QAction_SetShortcutVisibleInContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "show");
+  self->setShortcutVisibleInContextMenu(a0);
+  return nullptr;
+}
+nlohmann::json QAction_IsShortcutVisibleInContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->isShortcutVisibleInContextMenu());
+}
+nlohmann::json QAction_ParentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QAction_AssociatedWidgets(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerList(self->associatedWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
+}
+nlohmann::json QAction_AssociatedGraphicsWidgets(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerList(self->associatedGraphicsWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGraphicsWidget"); });
+}
+nlohmann::json QAction_Trigger(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  self->trigger();
+  return nullptr;
+}
+nlohmann::json QAction_Hover(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  self->hover();
+  return nullptr;
+}
+nlohmann::json QAction_SetChecked(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setChecked(a0);
+  return nullptr;
+}
+nlohmann::json QAction_Toggle(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  self->toggle();
+  return nullptr;
+}
+nlohmann::json QAction_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QAction_SetDisabled(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setDisabled(a0);
+  return nullptr;
+}
+nlohmann::json QAction_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QAction_ConnectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAction::changed, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QAction_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAction::triggered, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QAction_ConnectHovered(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAction::hovered, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QAction_ConnectToggled(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAction::toggled, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QAction[] = {
+    {"ActionGroup", &QAction_ActionGroup, as_QAction, 0},
+    {"Activate", &QAction_Activate, as_QAction, 1},
+    {"AssociatedGraphicsWidgets", &QAction_AssociatedGraphicsWidgets, as_QAction, 0},
+    {"AssociatedWidgets", &QAction_AssociatedWidgets, as_QAction, 0},
+    {"AutoRepeat", &QAction_AutoRepeat, as_QAction, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectChanged", &QAction_ConnectChanged, as_QAction, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QAction_ConnectHovered, as_QAction, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectToggled", &QAction_ConnectToggled, as_QAction, 1},
+    {"ConnectTriggered", &QAction_ConnectTriggered, as_QAction, 1},
+    {"Data", &QAction_Data, as_QAction, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"Font", &QAction_Font, as_QAction, 0},
+    {"Hover", &QAction_Hover, as_QAction, 0},
+    {"Icon", &QAction_Icon, as_QAction, 0},
+    {"IconText", &QAction_IconText, as_QAction, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsCheckable", &QAction_IsCheckable, as_QAction, 0},
+    {"IsChecked", &QAction_IsChecked, as_QAction, 0},
+    {"IsEnabled", &QAction_IsEnabled, as_QAction, 0},
+    {"IsIconVisibleInMenu", &QAction_IsIconVisibleInMenu, as_QAction, 0},
+    {"IsSeparator", &QAction_IsSeparator, as_QAction, 0},
+    {"IsShortcutVisibleInContextMenu", &QAction_IsShortcutVisibleInContextMenu, as_QAction, 0},
+    {"IsVisible", &QAction_IsVisible, as_QAction, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Menu", &QAction_Menu, as_QAction, 0},
+    {"MenuRole", &QAction_MenuRole, as_QAction, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QAction_ParentWidget, as_QAction, 0},
+    {"Priority", &QAction_Priority, as_QAction, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetActionGroup", &QAction_SetActionGroup, as_QAction, 1},
+    {"SetAutoRepeat", &QAction_SetAutoRepeat, as_QAction, 1},
+    {"SetCheckable", &QAction_SetCheckable, as_QAction, 1},
+    {"SetChecked", &QAction_SetChecked, as_QAction, 1},
+    {"SetData", &QAction_SetData, as_QAction, 1},
+    {"SetDisabled", &QAction_SetDisabled, as_QAction, 1},
+    {"SetEnabled", &QAction_SetEnabled, as_QAction, 1},
+    {"SetFont", &QAction_SetFont, as_QAction, 1},
+    {"SetIcon", &QAction_SetIcon, as_QAction, 1},
+    {"SetIconText", &QAction_SetIconText, as_QAction, 1},
+    {"SetIconVisibleInMenu", &QAction_SetIconVisibleInMenu, as_QAction, 1},
+    {"SetMenu", &QAction_SetMenu, as_QAction, 1},
+    {"SetMenuRole", &QAction_SetMenuRole, as_QAction, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPriority", &QAction_SetPriority, as_QAction, 1},
+    {"SetSeparator", &QAction_SetSeparator, as_QAction, 1},
+    {"SetShortcut", &QAction_SetShortcut, as_QAction, 1},
+    {"SetShortcutContext", &QAction_SetShortcutContext, as_QAction, 1},
+    {"SetShortcutVisibleInContextMenu", &QAction_SetShortcutVisibleInContextMenu, as_QAction, 1},
+    {"SetShortcuts", &QAction_SetShortcuts, as_QAction, 1},
+    {"SetShortcuts2", &QAction_SetShortcuts2, as_QAction, 1},
+    {"SetStatusTip", &QAction_SetStatusTip, as_QAction, 1},
+    {"SetText", &QAction_SetText, as_QAction, 1},
+    {"SetToolTip", &QAction_SetToolTip, as_QAction, 1},
+    {"SetVisible", &QAction_SetVisible, as_QAction, 1},
+    {"SetWhatsThis", &QAction_SetWhatsThis, as_QAction, 1},
+    {"Shortcut", &QAction_Shortcut, as_QAction, 0},
+    {"ShortcutContext", &QAction_ShortcutContext, as_QAction, 0},
+    {"Shortcuts", &QAction_Shortcuts, as_QAction, 0},
+    {"ShowStatusText", &QAction_ShowStatusText, as_QAction, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QAction_StatusTip, as_QAction, 0},
+    {"Text", &QAction_Text, as_QAction, 0},
+    {"Toggle", &QAction_Toggle, as_QAction, 0},
+    {"ToolTip", &QAction_ToolTip, as_QAction, 0},
+    {"Trigger", &QAction_Trigger, as_QAction, 0},
+    {"WhatsThis", &QAction_WhatsThis, as_QAction, 0},
+};
+extern const GeneratedClass kClass_QAction = {"widgets.QAction", kMembers_QAction, 81, ReceiverKind::Object};
+
+// ---- QBoxLayout
+void* as_QBoxLayout(void* receiver) {
+  return static_cast<QBoxLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QBoxLayout(GeneratedCall& c) {
+  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum7, 4);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QBoxLayout(a0, a1), c.table, "widgets.QBoxLayout");
+}
+nlohmann::json QBoxLayout_Direction(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return answerEnum(self->direction());
+}
+nlohmann::json QBoxLayout_SetDirection(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum7, 4);
+  self->setDirection(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_AddSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->addSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_AddStretch(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "stretch");
+  self->addStretch(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_AddSpacerItem(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readItem<QSpacerItem, QLayoutItem>(c.arg(0), c, false, "spacerItem");
+  refuseHeldLayoutItem(a0, c.table, "spacerItem");
+  self->addSpacerItem(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_AddStrut(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->addStrut(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
+  refuseHeldLayoutItem(a0, c.table, "a0");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "size");
+  self->insertSpacing(a0, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertStretch(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->insertStretch(a0, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertSpacerItem(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readItem<QSpacerItem, QLayoutItem>(c.arg(1), c, false, "spacerItem");
+  refuseHeldLayoutItem(a1, c.table, "spacerItem");
+  self->insertSpacerItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readInt<int>(c.arg(2), "stretch");
+  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
+  self->insertWidget(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertItem(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readItem<QLayoutItem, QLayoutItem>(c.arg(1), c, false, "a1");
+  refuseHeldLayoutItem(a1, c.table, "a1");
+  self->insertItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return nlohmann::json(self->spacing());
+}
+nlohmann::json QBoxLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_SetStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  return nlohmann::json(self->setStretchFactor(a0, a1));
+}
+nlohmann::json QBoxLayout_SetStretchFactor2(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "l");
+  refuseAncestor(a0, self, "l");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  return nlohmann::json(self->setStretchFactor(a0, a1));
+}
+nlohmann::json QBoxLayout_SetStretch(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->setStretch(a0, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_Stretch(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->stretch(a0));
+}
+nlohmann::json QBoxLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QBoxLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QBoxLayout_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QBoxLayout_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QBoxLayout_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QBoxLayout_MinimumHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->minimumHeightForWidth(a0));
+}
+nlohmann::json QBoxLayout_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QBoxLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QBoxLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QBoxLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QBoxLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QBoxLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+void* as_QBoxLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QBoxLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QBoxLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
+    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
+    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
+    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QBoxLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
+    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
+    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
+    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
+    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
+    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
+    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
+    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
+    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
+    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QBoxLayout_to_QLayoutItem, 0},
+    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
+    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QBoxLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QBoxLayout = {"widgets.QBoxLayout", kMembers_QBoxLayout, 79, ReceiverKind::Object};
+
+// ---- QComboBox
+void* as_QComboBox(void* receiver) {
+  return static_cast<QComboBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QComboBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QComboBox(a0), c.table, "widgets.QComboBox");
+}
+nlohmann::json QComboBox_MaxVisibleItems(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return nlohmann::json(self->maxVisibleItems());
+}
+nlohmann::json QComboBox_SetMaxVisibleItems(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maxItems");
+  self->setMaxVisibleItems(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_Count(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QComboBox_SetMaxCount(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "max");
+  self->setMaxCount(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_MaxCount(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return nlohmann::json(self->maxCount());
+}
+nlohmann::json QComboBox_DuplicatesEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return nlohmann::json(self->duplicatesEnabled());
+}
+nlohmann::json QComboBox_SetDuplicatesEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setDuplicatesEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_SetFrame(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setFrame(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_HasFrame(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return nlohmann::json(self->hasFrame());
+}
+nlohmann::json QComboBox_FindText(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(1), "flags", 127LL);
+  return nlohmann::json(self->findText(a0, a1));
+}
+nlohmann::json QComboBox_FindData(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "data");
+  const auto a1 = readInt<int>(c.arg(1), "role");
+  const auto a2 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(2), "flags", 127LL);
+  return nlohmann::json(self->findData(a0, a1, a2));
+}
+nlohmann::json QComboBox_InsertPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return answerEnum(self->insertPolicy());
+}
+nlohmann::json QComboBox_SetInsertPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readEnum<QComboBox::InsertPolicy>(c.arg(0), "policy", kEnum8, 7);
+  self->setInsertPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_SizeAdjustPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return answerEnum(self->sizeAdjustPolicy());
+}
+nlohmann::json QComboBox_SetSizeAdjustPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readEnum<QComboBox::SizeAdjustPolicy>(c.arg(0), "policy", kEnum7, 4);
+  self->setSizeAdjustPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_MinimumContentsLength(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return nlohmann::json(self->minimumContentsLength());
+}
+nlohmann::json QComboBox_SetMinimumContentsLength(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "characters");
+  self->setMinimumContentsLength(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_IconSize(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+}
+nlohmann::json QComboBox_SetIconSize(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setIconSize(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_SetPlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "placeholderText");
+  self->setPlaceholderText(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_PlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return answerText(self->placeholderText());
+}
+nlohmann::json QComboBox_IsEditable(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return nlohmann::json(self->isEditable());
+}
+nlohmann::json QComboBox_SetEditable(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "editable");
+  self->setEditable(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_SetLineEdit(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readObject<QLineEdit>(c.arg(0), c, "QLineEdit", false, "edit");
+  refuseAncestor(a0, self, "edit");
+  self->setLineEdit(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_LineEdit(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->lineEdit())), c.table, "widgets.QLineEdit");
+}
+nlohmann::json QComboBox_SetValidator(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readObject<QValidator>(c.arg(0), c, "QValidator", false, "v");
+  refuseAncestor(a0, self, "v");
+  self->setValidator(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_Validator(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->validator())), c.table, "gui.QValidator");
+}
+nlohmann::json QComboBox_SetCompleter(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readObject<QCompleter>(c.arg(0), c, "QCompleter", false, "c");
+  refuseAncestor(a0, self, "c");
+  self->setCompleter(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_Completer(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->completer())), c.table, "widgets.QCompleter");
+}
+nlohmann::json QComboBox_ItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
+}
+nlohmann::json QComboBox_SetItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
+  refuseAncestor(a0, self, "delegate");
+  self->setItemDelegate(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_Model(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QComboBox_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_RootModelIndex(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return answerValue<QModelIndex>(self->rootModelIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QComboBox_SetRootModelIndex(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->setRootModelIndex(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_ModelColumn(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return nlohmann::json(self->modelColumn());
+}
+nlohmann::json QComboBox_SetModelColumn(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "visibleColumn");
+  self->setModelColumn(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QComboBox_CurrentText(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return answerText(self->currentText());
+}
+nlohmann::json QComboBox_CurrentData(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  return answerVariant(self->currentData(a0), c.table);
+}
+nlohmann::json QComboBox_ItemText(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->itemText(a0));
+}
+nlohmann::json QComboBox_ItemIcon(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QIcon>(self->itemIcon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json QComboBox_ItemData(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "role");
+  return answerVariant(self->itemData(a0, a1), c.table);
+}
+nlohmann::json QComboBox_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readVariant(c.arg(1), c.table, "userData");
+  self->addItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QComboBox_AddItem2(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readVariant(c.arg(2), c.table, "userData");
+  self->addItem(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QComboBox_AddItems(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "texts");
+  self->addItems(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_InsertItem(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readVariant(c.arg(2), c.table, "userData");
+  self->insertItem(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QComboBox_InsertItem2(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readVariant(c.arg(3), c.table, "userData");
+  self->insertItem(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QComboBox_InsertItems(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readTextList(c.arg(1), "texts");
+  self->insertItems(a0, a1);
+  return nullptr;
+}
+nlohmann::json QComboBox_InsertSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->insertSeparator(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeItem(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_SetItemText(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setItemText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QComboBox_SetItemIcon(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  self->setItemIcon(a0, a1);
+  return nullptr;
+}
+nlohmann::json QComboBox_SetItemData(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  const auto a2 = readInt<int>(c.arg(2), "role");
+  self->setItemData(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QComboBox_View(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->view())), c.table, "widgets.QAbstractItemView");
+}
+nlohmann::json QComboBox_SetView(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readObject<QAbstractItemView>(c.arg(0), c, "QAbstractItemView", false, "itemView");
+  refuseAncestor(a0, self, "itemView");
+  self->setView(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QComboBox_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QComboBox_ShowPopup(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  self->showPopup();
+  return nullptr;
+}
+nlohmann::json QComboBox_HidePopup(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  self->hidePopup();
+  return nullptr;
+}
+nlohmann::json QComboBox_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum4, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QComboBox_InputMethodQuery2(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum4, 19);
+  const auto a1 = readVariant(c.arg(1), c.table, "argument");
+  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
+}
+nlohmann::json QComboBox_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QComboBox_ClearEditText(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  self->clearEditText();
+  return nullptr;
+}
+nlohmann::json QComboBox_SetEditText(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setEditText(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_SetCurrentText(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setCurrentText(a0);
+  return nullptr;
+}
+nlohmann::json QComboBox_ConnectEditTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QComboBox::editTextChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QComboBox_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::activated), self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QComboBox_ConnectTextActivated(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QComboBox::textActivated, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QComboBox_ConnectHighlighted(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::highlighted), self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QComboBox_ConnectTextHighlighted(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QComboBox::textHighlighted, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QComboBox_ConnectCurrentIndexChanged(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::currentIndexChanged), self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QComboBox_ConnectCurrentTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QComboBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QComboBox::currentTextChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QComboBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddItem", &QComboBox_AddItem, as_QComboBox, 2},
+    {"AddItem2", &QComboBox_AddItem2, as_QComboBox, 3},
+    {"AddItems", &QComboBox_AddItems, as_QComboBox, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QComboBox_Clear, as_QComboBox, 0},
+    {"ClearEditText", &QComboBox_ClearEditText, as_QComboBox, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"Completer", &QComboBox_Completer, as_QComboBox, 0},
+    {"ConnectActivated", &QComboBox_ConnectActivated, as_QComboBox, 1},
+    {"ConnectCurrentIndexChanged", &QComboBox_ConnectCurrentIndexChanged, as_QComboBox, 1},
+    {"ConnectCurrentTextChanged", &QComboBox_ConnectCurrentTextChanged, as_QComboBox, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditTextChanged", &QComboBox_ConnectEditTextChanged, as_QComboBox, 1},
+    {"ConnectHighlighted", &QComboBox_ConnectHighlighted, as_QComboBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTextActivated", &QComboBox_ConnectTextActivated, as_QComboBox, 1},
+    {"ConnectTextHighlighted", &QComboBox_ConnectTextHighlighted, as_QComboBox, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Count", &QComboBox_Count, as_QComboBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentData", &QComboBox_CurrentData, as_QComboBox, 1},
+    {"CurrentIndex", &QComboBox_CurrentIndex, as_QComboBox, 0},
+    {"CurrentText", &QComboBox_CurrentText, as_QComboBox, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DuplicatesEnabled", &QComboBox_DuplicatesEnabled, as_QComboBox, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FindData", &QComboBox_FindData, as_QComboBox, 3},
+    {"FindText", &QComboBox_FindText, as_QComboBox, 2},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QComboBox_HasFrame, as_QComboBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HidePopup", &QComboBox_HidePopup, as_QComboBox, 0},
+    {"IconSize", &QComboBox_IconSize, as_QComboBox, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QComboBox_InputMethodQuery, as_QComboBox, 1},
+    {"InputMethodQuery2", &QComboBox_InputMethodQuery2, as_QComboBox, 2},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertItem", &QComboBox_InsertItem, as_QComboBox, 3},
+    {"InsertItem2", &QComboBox_InsertItem2, as_QComboBox, 4},
+    {"InsertItems", &QComboBox_InsertItems, as_QComboBox, 2},
+    {"InsertPolicy", &QComboBox_InsertPolicy, as_QComboBox, 0},
+    {"InsertSeparator", &QComboBox_InsertSeparator, as_QComboBox, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEditable", &QComboBox_IsEditable, as_QComboBox, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemData", &QComboBox_ItemData, as_QComboBox, 2},
+    {"ItemDelegate", &QComboBox_ItemDelegate, as_QComboBox, 0},
+    {"ItemIcon", &QComboBox_ItemIcon, as_QComboBox, 1},
+    {"ItemText", &QComboBox_ItemText, as_QComboBox, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineEdit", &QComboBox_LineEdit, as_QComboBox, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaxCount", &QComboBox_MaxCount, as_QComboBox, 0},
+    {"MaxVisibleItems", &QComboBox_MaxVisibleItems, as_QComboBox, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumContentsLength", &QComboBox_MinimumContentsLength, as_QComboBox, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QComboBox_MinimumSizeHint, as_QComboBox, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QComboBox_Model, as_QComboBox, 0},
+    {"ModelColumn", &QComboBox_ModelColumn, as_QComboBox, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PlaceholderText", &QComboBox_PlaceholderText, as_QComboBox, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QComboBox_RemoveItem, as_QComboBox, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootModelIndex", &QComboBox_RootModelIndex, as_QComboBox, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCompleter", &QComboBox_SetCompleter, as_QComboBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentIndex", &QComboBox_SetCurrentIndex, as_QComboBox, 1},
+    {"SetCurrentText", &QComboBox_SetCurrentText, as_QComboBox, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDuplicatesEnabled", &QComboBox_SetDuplicatesEnabled, as_QComboBox, 1},
+    {"SetEditText", &QComboBox_SetEditText, as_QComboBox, 1},
+    {"SetEditable", &QComboBox_SetEditable, as_QComboBox, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QComboBox_SetFrame, as_QComboBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIconSize", &QComboBox_SetIconSize, as_QComboBox, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInsertPolicy", &QComboBox_SetInsertPolicy, as_QComboBox, 1},
+    {"SetItemData", &QComboBox_SetItemData, as_QComboBox, 3},
+    {"SetItemDelegate", &QComboBox_SetItemDelegate, as_QComboBox, 1},
+    {"SetItemIcon", &QComboBox_SetItemIcon, as_QComboBox, 2},
+    {"SetItemText", &QComboBox_SetItemText, as_QComboBox, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineEdit", &QComboBox_SetLineEdit, as_QComboBox, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaxCount", &QComboBox_SetMaxCount, as_QComboBox, 1},
+    {"SetMaxVisibleItems", &QComboBox_SetMaxVisibleItems, as_QComboBox, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumContentsLength", &QComboBox_SetMinimumContentsLength, as_QComboBox, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QComboBox_SetModel, as_QComboBox, 1},
+    {"SetModelColumn", &QComboBox_SetModelColumn, as_QComboBox, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPlaceholderText", &QComboBox_SetPlaceholderText, as_QComboBox, 1},
+    {"SetRootModelIndex", &QComboBox_SetRootModelIndex, as_QComboBox, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QComboBox_SetSizeAdjustPolicy, as_QComboBox, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValidator", &QComboBox_SetValidator, as_QComboBox, 1},
+    {"SetView", &QComboBox_SetView, as_QComboBox, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowPopup", &QComboBox_ShowPopup, as_QComboBox, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QComboBox_SizeAdjustPolicy, as_QComboBox, 0},
+    {"SizeHint", &QComboBox_SizeHint, as_QComboBox, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Validator", &QComboBox_Validator, as_QComboBox, 0},
+    {"View", &QComboBox_View, as_QComboBox, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
@@ -835,476 +2488,3687 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QAbstractItemView = {"widgets.QAbstractItemView", kMembers_QAbstractItemView, 366, false};
+extern const GeneratedClass kClass_QComboBox = {"widgets.QComboBox", kMembers_QComboBox, 331, ReceiverKind::Object};
 
-// ---- QAccessibleActionInterface
-nlohmann::json static_QAccessibleActionInterface_PressAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::pressAction());
+// ---- QDate
+nlohmann::json new_QDate(GeneratedCall& c) {
+  return answerValue<QDate>(QDate(), c.table, "core.QDate");
 }
-nlohmann::json static_QAccessibleActionInterface_IncreaseAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::increaseAction());
+nlohmann::json new_QDate2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "d");
+  return answerValue<QDate>(QDate(a0, a1, a2), c.table, "core.QDate");
 }
-nlohmann::json static_QAccessibleActionInterface_DecreaseAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::decreaseAction());
+nlohmann::json new_QDate3(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "d");
+  const auto& a3 = readValue<QCalendar>(c.arg(3), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(QDate(a0, a1, a2, a3), c.table, "core.QDate");
 }
-nlohmann::json static_QAccessibleActionInterface_ShowMenuAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::showMenuAction());
+nlohmann::json QDate_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->isNull());
 }
-nlohmann::json static_QAccessibleActionInterface_SetFocusAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::setFocusAction());
+nlohmann::json QDate_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->isValid());
 }
-nlohmann::json static_QAccessibleActionInterface_ToggleAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::toggleAction());
+nlohmann::json QDate_Year(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->year());
 }
-nlohmann::json static_QAccessibleActionInterface_ScrollLeftAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollLeftAction());
+nlohmann::json QDate_Month(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->month());
 }
-nlohmann::json static_QAccessibleActionInterface_ScrollRightAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollRightAction());
+nlohmann::json QDate_Day(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->day());
 }
-nlohmann::json static_QAccessibleActionInterface_ScrollUpAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollUpAction());
+nlohmann::json QDate_DayOfWeek(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->dayOfWeek());
 }
-nlohmann::json static_QAccessibleActionInterface_ScrollDownAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollDownAction());
+nlohmann::json QDate_DayOfYear(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->dayOfYear());
 }
-nlohmann::json static_QAccessibleActionInterface_NextPageAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::nextPageAction());
+nlohmann::json QDate_DaysInMonth(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->daysInMonth());
 }
-nlohmann::json static_QAccessibleActionInterface_PreviousPageAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::previousPageAction());
+nlohmann::json QDate_DaysInYear(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->daysInYear());
 }
-extern const GeneratedClass kClass_QAccessibleActionInterface = {"gui.QAccessibleActionInterface", nullptr, 0, false};
-
-// ---- QActionGroup
-void* as_QActionGroup(void* receiver) {
-  return static_cast<QActionGroup*>(static_cast<QObject*>(receiver));
+nlohmann::json QDate_Year2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->year(a0));
 }
-nlohmann::json new_QActionGroup(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  return answerObject(new QActionGroup(a0), c.table, "widgets.QActionGroup");
+nlohmann::json QDate_Month2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->month(a0));
 }
-nlohmann::json QActionGroup_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a");
-  refuseAncestor(a0, self, "a");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+nlohmann::json QDate_Day2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->day(a0));
 }
-nlohmann::json QActionGroup_AddAction2(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+nlohmann::json QDate_DayOfWeek2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->dayOfWeek(a0));
 }
-nlohmann::json QActionGroup_AddAction3(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
+nlohmann::json QDate_DayOfYear2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->dayOfYear(a0));
 }
-nlohmann::json QActionGroup_RemoveAction(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a");
-  refuseAncestor(a0, self, "a");
-  self->removeAction(a0);
-  return nullptr;
+nlohmann::json QDate_DaysInMonth2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->daysInMonth(a0));
 }
-nlohmann::json QActionGroup_Actions(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return answerList(self->actions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAction"); });
+nlohmann::json QDate_DaysInYear2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->daysInYear(a0));
 }
-nlohmann::json QActionGroup_CheckedAction(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedAction())), c.table, "widgets.QAction");
+nlohmann::json QDate_StartOfDay(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum7, 4);
+  const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
+  return answerValue<QDateTime>(self->startOfDay(a0, a1), c.table, "core.QDateTime");
 }
-nlohmann::json QActionGroup_IsExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return nlohmann::json(self->isExclusive());
+nlohmann::json QDate_EndOfDay(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum7, 4);
+  const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
+  return answerValue<QDateTime>(self->endOfDay(a0, a1), c.table, "core.QDateTime");
 }
-nlohmann::json QActionGroup_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return nlohmann::json(self->isEnabled());
+nlohmann::json QDate_StartOfDay2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "zone");
+  return answerValue<QDateTime>(self->startOfDay(a0), c.table, "core.QDateTime");
 }
-nlohmann::json QActionGroup_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return nlohmann::json(self->isVisible());
+nlohmann::json QDate_EndOfDay2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "zone");
+  return answerValue<QDateTime>(self->endOfDay(a0), c.table, "core.QDateTime");
 }
-nlohmann::json QActionGroup_ExclusionPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return answerEnum(self->exclusionPolicy());
+nlohmann::json QDate_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum9, 10);
+  return answerText(self->toString(a0));
 }
-nlohmann::json QActionGroup_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setEnabled(a0);
-  return nullptr;
+nlohmann::json QDate_ToString3(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readText(c.arg(0), "format");
+  return answerText(self->toString(a0));
 }
-nlohmann::json QActionGroup_SetDisabled(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setDisabled(a0);
-  return nullptr;
+nlohmann::json QDate_ToString4(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readText(c.arg(0), "format");
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1));
 }
-nlohmann::json QActionGroup_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setVisible(a0);
-  return nullptr;
+nlohmann::json QDate_ToString5(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  return answerText(self->toString(a0));
 }
-nlohmann::json QActionGroup_SetExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setExclusive(a0);
-  return nullptr;
+nlohmann::json QDate_ToString6(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1));
 }
-nlohmann::json QActionGroup_SetExclusionPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readEnum<QActionGroup::ExclusionPolicy>(c.arg(0), "policy", kEnum1, 3);
-  self->setExclusionPolicy(a0);
-  return nullptr;
+nlohmann::json QDate_SetDate(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  const auto a2 = readInt<int>(c.arg(2), "day");
+  return nlohmann::json(self->setDate(a0, a1, a2));
 }
-nlohmann::json QActionGroup_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QActionGroup::triggered, self, [deliver, table](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
-    });
-  });
+nlohmann::json QDate_SetDate2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  const auto a2 = readInt<int>(c.arg(2), "day");
+  const auto& a3 = readValue<QCalendar>(c.arg(3), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->setDate(a0, a1, a2, a3));
 }
-nlohmann::json QActionGroup_ConnectHovered(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QActionGroup::hovered, self, [deliver, table](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
-    });
-  });
+nlohmann::json QDate_AddDays(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "days");
+  return answerValue<QDate>(self->addDays(a0), c.table, "core.QDate");
 }
-const GeneratedMember kMembers_QActionGroup[] = {
-    {"Actions", &QActionGroup_Actions, as_QActionGroup, 0},
-    {"AddAction", &QActionGroup_AddAction, as_QActionGroup, 1},
-    {"AddAction2", &QActionGroup_AddAction2, as_QActionGroup, 1},
-    {"AddAction3", &QActionGroup_AddAction3, as_QActionGroup, 2},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CheckedAction", &QActionGroup_CheckedAction, as_QActionGroup, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QActionGroup_ConnectHovered, as_QActionGroup, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTriggered", &QActionGroup_ConnectTriggered, as_QActionGroup, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"ExclusionPolicy", &QActionGroup_ExclusionPolicy, as_QActionGroup, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QActionGroup_IsEnabled, as_QActionGroup, 0},
-    {"IsExclusive", &QActionGroup_IsExclusive, as_QActionGroup, 0},
-    {"IsVisible", &QActionGroup_IsVisible, as_QActionGroup, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAction", &QActionGroup_RemoveAction, as_QActionGroup, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetDisabled", &QActionGroup_SetDisabled, as_QActionGroup, 1},
-    {"SetEnabled", &QActionGroup_SetEnabled, as_QActionGroup, 1},
-    {"SetExclusionPolicy", &QActionGroup_SetExclusionPolicy, as_QActionGroup, 1},
-    {"SetExclusive", &QActionGroup_SetExclusive, as_QActionGroup, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetVisible", &QActionGroup_SetVisible, as_QActionGroup, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+nlohmann::json QDate_AddMonths(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "months");
+  return answerValue<QDate>(self->addMonths(a0), c.table, "core.QDate");
+}
+nlohmann::json QDate_AddYears(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "years");
+  return answerValue<QDate>(self->addYears(a0), c.table, "core.QDate");
+}
+nlohmann::json QDate_AddMonths2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "months");
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(self->addMonths(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json QDate_AddYears2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "years");
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(self->addYears(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json QDate_DaysTo(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
+  return nlohmann::json(self->daysTo(a0));
+}
+nlohmann::json static_QDate_CurrentDate(GeneratedCall& c) {
+  return answerValue<QDate>(QDate::currentDate(), c.table, "core.QDate");
+}
+nlohmann::json static_QDate_FromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum9, 10);
+  return answerValue<QDate>(QDate::fromString(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json static_QDate_FromString2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readText(c.arg(1), "format");
+  return answerValue<QDate>(QDate::fromString(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json static_QDate_FromString3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readText(c.arg(1), "format");
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(QDate::fromString(a0, a1, a2), c.table, "core.QDate");
+}
+nlohmann::json static_QDate_IsValid2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "d");
+  return nlohmann::json(QDate::isValid(a0, a1, a2));
+}
+nlohmann::json static_QDate_IsLeapYear(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  return nlohmann::json(QDate::isLeapYear(a0));
+}
+nlohmann::json static_QDate_FromJulianDay(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "jd_");
+  return answerValue<QDate>(QDate::fromJulianDay(a0), c.table, "core.QDate");
+}
+nlohmann::json QDate_ToJulianDay(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->toJulianDay());
+}
+nlohmann::json QDate_DestroyQDate(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QDate[] = {
+    {"AddDays", &QDate_AddDays, nullptr, 1},
+    {"AddMonths", &QDate_AddMonths, nullptr, 1},
+    {"AddMonths2", &QDate_AddMonths2, nullptr, 2},
+    {"AddYears", &QDate_AddYears, nullptr, 1},
+    {"AddYears2", &QDate_AddYears2, nullptr, 2},
+    {"Day", &QDate_Day, nullptr, 0},
+    {"Day2", &QDate_Day2, nullptr, 1},
+    {"DayOfWeek", &QDate_DayOfWeek, nullptr, 0},
+    {"DayOfWeek2", &QDate_DayOfWeek2, nullptr, 1},
+    {"DayOfYear", &QDate_DayOfYear, nullptr, 0},
+    {"DayOfYear2", &QDate_DayOfYear2, nullptr, 1},
+    {"DaysInMonth", &QDate_DaysInMonth, nullptr, 0},
+    {"DaysInMonth2", &QDate_DaysInMonth2, nullptr, 1},
+    {"DaysInYear", &QDate_DaysInYear, nullptr, 0},
+    {"DaysInYear2", &QDate_DaysInYear2, nullptr, 1},
+    {"DaysTo", &QDate_DaysTo, nullptr, 1},
+    {"DestroyQDate", &QDate_DestroyQDate, nullptr, 0},
+    {"EndOfDay", &QDate_EndOfDay, nullptr, 2},
+    {"EndOfDay2", &QDate_EndOfDay2, nullptr, 1},
+    {"IsNull", &QDate_IsNull, nullptr, 0},
+    {"IsValid", &QDate_IsValid, nullptr, 0},
+    {"Month", &QDate_Month, nullptr, 0},
+    {"Month2", &QDate_Month2, nullptr, 1},
+    {"SetDate", &QDate_SetDate, nullptr, 3},
+    {"SetDate2", &QDate_SetDate2, nullptr, 4},
+    {"StartOfDay", &QDate_StartOfDay, nullptr, 2},
+    {"StartOfDay2", &QDate_StartOfDay2, nullptr, 1},
+    {"ToJulianDay", &QDate_ToJulianDay, nullptr, 0},
+    {"ToString", &QDate_ToString, nullptr, 1},
+    {"ToString3", &QDate_ToString3, nullptr, 1},
+    {"ToString4", &QDate_ToString4, nullptr, 2},
+    {"ToString5", &QDate_ToString5, nullptr, 1},
+    {"ToString6", &QDate_ToString6, nullptr, 2},
+    {"Year", &QDate_Year, nullptr, 0},
+    {"Year2", &QDate_Year2, nullptr, 1},
 };
-extern const GeneratedClass kClass_QActionGroup = {"widgets.QActionGroup", kMembers_QActionGroup, 36, false};
+extern const GeneratedClass kClass_QDate = {"core.QDate", kMembers_QDate, 35, ReceiverKind::Value};
 
-// ---- QApplication
-void* as_QApplication(void* receiver) {
-  return static_cast<QApplication*>(static_cast<QObject*>(receiver));
+// ---- QDoubleSpinBox
+void* as_QDoubleSpinBox(void* receiver) {
+  return static_cast<QDoubleSpinBox*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json static_QApplication_Style(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::style())), c.table, "widgets.QStyle");
-}
-nlohmann::json static_QApplication_Palette(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return answerValue<QPalette>(QApplication::palette(a0), c.table, "gui.QPalette");
-}
-nlohmann::json static_QApplication_Font(GeneratedCall& c) {
-  return answerValue<QFont>(QApplication::font(), c.table, "gui.QFont");
-}
-nlohmann::json static_QApplication_Font2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return answerValue<QFont>(QApplication::font(a0), c.table, "gui.QFont");
-}
-nlohmann::json static_QApplication_FontMetrics(GeneratedCall& c) {
-  return answerValue<QFontMetrics>(QApplication::fontMetrics(), c.table, "gui.QFontMetrics");
-}
-nlohmann::json static_QApplication_SetWindowIcon(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  QApplication::setWindowIcon(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_WindowIcon(GeneratedCall& c) {
-  return answerValue<QIcon>(QApplication::windowIcon(), c.table, "gui.QIcon");
-}
-nlohmann::json static_QApplication_AllWidgets(GeneratedCall& c) {
-  return answerList(QApplication::allWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
-}
-nlohmann::json static_QApplication_TopLevelWidgets(GeneratedCall& c) {
-  return answerList(QApplication::topLevelWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
-}
-nlohmann::json static_QApplication_Desktop(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::desktop())), c.table, "widgets.QDesktopWidget");
-}
-nlohmann::json static_QApplication_ActivePopupWidget(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activePopupWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_ActiveModalWidget(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activeModalWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_FocusWidget(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::focusWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_ActiveWindow(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activeWindow())), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_SetActiveWindow(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "act");
-  QApplication::setActiveWindow(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_WidgetAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::widgetAt(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_WidgetAt2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::widgetAt(a0, a1))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_TopLevelAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::topLevelAt(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_TopLevelAt2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::topLevelAt(a0, a1))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_Beep(GeneratedCall&) {
-  QApplication::beep();
-  return nullptr;
-}
-nlohmann::json static_QApplication_Alert(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "duration");
-  QApplication::alert(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QApplication_SetCursorFlashTime(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setCursorFlashTime(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_CursorFlashTime(GeneratedCall&) {
-  return nlohmann::json(QApplication::cursorFlashTime());
-}
-nlohmann::json static_QApplication_SetDoubleClickInterval(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setDoubleClickInterval(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_DoubleClickInterval(GeneratedCall&) {
-  return nlohmann::json(QApplication::doubleClickInterval());
-}
-nlohmann::json static_QApplication_SetKeyboardInputInterval(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setKeyboardInputInterval(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_KeyboardInputInterval(GeneratedCall&) {
-  return nlohmann::json(QApplication::keyboardInputInterval());
-}
-nlohmann::json static_QApplication_SetWheelScrollLines(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setWheelScrollLines(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_WheelScrollLines(GeneratedCall&) {
-  return nlohmann::json(QApplication::wheelScrollLines());
-}
-nlohmann::json static_QApplication_SetGlobalStrut(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  QApplication::setGlobalStrut(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_GlobalStrut(GeneratedCall& c) {
-  return answerValue<QSize>(QApplication::globalStrut(), c.table, "core.QSize");
-}
-nlohmann::json static_QApplication_SetStartDragTime(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "ms");
-  QApplication::setStartDragTime(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_StartDragTime(GeneratedCall&) {
-  return nlohmann::json(QApplication::startDragTime());
-}
-nlohmann::json static_QApplication_SetStartDragDistance(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "l");
-  QApplication::setStartDragDistance(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_StartDragDistance(GeneratedCall&) {
-  return nlohmann::json(QApplication::startDragDistance());
-}
-nlohmann::json static_QApplication_IsEffectEnabled(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum6, 7);
-  return nlohmann::json(QApplication::isEffectEnabled(a0));
-}
-nlohmann::json static_QApplication_SetEffectEnabled(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum6, 7);
-  const auto a1 = readBool(c.arg(1), "enable");
-  QApplication::setEffectEnabled(a0, a1);
-  return nullptr;
-}
-nlohmann::json QApplication_ConnectFocusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QApplication::focusChanged, self, [deliver, table](QWidget* s0, QWidget* s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerObject(const_cast<QObject*>(static_cast<const QObject*>(s1)), t, "widgets.QWidget")}));
-    });
-  });
-}
-nlohmann::json QApplication_StyleSheet(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  return answerText(self->styleSheet());
-}
-nlohmann::json QApplication_SetStyleSheet(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  const auto a0 = readText(c.arg(0), "sheet");
-  self->setStyleSheet(a0);
-  return nullptr;
-}
-nlohmann::json QApplication_SetAutoSipEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setAutoSipEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QApplication_AutoSipEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  return nlohmann::json(self->autoSipEnabled());
-}
-nlohmann::json static_QApplication_CloseAllWindows(GeneratedCall&) {
-  QApplication::closeAllWindows();
-  return nullptr;
-}
-nlohmann::json static_QApplication_AboutQt(GeneratedCall&) {
-  QApplication::aboutQt();
-  return nullptr;
-}
-const GeneratedMember kMembers_QApplication[] = {
-    {"AutoSipEnabled", &QApplication_AutoSipEnabled, as_QApplication, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
-    {"ConnectApplicationDisplayNameChanged", &QGuiApplication_ConnectApplicationDisplayNameChanged, as_QGuiApplication, 1},
-    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
-    {"ConnectApplicationStateChanged", &QGuiApplication_ConnectApplicationStateChanged, as_QGuiApplication, 1},
-    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFocusChanged", &QApplication_ConnectFocusChanged, as_QApplication, 1},
-    {"ConnectFocusObjectChanged", &QGuiApplication_ConnectFocusObjectChanged, as_QGuiApplication, 1},
-    {"ConnectFocusWindowChanged", &QGuiApplication_ConnectFocusWindowChanged, as_QGuiApplication, 1},
-    {"ConnectFontChanged", &QGuiApplication_ConnectFontChanged, as_QGuiApplication, 1},
-    {"ConnectFontDatabaseChanged", &QGuiApplication_ConnectFontDatabaseChanged, as_QGuiApplication, 1},
-    {"ConnectLastWindowClosed", &QGuiApplication_ConnectLastWindowClosed, as_QGuiApplication, 1},
-    {"ConnectLayoutDirectionChanged", &QGuiApplication_ConnectLayoutDirectionChanged, as_QGuiApplication, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
-    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
-    {"ConnectPaletteChanged", &QGuiApplication_ConnectPaletteChanged, as_QGuiApplication, 1},
-    {"ConnectPrimaryScreenChanged", &QGuiApplication_ConnectPrimaryScreenChanged, as_QGuiApplication, 1},
-    {"ConnectScreenAdded", &QGuiApplication_ConnectScreenAdded, as_QGuiApplication, 1},
-    {"ConnectScreenRemoved", &QGuiApplication_ConnectScreenRemoved, as_QGuiApplication, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevicePixelRatio", &QGuiApplication_DevicePixelRatio, as_QGuiApplication, 0},
-    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationDisplayNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusWindowChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontDatabaseChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLastWindowClosed", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutDirectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPaletteChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenAdded", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenRemoved", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsSavingSession", &QGuiApplication_IsSavingSession, as_QGuiApplication, 0},
-    {"IsSessionRestored", &QGuiApplication_IsSessionRestored, as_QGuiApplication, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SessionId", &QGuiApplication_SessionId, as_QGuiApplication, 0},
-    {"SessionKey", &QGuiApplication_SessionKey, as_QGuiApplication, 0},
-    {"SetAutoSipEnabled", &QApplication_SetAutoSipEnabled, as_QApplication, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetStyleSheet", &QApplication_SetStyleSheet, as_QApplication, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StyleSheet", &QApplication_StyleSheet, as_QApplication, 0},
-};
-extern const GeneratedClass kClass_QApplication = {"widgets.QApplication", kMembers_QApplication, 62, false};
-
-// ---- QCommandLinkButton
-void* as_QCommandLinkButton(void* receiver) {
-  return static_cast<QCommandLinkButton*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QCommandLinkButton(GeneratedCall& c) {
+nlohmann::json new_QDoubleSpinBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QCommandLinkButton(a0), c.table, "widgets.QCommandLinkButton");
+  return answerObject(new QDoubleSpinBox(a0), c.table, "widgets.QDoubleSpinBox");
 }
-nlohmann::json new_QCommandLinkButton2(GeneratedCall& c) {
+nlohmann::json QDoubleSpinBox_Value(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->value()));
+}
+nlohmann::json QDoubleSpinBox_Prefix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerText(self->prefix());
+}
+nlohmann::json QDoubleSpinBox_SetPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "prefix");
+  self->setPrefix(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_Suffix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerText(self->suffix());
+}
+nlohmann::json QDoubleSpinBox_SetSuffix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "suffix");
+  self->setSuffix(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_CleanText(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerText(self->cleanText());
+}
+nlohmann::json QDoubleSpinBox_SingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->singleStep()));
+}
+nlohmann::json QDoubleSpinBox_SetSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
+  self->setSingleStep(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_Minimum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->minimum()));
+}
+nlohmann::json QDoubleSpinBox_SetMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
+  self->setMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_Maximum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->maximum()));
+}
+nlohmann::json QDoubleSpinBox_SetMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "max"));
+  self->setMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_SetRange(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "max"));
+  self->setRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_StepType(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerEnum(self->stepType());
+}
+nlohmann::json QDoubleSpinBox_SetStepType(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum2, 2);
+  self->setStepType(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_Decimals(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(self->decimals());
+}
+nlohmann::json QDoubleSpinBox_SetDecimals(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "prec");
+  self->setDecimals(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_ValueFromText(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return nlohmann::json(static_cast<double>(self->valueFromText(a0)));
+}
+nlohmann::json QDoubleSpinBox_TextFromValue(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
+  return answerText(self->textFromValue(a0));
+}
+nlohmann::json QDoubleSpinBox_SetValue(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
+  self->setValue(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_ConnectValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(double)>(&QDoubleSpinBox::valueChanged), self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+    });
+  });
+}
+nlohmann::json QDoubleSpinBox_ConnectTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDoubleSpinBox::textChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QDoubleSpinBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"CleanText", &QDoubleSpinBox_CleanText, as_QDoubleSpinBox, 0},
+    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTextChanged", &QDoubleSpinBox_ConnectTextChanged, as_QDoubleSpinBox, 1},
+    {"ConnectValueChanged", &QDoubleSpinBox_ConnectValueChanged, as_QDoubleSpinBox, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"Decimals", &QDoubleSpinBox_Decimals, as_QDoubleSpinBox, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QDoubleSpinBox_Maximum, as_QDoubleSpinBox, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QDoubleSpinBox_Minimum, as_QDoubleSpinBox, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"Prefix", &QDoubleSpinBox_Prefix, as_QDoubleSpinBox, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDecimals", &QDoubleSpinBox_SetDecimals, as_QDoubleSpinBox, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QDoubleSpinBox_SetMaximum, as_QDoubleSpinBox, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QDoubleSpinBox_SetMinimum, as_QDoubleSpinBox, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPrefix", &QDoubleSpinBox_SetPrefix, as_QDoubleSpinBox, 1},
+    {"SetRange", &QDoubleSpinBox_SetRange, as_QDoubleSpinBox, 2},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QDoubleSpinBox_SetSingleStep, as_QDoubleSpinBox, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStepType", &QDoubleSpinBox_SetStepType, as_QDoubleSpinBox, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSuffix", &QDoubleSpinBox_SetSuffix, as_QDoubleSpinBox, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QDoubleSpinBox_SetValue, as_QDoubleSpinBox, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QDoubleSpinBox_SingleStep, as_QDoubleSpinBox, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepType", &QDoubleSpinBox_StepType, as_QDoubleSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"Suffix", &QDoubleSpinBox_Suffix, as_QDoubleSpinBox, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"TextFromValue", &QDoubleSpinBox_TextFromValue, as_QDoubleSpinBox, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QDoubleSpinBox_Value, as_QDoubleSpinBox, 0},
+    {"ValueFromText", &QDoubleSpinBox_ValueFromText, as_QDoubleSpinBox, 1},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDoubleSpinBox = {"widgets.QDoubleSpinBox", kMembers_QDoubleSpinBox, 307, ReceiverKind::Object};
+
+// ---- QGesture
+void* as_QGesture(void* receiver) {
+  return static_cast<QGesture*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGesture(a0), c.table, "widgets.QGesture");
+}
+nlohmann::json QGesture_GestureType(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  return answerEnum(self->gestureType());
+}
+nlohmann::json QGesture_State(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  return answerEnum(self->state());
+}
+nlohmann::json QGesture_HotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  return answerValue<QPointF>(self->hotSpot(), c.table, "core.QPointF");
+}
+nlohmann::json QGesture_SetHotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setHotSpot(a0);
+  return nullptr;
+}
+nlohmann::json QGesture_HasHotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  return nlohmann::json(self->hasHotSpot());
+}
+nlohmann::json QGesture_UnsetHotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  self->unsetHotSpot();
+  return nullptr;
+}
+nlohmann::json QGesture_SetGestureCancelPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  const auto a0 = readEnum<QGesture::GestureCancelPolicy>(c.arg(0), "policy", kEnum2, 2);
+  self->setGestureCancelPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QGesture_GestureCancelPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  return answerEnum(self->gestureCancelPolicy());
+}
+const GeneratedMember kMembers_QGesture[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+};
+extern const GeneratedClass kClass_QGesture = {"widgets.QGesture", kMembers_QGesture, 25, ReceiverKind::Object};
+
+// ---- QGestureEvent
+nlohmann::json new_QGestureEvent(GeneratedCall& c) {
+  const auto a0 = readList<QList<QGesture *>>(c.arg(0), "gestures", [&](const nlohmann::json& e) { return readObject<QGesture>(e, c, "QGesture", false, "gestures"); });
+  return answerValue<QGestureEvent>(QGestureEvent(a0), c.table, "widgets.QGestureEvent");
+}
+nlohmann::json QGestureEvent_Gestures(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerList(self->gestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
+}
+nlohmann::json QGestureEvent_Gesture(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum10, 7);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->gesture(a0))), c.table, "widgets.QGesture");
+}
+nlohmann::json QGestureEvent_ActiveGestures(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerList(self->activeGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
+}
+nlohmann::json QGestureEvent_CanceledGestures(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerList(self->canceledGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
+}
+nlohmann::json QGestureEvent_SetAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  const auto a1 = readBool(c.arg(1), "a1");
+  self->setAccepted(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGestureEvent_Accept(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  self->accept(a0);
+  return nullptr;
+}
+nlohmann::json QGestureEvent_Ignore(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  self->ignore(a0);
+  return nullptr;
+}
+nlohmann::json QGestureEvent_IsAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  return nlohmann::json(self->isAccepted(a0));
+}
+nlohmann::json QGestureEvent_SetAccepted2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum10, 7);
+  const auto a1 = readBool(c.arg(1), "a1");
+  self->setAccepted(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGestureEvent_Accept2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum10, 7);
+  self->accept(a0);
+  return nullptr;
+}
+nlohmann::json QGestureEvent_Ignore2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum10, 7);
+  self->ignore(a0);
+  return nullptr;
+}
+nlohmann::json QGestureEvent_IsAccepted2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum10, 7);
+  return nlohmann::json(self->isAccepted(a0));
+}
+nlohmann::json QGestureEvent_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QGestureEvent_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QGestureEvent_MapToGraphicsScene(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "gesturePoint");
+  return answerValue<QPointF>(self->mapToGraphicsScene(a0), c.table, "core.QPointF");
+}
+nlohmann::json QGestureEvent_DestroyQGestureEvent(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QGestureEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGestureEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGestureEvent[] = {
+    {"Accept", &QGestureEvent_Accept, nullptr, 1},
+    {"Accept2", &QGestureEvent_Accept2, nullptr, 1},
+    {"ActiveGestures", &QGestureEvent_ActiveGestures, nullptr, 0},
+    {"CanceledGestures", &QGestureEvent_CanceledGestures, nullptr, 0},
+    {"DestroyQGestureEvent", &QGestureEvent_DestroyQGestureEvent, nullptr, 0},
+    {"Gesture", &QGestureEvent_Gesture, nullptr, 1},
+    {"Gestures", &QGestureEvent_Gestures, nullptr, 0},
+    {"Ignore", &QGestureEvent_Ignore, nullptr, 1},
+    {"Ignore2", &QGestureEvent_Ignore2, nullptr, 1},
+    {"IsAccepted", &QGestureEvent_IsAccepted, nullptr, 1},
+    {"IsAccepted2", &QGestureEvent_IsAccepted2, nullptr, 1},
+    {"MapToGraphicsScene", &QGestureEvent_MapToGraphicsScene, nullptr, 1},
+    {"SetAccepted", &QGestureEvent_SetAccepted, nullptr, 2},
+    {"SetAccepted2", &QGestureEvent_SetAccepted2, nullptr, 2},
+    {"SetWidget", &QGestureEvent_SetWidget, nullptr, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGestureEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGestureEvent_to_QEvent, 0},
+    {"Widget", &QGestureEvent_Widget, nullptr, 0},
+};
+extern const GeneratedClass kClass_QGestureEvent = {"widgets.QGestureEvent", kMembers_QGestureEvent, 18, ReceiverKind::Value};
+
+// ---- QGraphicsBlurEffect
+void* as_QGraphicsBlurEffect(void* receiver) {
+  return static_cast<QGraphicsBlurEffect*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsBlurEffect(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsBlurEffect(a0), c.table, "widgets.QGraphicsBlurEffect");
+}
+nlohmann::json QGraphicsBlurEffect_BoundingRectFor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsBlurEffect_BlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->blurRadius()));
+}
+nlohmann::json QGraphicsBlurEffect_BlurHints(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  return answerFlags(self->blurHints());
+}
+nlohmann::json QGraphicsBlurEffect_SetBlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
+  self->setBlurRadius(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsBlurEffect_SetBlurHints(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  const auto a0 = readFlags<QFlags<QGraphicsBlurEffect::BlurHint>>(c.arg(0), "hints", 3LL);
+  self->setBlurHints(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsBlurEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsBlurEffect::blurRadiusChanged, self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+    });
+  });
+}
+nlohmann::json QGraphicsBlurEffect_ConnectBlurHintsChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsBlurEffect::blurHintsChanged, self, [deliver, table](QFlags<QGraphicsBlurEffect::BlurHint> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerFlags(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsBlurEffect[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BlurHints", &QGraphicsBlurEffect_BlurHints, as_QGraphicsBlurEffect, 0},
+    {"BlurRadius", &QGraphicsBlurEffect_BlurRadius, as_QGraphicsBlurEffect, 0},
+    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
+    {"BoundingRectFor", &QGraphicsBlurEffect_BoundingRectFor, as_QGraphicsBlurEffect, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectBlurHintsChanged", &QGraphicsBlurEffect_ConnectBlurHintsChanged, as_QGraphicsBlurEffect, 1},
+    {"ConnectBlurRadiusChanged", &QGraphicsBlurEffect_ConnectBlurRadiusChanged, as_QGraphicsBlurEffect, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectBlurHintsChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetBlurHints", &QGraphicsBlurEffect_SetBlurHints, as_QGraphicsBlurEffect, 1},
+    {"SetBlurRadius", &QGraphicsBlurEffect_SetBlurRadius, as_QGraphicsBlurEffect, 1},
+    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
+};
+extern const GeneratedClass kClass_QGraphicsBlurEffect = {"widgets.QGraphicsBlurEffect", kMembers_QGraphicsBlurEffect, 32, ReceiverKind::Object};
+
+// ---- QGraphicsLineItem
+nlohmann::json new_QGraphicsLineItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0), c.table, "widgets.QGraphicsLineItem");
+}
+nlohmann::json new_QGraphicsLineItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1), c.table, "widgets.QGraphicsLineItem");
+}
+nlohmann::json new_QGraphicsLineItem3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsLineItem");
+}
+nlohmann::json QGraphicsLineItem_Pen(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerValue<QPen>(self->pen(), c.table, "gui.QPen");
+}
+nlohmann::json QGraphicsLineItem_SetPen(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
+  self->setPen(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLineItem_Line(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerValue<QLineF>(self->line(), c.table, "core.QLineF");
+}
+nlohmann::json QGraphicsLineItem_SetLine(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
+  self->setLine(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLineItem_SetLine2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  self->setLine(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsLineItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsLineItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsLineItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsLineItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsLineItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsLineItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsLineItem_DestroyQGraphicsLineItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsLineItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsLineItem_to_QGraphicsLineItem(void* receiver) {
+  return static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsLineItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsLineItem_BoundingRect, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsLineItem_Contains, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsLineItem", &QGraphicsLineItem_DestroyQGraphicsLineItem, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsLineItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsLineItem_IsObscuredBy, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Line", &QGraphicsLineItem_Line, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsLineItem_OpaqueArea, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Pen", &QGraphicsLineItem_Pen, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetLine", &QGraphicsLineItem_SetLine, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"SetLine2", &QGraphicsLineItem_SetLine2, as_QGraphicsLineItem_to_QGraphicsLineItem, 4},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetPen", &QGraphicsLineItem_SetPen, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsLineItem_Shape, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsLineItem_Type, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsLineItem = {"widgets.QGraphicsLineItem", kMembers_QGraphicsLineItem, 182, ReceiverKind::Item};
+
+// ---- QGraphicsScene
+void* as_QGraphicsScene(void* receiver) {
+  return static_cast<QGraphicsScene*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsScene(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsScene(a0), c.table, "widgets.QGraphicsScene");
+}
+nlohmann::json new_QGraphicsScene2(GeneratedCall& c) {
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sceneRect");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsScene(a0, a1), c.table, "widgets.QGraphicsScene");
+}
+nlohmann::json new_QGraphicsScene3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "width"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "height"));
+  const auto a4 = readObject<QObject>(c.arg(4), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsScene(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsScene");
+}
+nlohmann::json QGraphicsScene_SceneRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerValue<QRectF>(self->sceneRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsScene_Width(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(static_cast<double>(self->width()));
+}
+nlohmann::json QGraphicsScene_Height(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(static_cast<double>(self->height()));
+}
+nlohmann::json QGraphicsScene_SetSceneRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setSceneRect(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_SetSceneRect2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setSceneRect(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_ItemIndexMethod(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerEnum(self->itemIndexMethod());
+}
+nlohmann::json QGraphicsScene_SetItemIndexMethod(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readEnum<QGraphicsScene::ItemIndexMethod>(c.arg(0), "method", kEnum11, 2);
+  self->setItemIndexMethod(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_BspTreeDepth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(self->bspTreeDepth());
+}
+nlohmann::json QGraphicsScene_SetBspTreeDepth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "depth");
+  self->setBspTreeDepth(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_ItemsBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerValue<QRectF>(self->itemsBoundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsScene_Items(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum2, 2);
+  return answerList(self->items(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_Items2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum7, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum2, 2);
+  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
+  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_Items3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum7, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum2, 2);
+  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
+  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_Items4(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum7, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum2, 2);
+  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
+  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_Items5(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum7, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum2, 2);
+  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
+  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_CollidingItems(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum7, 4);
+  return answerList(self->collidingItems(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto& a1 = readValue<QTransform>(c.arg(1), c, "gui.QTransform", "deviceTransform");
+  return answerItem<QGraphicsItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsScene_Items6(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum7, 4);
+  const auto a5 = readEnum<Qt::SortOrder>(c.arg(5), "order", kEnum2, 2);
+  const auto& a6 = readValue<QTransform>(c.arg(6), c, "gui.QTransform", "deviceTransform");
+  return answerList(self->items(a0, a1, a2, a3, a4, a5, a6), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto& a2 = readValue<QTransform>(c.arg(2), c, "gui.QTransform", "deviceTransform");
+  return answerItem<QGraphicsItem>(self->itemAt(a0, a1, a2), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsScene_SelectedItems(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_SelectionArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerValue<QPainterPath>(self->selectionArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsScene_SetSelectionArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto& a1 = readValue<QTransform>(c.arg(1), c, "gui.QTransform", "deviceTransform");
+  self->setSelectionArea(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_SetSelectionArea2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum7, 4);
+  const auto& a2 = readValue<QTransform>(c.arg(2), c, "gui.QTransform", "deviceTransform");
+  self->setSelectionArea(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_SetSelectionArea3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto a1 = readEnum<Qt::ItemSelectionOperation>(c.arg(1), "selectionOperation", kEnum2, 2);
+  const auto a2 = readEnum<Qt::ItemSelectionMode>(c.arg(2), "mode", kEnum7, 4);
+  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
+  self->setSelectionArea(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_AddEllipse(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
+  auto* item = new TrackedQGraphicsEllipseItem(a0);
+  item->setPen(a1);
+  item->setBrush(a2);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsEllipseItem");
+}
+nlohmann::json QGraphicsScene_AddLine(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
+  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
+  auto* item = new TrackedQGraphicsLineItem(a0);
+  item->setPen(a1);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsLineItem");
+}
+nlohmann::json QGraphicsScene_AddPath(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
+  auto* item = new TrackedQGraphicsPathItem(a0);
+  item->setPen(a1);
+  item->setBrush(a2);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsPathItem");
+}
+nlohmann::json QGraphicsScene_AddPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  auto* item = new TrackedQGraphicsPixmapItem(a0);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsPixmapItem");
+}
+nlohmann::json QGraphicsScene_AddPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
+  auto* item = new TrackedQGraphicsPolygonItem(a0);
+  item->setPen(a1);
+  item->setBrush(a2);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsPolygonItem");
+}
+nlohmann::json QGraphicsScene_AddRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
+  auto* item = new TrackedQGraphicsRectItem(a0);
+  item->setPen(a1);
+  item->setBrush(a2);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsRectItem");
+}
+nlohmann::json QGraphicsScene_AddText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addText(a0, a1))), c.table, "widgets.QGraphicsTextItem");
+}
+nlohmann::json QGraphicsScene_AddSimpleText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
+  auto* item = new TrackedQGraphicsSimpleTextItem(a0);
+  item->setFont(a1);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsSimpleTextItem");
+}
+nlohmann::json QGraphicsScene_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addWidget(a0, a1))), c.table, "widgets.QGraphicsProxyWidget");
+}
+nlohmann::json QGraphicsScene_AddEllipse2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto& a4 = readValue<QPen>(c.arg(4), c, "gui.QPen", "pen");
+  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "brush");
+  auto* item = new TrackedQGraphicsEllipseItem(a0, a1, a2, a3);
+  item->setPen(a4);
+  item->setBrush(a5);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsEllipseItem");
+}
+nlohmann::json QGraphicsScene_AddLine2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  const auto& a4 = readValue<QPen>(c.arg(4), c, "gui.QPen", "pen");
+  auto* item = new TrackedQGraphicsLineItem(a0, a1, a2, a3);
+  item->setPen(a4);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsLineItem");
+}
+nlohmann::json QGraphicsScene_AddRect2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto& a4 = readValue<QPen>(c.arg(4), c, "gui.QPen", "pen");
+  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "brush");
+  auto* item = new TrackedQGraphicsRectItem(a0, a1, a2, a3);
+  item->setPen(a4);
+  item->setBrush(a5);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsRectItem");
+}
+nlohmann::json QGraphicsScene_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  self->removeItem(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_FocusItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerItem<QGraphicsItem>(self->focusItem(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsScene_SetFocusItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto a1 = readEnum<Qt::FocusReason>(c.arg(1), "focusReason", kEnum12, 9);
+  self->setFocusItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_HasFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(self->hasFocus());
+}
+nlohmann::json QGraphicsScene_SetFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum12, 9);
+  self->setFocus(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_ClearFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  self->clearFocus();
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_SetStickyFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setStickyFocus(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_StickyFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(self->stickyFocus());
+}
+nlohmann::json QGraphicsScene_MouseGrabberItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerItem<QGraphicsItem>(self->mouseGrabberItem(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsScene_BackgroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerValue<QBrush>(self->backgroundBrush(), c.table, "gui.QBrush");
+}
+nlohmann::json QGraphicsScene_SetBackgroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBackgroundBrush(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_ForegroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerValue<QBrush>(self->foregroundBrush(), c.table, "gui.QBrush");
+}
+nlohmann::json QGraphicsScene_SetForegroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setForegroundBrush(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum4, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QGraphicsScene_Views(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerList(self->views(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGraphicsView"); });
+}
+nlohmann::json QGraphicsScene_Update(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->update(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(4), "layers", 65535LL);
+  self->invalidate(a0, a1, a2, a3, a4);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Style(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->style())), c.table, "widgets.QStyle");
+}
+nlohmann::json QGraphicsScene_SetStyle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
+  refuseAncestor(a0, self, "style");
+  self->setStyle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Font(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QGraphicsScene_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Palette(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerValue<QPalette>(self->palette(), c.table, "gui.QPalette");
+}
+nlohmann::json QGraphicsScene_SetPalette(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "palette");
+  self->setPalette(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_IsActive(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(self->isActive());
+}
+nlohmann::json QGraphicsScene_ActivePanel(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerItem<QGraphicsItem>(self->activePanel(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsScene_SetActivePanel(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  self->setActivePanel(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_ActiveWindow(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeWindow())), c.table, "widgets.QGraphicsWidget");
+}
+nlohmann::json QGraphicsScene_SetActiveWindow(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readObject<QGraphicsWidget>(c.arg(0), c, "QGraphicsWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setActiveWindow(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_MinimumRenderSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(static_cast<double>(self->minimumRenderSize()));
+}
+nlohmann::json QGraphicsScene_SetMinimumRenderSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "minSize"));
+  self->setMinimumRenderSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_FocusOnTouch(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(self->focusOnTouch());
+}
+nlohmann::json QGraphicsScene_SetFocusOnTouch(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setFocusOnTouch(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Update2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->update(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Invalidate2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(1), "layers", 65535LL);
+  self->invalidate(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Advance(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  self->advance();
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_ClearSelection(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  self->clearSelection();
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_ConnectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScene::changed, self, [deliver, table](QList<QRectF> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QRectF>(e, t, "core.QRectF"); })}));
+    });
+  });
+}
+nlohmann::json QGraphicsScene_ConnectSceneRectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScene::sceneRectChanged, self, [deliver, table](QRectF s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}));
+    });
+  });
+}
+nlohmann::json QGraphicsScene_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScene::selectionChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGraphicsScene_ConnectFocusItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScene::focusItemChanged, self, [deliver, table](QGraphicsItem* s0, QGraphicsItem* s1, Qt::FocusReason s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerItem<QGraphicsItem>(s0, t, "widgets.QGraphicsItem"), answerItem<QGraphicsItem>(s1, t, "widgets.QGraphicsItem"), answerEnum(s2)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsScene[] = {
+    {"ActivePanel", &QGraphicsScene_ActivePanel, as_QGraphicsScene, 0},
+    {"ActiveWindow", &QGraphicsScene_ActiveWindow, as_QGraphicsScene, 0},
+    {"AddEllipse", &QGraphicsScene_AddEllipse, as_QGraphicsScene, 3},
+    {"AddEllipse2", &QGraphicsScene_AddEllipse2, as_QGraphicsScene, 6},
+    {"AddItem", &QGraphicsScene_AddItem, as_QGraphicsScene, 1},
+    {"AddLine", &QGraphicsScene_AddLine, as_QGraphicsScene, 2},
+    {"AddLine2", &QGraphicsScene_AddLine2, as_QGraphicsScene, 5},
+    {"AddPath", &QGraphicsScene_AddPath, as_QGraphicsScene, 3},
+    {"AddPixmap", &QGraphicsScene_AddPixmap, as_QGraphicsScene, 1},
+    {"AddPolygon", &QGraphicsScene_AddPolygon, as_QGraphicsScene, 3},
+    {"AddRect", &QGraphicsScene_AddRect, as_QGraphicsScene, 3},
+    {"AddRect2", &QGraphicsScene_AddRect2, as_QGraphicsScene, 6},
+    {"AddSimpleText", &QGraphicsScene_AddSimpleText, as_QGraphicsScene, 2},
+    {"AddText", &QGraphicsScene_AddText, as_QGraphicsScene, 2},
+    {"AddWidget", &QGraphicsScene_AddWidget, as_QGraphicsScene, 2},
+    {"Advance", &QGraphicsScene_Advance, as_QGraphicsScene, 0},
+    {"BackgroundBrush", &QGraphicsScene_BackgroundBrush, as_QGraphicsScene, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BspTreeDepth", &QGraphicsScene_BspTreeDepth, as_QGraphicsScene, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Clear", &QGraphicsScene_Clear, as_QGraphicsScene, 0},
+    {"ClearFocus", &QGraphicsScene_ClearFocus, as_QGraphicsScene, 0},
+    {"ClearSelection", &QGraphicsScene_ClearSelection, as_QGraphicsScene, 0},
+    {"CollidingItems", &QGraphicsScene_CollidingItems, as_QGraphicsScene, 2},
+    {"ConnectChanged", &QGraphicsScene_ConnectChanged, as_QGraphicsScene, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFocusItemChanged", &QGraphicsScene_ConnectFocusItemChanged, as_QGraphicsScene, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSceneRectChanged", &QGraphicsScene_ConnectSceneRectChanged, as_QGraphicsScene, 1},
+    {"ConnectSelectionChanged", &QGraphicsScene_ConnectSelectionChanged, as_QGraphicsScene, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSceneRectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"FocusItem", &QGraphicsScene_FocusItem, as_QGraphicsScene, 0},
+    {"FocusOnTouch", &QGraphicsScene_FocusOnTouch, as_QGraphicsScene, 0},
+    {"Font", &QGraphicsScene_Font, as_QGraphicsScene, 0},
+    {"ForegroundBrush", &QGraphicsScene_ForegroundBrush, as_QGraphicsScene, 0},
+    {"HasFocus", &QGraphicsScene_HasFocus, as_QGraphicsScene, 0},
+    {"Height", &QGraphicsScene_Height, as_QGraphicsScene, 0},
+    {"InputMethodQuery", &QGraphicsScene_InputMethodQuery, as_QGraphicsScene, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QGraphicsScene_Invalidate, as_QGraphicsScene, 5},
+    {"Invalidate2", &QGraphicsScene_Invalidate2, as_QGraphicsScene, 2},
+    {"IsActive", &QGraphicsScene_IsActive, as_QGraphicsScene, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QGraphicsScene_ItemAt, as_QGraphicsScene, 2},
+    {"ItemAt2", &QGraphicsScene_ItemAt2, as_QGraphicsScene, 3},
+    {"ItemIndexMethod", &QGraphicsScene_ItemIndexMethod, as_QGraphicsScene, 0},
+    {"Items", &QGraphicsScene_Items, as_QGraphicsScene, 1},
+    {"Items2", &QGraphicsScene_Items2, as_QGraphicsScene, 4},
+    {"Items3", &QGraphicsScene_Items3, as_QGraphicsScene, 4},
+    {"Items4", &QGraphicsScene_Items4, as_QGraphicsScene, 4},
+    {"Items5", &QGraphicsScene_Items5, as_QGraphicsScene, 4},
+    {"Items6", &QGraphicsScene_Items6, as_QGraphicsScene, 7},
+    {"ItemsBoundingRect", &QGraphicsScene_ItemsBoundingRect, as_QGraphicsScene, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MinimumRenderSize", &QGraphicsScene_MinimumRenderSize, as_QGraphicsScene, 0},
+    {"MouseGrabberItem", &QGraphicsScene_MouseGrabberItem, as_QGraphicsScene, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Palette", &QGraphicsScene_Palette, as_QGraphicsScene, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QGraphicsScene_RemoveItem, as_QGraphicsScene, 1},
+    {"SceneRect", &QGraphicsScene_SceneRect, as_QGraphicsScene, 0},
+    {"SelectedItems", &QGraphicsScene_SelectedItems, as_QGraphicsScene, 0},
+    {"SelectionArea", &QGraphicsScene_SelectionArea, as_QGraphicsScene, 0},
+    {"SetActivePanel", &QGraphicsScene_SetActivePanel, as_QGraphicsScene, 1},
+    {"SetActiveWindow", &QGraphicsScene_SetActiveWindow, as_QGraphicsScene, 1},
+    {"SetBackgroundBrush", &QGraphicsScene_SetBackgroundBrush, as_QGraphicsScene, 1},
+    {"SetBspTreeDepth", &QGraphicsScene_SetBspTreeDepth, as_QGraphicsScene, 1},
+    {"SetFocus", &QGraphicsScene_SetFocus, as_QGraphicsScene, 1},
+    {"SetFocusItem", &QGraphicsScene_SetFocusItem, as_QGraphicsScene, 2},
+    {"SetFocusOnTouch", &QGraphicsScene_SetFocusOnTouch, as_QGraphicsScene, 1},
+    {"SetFont", &QGraphicsScene_SetFont, as_QGraphicsScene, 1},
+    {"SetForegroundBrush", &QGraphicsScene_SetForegroundBrush, as_QGraphicsScene, 1},
+    {"SetItemIndexMethod", &QGraphicsScene_SetItemIndexMethod, as_QGraphicsScene, 1},
+    {"SetMinimumRenderSize", &QGraphicsScene_SetMinimumRenderSize, as_QGraphicsScene, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QGraphicsScene_SetPalette, as_QGraphicsScene, 1},
+    {"SetSceneRect", &QGraphicsScene_SetSceneRect, as_QGraphicsScene, 1},
+    {"SetSceneRect2", &QGraphicsScene_SetSceneRect2, as_QGraphicsScene, 4},
+    {"SetSelectionArea", &QGraphicsScene_SetSelectionArea, as_QGraphicsScene, 2},
+    {"SetSelectionArea2", &QGraphicsScene_SetSelectionArea2, as_QGraphicsScene, 3},
+    {"SetSelectionArea3", &QGraphicsScene_SetSelectionArea3, as_QGraphicsScene, 4},
+    {"SetStickyFocus", &QGraphicsScene_SetStickyFocus, as_QGraphicsScene, 1},
+    {"SetStyle", &QGraphicsScene_SetStyle, as_QGraphicsScene, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StickyFocus", &QGraphicsScene_StickyFocus, as_QGraphicsScene, 0},
+    {"Style", &QGraphicsScene_Style, as_QGraphicsScene, 0},
+    {"Update", &QGraphicsScene_Update, as_QGraphicsScene, 4},
+    {"Update2", &QGraphicsScene_Update2, as_QGraphicsScene, 1},
+    {"Views", &QGraphicsScene_Views, as_QGraphicsScene, 0},
+    {"Width", &QGraphicsScene_Width, as_QGraphicsScene, 0},
+};
+extern const GeneratedClass kClass_QGraphicsScene = {"widgets.QGraphicsScene", kMembers_QGraphicsScene, 99, ReceiverKind::Object};
+
+// ---- QGraphicsSceneResizeEvent
+nlohmann::json new_QGraphicsSceneResizeEvent(GeneratedCall& c) {
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneResizeEvent(), c.table, "widgets.QGraphicsSceneResizeEvent");
+}
+nlohmann::json QGraphicsSceneResizeEvent_OldSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  return answerValue<QSizeF>(self->oldSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsSceneResizeEvent_SetOldSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->setOldSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneResizeEvent_NewSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  return answerValue<QSizeF>(self->newSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsSceneResizeEvent_SetNewSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->setNewSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsSceneResizeEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent(void* receiver) {
+  return static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSceneResizeEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneResizeEvent", &QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"NewSize", &QGraphicsSceneResizeEvent_NewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
+    {"OldSize", &QGraphicsSceneResizeEvent_OldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 1},
+    {"SetNewSize", &QGraphicsSceneResizeEvent_SetNewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
+    {"SetOldSize", &QGraphicsSceneResizeEvent_SetOldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneResizeEvent = {"widgets.QGraphicsSceneResizeEvent", kMembers_QGraphicsSceneResizeEvent, 13, ReceiverKind::Item};
+
+// ---- QGridLayout
+void* as_QGridLayout(void* receiver) {
+  return static_cast<QGridLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGridLayout(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerObject(new QGridLayout(a0), c.table, "widgets.QGridLayout");
+}
+nlohmann::json new_QGridLayout2(GeneratedCall& c) {
+  return answerObject(new QGridLayout(), c.table, "widgets.QGridLayout");
+}
+nlohmann::json QGridLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QGridLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QGridLayout_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QGridLayout_SetHorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setHorizontalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_HorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->horizontalSpacing());
+}
+nlohmann::json QGridLayout_SetVerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setVerticalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_VerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->verticalSpacing());
+}
+nlohmann::json QGridLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->spacing());
+}
+nlohmann::json QGridLayout_SetRowStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->setRowStretch(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGridLayout_SetColumnStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->setColumnStretch(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGridLayout_RowStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->rowStretch(a0));
+}
+nlohmann::json QGridLayout_ColumnStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->columnStretch(a0));
+}
+nlohmann::json QGridLayout_SetRowMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "minSize");
+  self->setRowMinimumHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGridLayout_SetColumnMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "minSize");
+  self->setColumnMinimumWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGridLayout_RowMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->rowMinimumHeight(a0));
+}
+nlohmann::json QGridLayout_ColumnMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->columnMinimumWidth(a0));
+}
+nlohmann::json QGridLayout_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QGridLayout_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+nlohmann::json QGridLayout_CellRect(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerValue<QRect>(self->cellRect(a0, a1), c.table, "core.QRect");
+}
+nlohmann::json QGridLayout_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QGridLayout_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QGridLayout_MinimumHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->minimumHeightForWidth(a0));
+}
+nlohmann::json QGridLayout_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QGridLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->addWidget(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddWidget2(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
+  self->addWidget(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddWidget3(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
+  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
+  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
+  self->addWidget(a0, a1, a2, a3, a4, a5);
+  return nullptr;
+}
+nlohmann::json QGridLayout_SetOriginCorner(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "a0", kEnum7, 4);
+  self->setOriginCorner(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_OriginCorner(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return answerEnum(self->originCorner());
+}
+nlohmann::json QGridLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QGridLayout_ItemAtPosition(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerItem<QLayoutItem>(self->itemAtPosition(a0, a1), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QGridLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QGridLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QGridLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
+  refuseHeldLayoutItem(a0, c.table, "item");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
+  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
+  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
+  self->addItem(a0, a1, a2, a3, a4, a5);
+  return nullptr;
+}
+nlohmann::json QGridLayout_SetDefaultPositioning(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "n");
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orient", kEnum0, 2);
+  self->setDefaultPositioning(a0, a1);
+  return nullptr;
+}
+void* as_QGridLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QGridLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGridLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QGridLayout_AddItem, as_QGridLayout, 6},
+    {"AddWidget", &QGridLayout_AddWidget, as_QGridLayout, 1},
+    {"AddWidget2", &QGridLayout_AddWidget2, as_QGridLayout, 4},
+    {"AddWidget3", &QGridLayout_AddWidget3, as_QGridLayout, 6},
+    {"Alignment", &QLayoutItem_Alignment, as_QGridLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CellRect", &QGridLayout_CellRect, as_QGridLayout, 2},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ColumnCount", &QGridLayout_ColumnCount, as_QGridLayout, 0},
+    {"ColumnMinimumWidth", &QGridLayout_ColumnMinimumWidth, as_QGridLayout, 1},
+    {"ColumnStretch", &QGridLayout_ColumnStretch, as_QGridLayout, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QGridLayout_Count, as_QGridLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QGridLayout_ExpandingDirections, as_QGridLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QGridLayout_HasHeightForWidth, as_QGridLayout, 0},
+    {"HeightForWidth", &QGridLayout_HeightForWidth, as_QGridLayout, 1},
+    {"HorizontalSpacing", &QGridLayout_HorizontalSpacing, as_QGridLayout, 0},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QGridLayout_Invalidate, as_QGridLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QGridLayout_ItemAt, as_QGridLayout, 1},
+    {"ItemAtPosition", &QGridLayout_ItemAtPosition, as_QGridLayout, 2},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QGridLayout_MaximumSize, as_QGridLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QGridLayout_MinimumHeightForWidth, as_QGridLayout, 1},
+    {"MinimumSize", &QGridLayout_MinimumSize, as_QGridLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OriginCorner", &QGridLayout_OriginCorner, as_QGridLayout, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"RowCount", &QGridLayout_RowCount, as_QGridLayout, 0},
+    {"RowMinimumHeight", &QGridLayout_RowMinimumHeight, as_QGridLayout, 1},
+    {"RowStretch", &QGridLayout_RowStretch, as_QGridLayout, 1},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetColumnMinimumWidth", &QGridLayout_SetColumnMinimumWidth, as_QGridLayout, 2},
+    {"SetColumnStretch", &QGridLayout_SetColumnStretch, as_QGridLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetDefaultPositioning", &QGridLayout_SetDefaultPositioning, as_QGridLayout, 2},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QGridLayout_SetGeometry, as_QGridLayout, 1},
+    {"SetHorizontalSpacing", &QGridLayout_SetHorizontalSpacing, as_QGridLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOriginCorner", &QGridLayout_SetOriginCorner, as_QGridLayout, 1},
+    {"SetRowMinimumHeight", &QGridLayout_SetRowMinimumHeight, as_QGridLayout, 2},
+    {"SetRowStretch", &QGridLayout_SetRowStretch, as_QGridLayout, 2},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QGridLayout_SetSpacing, as_QGridLayout, 1},
+    {"SetVerticalSpacing", &QGridLayout_SetVerticalSpacing, as_QGridLayout, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QGridLayout_SizeHint, as_QGridLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QGridLayout_to_QLayoutItem, 0},
+    {"Spacing", &QGridLayout_Spacing, as_QGridLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TakeAt", &QGridLayout_TakeAt, as_QGridLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"VerticalSpacing", &QGridLayout_VerticalSpacing, as_QGridLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QGridLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QGridLayout = {"widgets.QGridLayout", kMembers_QGridLayout, 86, ReceiverKind::Object};
+
+// ---- QImage
+nlohmann::json new_QImage(GeneratedCall& c) {
+  return answerValue<QImage>(QImage(), c.table, "gui.QImage");
+}
+nlohmann::json new_QImage2(GeneratedCall& c) {
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  refuseLargePixelSize(a0.width(), a0.height(), "size");
+  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum13, 30);
+  return answerValue<QImage>(QImage(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json new_QImage3(GeneratedCall& c) {
+  const auto a0 = readPixelSide(c.arg(0), "width");
+  const auto a1 = readPixelSide(c.arg(1), "height");
+  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum13, 30);
+  return answerValue<QImage>(QImage(a0, a1, a2), c.table, "gui.QImage");
+}
+nlohmann::json QImage_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QImage_DevType(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->devType());
+}
+nlohmann::json QImage_Detach(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  self->detach();
+  return nullptr;
+}
+nlohmann::json QImage_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QImage_Copy(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  return answerValue<QImage>(self->copy(a0), c.table, "gui.QImage");
+}
+nlohmann::json QImage_Copy2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readPixelSide(c.arg(2), "w");
+  const auto a3 = readPixelSide(c.arg(3), "h");
+  return answerValue<QImage>(self->copy(a0, a1, a2, a3), c.table, "gui.QImage");
+}
+nlohmann::json QImage_Format(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerEnum(self->format());
+}
+nlohmann::json QImage_ConvertToFormat(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
+  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
+  return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json QImage_ConvertToFormat2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
+  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
+  return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json QImage_ConvertToFormat3(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
+  const auto a1 = readList<QVector<unsigned int>>(c.arg(1), "colorTable", [&](const nlohmann::json& e) { return readInt<unsigned int>(e, "colorTable"); });
+  const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
+  return answerValue<QImage>(self->convertToFormat(a0, a1, a2), c.table, "gui.QImage");
+}
+nlohmann::json QImage_ReinterpretAsFormat(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
+  return nlohmann::json(self->reinterpretAsFormat(a0));
+}
+nlohmann::json QImage_ConvertTo(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
+  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
+  self->convertTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QImage_Width(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QImage_Height(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QImage_Size(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+}
+nlohmann::json QImage_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
+}
+nlohmann::json QImage_Depth(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->depth());
+}
+nlohmann::json QImage_ColorCount(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->colorCount());
+}
+nlohmann::json QImage_BitPlaneCount(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->bitPlaneCount());
+}
+nlohmann::json QImage_Color(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  return nlohmann::json(self->color(a0));
+}
+nlohmann::json QImage_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  const auto a1 = readInt<unsigned int>(c.arg(1), "c");
+  self->setColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QImage_SetColorCount(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setColorCount(a0);
+  return nullptr;
+}
+nlohmann::json QImage_AllGray(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->allGray());
+}
+nlohmann::json QImage_IsGrayscale(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->isGrayscale());
+}
+nlohmann::json QImage_SizeInBytes(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->sizeInBytes());
+}
+nlohmann::json QImage_BytesPerLine(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->bytesPerLine());
+}
+nlohmann::json QImage_Valid(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return nlohmann::json(self->valid(a0, a1));
+}
+nlohmann::json QImage_Valid2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  return nlohmann::json(self->valid(a0));
+}
+nlohmann::json QImage_PixelIndex(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return nlohmann::json(self->pixelIndex(a0, a1));
+}
+nlohmann::json QImage_PixelIndex2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  return nlohmann::json(self->pixelIndex(a0));
+}
+nlohmann::json QImage_Pixel(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return nlohmann::json(self->pixel(a0, a1));
+}
+nlohmann::json QImage_Pixel2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  return nlohmann::json(self->pixel(a0));
+}
+nlohmann::json QImage_SetPixel(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<unsigned int>(c.arg(2), "index_or_rgb");
+  self->setPixel(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QImage_SetPixel2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a1 = readInt<unsigned int>(c.arg(1), "index_or_rgb");
+  self->setPixel(a0, a1);
+  return nullptr;
+}
+nlohmann::json QImage_PixelColor(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerValue<QColor>(self->pixelColor(a0, a1), c.table, "gui.QColor");
+}
+nlohmann::json QImage_PixelColor2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  return answerValue<QColor>(self->pixelColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json QImage_SetPixelColor(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "c");
+  self->setPixelColor(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QImage_SetPixelColor2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "c");
+  self->setPixelColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QImage_ColorTable(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerList(self->colorTable(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QImage_SetColorTable(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readList<QVector<unsigned int>>(c.arg(0), "colors", [&](const nlohmann::json& e) { return readInt<unsigned int>(e, "colors"); });
+  self->setColorTable(a0);
+  return nullptr;
+}
+nlohmann::json QImage_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
+}
+nlohmann::json QImage_SetDevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "scaleFactor"));
+  self->setDevicePixelRatio(a0);
+  return nullptr;
+}
+nlohmann::json QImage_Fill(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "pixel");
+  self->fill(a0);
+  return nullptr;
+}
+nlohmann::json QImage_Fill2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->fill(a0);
+  return nullptr;
+}
+nlohmann::json QImage_Fill3(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum14, 20);
+  self->fill(a0);
+  return nullptr;
+}
+nlohmann::json QImage_HasAlphaChannel(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->hasAlphaChannel());
+}
+nlohmann::json QImage_SetAlphaChannel(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "alphaChannel");
+  self->setAlphaChannel(a0);
+  return nullptr;
+}
+nlohmann::json QImage_CreateAlphaMask(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(0), "flags", 1023LL);
+  return answerValue<QImage>(self->createAlphaMask(a0), c.table, "gui.QImage");
+}
+nlohmann::json QImage_CreateHeuristicMask(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readBool(c.arg(0), "clipTight");
+  return answerValue<QImage>(self->createHeuristicMask(a0), c.table, "gui.QImage");
+}
+nlohmann::json QImage_CreateMaskFromColor(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "color");
+  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum2, 2);
+  return answerValue<QImage>(self->createMaskFromColor(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json QImage_Scaled(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readPixelSide(c.arg(1), "h");
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum3, 3);
+  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum2, 2);
+  return answerValue<QImage>(self->scaled(a0, a1, a2, a3), c.table, "gui.QImage");
+}
+nlohmann::json QImage_Scaled2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  refuseLargePixelSize(a0.width(), a0.height(), "s");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum3, 3);
+  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum2, 2);
+  return answerValue<QImage>(self->scaled(a0, a1, a2), c.table, "gui.QImage");
+}
+nlohmann::json QImage_ScaledToWidth(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  return answerValue<QImage>(self->scaledToWidth(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json QImage_ScaledToHeight(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "h");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  return answerValue<QImage>(self->scaledToHeight(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json QImage_Transformed2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json static_QImage_TrueMatrix2(GeneratedCall& c) {
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
+  const auto a1 = readPixelSide(c.arg(1), "w");
+  const auto a2 = readPixelSide(c.arg(2), "h");
+  return answerValue<QTransform>(QImage::trueMatrix(a0, a1, a2), c.table, "gui.QTransform");
+}
+nlohmann::json QImage_Mirrored(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readBool(c.arg(0), "horizontally");
+  const auto a1 = readBool(c.arg(1), "vertically");
+  return answerValue<QImage>(self->mirrored(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json QImage_RgbSwapped(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerValue<QImage>(self->rgbSwapped(), c.table, "gui.QImage");
+}
+nlohmann::json QImage_InvertPixels(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum2, 2);
+  self->invertPixels(a0);
+  return nullptr;
+}
+nlohmann::json QImage_ColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerValue<QColorSpace>(self->colorSpace(), c.table, "gui.QColorSpace");
+}
+nlohmann::json QImage_ConvertedToColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QColorSpace>(c.arg(0), c, "gui.QColorSpace", "a0");
+  return answerValue<QImage>(self->convertedToColorSpace(a0), c.table, "gui.QImage");
+}
+nlohmann::json QImage_ConvertToColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QColorSpace>(c.arg(0), c, "gui.QColorSpace", "a0");
+  self->convertToColorSpace(a0);
+  return nullptr;
+}
+nlohmann::json QImage_SetColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QColorSpace>(c.arg(0), c, "gui.QColorSpace", "a0");
+  self->setColorSpace(a0);
+  return nullptr;
+}
+nlohmann::json QImage_ApplyColorTransform(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QColorTransform>(c.arg(0), c, "gui.QColorTransform", "transform");
+  self->applyColorTransform(a0);
+  return nullptr;
+}
+nlohmann::json QImage_CacheKey(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->cacheKey());
+}
+nlohmann::json QImage_DotsPerMeterX(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->dotsPerMeterX());
+}
+nlohmann::json QImage_DotsPerMeterY(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->dotsPerMeterY());
+}
+nlohmann::json QImage_SetDotsPerMeterX(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setDotsPerMeterX(a0);
+  return nullptr;
+}
+nlohmann::json QImage_SetDotsPerMeterY(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setDotsPerMeterY(a0);
+  return nullptr;
+}
+nlohmann::json QImage_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerValue<QPoint>(self->offset(), c.table, "core.QPoint");
+}
+nlohmann::json QImage_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  self->setOffset(a0);
+  return nullptr;
+}
+nlohmann::json QImage_TextKeys(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerTextList(self->textKeys());
+}
+nlohmann::json QImage_Text(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readText(c.arg(0), "key");
+  return answerText(self->text(a0));
+}
+nlohmann::json QImage_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readText(c.arg(0), "key");
+  const auto a1 = readText(c.arg(1), "value");
+  self->setText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QImage_PixelFormat(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerValue<QPixelFormat>(self->pixelFormat(), c.table, "gui.QPixelFormat");
+}
+nlohmann::json static_QImage_ToPixelFormat(GeneratedCall& c) {
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum13, 30);
+  return answerValue<QPixelFormat>(QImage::toPixelFormat(a0), c.table, "gui.QPixelFormat");
+}
+nlohmann::json static_QImage_ToImageFormat(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixelFormat>(c.arg(0), c, "gui.QPixelFormat", "format");
+  return answerEnum(QImage::toImageFormat(a0));
+}
+nlohmann::json QImage_DestroyQImage(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QImage[] = {
+    {"AllGray", &QImage_AllGray, nullptr, 0},
+    {"ApplyColorTransform", &QImage_ApplyColorTransform, nullptr, 1},
+    {"BitPlaneCount", &QImage_BitPlaneCount, nullptr, 0},
+    {"BytesPerLine", &QImage_BytesPerLine, nullptr, 0},
+    {"CacheKey", &QImage_CacheKey, nullptr, 0},
+    {"Color", &QImage_Color, nullptr, 1},
+    {"ColorCount", &QImage_ColorCount, nullptr, 0},
+    {"ColorSpace", &QImage_ColorSpace, nullptr, 0},
+    {"ColorTable", &QImage_ColorTable, nullptr, 0},
+    {"ConvertTo", &QImage_ConvertTo, nullptr, 2},
+    {"ConvertToColorSpace", &QImage_ConvertToColorSpace, nullptr, 1},
+    {"ConvertToFormat", &QImage_ConvertToFormat, nullptr, 2},
+    {"ConvertToFormat2", &QImage_ConvertToFormat2, nullptr, 2},
+    {"ConvertToFormat3", &QImage_ConvertToFormat3, nullptr, 3},
+    {"ConvertedToColorSpace", &QImage_ConvertedToColorSpace, nullptr, 1},
+    {"Copy", &QImage_Copy, nullptr, 1},
+    {"Copy2", &QImage_Copy2, nullptr, 4},
+    {"CreateAlphaMask", &QImage_CreateAlphaMask, nullptr, 1},
+    {"CreateHeuristicMask", &QImage_CreateHeuristicMask, nullptr, 1},
+    {"CreateMaskFromColor", &QImage_CreateMaskFromColor, nullptr, 2},
+    {"Depth", &QImage_Depth, nullptr, 0},
+    {"DestroyQImage", &QImage_DestroyQImage, nullptr, 0},
+    {"Detach", &QImage_Detach, nullptr, 0},
+    {"DevType", &QImage_DevType, nullptr, 0},
+    {"DevicePixelRatio", &QImage_DevicePixelRatio, nullptr, 0},
+    {"DotsPerMeterX", &QImage_DotsPerMeterX, nullptr, 0},
+    {"DotsPerMeterY", &QImage_DotsPerMeterY, nullptr, 0},
+    {"Fill", &QImage_Fill, nullptr, 1},
+    {"Fill2", &QImage_Fill2, nullptr, 1},
+    {"Fill3", &QImage_Fill3, nullptr, 1},
+    {"Format", &QImage_Format, nullptr, 0},
+    {"HasAlphaChannel", &QImage_HasAlphaChannel, nullptr, 0},
+    {"Height", &QImage_Height, nullptr, 0},
+    {"InvertPixels", &QImage_InvertPixels, nullptr, 1},
+    {"IsDetached", &QImage_IsDetached, nullptr, 0},
+    {"IsGrayscale", &QImage_IsGrayscale, nullptr, 0},
+    {"IsNull", &QImage_IsNull, nullptr, 0},
+    {"Mirrored", &QImage_Mirrored, nullptr, 2},
+    {"Offset", &QImage_Offset, nullptr, 0},
+    {"Pixel", &QImage_Pixel, nullptr, 2},
+    {"Pixel2", &QImage_Pixel2, nullptr, 1},
+    {"PixelColor", &QImage_PixelColor, nullptr, 2},
+    {"PixelColor2", &QImage_PixelColor2, nullptr, 1},
+    {"PixelFormat", &QImage_PixelFormat, nullptr, 0},
+    {"PixelIndex", &QImage_PixelIndex, nullptr, 2},
+    {"PixelIndex2", &QImage_PixelIndex2, nullptr, 1},
+    {"Rect", &QImage_Rect, nullptr, 0},
+    {"ReinterpretAsFormat", &QImage_ReinterpretAsFormat, nullptr, 1},
+    {"RgbSwapped", &QImage_RgbSwapped, nullptr, 0},
+    {"Scaled", &QImage_Scaled, nullptr, 4},
+    {"Scaled2", &QImage_Scaled2, nullptr, 3},
+    {"ScaledToHeight", &QImage_ScaledToHeight, nullptr, 2},
+    {"ScaledToWidth", &QImage_ScaledToWidth, nullptr, 2},
+    {"SetAlphaChannel", &QImage_SetAlphaChannel, nullptr, 1},
+    {"SetColor", &QImage_SetColor, nullptr, 2},
+    {"SetColorCount", &QImage_SetColorCount, nullptr, 1},
+    {"SetColorSpace", &QImage_SetColorSpace, nullptr, 1},
+    {"SetColorTable", &QImage_SetColorTable, nullptr, 1},
+    {"SetDevicePixelRatio", &QImage_SetDevicePixelRatio, nullptr, 1},
+    {"SetDotsPerMeterX", &QImage_SetDotsPerMeterX, nullptr, 1},
+    {"SetDotsPerMeterY", &QImage_SetDotsPerMeterY, nullptr, 1},
+    {"SetOffset", &QImage_SetOffset, nullptr, 1},
+    {"SetPixel", &QImage_SetPixel, nullptr, 3},
+    {"SetPixel2", &QImage_SetPixel2, nullptr, 2},
+    {"SetPixelColor", &QImage_SetPixelColor, nullptr, 3},
+    {"SetPixelColor2", &QImage_SetPixelColor2, nullptr, 2},
+    {"SetText", &QImage_SetText, nullptr, 2},
+    {"Size", &QImage_Size, nullptr, 0},
+    {"SizeInBytes", &QImage_SizeInBytes, nullptr, 0},
+    {"Text", &QImage_Text, nullptr, 1},
+    {"TextKeys", &QImage_TextKeys, nullptr, 0},
+    {"Transformed2", &QImage_Transformed2, nullptr, 2},
+    {"Valid", &QImage_Valid, nullptr, 2},
+    {"Valid2", &QImage_Valid2, nullptr, 1},
+    {"Width", &QImage_Width, nullptr, 0},
+};
+extern const GeneratedClass kClass_QImage = {"gui.QImage", kMembers_QImage, 75, ReceiverKind::Value};
+
+// ---- QMdiSubWindow
+void* as_QMdiSubWindow(void* receiver) {
+  return static_cast<QMdiSubWindow*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMdiSubWindow(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerObject(new QMdiSubWindow(a0, a1), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiSubWindow_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMdiSubWindow_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMdiSubWindow_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QMdiSubWindow_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QMdiSubWindow_MaximizedButtonsWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->maximizedButtonsWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QMdiSubWindow_MaximizedSystemMenuIconWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->maximizedSystemMenuIconWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QMdiSubWindow_IsShaded(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return nlohmann::json(self->isShaded());
+}
+nlohmann::json QMdiSubWindow_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "option", kEnum15, 4);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMdiSubWindow_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "a0", kEnum15, 4);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QMdiSubWindow_SetKeyboardSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "step");
+  self->setKeyboardSingleStep(a0);
+  return nullptr;
+}
+nlohmann::json QMdiSubWindow_KeyboardSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return nlohmann::json(self->keyboardSingleStep());
+}
+nlohmann::json QMdiSubWindow_SetKeyboardPageStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "step");
+  self->setKeyboardPageStep(a0);
+  return nullptr;
+}
+nlohmann::json QMdiSubWindow_KeyboardPageStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return nlohmann::json(self->keyboardPageStep());
+}
+nlohmann::json QMdiSubWindow_SetSystemMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "systemMenu");
+  refuseAncestor(a0, self, "systemMenu");
+  self->setSystemMenu(a0);
+  return nullptr;
+}
+nlohmann::json QMdiSubWindow_SystemMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->systemMenu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QMdiSubWindow_MdiArea(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mdiArea())), c.table, "widgets.QMdiArea");
+}
+nlohmann::json QMdiSubWindow_ConnectWindowStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMdiSubWindow::windowStateChanged, self, [deliver, table](QFlags<Qt::WindowState> s0, QFlags<Qt::WindowState> s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerFlags(s0), answerFlags(s1)}));
+    });
+  });
+}
+nlohmann::json QMdiSubWindow_ConnectAboutToActivate(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMdiSubWindow::aboutToActivate, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QMdiSubWindow_ShowSystemMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  self->showSystemMenu();
+  return nullptr;
+}
+nlohmann::json QMdiSubWindow_ShowShaded(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  self->showShaded();
+  return nullptr;
+}
+const GeneratedMember kMembers_QMdiSubWindow[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAboutToActivate", &QMdiSubWindow_ConnectAboutToActivate, as_QMdiSubWindow, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowStateChanged", &QMdiSubWindow_ConnectWindowStateChanged, as_QMdiSubWindow, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectAboutToActivate", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsShaded", &QMdiSubWindow_IsShaded, as_QMdiSubWindow, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardPageStep", &QMdiSubWindow_KeyboardPageStep, as_QMdiSubWindow, 0},
+    {"KeyboardSingleStep", &QMdiSubWindow_KeyboardSingleStep, as_QMdiSubWindow, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximizedButtonsWidget", &QMdiSubWindow_MaximizedButtonsWidget, as_QMdiSubWindow, 0},
+    {"MaximizedSystemMenuIconWidget", &QMdiSubWindow_MaximizedSystemMenuIconWidget, as_QMdiSubWindow, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MdiArea", &QMdiSubWindow_MdiArea, as_QMdiSubWindow, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QMdiSubWindow_MinimumSizeHint, as_QMdiSubWindow, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardPageStep", &QMdiSubWindow_SetKeyboardPageStep, as_QMdiSubWindow, 1},
+    {"SetKeyboardSingleStep", &QMdiSubWindow_SetKeyboardSingleStep, as_QMdiSubWindow, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QMdiSubWindow_SetOption, as_QMdiSubWindow, 2},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSystemMenu", &QMdiSubWindow_SetSystemMenu, as_QMdiSubWindow, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QMdiSubWindow_SetWidget, as_QMdiSubWindow, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowShaded", &QMdiSubWindow_ShowShaded, as_QMdiSubWindow, 0},
+    {"ShowSystemMenu", &QMdiSubWindow_ShowSystemMenu, as_QMdiSubWindow, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QMdiSubWindow_SizeHint, as_QMdiSubWindow, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SystemMenu", &QMdiSubWindow_SystemMenu, as_QMdiSubWindow, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QMdiSubWindow_TestOption, as_QMdiSubWindow, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QMdiSubWindow_Widget, as_QMdiSubWindow, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QMdiSubWindow = {"widgets.QMdiSubWindow", kMembers_QMdiSubWindow, 273, ReceiverKind::Object};
+
+// ---- QOpenGLContext
+void* as_QOpenGLContext(void* receiver) {
+  return static_cast<QOpenGLContext*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QOpenGLContext(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QOpenGLContext(a0), c.table, "gui.QOpenGLContext");
+}
+nlohmann::json QOpenGLContext_SetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
+  self->setFormat(a0);
+  return nullptr;
+}
+nlohmann::json QOpenGLContext_SetShareContext(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  const auto a0 = readObject<QOpenGLContext>(c.arg(0), c, "QOpenGLContext", false, "shareContext");
+  refuseAncestor(a0, self, "shareContext");
+  self->setShareContext(a0);
+  return nullptr;
+}
+nlohmann::json QOpenGLContext_SetScreen(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
+  refuseAncestor(a0, self, "screen");
+  self->setScreen(a0);
+  return nullptr;
+}
+nlohmann::json QOpenGLContext_SetNativeHandle(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "handle");
+  self->setNativeHandle(a0);
+  return nullptr;
+}
+nlohmann::json QOpenGLContext_Create(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return nlohmann::json(self->create());
+}
+nlohmann::json QOpenGLContext_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QOpenGLContext_Format(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QOpenGLContext_ShareContext(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->shareContext())), c.table, "gui.QOpenGLContext");
+}
+nlohmann::json QOpenGLContext_ShareGroup(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->shareGroup())), c.table, "gui.QOpenGLContextGroup");
+}
+nlohmann::json QOpenGLContext_Screen(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->screen())), c.table, "gui.QScreen");
+}
+nlohmann::json QOpenGLContext_NativeHandle(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return answerVariant(self->nativeHandle(), c.table);
+}
+nlohmann::json QOpenGLContext_DefaultFramebufferObject(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return nlohmann::json(self->defaultFramebufferObject());
+}
+nlohmann::json QOpenGLContext_DoneCurrent(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  self->doneCurrent();
+  return nullptr;
+}
+nlohmann::json static_QOpenGLContext_CurrentContext(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QOpenGLContext::currentContext())), c.table, "gui.QOpenGLContext");
+}
+nlohmann::json static_QOpenGLContext_AreSharing(GeneratedCall& c) {
+  const auto a0 = readObject<QOpenGLContext>(c.arg(0), c, "QOpenGLContext", false, "first");
+  const auto a1 = readObject<QOpenGLContext>(c.arg(1), c, "QOpenGLContext", false, "second");
+  return nlohmann::json(QOpenGLContext::areSharing(a0, a1));
+}
+nlohmann::json QOpenGLContext_HasExtension(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "extension");
+  return nlohmann::json(self->hasExtension(a0));
+}
+nlohmann::json static_QOpenGLContext_OpenGLModuleType(GeneratedCall&) {
+  return answerEnum(QOpenGLContext::openGLModuleType());
+}
+nlohmann::json QOpenGLContext_IsOpenGLES(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return nlohmann::json(self->isOpenGLES());
+}
+nlohmann::json static_QOpenGLContext_SupportsThreadedOpenGL(GeneratedCall&) {
+  return nlohmann::json(QOpenGLContext::supportsThreadedOpenGL());
+}
+nlohmann::json static_QOpenGLContext_GlobalShareContext(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QOpenGLContext::globalShareContext())), c.table, "gui.QOpenGLContext");
+}
+nlohmann::json QOpenGLContext_ConnectAboutToBeDestroyed(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLContext::aboutToBeDestroyed, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QOpenGLContext[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAboutToBeDestroyed", &QOpenGLContext_ConnectAboutToBeDestroyed, as_QOpenGLContext, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"Create", &QOpenGLContext_Create, as_QOpenGLContext, 0},
+    {"DefaultFramebufferObject", &QOpenGLContext_DefaultFramebufferObject, as_QOpenGLContext, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectAboutToBeDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DoneCurrent", &QOpenGLContext_DoneCurrent, as_QOpenGLContext, 0},
+    {"Format", &QOpenGLContext_Format, as_QOpenGLContext, 0},
+    {"HasExtension", &QOpenGLContext_HasExtension, as_QOpenGLContext, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsOpenGLES", &QOpenGLContext_IsOpenGLES, as_QOpenGLContext, 0},
+    {"IsValid", &QOpenGLContext_IsValid, as_QOpenGLContext, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"NativeHandle", &QOpenGLContext_NativeHandle, as_QOpenGLContext, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Screen", &QOpenGLContext_Screen, as_QOpenGLContext, 0},
+    {"SetFormat", &QOpenGLContext_SetFormat, as_QOpenGLContext, 1},
+    {"SetNativeHandle", &QOpenGLContext_SetNativeHandle, as_QOpenGLContext, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetScreen", &QOpenGLContext_SetScreen, as_QOpenGLContext, 1},
+    {"SetShareContext", &QOpenGLContext_SetShareContext, as_QOpenGLContext, 1},
+    {"ShareContext", &QOpenGLContext_ShareContext, as_QOpenGLContext, 0},
+    {"ShareGroup", &QOpenGLContext_ShareGroup, as_QOpenGLContext, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QOpenGLContext = {"gui.QOpenGLContext", kMembers_QOpenGLContext, 34, ReceiverKind::Object};
+
+// ---- QPalette
+nlohmann::json new_QPalette(GeneratedCall& c) {
+  return answerValue<QPalette>(QPalette(), c.table, "gui.QPalette");
+}
+nlohmann::json new_QPalette2(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
+  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
+}
+nlohmann::json new_QPalette3(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "button", kEnum14, 20);
+  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
+}
+nlohmann::json new_QPalette4(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
+  return answerValue<QPalette>(QPalette(a0, a1), c.table, "gui.QPalette");
+}
+nlohmann::json new_QPalette5(GeneratedCall& c) {
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "windowText");
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "button");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "light");
+  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "dark");
+  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "mid");
+  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "text");
+  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "bright_text");
+  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "base");
+  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "window");
+  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QPalette");
+}
+nlohmann::json new_QPalette6(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "windowText");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "light");
+  const auto& a3 = readValue<QColor>(c.arg(3), c, "gui.QColor", "dark");
+  const auto& a4 = readValue<QColor>(c.arg(4), c, "gui.QColor", "mid");
+  const auto& a5 = readValue<QColor>(c.arg(5), c, "gui.QColor", "text");
+  const auto& a6 = readValue<QColor>(c.arg(6), c, "gui.QColor", "base");
+  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6), c.table, "gui.QPalette");
+}
+nlohmann::json QPalette_CurrentColorGroup(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerEnum(self->currentColorGroup());
+}
+nlohmann::json QPalette_SetCurrentColorGroup(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum16, 5);
+  self->setCurrentColorGroup(a0);
+  return nullptr;
+}
+nlohmann::json QPalette_Color(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum16, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum17, 21);
+  return answerValue<QColor>(self->color(a0, a1), c.table, "gui.QColor");
+}
+nlohmann::json QPalette_Brush(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum16, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum17, 21);
+  return answerValue<QBrush>(self->brush(a0, a1), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum16, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum17, 21);
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
+  self->setColor(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPalette_SetColor2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum17, 21);
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  self->setColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPalette_SetBrush(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum17, 21);
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
+  self->setBrush(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPalette_IsBrushSet(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum16, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum17, 21);
+  return nlohmann::json(self->isBrushSet(a0, a1));
+}
+nlohmann::json QPalette_SetBrush2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum16, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum17, 21);
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
+  self->setBrush(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPalette_SetColorGroup(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr", kEnum16, 5);
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "windowText");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "button");
+  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "light");
+  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "dark");
+  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "mid");
+  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "text");
+  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "bright_text");
+  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "base");
+  const auto& a9 = readValue<QBrush>(c.arg(9), c, "gui.QBrush", "window");
+  self->setColorGroup(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
+  return nullptr;
+}
+nlohmann::json QPalette_IsEqual(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr1", kEnum16, 5);
+  const auto a1 = readEnum<QPalette::ColorGroup>(c.arg(1), "cr2", kEnum16, 5);
+  return nlohmann::json(self->isEqual(a0, a1));
+}
+nlohmann::json QPalette_Color2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum17, 21);
+  return answerValue<QColor>(self->color(a0), c.table, "gui.QColor");
+}
+nlohmann::json QPalette_Brush2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum17, 21);
+  return answerValue<QBrush>(self->brush(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_WindowText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->windowText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Button(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->button(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Light(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->light(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Dark(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->dark(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Mid(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->mid(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Text(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->text(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Base(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->base(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_AlternateBase(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->alternateBase(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_ToolTipBase(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->toolTipBase(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_ToolTipText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->toolTipText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Window(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->window(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Midlight(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->midlight(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_BrightText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->brightText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->buttonText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Shadow(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->shadow(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Highlight(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->highlight(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_HighlightedText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->highlightedText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Link(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->link(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_LinkVisited(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->linkVisited(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_PlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->placeholderText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_IsCopyOf(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "p");
+  return nlohmann::json(self->isCopyOf(a0));
+}
+nlohmann::json QPalette_CacheKey(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return nlohmann::json(self->cacheKey());
+}
+nlohmann::json QPalette_Resolve(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
+  return answerValue<QPalette>(self->resolve(a0), c.table, "gui.QPalette");
+}
+nlohmann::json QPalette_Resolve2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return nlohmann::json(self->resolve());
+}
+nlohmann::json QPalette_Resolve3(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "mask");
+  self->resolve(a0);
+  return nullptr;
+}
+nlohmann::json QPalette_DestroyQPalette(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPalette[] = {
+    {"AlternateBase", &QPalette_AlternateBase, nullptr, 0},
+    {"Base", &QPalette_Base, nullptr, 0},
+    {"BrightText", &QPalette_BrightText, nullptr, 0},
+    {"Brush", &QPalette_Brush, nullptr, 2},
+    {"Brush2", &QPalette_Brush2, nullptr, 1},
+    {"Button", &QPalette_Button, nullptr, 0},
+    {"ButtonText", &QPalette_ButtonText, nullptr, 0},
+    {"CacheKey", &QPalette_CacheKey, nullptr, 0},
+    {"Color", &QPalette_Color, nullptr, 2},
+    {"Color2", &QPalette_Color2, nullptr, 1},
+    {"CurrentColorGroup", &QPalette_CurrentColorGroup, nullptr, 0},
+    {"Dark", &QPalette_Dark, nullptr, 0},
+    {"DestroyQPalette", &QPalette_DestroyQPalette, nullptr, 0},
+    {"Highlight", &QPalette_Highlight, nullptr, 0},
+    {"HighlightedText", &QPalette_HighlightedText, nullptr, 0},
+    {"IsBrushSet", &QPalette_IsBrushSet, nullptr, 2},
+    {"IsCopyOf", &QPalette_IsCopyOf, nullptr, 1},
+    {"IsEqual", &QPalette_IsEqual, nullptr, 2},
+    {"Light", &QPalette_Light, nullptr, 0},
+    {"Link", &QPalette_Link, nullptr, 0},
+    {"LinkVisited", &QPalette_LinkVisited, nullptr, 0},
+    {"Mid", &QPalette_Mid, nullptr, 0},
+    {"Midlight", &QPalette_Midlight, nullptr, 0},
+    {"PlaceholderText", &QPalette_PlaceholderText, nullptr, 0},
+    {"Resolve", &QPalette_Resolve, nullptr, 1},
+    {"Resolve2", &QPalette_Resolve2, nullptr, 0},
+    {"Resolve3", &QPalette_Resolve3, nullptr, 1},
+    {"SetBrush", &QPalette_SetBrush, nullptr, 2},
+    {"SetBrush2", &QPalette_SetBrush2, nullptr, 3},
+    {"SetColor", &QPalette_SetColor, nullptr, 3},
+    {"SetColor2", &QPalette_SetColor2, nullptr, 2},
+    {"SetColorGroup", &QPalette_SetColorGroup, nullptr, 10},
+    {"SetCurrentColorGroup", &QPalette_SetCurrentColorGroup, nullptr, 1},
+    {"Shadow", &QPalette_Shadow, nullptr, 0},
+    {"Text", &QPalette_Text, nullptr, 0},
+    {"ToolTipBase", &QPalette_ToolTipBase, nullptr, 0},
+    {"ToolTipText", &QPalette_ToolTipText, nullptr, 0},
+    {"Window", &QPalette_Window, nullptr, 0},
+    {"WindowText", &QPalette_WindowText, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPalette = {"gui.QPalette", kMembers_QPalette, 39, ReceiverKind::Value};
+
+// ---- QPoint
+nlohmann::json new_QPoint(GeneratedCall& c) {
+  return answerValue<QPoint>(QPoint(), c.table, "core.QPoint");
+}
+nlohmann::json new_QPoint2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "xpos");
+  const auto a1 = readInt<int>(c.arg(1), "ypos");
+  return answerValue<QPoint>(QPoint(a0, a1), c.table, "core.QPoint");
+}
+nlohmann::json QPoint_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QPoint_X(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->x());
+}
+nlohmann::json QPoint_Y(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->y());
+}
+nlohmann::json QPoint_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  self->setX(a0);
+  return nullptr;
+}
+nlohmann::json QPoint_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  self->setY(a0);
+  return nullptr;
+}
+nlohmann::json QPoint_ManhattanLength(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->manhattanLength());
+}
+nlohmann::json QPoint_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return answerValue<QPoint>(self->transposed(), c.table, "core.QPoint");
+}
+nlohmann::json QPoint_Rx(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->rx());
+}
+nlohmann::json QPoint_Ry(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->ry());
+}
+nlohmann::json static_QPoint_DotProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p1");
+  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p2");
+  return nlohmann::json(QPoint::dotProduct(a0, a1));
+}
+nlohmann::json QPoint_DestroyQPoint(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPoint[] = {
+    {"DestroyQPoint", &QPoint_DestroyQPoint, nullptr, 0},
+    {"IsNull", &QPoint_IsNull, nullptr, 0},
+    {"ManhattanLength", &QPoint_ManhattanLength, nullptr, 0},
+    {"Rx", &QPoint_Rx, nullptr, 0},
+    {"Ry", &QPoint_Ry, nullptr, 0},
+    {"SetX", &QPoint_SetX, nullptr, 1},
+    {"SetY", &QPoint_SetY, nullptr, 1},
+    {"Transposed", &QPoint_Transposed, nullptr, 0},
+    {"X", &QPoint_X, nullptr, 0},
+    {"Y", &QPoint_Y, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPoint = {"core.QPoint", kMembers_QPoint, 10, ReceiverKind::Value};
+
+// ---- QRadioButton
+void* as_QRadioButton(void* receiver) {
+  return static_cast<QRadioButton*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QRadioButton(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QRadioButton(a0), c.table, "widgets.QRadioButton");
+}
+nlohmann::json new_QRadioButton2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QCommandLinkButton(a0, a1), c.table, "widgets.QCommandLinkButton");
+  return answerObject(new QRadioButton(a0, a1), c.table, "widgets.QRadioButton");
 }
-nlohmann::json new_QCommandLinkButton3(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readText(c.arg(1), "description");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return answerObject(new QCommandLinkButton(a0, a1, a2), c.table, "widgets.QCommandLinkButton");
+nlohmann::json QRadioButton_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QRadioButton*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QCommandLinkButton_Description(GeneratedCall& c) {
-  auto* self = static_cast<QCommandLinkButton*>(c.self);
-  return answerText(self->description());
+nlohmann::json QRadioButton_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QRadioButton*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QCommandLinkButton_SetDescription(GeneratedCall& c) {
-  auto* self = static_cast<QCommandLinkButton*>(c.self);
-  const auto a0 = readText(c.arg(0), "description");
-  self->setDescription(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QCommandLinkButton[] = {
+const GeneratedMember kMembers_QRadioButton[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -1314,7 +6178,6 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoDefault", &QPushButton_AutoDefault, as_QPushButton, 0},
     {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
@@ -1348,7 +6211,6 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Description", &QCommandLinkButton_Description, as_QCommandLinkButton, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"DisconnectClicked", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
@@ -1382,6 +6244,7 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
     {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
@@ -1395,11 +6258,9 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
     {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDefault", &QPushButton_IsDefault, as_QPushButton, 0},
     {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFlat", &QPushButton_IsFlat, as_QPushButton, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
@@ -1429,9 +6290,9 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Menu", &QPushButton_Menu, as_QPushButton, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QRadioButton_MinimumSizeHint, as_QRadioButton, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -1468,7 +6329,6 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoDefault", &QPushButton_SetAutoDefault, as_QPushButton, 1},
     {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
@@ -1483,8 +6343,6 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefault", &QPushButton_SetDefault, as_QPushButton, 1},
-    {"SetDescription", &QCommandLinkButton_SetDescription, as_QCommandLinkButton, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
@@ -1492,7 +6350,6 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlat", &QPushButton_SetFlat, as_QPushButton, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
@@ -1514,7 +6371,6 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMenu", &QPushButton_SetMenu, as_QPushButton, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
@@ -1554,11 +6410,11 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMenu", &QPushButton_ShowMenu, as_QPushButton, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QRadioButton_SizeHint, as_QRadioButton, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -1601,398 +6457,229 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QCommandLinkButton = {"widgets.QCommandLinkButton", kMembers_QCommandLinkButton, 295, false};
+extern const GeneratedClass kClass_QRadioButton = {"widgets.QRadioButton", kMembers_QRadioButton, 287, ReceiverKind::Object};
 
-// ---- QCoreApplication
-void* as_QCoreApplication(void* receiver) {
-  return static_cast<QCoreApplication*>(static_cast<QObject*>(receiver));
+// ---- QRegularExpression
+nlohmann::json QRegularExpression_PatternOptions(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return answerFlags(self->patternOptions());
 }
-nlohmann::json static_QCoreApplication_Arguments(GeneratedCall&) {
-  return answerTextList(QCoreApplication::arguments());
-}
-nlohmann::json static_QCoreApplication_SetAttribute(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum7, 33);
-  const auto a1 = readBool(c.arg(1), "on");
-  QCoreApplication::setAttribute(a0, a1);
+nlohmann::json QRegularExpression_SetPatternOptions(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto a0 = readFlags<QFlags<QRegularExpression::PatternOption>>(c.arg(0), "options", 511LL);
+  self->setPatternOptions(a0);
   return nullptr;
 }
-nlohmann::json static_QCoreApplication_TestAttribute(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum7, 33);
-  return nlohmann::json(QCoreApplication::testAttribute(a0));
+nlohmann::json new_QRegularExpression(GeneratedCall& c) {
+  return answerValue<QRegularExpression>(QRegularExpression(), c.table, "core.QRegularExpression");
 }
-nlohmann::json static_QCoreApplication_SetOrganizationDomain(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "orgDomain");
-  QCoreApplication::setOrganizationDomain(a0);
+nlohmann::json new_QRegularExpression2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "pattern");
+  const auto a1 = readFlags<QFlags<QRegularExpression::PatternOption>>(c.arg(1), "options", 511LL);
+  return answerValue<QRegularExpression>(QRegularExpression(a0, a1), c.table, "core.QRegularExpression");
+}
+nlohmann::json QRegularExpression_Pattern(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return answerText(self->pattern());
+}
+nlohmann::json QRegularExpression_SetPattern(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto a0 = readText(c.arg(0), "pattern");
+  self->setPattern(a0);
   return nullptr;
 }
-nlohmann::json static_QCoreApplication_OrganizationDomain(GeneratedCall&) {
-  return answerText(QCoreApplication::organizationDomain());
+nlohmann::json QRegularExpression_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return nlohmann::json(self->isValid());
 }
-nlohmann::json static_QCoreApplication_SetOrganizationName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "orgName");
-  QCoreApplication::setOrganizationName(a0);
+nlohmann::json QRegularExpression_PatternErrorOffset(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return nlohmann::json(self->patternErrorOffset());
+}
+nlohmann::json QRegularExpression_ErrorString(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return answerText(self->errorString());
+}
+nlohmann::json QRegularExpression_CaptureCount(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return nlohmann::json(self->captureCount());
+}
+nlohmann::json QRegularExpression_NamedCaptureGroups(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return answerTextList(self->namedCaptureGroups());
+}
+nlohmann::json QRegularExpression_Match(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto a0 = readText(c.arg(0), "subject");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum7, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
+}
+nlohmann::json QRegularExpression_Match2(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum7, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
+}
+nlohmann::json QRegularExpression_Match3(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum7, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
+}
+nlohmann::json QRegularExpression_GlobalMatch(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto a0 = readText(c.arg(0), "subject");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum7, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
+}
+nlohmann::json QRegularExpression_GlobalMatch2(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum7, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
+}
+nlohmann::json QRegularExpression_GlobalMatch3(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum7, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
+}
+nlohmann::json QRegularExpression_Optimize(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  self->optimize();
   return nullptr;
 }
-nlohmann::json static_QCoreApplication_OrganizationName(GeneratedCall&) {
-  return answerText(QCoreApplication::organizationName());
+nlohmann::json static_QRegularExpression_Escape(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  return answerText(QRegularExpression::escape(a0));
 }
-nlohmann::json static_QCoreApplication_SetApplicationName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "application");
-  QCoreApplication::setApplicationName(a0);
-  return nullptr;
+nlohmann::json static_QRegularExpression_WildcardToRegularExpression(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  return answerText(QRegularExpression::wildcardToRegularExpression(a0));
 }
-nlohmann::json static_QCoreApplication_ApplicationName(GeneratedCall&) {
-  return answerText(QCoreApplication::applicationName());
+nlohmann::json static_QRegularExpression_AnchoredPattern(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "expression");
+  return answerText(QRegularExpression::anchoredPattern(a0));
 }
-nlohmann::json static_QCoreApplication_SetApplicationVersion(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "version");
-  QCoreApplication::setApplicationVersion(a0);
-  return nullptr;
+nlohmann::json static_QRegularExpression_Escape2(GeneratedCall& c) {
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "str");
+  return answerText(QRegularExpression::escape(a0));
 }
-nlohmann::json static_QCoreApplication_ApplicationVersion(GeneratedCall&) {
-  return answerText(QCoreApplication::applicationVersion());
+nlohmann::json static_QRegularExpression_WildcardToRegularExpression2(GeneratedCall& c) {
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "str");
+  return answerText(QRegularExpression::wildcardToRegularExpression(a0));
 }
-nlohmann::json static_QCoreApplication_IsSetuidAllowed(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::isSetuidAllowed());
+nlohmann::json static_QRegularExpression_AnchoredPattern2(GeneratedCall& c) {
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "expression");
+  return answerText(QRegularExpression::anchoredPattern(a0));
 }
-nlohmann::json static_QCoreApplication_Instance(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QCoreApplication::instance())), c.table, "core.QCoreApplication");
+nlohmann::json QRegularExpression_DestroyQRegularExpression(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json static_QCoreApplication_RemovePostedEvents(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "receiver");
-  const auto a1 = readInt<int>(c.arg(1), "eventType");
-  QCoreApplication::removePostedEvents(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_StartingUp(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::startingUp());
-}
-nlohmann::json static_QCoreApplication_ClosingDown(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::closingDown());
-}
-nlohmann::json static_QCoreApplication_ApplicationPid(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::applicationPid());
-}
-nlohmann::json static_QCoreApplication_IsQuitLockEnabled(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::isQuitLockEnabled());
-}
-nlohmann::json static_QCoreApplication_SetQuitLockEnabled(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "enabled");
-  QCoreApplication::setQuitLockEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QCoreApplication_ConnectAboutToQuit(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::aboutToQuit, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectOrganizationNameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::organizationNameChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectOrganizationDomainChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::organizationDomainChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectApplicationNameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::applicationNameChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectApplicationVersionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::applicationVersionChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QCoreApplication[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
-    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
-    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
-    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+const GeneratedMember kMembers_QRegularExpression[] = {
+    {"CaptureCount", &QRegularExpression_CaptureCount, nullptr, 0},
+    {"DestroyQRegularExpression", &QRegularExpression_DestroyQRegularExpression, nullptr, 0},
+    {"ErrorString", &QRegularExpression_ErrorString, nullptr, 0},
+    {"GlobalMatch", &QRegularExpression_GlobalMatch, nullptr, 4},
+    {"GlobalMatch2", &QRegularExpression_GlobalMatch2, nullptr, 4},
+    {"GlobalMatch3", &QRegularExpression_GlobalMatch3, nullptr, 4},
+    {"IsValid", &QRegularExpression_IsValid, nullptr, 0},
+    {"Match", &QRegularExpression_Match, nullptr, 4},
+    {"Match2", &QRegularExpression_Match2, nullptr, 4},
+    {"Match3", &QRegularExpression_Match3, nullptr, 4},
+    {"NamedCaptureGroups", &QRegularExpression_NamedCaptureGroups, nullptr, 0},
+    {"Optimize", &QRegularExpression_Optimize, nullptr, 0},
+    {"Pattern", &QRegularExpression_Pattern, nullptr, 0},
+    {"PatternErrorOffset", &QRegularExpression_PatternErrorOffset, nullptr, 0},
+    {"PatternOptions", &QRegularExpression_PatternOptions, nullptr, 0},
+    {"SetPattern", &QRegularExpression_SetPattern, nullptr, 1},
+    {"SetPatternOptions", &QRegularExpression_SetPatternOptions, nullptr, 1},
 };
-extern const GeneratedClass kClass_QCoreApplication = {"core.QCoreApplication", kMembers_QCoreApplication, 27, false};
+extern const GeneratedClass kClass_QRegularExpression = {"core.QRegularExpression", kMembers_QRegularExpression, 17, ReceiverKind::Value};
 
-// ---- QDataWidgetMapper
-void* as_QDataWidgetMapper(void* receiver) {
-  return static_cast<QDataWidgetMapper*>(static_cast<QObject*>(receiver));
+// ---- QScrollArea
+void* as_QScrollArea(void* receiver) {
+  return static_cast<QScrollArea*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QDataWidgetMapper(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QDataWidgetMapper(a0), c.table, "widgets.QDataWidgetMapper");
+nlohmann::json new_QScrollArea(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QScrollArea(a0), c.table, "widgets.QScrollArea");
 }
-nlohmann::json QDataWidgetMapper_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
-  return nullptr;
+nlohmann::json QScrollArea_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QDataWidgetMapper_Model(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QDataWidgetMapper_SetItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
-  refuseAncestor(a0, self, "delegate");
-  self->setItemDelegate(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
-}
-nlohmann::json QDataWidgetMapper_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->setRootIndex(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_RootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerValue<QModelIndex>(self->rootIndex(), c.table, "core.QModelIndex");
-}
-nlohmann::json QDataWidgetMapper_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "aOrientation", kEnum8, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QDataWidgetMapper_SetSubmitPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readEnum<QDataWidgetMapper::SubmitPolicy>(c.arg(0), "policy", kEnum2, 2);
-  self->setSubmitPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_SubmitPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerEnum(self->submitPolicy());
-}
-nlohmann::json QDataWidgetMapper_AddMapping(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+nlohmann::json QScrollArea_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "section");
-  self->addMapping(a0, a1);
+  self->setWidget(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_AddMapping2(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "section");
-  const auto a2 = readBytes(c.arg(2), "propertyName");
-  self->addMapping(a0, a1, a2);
+nlohmann::json QScrollArea_TakeWidget(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->takeWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QScrollArea_WidgetResizable(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return nlohmann::json(self->widgetResizable());
+}
+nlohmann::json QScrollArea_SetWidgetResizable(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "resizable");
+  self->setWidgetResizable(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_RemoveMapping(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeMapping(a0);
+nlohmann::json QScrollArea_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QScrollArea_FocusNextPrevChild(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "next");
+  return nlohmann::json(self->focusNextPrevChild(a0));
+}
+nlohmann::json QScrollArea_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QScrollArea_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a0", 511LL);
+  self->setAlignment(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_MappedSection(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return nlohmann::json(self->mappedSection(a0));
-}
-nlohmann::json QDataWidgetMapper_MappedPropertyName(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerBytes(self->mappedPropertyName(a0));
-}
-nlohmann::json QDataWidgetMapper_MappedWidgetAt(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "section");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mappedWidgetAt(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QDataWidgetMapper_ClearMapping(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->clearMapping();
+nlohmann::json QScrollArea_EnsureVisible(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "xmargin");
+  const auto a3 = readInt<int>(c.arg(3), "ymargin");
+  self->ensureVisible(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QDataWidgetMapper_Revert(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->revert();
+nlohmann::json QScrollArea_EnsureWidgetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "childWidget");
+  refuseAncestor(a0, self, "childWidget");
+  const auto a1 = readInt<int>(c.arg(1), "xmargin");
+  const auto a2 = readInt<int>(c.arg(2), "ymargin");
+  self->ensureWidgetVisible(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_Submit(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return nlohmann::json(self->submit());
-}
-nlohmann::json QDataWidgetMapper_ToFirst(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toFirst();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ToLast(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toLast();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ToNext(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toNext();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ToPrevious(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toPrevious();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_SetCurrentModelIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->setCurrentModelIndex(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ConnectCurrentIndexChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDataWidgetMapper::currentIndexChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QDataWidgetMapper[] = {
-    {"AddMapping", &QDataWidgetMapper_AddMapping, as_QDataWidgetMapper, 2},
-    {"AddMapping2", &QDataWidgetMapper_AddMapping2, as_QDataWidgetMapper, 3},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ClearMapping", &QDataWidgetMapper_ClearMapping, as_QDataWidgetMapper, 0},
-    {"ConnectCurrentIndexChanged", &QDataWidgetMapper_ConnectCurrentIndexChanged, as_QDataWidgetMapper, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"CurrentIndex", &QDataWidgetMapper_CurrentIndex, as_QDataWidgetMapper, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QDataWidgetMapper_ItemDelegate, as_QDataWidgetMapper, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MappedPropertyName", &QDataWidgetMapper_MappedPropertyName, as_QDataWidgetMapper, 1},
-    {"MappedSection", &QDataWidgetMapper_MappedSection, as_QDataWidgetMapper, 1},
-    {"MappedWidgetAt", &QDataWidgetMapper_MappedWidgetAt, as_QDataWidgetMapper, 1},
-    {"Model", &QDataWidgetMapper_Model, as_QDataWidgetMapper, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QDataWidgetMapper_Orientation, as_QDataWidgetMapper, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveMapping", &QDataWidgetMapper_RemoveMapping, as_QDataWidgetMapper, 1},
-    {"Revert", &QDataWidgetMapper_Revert, as_QDataWidgetMapper, 0},
-    {"RootIndex", &QDataWidgetMapper_RootIndex, as_QDataWidgetMapper, 0},
-    {"SetCurrentIndex", &QDataWidgetMapper_SetCurrentIndex, as_QDataWidgetMapper, 1},
-    {"SetCurrentModelIndex", &QDataWidgetMapper_SetCurrentModelIndex, as_QDataWidgetMapper, 1},
-    {"SetItemDelegate", &QDataWidgetMapper_SetItemDelegate, as_QDataWidgetMapper, 1},
-    {"SetModel", &QDataWidgetMapper_SetModel, as_QDataWidgetMapper, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDataWidgetMapper_SetOrientation, as_QDataWidgetMapper, 1},
-    {"SetRootIndex", &QDataWidgetMapper_SetRootIndex, as_QDataWidgetMapper, 1},
-    {"SetSubmitPolicy", &QDataWidgetMapper_SetSubmitPolicy, as_QDataWidgetMapper, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Submit", &QDataWidgetMapper_Submit, as_QDataWidgetMapper, 0},
-    {"SubmitPolicy", &QDataWidgetMapper_SubmitPolicy, as_QDataWidgetMapper, 0},
-    {"ToFirst", &QDataWidgetMapper_ToFirst, as_QDataWidgetMapper, 0},
-    {"ToLast", &QDataWidgetMapper_ToLast, as_QDataWidgetMapper, 0},
-    {"ToNext", &QDataWidgetMapper_ToNext, as_QDataWidgetMapper, 0},
-    {"ToPrevious", &QDataWidgetMapper_ToPrevious, as_QDataWidgetMapper, 0},
-};
-extern const GeneratedClass kClass_QDataWidgetMapper = {"widgets.QDataWidgetMapper", kMembers_QDataWidgetMapper, 45, false};
-
-// ---- QDesktopWidget
-void* as_QDesktopWidget(void* receiver) {
-  return static_cast<QDesktopWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDesktopWidget(GeneratedCall& c) {
-  return answerObject(new QDesktopWidget(), c.table, "widgets.QDesktopWidget");
-}
-nlohmann::json QDesktopWidget_ScreenNumber(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "widget");
-  return nlohmann::json(self->screenNumber(a0));
-}
-nlohmann::json QDesktopWidget_ScreenGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QDesktopWidget_AvailableGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
-}
-const GeneratedMember kMembers_QDesktopWidget[] = {
+const GeneratedMember kMembers_QScrollArea[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -2000,9 +6687,10 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QScrollArea_Alignment, as_QScrollArea, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AvailableGeometry", &QDesktopWidget_AvailableGeometry, as_QDesktopWidget, 1},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
@@ -2023,6 +6711,7 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
@@ -2034,6 +6723,9 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"EnsureVisible", &QScrollArea_EnsureVisible, as_QScrollArea, 4},
+    {"EnsureWidgetVisible", &QScrollArea_EnsureWidgetVisible, as_QScrollArea, 3},
+    {"FocusNextPrevChild", &QScrollArea_FocusNextPrevChild, as_QScrollArea, 1},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -2042,7 +6734,12 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
@@ -2056,6 +6753,8 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
@@ -2083,6 +6782,7 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
@@ -2094,10 +6794,12 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"Mask", &QWidget_Mask, as_QWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -2127,8 +6829,473 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"ScreenGeometry", &QDesktopWidget_ScreenGeometry, as_QDesktopWidget, 1},
-    {"ScreenNumber", &QDesktopWidget_ScreenNumber, as_QDesktopWidget, 1},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QScrollArea_SetAlignment, as_QScrollArea, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QScrollArea_SetWidget, as_QScrollArea, 1},
+    {"SetWidgetResizable", &QScrollArea_SetWidgetResizable, as_QScrollArea, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QScrollArea_SizeHint, as_QScrollArea, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TakeWidget", &QScrollArea_TakeWidget, as_QScrollArea, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QScrollArea_Widget, as_QScrollArea, 0},
+    {"WidgetResizable", &QScrollArea_WidgetResizable, as_QScrollArea, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QScrollArea = {"widgets.QScrollArea", kMembers_QScrollArea, 294, ReceiverKind::Object};
+
+// ---- QShortcut
+void* as_QShortcut(void* receiver) {
+  return static_cast<QShortcut*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QShortcut(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerObject(new QShortcut(a0), c.table, "widgets.QShortcut");
+}
+nlohmann::json QShortcut_SetKey(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
+  self->setKey(a0);
+  return nullptr;
+}
+nlohmann::json QShortcut_Key(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return answerValue<QKeySequence>(self->key(), c.table, "gui.QKeySequence");
+}
+nlohmann::json QShortcut_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QShortcut_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return nlohmann::json(self->isEnabled());
+}
+nlohmann::json QShortcut_SetContext(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum7, 4);
+  self->setContext(a0);
+  return nullptr;
+}
+nlohmann::json QShortcut_Context(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return answerEnum(self->context());
+}
+nlohmann::json QShortcut_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setWhatsThis(a0);
+  return nullptr;
+}
+nlohmann::json QShortcut_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return answerText(self->whatsThis());
+}
+nlohmann::json QShortcut_SetAutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setAutoRepeat(a0);
+  return nullptr;
+}
+nlohmann::json QShortcut_AutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return nlohmann::json(self->autoRepeat());
+}
+nlohmann::json QShortcut_Id(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return nlohmann::json(self->id());
+}
+nlohmann::json QShortcut_ParentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QShortcut_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QShortcut::activated, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QShortcut_ConnectActivatedAmbiguously(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QShortcut::activatedAmbiguously, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QShortcut[] = {
+    {"AutoRepeat", &QShortcut_AutoRepeat, as_QShortcut, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectActivated", &QShortcut_ConnectActivated, as_QShortcut, 1},
+    {"ConnectActivatedAmbiguously", &QShortcut_ConnectActivatedAmbiguously, as_QShortcut, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"Context", &QShortcut_Context, as_QShortcut, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivatedAmbiguously", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Id", &QShortcut_Id, as_QShortcut, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QShortcut_IsEnabled, as_QShortcut, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"Key", &QShortcut_Key, as_QShortcut, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QShortcut_ParentWidget, as_QShortcut, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetAutoRepeat", &QShortcut_SetAutoRepeat, as_QShortcut, 1},
+    {"SetContext", &QShortcut_SetContext, as_QShortcut, 1},
+    {"SetEnabled", &QShortcut_SetEnabled, as_QShortcut, 1},
+    {"SetKey", &QShortcut_SetKey, as_QShortcut, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetWhatsThis", &QShortcut_SetWhatsThis, as_QShortcut, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"WhatsThis", &QShortcut_WhatsThis, as_QShortcut, 0},
+};
+extern const GeneratedClass kClass_QShortcut = {"widgets.QShortcut", kMembers_QShortcut, 33, ReceiverKind::Object};
+
+// ---- QSlider
+void* as_QSlider(void* receiver) {
+  return static_cast<QSlider*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSlider(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QSlider(a0), c.table, "widgets.QSlider");
+}
+nlohmann::json new_QSlider2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QSlider(a0, a1), c.table, "widgets.QSlider");
+}
+nlohmann::json QSlider_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QSlider_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QSlider_SetTickPosition(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  const auto a0 = readEnum<QSlider::TickPosition>(c.arg(0), "position", kEnum7, 4);
+  self->setTickPosition(a0);
+  return nullptr;
+}
+nlohmann::json QSlider_TickPosition(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return answerEnum(self->tickPosition());
+}
+nlohmann::json QSlider_SetTickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "ti");
+  self->setTickInterval(a0);
+  return nullptr;
+}
+nlohmann::json QSlider_TickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return nlohmann::json(self->tickInterval());
+}
+const GeneratedMember kMembers_QSlider[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
+    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
+    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
+    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
+    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
+    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QSlider_MinimumSizeHint, as_QSlider, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
@@ -2160,7 +7327,470 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
+    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
+    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
+    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTickInterval", &QSlider_SetTickInterval, as_QSlider, 1},
+    {"SetTickPosition", &QSlider_SetTickPosition, as_QSlider, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QSlider_SizeHint, as_QSlider, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TickInterval", &QSlider_TickInterval, as_QSlider, 0},
+    {"TickPosition", &QSlider_TickPosition, as_QSlider, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlider, 293, ReceiverKind::Object};
+
+// ---- QSplitter
+void* as_QSplitter(void* receiver) {
+  return static_cast<QSplitter*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSplitter(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QSplitter(a0), c.table, "widgets.QSplitter");
+}
+nlohmann::json new_QSplitter2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum0, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QSplitter(a0, a1), c.table, "widgets.QSplitter");
+}
+nlohmann::json QSplitter_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->addWidget(a0);
+  return nullptr;
+}
+nlohmann::json QSplitter_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  self->insertWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSplitter_ReplaceWidget(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->replaceWidget(a0, a1))), c.table, "widgets.QWidget");
+}
+nlohmann::json QSplitter_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum0, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QSplitter_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QSplitter_SetChildrenCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setChildrenCollapsible(a0);
+  return nullptr;
+}
+nlohmann::json QSplitter_ChildrenCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return nlohmann::json(self->childrenCollapsible());
+}
+nlohmann::json QSplitter_SetCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "a1");
+  self->setCollapsible(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSplitter_IsCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isCollapsible(a0));
+}
+nlohmann::json QSplitter_SetOpaqueResize(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readBool(c.arg(0), "opaque");
+  self->setOpaqueResize(a0);
+  return nullptr;
+}
+nlohmann::json QSplitter_OpaqueResize(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return nlohmann::json(self->opaqueResize());
+}
+nlohmann::json QSplitter_Refresh(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  self->refresh();
+  return nullptr;
+}
+nlohmann::json QSplitter_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QSplitter_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QSplitter_Sizes(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return answerList(self->sizes(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QSplitter_SetSizes(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readList<QList<int>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readInt<int>(e, "list"); });
+  self->setSizes(a0);
+  return nullptr;
+}
+nlohmann::json QSplitter_SaveState(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return answerBytes(self->saveState());
+}
+nlohmann::json QSplitter_RestoreState(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "state");
+  return nlohmann::json(self->restoreState(a0));
+}
+nlohmann::json QSplitter_HandleWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return nlohmann::json(self->handleWidth());
+}
+nlohmann::json QSplitter_SetHandleWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setHandleWidth(a0);
+  return nullptr;
+}
+nlohmann::json QSplitter_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QSplitter_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QSplitter_Count(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QSplitter_Handle(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->handle(a0))), c.table, "widgets.QSplitterHandle");
+}
+nlohmann::json QSplitter_SetStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->setStretchFactor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSplitter_ConnectSplitterMoved(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSplitter::splitterMoved, self, [deliver, table](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QSplitter[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddWidget", &QSplitter_AddWidget, as_QSplitter, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenCollapsible", &QSplitter_ChildrenCollapsible, as_QSplitter, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSplitterMoved", &QSplitter_ConnectSplitterMoved, as_QSplitter, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Count", &QSplitter_Count, as_QSplitter, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSplitterMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Handle", &QSplitter_Handle, as_QSplitter, 1},
+    {"HandleWidth", &QSplitter_HandleWidth, as_QSplitter, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"IndexOf", &QSplitter_IndexOf, as_QSplitter, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertWidget", &QSplitter_InsertWidget, as_QSplitter, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCollapsible", &QSplitter_IsCollapsible, as_QSplitter, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QSplitter_MinimumSizeHint, as_QSplitter, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpaqueResize", &QSplitter_OpaqueResize, as_QSplitter, 0},
+    {"Orientation", &QSplitter_Orientation, as_QSplitter, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Refresh", &QSplitter_Refresh, as_QSplitter, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"ReplaceWidget", &QSplitter_ReplaceWidget, as_QSplitter, 2},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RestoreState", &QSplitter_RestoreState, as_QSplitter, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"SaveState", &QSplitter_SaveState, as_QSplitter, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetChildrenCollapsible", &QSplitter_SetChildrenCollapsible, as_QSplitter, 1},
+    {"SetCollapsible", &QSplitter_SetCollapsible, as_QSplitter, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHandleWidth", &QSplitter_SetHandleWidth, as_QSplitter, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
@@ -2168,12 +7798,15 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpaqueResize", &QSplitter_SetOpaqueResize, as_QSplitter, 1},
+    {"SetOrientation", &QSplitter_SetOrientation, as_QSplitter, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -2181,7 +7814,9 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSizes", &QSplitter_SetSizes, as_QSplitter, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStretchFactor", &QSplitter_SetStretchFactor, as_QSplitter, 2},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
@@ -2208,9 +7843,10 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeHint", &QSplitter_SizeHint, as_QSplitter, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"Sizes", &QSplitter_Sizes, as_QSplitter, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -2233,6 +7869,7 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QSplitter_Widget, as_QSplitter, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
@@ -2249,2734 +7886,382 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDesktopWidget = {"widgets.QDesktopWidget", kMembers_QDesktopWidget, 255, false};
+extern const GeneratedClass kClass_QSplitter = {"widgets.QSplitter", kMembers_QSplitter, 291, ReceiverKind::Object};
 
-// ---- QDialog
-void* as_QDialog(void* receiver) {
-  return static_cast<QDialog*>(static_cast<QObject*>(receiver));
+// ---- QState
+void* as_QState(void* receiver) {
+  return static_cast<QState*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QDialog(a0, a1), c.table, "widgets.QDialog");
+nlohmann::json new_QState(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "parent");
+  return answerObject(new QState(a0), c.table, "core.QState");
 }
-nlohmann::json QDialog_Result(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return nlohmann::json(self->result());
+nlohmann::json new_QState2(GeneratedCall& c) {
+  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "childMode", kEnum2, 2);
+  const auto a1 = readObject<QState>(c.arg(1), c, "QState", true, "parent");
+  return answerObject(new QState(a0, a1), c.table, "core.QState");
 }
-nlohmann::json QDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
+nlohmann::json QState_ErrorState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->errorState())), c.table, "core.QAbstractState");
+}
+nlohmann::json QState_SetErrorState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
+  refuseAncestor(a0, self, "state");
+  self->setErrorState(a0);
   return nullptr;
 }
-nlohmann::json QDialog_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDialog_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDialog_SetSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setSizeGripEnabled(a0);
+nlohmann::json QState_AddTransition(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
+  refuseAncestor(a0, self, "transition");
+  self->addTransition(a0);
   return nullptr;
 }
-nlohmann::json QDialog_IsSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return nlohmann::json(self->isSizeGripEnabled());
+nlohmann::json QState_AddTransition4(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "target");
+  refuseAncestor(a0, self, "target");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addTransition(a0))), c.table, "core.QAbstractTransition");
 }
-nlohmann::json QDialog_SetModal(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "modal");
-  self->setModal(a0);
+nlohmann::json QState_RemoveTransition(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
+  refuseAncestor(a0, self, "transition");
+  self->removeTransition(a0);
   return nullptr;
 }
-nlohmann::json QDialog_SetResult(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "r");
-  self->setResult(a0);
+nlohmann::json QState_Transitions(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerList(self->transitions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractTransition"); });
+}
+nlohmann::json QState_InitialState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->initialState())), c.table, "core.QAbstractState");
+}
+nlohmann::json QState_SetInitialState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
+  refuseAncestor(a0, self, "state");
+  self->setInitialState(a0);
   return nullptr;
 }
-nlohmann::json QDialog_ConnectFinished(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
+nlohmann::json QState_ChildMode(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerEnum(self->childMode());
+}
+nlohmann::json QState_SetChildMode(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "mode", kEnum2, 2);
+  self->setChildMode(a0);
+  return nullptr;
+}
+nlohmann::json QState_ConnectFinished(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialog::finished, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QDialog_ConnectAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialog::accepted, self, [deliver, table]() {
+    return QObject::connect(self, &QState::finished, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
     });
   });
 }
-nlohmann::json QDialog_ConnectRejected(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
+nlohmann::json QState_ConnectPropertiesAssigned(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialog::rejected, self, [deliver, table]() {
+    return QObject::connect(self, &QState::propertiesAssigned, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
     });
   });
 }
-nlohmann::json QDialog_Open(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  self->open();
-  return nullptr;
+nlohmann::json QState_ConnectChildModeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::childModeChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QDialog_Done(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->done(a0);
-  return nullptr;
+nlohmann::json QState_ConnectInitialStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::initialStateChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QDialog_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  self->accept();
-  return nullptr;
+nlohmann::json QState_ConnectErrorStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::errorStateChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QDialog_Reject(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  self->reject();
-  return nullptr;
-}
-const GeneratedMember kMembers_QDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+const GeneratedMember kMembers_QState[] = {
+    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
+    {"AddTransition", &QState_AddTransition, as_QState, 1},
+    {"AddTransition4", &QState_AddTransition4, as_QState, 1},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"ChildMode", &QState_ChildMode, as_QState, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
+    {"ConnectChildModeChanged", &QState_ConnectChildModeChanged, as_QState, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
+    {"ConnectErrorStateChanged", &QState_ConnectErrorStateChanged, as_QState, 1},
+    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
+    {"ConnectFinished", &QState_ConnectFinished, as_QState, 1},
+    {"ConnectInitialStateChanged", &QState_ConnectInitialStateChanged, as_QState, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"ConnectPropertiesAssigned", &QState_ConnectPropertiesAssigned, as_QState, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectChildModeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Done", &QDialog_Done, as_QDialog, 1},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Open", &QDialog_Open, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QDialog = {"widgets.QDialog", kMembers_QDialog, 268, false};
-
-// ---- QGraphicsAnchorLayout
-extern const GeneratedClass kClass_QGraphicsAnchorLayout = {"widgets.QGraphicsAnchorLayout", nullptr, 0, false};
-
-// ---- QGraphicsEffect
-void* as_QGraphicsEffect(void* receiver) {
-  return static_cast<QGraphicsEffect*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QGraphicsEffect_BoundingRectFor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sourceRect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsEffect_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsEffect_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  return nlohmann::json(self->isEnabled());
-}
-nlohmann::json QGraphicsEffect_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsEffect_Update(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  self->update();
-  return nullptr;
-}
-nlohmann::json QGraphicsEffect_ConnectEnabledChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsEffect::enabledChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-};
-extern const GeneratedClass kClass_QGraphicsEffect = {"widgets.QGraphicsEffect", kMembers_QGraphicsEffect, 24, false};
-
-// ---- QGraphicsItemAnimation
-void* as_QGraphicsItemAnimation(void* receiver) {
-  return static_cast<QGraphicsItemAnimation*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsItemAnimation(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsItemAnimation(a0), c.table, "widgets.QGraphicsItemAnimation");
-}
-nlohmann::json QGraphicsItemAnimation_TimeLine(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->timeLine())), c.table, "core.QTimeLine");
-}
-nlohmann::json QGraphicsItemAnimation_SetTimeLine(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = readObject<QTimeLine>(c.arg(0), c, "QTimeLine", false, "timeLine");
-  refuseAncestor(a0, self, "timeLine");
-  self->setTimeLine(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_PosAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return answerValue<QPointF>(self->posAt(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItemAnimation_SetPosAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
-  self->setPosAt(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_TransformAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return answerValue<QTransform>(self->transformAt(a0), c.table, "gui.QTransform");
-}
-nlohmann::json QGraphicsItemAnimation_RotationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->rotationAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_SetRotationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
-  self->setRotationAt(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_XTranslationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->xTranslationAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_YTranslationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->yTranslationAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_SetTranslationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dx"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "dy"));
-  self->setTranslationAt(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_VerticalScaleAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->verticalScaleAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_HorizontalScaleAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->horizontalScaleAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_SetScaleAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sx"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "sy"));
-  self->setScaleAt(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_VerticalShearAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->verticalShearAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_HorizontalShearAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->horizontalShearAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_SetShearAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sh"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "sv"));
-  self->setShearAt(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_SetStep(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  self->setStep(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QGraphicsItemAnimation[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QGraphicsItemAnimation_Clear, as_QGraphicsItemAnimation, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"HorizontalScaleAt", &QGraphicsItemAnimation_HorizontalScaleAt, as_QGraphicsItemAnimation, 1},
-    {"HorizontalShearAt", &QGraphicsItemAnimation_HorizontalShearAt, as_QGraphicsItemAnimation, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PosAt", &QGraphicsItemAnimation_PosAt, as_QGraphicsItemAnimation, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RotationAt", &QGraphicsItemAnimation_RotationAt, as_QGraphicsItemAnimation, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPosAt", &QGraphicsItemAnimation_SetPosAt, as_QGraphicsItemAnimation, 2},
-    {"SetRotationAt", &QGraphicsItemAnimation_SetRotationAt, as_QGraphicsItemAnimation, 2},
-    {"SetScaleAt", &QGraphicsItemAnimation_SetScaleAt, as_QGraphicsItemAnimation, 3},
-    {"SetShearAt", &QGraphicsItemAnimation_SetShearAt, as_QGraphicsItemAnimation, 3},
-    {"SetStep", &QGraphicsItemAnimation_SetStep, as_QGraphicsItemAnimation, 1},
-    {"SetTimeLine", &QGraphicsItemAnimation_SetTimeLine, as_QGraphicsItemAnimation, 1},
-    {"SetTranslationAt", &QGraphicsItemAnimation_SetTranslationAt, as_QGraphicsItemAnimation, 3},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TimeLine", &QGraphicsItemAnimation_TimeLine, as_QGraphicsItemAnimation, 0},
-    {"TransformAt", &QGraphicsItemAnimation_TransformAt, as_QGraphicsItemAnimation, 1},
-    {"VerticalScaleAt", &QGraphicsItemAnimation_VerticalScaleAt, as_QGraphicsItemAnimation, 1},
-    {"VerticalShearAt", &QGraphicsItemAnimation_VerticalShearAt, as_QGraphicsItemAnimation, 1},
-    {"XTranslationAt", &QGraphicsItemAnimation_XTranslationAt, as_QGraphicsItemAnimation, 1},
-    {"YTranslationAt", &QGraphicsItemAnimation_YTranslationAt, as_QGraphicsItemAnimation, 1},
-};
-extern const GeneratedClass kClass_QGraphicsItemAnimation = {"widgets.QGraphicsItemAnimation", kMembers_QGraphicsItemAnimation, 35, false};
-
-// ---- QGraphicsPathItem
-extern const GeneratedClass kClass_QGraphicsPathItem = {"widgets.QGraphicsPathItem", nullptr, 0, false};
-
-// ---- QGraphicsSceneHoverEvent
-void* as_QGraphicsSceneHoverEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneHoverEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneHoverEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneHoverEvent_to_QEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneHoverEvent = {"widgets.QGraphicsSceneHoverEvent", kMembers_QGraphicsSceneHoverEvent, 6, false};
-
-// ---- QGraphicsWidget
-void* as_QGraphicsWidget(void* receiver) {
-  return static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QGraphicsWidget_AdjustSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  self->adjustSize();
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_LayoutDirection(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerEnum(self->layoutDirection());
-}
-nlohmann::json QGraphicsWidget_SetLayoutDirection(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum1, 3);
-  self->setLayoutDirection(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_UnsetLayoutDirection(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  self->unsetLayoutDirection();
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Style(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->style())), c.table, "widgets.QStyle");
-}
-nlohmann::json QGraphicsWidget_SetStyle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
-  refuseAncestor(a0, self, "style");
-  self->setStyle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QGraphicsWidget_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Palette(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QPalette>(self->palette(), c.table, "gui.QPalette");
-}
-nlohmann::json QGraphicsWidget_SetPalette(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "palette");
-  self->setPalette(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_AutoFillBackground(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return nlohmann::json(self->autoFillBackground());
-}
-nlohmann::json QGraphicsWidget_SetAutoFillBackground(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setAutoFillBackground(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Resize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->resize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Resize2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  self->resize(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Size(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsWidget_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetGeometry2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setGeometry(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Rect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsWidget_SetContentsMargins(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
-  self->setContentsMargins(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetContentsMargins2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
-  self->setContentsMargins(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetWindowFrameMargins(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
-  self->setWindowFrameMargins(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetWindowFrameMargins2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
-  self->setWindowFrameMargins(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_UnsetWindowFrameMargins(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  self->unsetWindowFrameMargins();
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_WindowFrameGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->windowFrameGeometry(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsWidget_WindowFrameRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->windowFrameRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsWidget_WindowFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerFlags(self->windowFlags());
-}
-nlohmann::json QGraphicsWidget_WindowType(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerEnum(self->windowType());
-}
-nlohmann::json QGraphicsWidget_SetWindowFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readWindowFlags(c.arg(0), "wFlags");
-  self->setWindowFlags(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_IsActiveWindow(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return nlohmann::json(self->isActiveWindow());
-}
-nlohmann::json QGraphicsWidget_SetWindowTitle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setWindowTitle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_WindowTitle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerText(self->windowTitle());
-}
-nlohmann::json QGraphicsWidget_FocusPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerEnum(self->focusPolicy());
-}
-nlohmann::json QGraphicsWidget_SetFocusPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum9, 5);
-  self->setFocusPolicy(a0);
-  return nullptr;
-}
-nlohmann::json static_QGraphicsWidget_SetTabOrder(GeneratedCall& c) {
-  const auto a0 = readObject<QGraphicsWidget>(c.arg(0), c, "QGraphicsWidget", false, "first");
-  const auto a1 = readObject<QGraphicsWidget>(c.arg(1), c, "QGraphicsWidget", false, "second");
-  QGraphicsWidget::setTabOrder(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_FocusWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->focusWidget())), c.table, "widgets.QGraphicsWidget");
-}
-nlohmann::json QGraphicsWidget_GrabShortcut(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "sequence");
-  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum4, 4);
-  return nlohmann::json(self->grabShortcut(a0, a1));
-}
-nlohmann::json QGraphicsWidget_ReleaseShortcut(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  self->releaseShortcut(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetShortcutEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setShortcutEnabled(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetShortcutAutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setShortcutAutoRepeat(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  refuseAncestor(a0, self, "action");
-  self->addAction(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_AddActions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readList<QList<QAction *>>(c.arg(0), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
-  self->addActions(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_InsertActions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readList<QList<QAction *>>(c.arg(1), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
-  self->insertActions(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_InsertAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", false, "action");
-  refuseAncestor(a1, self, "action");
-  self->insertAction(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_RemoveAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  refuseAncestor(a0, self, "action");
-  self->removeAction(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Actions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerList(self->actions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAction"); });
-}
-nlohmann::json QGraphicsWidget_SetAttribute(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum10, 112);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setAttribute(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_TestAttribute(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum10, 112);
-  return nlohmann::json(self->testAttribute(a0));
-}
-nlohmann::json QGraphicsWidget_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsWidget_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsWidget_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsWidget_ConnectGeometryChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsWidget::geometryChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsWidget_ConnectLayoutChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsWidget::layoutChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsWidget_Close(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return nlohmann::json(self->close());
-}
-const GeneratedMember kMembers_QGraphicsWidget[] = {
-    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
-    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
-    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
-    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
-    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
-    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
-    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
-    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
-    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
-    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
-    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
-    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
-    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
-    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
-    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
-    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
-    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
-    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
-    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
-    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
-    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
-    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
-    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
-    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
-    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
-    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
-    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
-    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
-    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
-    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
-    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
-    {"SetGeometry", &QGraphicsWidget_SetGeometry, as_QGraphicsWidget, 1},
-    {"SetGeometry2", &QGraphicsWidget_SetGeometry2, as_QGraphicsWidget, 4},
-    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
-    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
-    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
-    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
-    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
-    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
-    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
-    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
-    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
-    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
-    {"Type", &QGraphicsWidget_Type, as_QGraphicsWidget, 0},
-    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
-    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
-    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
-    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
-    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
-    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
-    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
-};
-extern const GeneratedClass kClass_QGraphicsWidget = {"widgets.QGraphicsWidget", kMembers_QGraphicsWidget, 97, false};
-
-// ---- QGuiApplication
-void* as_QGuiApplication(void* receiver) {
-  return static_cast<QGuiApplication*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json static_QGuiApplication_SetApplicationDisplayName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  QGuiApplication::setApplicationDisplayName(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_ApplicationDisplayName(GeneratedCall&) {
-  return answerText(QGuiApplication::applicationDisplayName());
-}
-nlohmann::json static_QGuiApplication_SetDesktopFileName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  QGuiApplication::setDesktopFileName(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_DesktopFileName(GeneratedCall&) {
-  return answerText(QGuiApplication::desktopFileName());
-}
-nlohmann::json static_QGuiApplication_AllWindows(GeneratedCall& c) {
-  return answerList(QGuiApplication::allWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
-}
-nlohmann::json static_QGuiApplication_TopLevelWindows(GeneratedCall& c) {
-  return answerList(QGuiApplication::topLevelWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
-}
-nlohmann::json static_QGuiApplication_TopLevelAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::topLevelAt(a0))), c.table, "gui.QWindow");
-}
-nlohmann::json static_QGuiApplication_SetWindowIcon(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  QGuiApplication::setWindowIcon(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_WindowIcon(GeneratedCall& c) {
-  return answerValue<QIcon>(QGuiApplication::windowIcon(), c.table, "gui.QIcon");
-}
-nlohmann::json static_QGuiApplication_PlatformName(GeneratedCall&) {
-  return answerText(QGuiApplication::platformName());
-}
-nlohmann::json static_QGuiApplication_ModalWindow(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::modalWindow())), c.table, "gui.QWindow");
-}
-nlohmann::json static_QGuiApplication_FocusWindow(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusWindow())), c.table, "gui.QWindow");
-}
-nlohmann::json static_QGuiApplication_FocusObject(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusObject())), c.table, "core.QObject");
-}
-nlohmann::json static_QGuiApplication_PrimaryScreen(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::primaryScreen())), c.table, "gui.QScreen");
-}
-nlohmann::json static_QGuiApplication_Screens(GeneratedCall& c) {
-  return answerList(QGuiApplication::screens(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QScreen"); });
-}
-nlohmann::json static_QGuiApplication_ScreenAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::screenAt(a0))), c.table, "gui.QScreen");
-}
-nlohmann::json QGuiApplication_DevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
-}
-nlohmann::json static_QGuiApplication_SetOverrideCursor(GeneratedCall& c) {
-  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
-  QGuiApplication::setOverrideCursor(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_ChangeOverrideCursor(GeneratedCall& c) {
-  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
-  QGuiApplication::changeOverrideCursor(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_RestoreOverrideCursor(GeneratedCall&) {
-  QGuiApplication::restoreOverrideCursor();
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_Font(GeneratedCall& c) {
-  return answerValue<QFont>(QGuiApplication::font(), c.table, "gui.QFont");
-}
-nlohmann::json static_QGuiApplication_SetFont(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  QGuiApplication::setFont(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_Palette(GeneratedCall& c) {
-  return answerValue<QPalette>(QGuiApplication::palette(), c.table, "gui.QPalette");
-}
-nlohmann::json static_QGuiApplication_SetPalette(GeneratedCall& c) {
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "pal");
-  QGuiApplication::setPalette(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_KeyboardModifiers(GeneratedCall&) {
-  return answerFlags(QGuiApplication::keyboardModifiers());
-}
-nlohmann::json static_QGuiApplication_QueryKeyboardModifiers(GeneratedCall&) {
-  return answerFlags(QGuiApplication::queryKeyboardModifiers());
-}
-nlohmann::json static_QGuiApplication_MouseButtons(GeneratedCall&) {
-  return answerFlags(QGuiApplication::mouseButtons());
-}
-nlohmann::json static_QGuiApplication_SetLayoutDirection(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum1, 3);
-  QGuiApplication::setLayoutDirection(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_LayoutDirection(GeneratedCall&) {
-  return answerEnum(QGuiApplication::layoutDirection());
-}
-nlohmann::json static_QGuiApplication_IsRightToLeft(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::isRightToLeft());
-}
-nlohmann::json static_QGuiApplication_IsLeftToRight(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::isLeftToRight());
-}
-nlohmann::json static_QGuiApplication_StyleHints(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::styleHints())), c.table, "gui.QStyleHints");
-}
-nlohmann::json static_QGuiApplication_SetDesktopSettingsAware(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "on");
-  QGuiApplication::setDesktopSettingsAware(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_DesktopSettingsAware(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::desktopSettingsAware());
-}
-nlohmann::json static_QGuiApplication_InputMethod(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::inputMethod())), c.table, "gui.QInputMethod");
-}
-nlohmann::json static_QGuiApplication_SetQuitOnLastWindowClosed(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "quit");
-  QGuiApplication::setQuitOnLastWindowClosed(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_QuitOnLastWindowClosed(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::quitOnLastWindowClosed());
-}
-nlohmann::json static_QGuiApplication_ApplicationState(GeneratedCall&) {
-  return answerEnum(QGuiApplication::applicationState());
-}
-nlohmann::json static_QGuiApplication_SetHighDpiScaleFactorRoundingPolicy(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::HighDpiScaleFactorRoundingPolicy>(c.arg(0), "policy", kEnum11, 6);
-  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_HighDpiScaleFactorRoundingPolicy(GeneratedCall&) {
-  return answerEnum(QGuiApplication::highDpiScaleFactorRoundingPolicy());
-}
-nlohmann::json QGuiApplication_IsSessionRestored(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return nlohmann::json(self->isSessionRestored());
-}
-nlohmann::json QGuiApplication_SessionId(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return answerText(self->sessionId());
-}
-nlohmann::json QGuiApplication_SessionKey(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return answerText(self->sessionKey());
-}
-nlohmann::json QGuiApplication_IsSavingSession(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return nlohmann::json(self->isSavingSession());
-}
-nlohmann::json static_QGuiApplication_IsFallbackSessionManagementEnabled(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::isFallbackSessionManagementEnabled());
-}
-nlohmann::json static_QGuiApplication_SetFallbackSessionManagementEnabled(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "a0");
-  QGuiApplication::setFallbackSessionManagementEnabled(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_Sync(GeneratedCall&) {
-  QGuiApplication::sync();
-  return nullptr;
-}
-nlohmann::json QGuiApplication_ConnectFontDatabaseChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::fontDatabaseChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectScreenAdded(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::screenAdded, self, [deliver, table](QScreen* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}));
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectScreenRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::screenRemoved, self, [deliver, table](QScreen* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}));
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectPrimaryScreenChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::primaryScreenChanged, self, [deliver, table](QScreen* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}));
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectLastWindowClosed(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::lastWindowClosed, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectFocusObjectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::focusObjectChanged, self, [deliver, table](QObject* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}));
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectFocusWindowChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::focusWindowChanged, self, [deliver, table](QWindow* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}));
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectApplicationStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::applicationStateChanged, self, [deliver, table](Qt::ApplicationState s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectLayoutDirectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::layoutDirectionChanged, self, [deliver, table](Qt::LayoutDirection s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectPaletteChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::paletteChanged, self, [deliver, table](QPalette s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QPalette>(s0, t, "gui.QPalette")}));
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectApplicationDisplayNameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::applicationDisplayNameChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectFontChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::fontChanged, self, [deliver, table](QFont s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}));
-    });
-  });
-}
-const GeneratedMember kMembers_QGuiApplication[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
-    {"ConnectApplicationDisplayNameChanged", &QGuiApplication_ConnectApplicationDisplayNameChanged, as_QGuiApplication, 1},
-    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
-    {"ConnectApplicationStateChanged", &QGuiApplication_ConnectApplicationStateChanged, as_QGuiApplication, 1},
-    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFocusObjectChanged", &QGuiApplication_ConnectFocusObjectChanged, as_QGuiApplication, 1},
-    {"ConnectFocusWindowChanged", &QGuiApplication_ConnectFocusWindowChanged, as_QGuiApplication, 1},
-    {"ConnectFontChanged", &QGuiApplication_ConnectFontChanged, as_QGuiApplication, 1},
-    {"ConnectFontDatabaseChanged", &QGuiApplication_ConnectFontDatabaseChanged, as_QGuiApplication, 1},
-    {"ConnectLastWindowClosed", &QGuiApplication_ConnectLastWindowClosed, as_QGuiApplication, 1},
-    {"ConnectLayoutDirectionChanged", &QGuiApplication_ConnectLayoutDirectionChanged, as_QGuiApplication, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
-    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
-    {"ConnectPaletteChanged", &QGuiApplication_ConnectPaletteChanged, as_QGuiApplication, 1},
-    {"ConnectPrimaryScreenChanged", &QGuiApplication_ConnectPrimaryScreenChanged, as_QGuiApplication, 1},
-    {"ConnectScreenAdded", &QGuiApplication_ConnectScreenAdded, as_QGuiApplication, 1},
-    {"ConnectScreenRemoved", &QGuiApplication_ConnectScreenRemoved, as_QGuiApplication, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevicePixelRatio", &QGuiApplication_DevicePixelRatio, as_QGuiApplication, 0},
-    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationDisplayNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusWindowChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontDatabaseChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLastWindowClosed", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutDirectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPaletteChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenAdded", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenRemoved", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsSavingSession", &QGuiApplication_IsSavingSession, as_QGuiApplication, 0},
-    {"IsSessionRestored", &QGuiApplication_IsSessionRestored, as_QGuiApplication, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SessionId", &QGuiApplication_SessionId, as_QGuiApplication, 0},
-    {"SessionKey", &QGuiApplication_SessionKey, as_QGuiApplication, 0},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QGuiApplication = {"gui.QGuiApplication", kMembers_QGuiApplication, 56, false};
-
-// ---- QHeaderView
-void* as_QHeaderView(void* receiver) {
-  return static_cast<QHeaderView*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QHeaderView(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum8, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QHeaderView(a0, a1), c.table, "widgets.QHeaderView");
-}
-nlohmann::json QHeaderView_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QHeaderView_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->offset());
-}
-nlohmann::json QHeaderView_Length(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->length());
-}
-nlohmann::json QHeaderView_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QHeaderView_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "v");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SectionSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  return nlohmann::json(self->sectionSizeHint(a0));
-}
-nlohmann::json QHeaderView_VisualIndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "position");
-  return nlohmann::json(self->visualIndexAt(a0));
-}
-nlohmann::json QHeaderView_LogicalIndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "position");
-  return nlohmann::json(self->logicalIndexAt(a0));
-}
-nlohmann::json QHeaderView_LogicalIndexAt2(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return nlohmann::json(self->logicalIndexAt(a0, a1));
-}
-nlohmann::json QHeaderView_LogicalIndexAt3(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return nlohmann::json(self->logicalIndexAt(a0));
-}
-nlohmann::json QHeaderView_SectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  return nlohmann::json(self->sectionSize(a0));
-}
-nlohmann::json QHeaderView_SectionPosition(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  return nlohmann::json(self->sectionPosition(a0));
-}
-nlohmann::json QHeaderView_SectionViewportPosition(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  return nlohmann::json(self->sectionViewportPosition(a0));
-}
-nlohmann::json QHeaderView_MoveSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "from");
-  const auto a1 = readInt<int>(c.arg(1), "to");
-  self->moveSection(a0, a1);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SwapSections(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "first");
-  const auto a1 = readInt<int>(c.arg(1), "second");
-  self->swapSections(a0, a1);
-  return nullptr;
-}
-nlohmann::json QHeaderView_ResizeSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  const auto a1 = readInt<int>(c.arg(1), "size");
-  self->resizeSection(a0, a1);
-  return nullptr;
-}
-nlohmann::json QHeaderView_ResizeSections(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum4, 4);
-  self->resizeSections(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_IsSectionHidden(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  return nlohmann::json(self->isSectionHidden(a0));
-}
-nlohmann::json QHeaderView_SetSectionHidden(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  const auto a1 = readBool(c.arg(1), "hide");
-  self->setSectionHidden(a0, a1);
-  return nullptr;
-}
-nlohmann::json QHeaderView_HiddenSectionCount(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->hiddenSectionCount());
-}
-nlohmann::json QHeaderView_HideSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  self->hideSection(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_ShowSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  self->showSection(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_Count(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QHeaderView_VisualIndex(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  return nlohmann::json(self->visualIndex(a0));
-}
-nlohmann::json QHeaderView_LogicalIndex(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "visualIndex");
-  return nlohmann::json(self->logicalIndex(a0));
-}
-nlohmann::json QHeaderView_SetSectionsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setSectionsMovable(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SectionsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->sectionsMovable());
-}
-nlohmann::json QHeaderView_SetFirstSectionMovable(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setFirstSectionMovable(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_IsFirstSectionMovable(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->isFirstSectionMovable());
-}
-nlohmann::json QHeaderView_SetSectionsClickable(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "clickable");
-  self->setSectionsClickable(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SectionsClickable(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->sectionsClickable());
-}
-nlohmann::json QHeaderView_SetHighlightSections(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "highlight");
-  self->setHighlightSections(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_HighlightSections(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->highlightSections());
-}
-nlohmann::json QHeaderView_SectionResizeMode(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  return answerEnum(self->sectionResizeMode(a0));
-}
-nlohmann::json QHeaderView_SetSectionResizeMode(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum4, 4);
-  self->setSectionResizeMode(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SetSectionResizeMode2(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  const auto a1 = readEnum<QHeaderView::ResizeMode>(c.arg(1), "mode", kEnum4, 4);
-  self->setSectionResizeMode(a0, a1);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SetResizeContentsPrecision(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "precision");
-  self->setResizeContentsPrecision(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_ResizeContentsPrecision(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->resizeContentsPrecision());
-}
-nlohmann::json QHeaderView_StretchSectionCount(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->stretchSectionCount());
-}
-nlohmann::json QHeaderView_SetSortIndicatorShown(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "show");
-  self->setSortIndicatorShown(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_IsSortIndicatorShown(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->isSortIndicatorShown());
-}
-nlohmann::json QHeaderView_SetSortIndicator(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum2, 2);
-  self->setSortIndicator(a0, a1);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SortIndicatorSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->sortIndicatorSection());
-}
-nlohmann::json QHeaderView_SortIndicatorOrder(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return answerEnum(self->sortIndicatorOrder());
-}
-nlohmann::json QHeaderView_StretchLastSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->stretchLastSection());
-}
-nlohmann::json QHeaderView_SetStretchLastSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "stretch");
-  self->setStretchLastSection(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_CascadingSectionResizes(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->cascadingSectionResizes());
-}
-nlohmann::json QHeaderView_SetCascadingSectionResizes(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setCascadingSectionResizes(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_DefaultSectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->defaultSectionSize());
-}
-nlohmann::json QHeaderView_SetDefaultSectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setDefaultSectionSize(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_ResetDefaultSectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  self->resetDefaultSectionSize();
-  return nullptr;
-}
-nlohmann::json QHeaderView_MinimumSectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->minimumSectionSize());
-}
-nlohmann::json QHeaderView_SetMinimumSectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setMinimumSectionSize(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_MaximumSectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->maximumSectionSize());
-}
-nlohmann::json QHeaderView_SetMaximumSectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setMaximumSectionSize(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_DefaultAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return answerFlags(self->defaultAlignment());
-}
-nlohmann::json QHeaderView_SetDefaultAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setDefaultAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_DoItemsLayout(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  self->doItemsLayout();
-  return nullptr;
-}
-nlohmann::json QHeaderView_SectionsMoved(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->sectionsMoved());
-}
-nlohmann::json QHeaderView_SectionsHidden(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->sectionsHidden());
-}
-nlohmann::json QHeaderView_SaveState(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return answerBytes(self->saveState());
-}
-nlohmann::json QHeaderView_RestoreState(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "state");
-  return nlohmann::json(self->restoreState(a0));
-}
-nlohmann::json QHeaderView_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QHeaderView_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "offset");
-  self->setOffset(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SetOffsetToSectionPosition(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "visualIndex");
-  self->setOffsetToSectionPosition(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SetOffsetToLastSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  self->setOffsetToLastSection();
-  return nullptr;
-}
-nlohmann::json QHeaderView_HeaderDataChanged(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum8, 2);
-  const auto a1 = readInt<int>(c.arg(1), "logicalFirst");
-  const auto a2 = readInt<int>(c.arg(2), "logicalLast");
-  self->headerDataChanged(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QHeaderView_ConnectSectionMoved(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionMoved, self, [deliver, table](int s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}));
-    });
-  });
-}
-nlohmann::json QHeaderView_ConnectSectionResized(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionResized, self, [deliver, table](int s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}));
-    });
-  });
-}
-nlohmann::json QHeaderView_ConnectSectionPressed(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionPressed, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QHeaderView_ConnectSectionClicked(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionClicked, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QHeaderView_ConnectSectionEntered(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionEntered, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QHeaderView_ConnectSectionDoubleClicked(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionDoubleClicked, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QHeaderView_ConnectSectionCountChanged(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionCountChanged, self, [deliver, table](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
-    });
-  });
-}
-nlohmann::json QHeaderView_ConnectSectionHandleDoubleClicked(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionHandleDoubleClicked, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QHeaderView_ConnectGeometriesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::geometriesChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QHeaderView_ConnectSortIndicatorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sortIndicatorChanged, self, [deliver, table](int s0, Qt::SortOrder s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), answerEnum(s1)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QHeaderView[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CascadingSectionResizes", &QHeaderView_CascadingSectionResizes, as_QHeaderView, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectGeometriesChanged", &QHeaderView_ConnectGeometriesChanged, as_QHeaderView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectSectionClicked", &QHeaderView_ConnectSectionClicked, as_QHeaderView, 1},
-    {"ConnectSectionCountChanged", &QHeaderView_ConnectSectionCountChanged, as_QHeaderView, 1},
-    {"ConnectSectionDoubleClicked", &QHeaderView_ConnectSectionDoubleClicked, as_QHeaderView, 1},
-    {"ConnectSectionEntered", &QHeaderView_ConnectSectionEntered, as_QHeaderView, 1},
-    {"ConnectSectionHandleDoubleClicked", &QHeaderView_ConnectSectionHandleDoubleClicked, as_QHeaderView, 1},
-    {"ConnectSectionMoved", &QHeaderView_ConnectSectionMoved, as_QHeaderView, 1},
-    {"ConnectSectionPressed", &QHeaderView_ConnectSectionPressed, as_QHeaderView, 1},
-    {"ConnectSectionResized", &QHeaderView_ConnectSectionResized, as_QHeaderView, 1},
-    {"ConnectSortIndicatorChanged", &QHeaderView_ConnectSortIndicatorChanged, as_QHeaderView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"Count", &QHeaderView_Count, as_QHeaderView, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultAlignment", &QHeaderView_DefaultAlignment, as_QHeaderView, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
-    {"DefaultSectionSize", &QHeaderView_DefaultSectionSize, as_QHeaderView, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
     {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectGeometriesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectErrorStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectExited", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectInitialStateChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionHandleDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionResized", &disconnectSignal, nullptr, 0},
-    {"DisconnectSortIndicatorChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QHeaderView_DoItemsLayout, as_QHeaderView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HeaderDataChanged", &QHeaderView_HeaderDataChanged, as_QHeaderView, 3},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HiddenSectionCount", &QHeaderView_HiddenSectionCount, as_QHeaderView, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HideSection", &QHeaderView_HideSection, as_QHeaderView, 1},
-    {"HighlightSections", &QHeaderView_HighlightSections, as_QHeaderView, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"DisconnectPropertiesAssigned", &disconnectSignal, nullptr, 0},
+    {"ErrorState", &QState_ErrorState, as_QState, 0},
+    {"InitialState", &QState_InitialState, as_QState, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFirstSectionMovable", &QHeaderView_IsFirstSectionMovable, as_QHeaderView, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSectionHidden", &QHeaderView_IsSectionHidden, as_QHeaderView, 1},
-    {"IsSortIndicatorShown", &QHeaderView_IsSortIndicatorShown, as_QHeaderView, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Length", &QHeaderView_Length, as_QHeaderView, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalIndex", &QHeaderView_LogicalIndex, as_QHeaderView, 1},
-    {"LogicalIndexAt", &QHeaderView_LogicalIndexAt, as_QHeaderView, 1},
-    {"LogicalIndexAt2", &QHeaderView_LogicalIndexAt2, as_QHeaderView, 2},
-    {"LogicalIndexAt3", &QHeaderView_LogicalIndexAt3, as_QHeaderView, 1},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSectionSize", &QHeaderView_MaximumSectionSize, as_QHeaderView, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSectionSize", &QHeaderView_MinimumSectionSize, as_QHeaderView, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"MoveSection", &QHeaderView_MoveSection, as_QHeaderView, 2},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Offset", &QHeaderView_Offset, as_QHeaderView, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
-    {"Orientation", &QHeaderView_Orientation, as_QHeaderView, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QHeaderView_Reset, as_QHeaderView, 0},
-    {"ResetDefaultSectionSize", &QHeaderView_ResetDefaultSectionSize, as_QHeaderView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeContentsPrecision", &QHeaderView_ResizeContentsPrecision, as_QHeaderView, 0},
-    {"ResizeSection", &QHeaderView_ResizeSection, as_QHeaderView, 2},
-    {"ResizeSections", &QHeaderView_ResizeSections, as_QHeaderView, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RestoreState", &QHeaderView_RestoreState, as_QHeaderView, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"SaveState", &QHeaderView_SaveState, as_QHeaderView, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SectionPosition", &QHeaderView_SectionPosition, as_QHeaderView, 1},
-    {"SectionResizeMode", &QHeaderView_SectionResizeMode, as_QHeaderView, 1},
-    {"SectionSize", &QHeaderView_SectionSize, as_QHeaderView, 1},
-    {"SectionSizeHint", &QHeaderView_SectionSizeHint, as_QHeaderView, 1},
-    {"SectionViewportPosition", &QHeaderView_SectionViewportPosition, as_QHeaderView, 1},
-    {"SectionsClickable", &QHeaderView_SectionsClickable, as_QHeaderView, 0},
-    {"SectionsHidden", &QHeaderView_SectionsHidden, as_QHeaderView, 0},
-    {"SectionsMovable", &QHeaderView_SectionsMovable, as_QHeaderView, 0},
-    {"SectionsMoved", &QHeaderView_SectionsMoved, as_QHeaderView, 0},
-    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCascadingSectionResizes", &QHeaderView_SetCascadingSectionResizes, as_QHeaderView, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultAlignment", &QHeaderView_SetDefaultAlignment, as_QHeaderView, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
-    {"SetDefaultSectionSize", &QHeaderView_SetDefaultSectionSize, as_QHeaderView, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFirstSectionMovable", &QHeaderView_SetFirstSectionMovable, as_QHeaderView, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHighlightSections", &QHeaderView_SetHighlightSections, as_QHeaderView, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSectionSize", &QHeaderView_SetMaximumSectionSize, as_QHeaderView, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSectionSize", &QHeaderView_SetMinimumSectionSize, as_QHeaderView, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QHeaderView_SetModel, as_QHeaderView, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"RemoveTransition", &QState_RemoveTransition, as_QState, 1},
+    {"SetChildMode", &QState_SetChildMode, as_QState, 1},
+    {"SetErrorState", &QState_SetErrorState, as_QState, 1},
+    {"SetInitialState", &QState_SetInitialState, as_QState, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOffset", &QHeaderView_SetOffset, as_QHeaderView, 1},
-    {"SetOffsetToLastSection", &QHeaderView_SetOffsetToLastSection, as_QHeaderView, 0},
-    {"SetOffsetToSectionPosition", &QHeaderView_SetOffsetToSectionPosition, as_QHeaderView, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResizeContentsPrecision", &QHeaderView_SetResizeContentsPrecision, as_QHeaderView, 1},
-    {"SetRootIndex", &QAbstractItemView_SetRootIndex, as_QAbstractItemView, 1},
-    {"SetSectionHidden", &QHeaderView_SetSectionHidden, as_QHeaderView, 2},
-    {"SetSectionResizeMode", &QHeaderView_SetSectionResizeMode, as_QHeaderView, 1},
-    {"SetSectionResizeMode2", &QHeaderView_SetSectionResizeMode2, as_QHeaderView, 2},
-    {"SetSectionsClickable", &QHeaderView_SetSectionsClickable, as_QHeaderView, 1},
-    {"SetSectionsMovable", &QHeaderView_SetSectionsMovable, as_QHeaderView, 1},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSortIndicator", &QHeaderView_SetSortIndicator, as_QHeaderView, 2},
-    {"SetSortIndicatorShown", &QHeaderView_SetSortIndicatorShown, as_QHeaderView, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStretchLastSection", &QHeaderView_SetStretchLastSection, as_QHeaderView, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QHeaderView_SetVisible, as_QHeaderView, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowSection", &QHeaderView_ShowSection, as_QHeaderView, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QHeaderView_SizeHint, as_QHeaderView, 0},
-    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SortIndicatorOrder", &QHeaderView_SortIndicatorOrder, as_QHeaderView, 0},
-    {"SortIndicatorSection", &QHeaderView_SortIndicatorSection, as_QHeaderView, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StretchLastSection", &QHeaderView_StretchLastSection, as_QHeaderView, 0},
-    {"StretchSectionCount", &QHeaderView_StretchSectionCount, as_QHeaderView, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SwapSections", &QHeaderView_SwapSections, as_QHeaderView, 2},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualIndex", &QHeaderView_VisualIndex, as_QHeaderView, 1},
-    {"VisualIndexAt", &QHeaderView_VisualIndexAt, as_QHeaderView, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"Transitions", &QState_Transitions, as_QState, 0},
 };
-extern const GeneratedClass kClass_QHeaderView = {"widgets.QHeaderView", kMembers_QHeaderView, 446, false};
+extern const GeneratedClass kClass_QState = {"core.QState", kMembers_QState, 46, ReceiverKind::Object};
 
-// ---- QItemSelectionModel
-void* as_QItemSelectionModel(void* receiver) {
-  return static_cast<QItemSelectionModel*>(static_cast<QObject*>(receiver));
+// ---- QStyleHintReturnVariant
+nlohmann::json new_QStyleHintReturnVariant(GeneratedCall& c) {
+  return answerValue<QStyleHintReturnVariant>(QStyleHintReturnVariant(), c.table, "widgets.QStyleHintReturnVariant");
 }
-nlohmann::json new_QItemSelectionModel(GeneratedCall& c) {
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", true, "model");
-  return answerObject(new QItemSelectionModel(a0), c.table, "core.QItemSelectionModel");
+nlohmann::json QStyleHintReturnVariant_DestroyQStyleHintReturnVariant(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json new_QItemSelectionModel2(GeneratedCall& c) {
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "parent");
-  return answerObject(new QItemSelectionModel(a0, a1), c.table, "core.QItemSelectionModel");
+const GeneratedMember kMembers_QStyleHintReturnVariant[] = {
+    {"DestroyQStyleHintReturnVariant", &QStyleHintReturnVariant_DestroyQStyleHintReturnVariant, nullptr, 0},
+};
+extern const GeneratedClass kClass_QStyleHintReturnVariant = {"widgets.QStyleHintReturnVariant", kMembers_QStyleHintReturnVariant, 1, ReceiverKind::Value};
+
+// ---- QStyleOptionGraphicsItem
+nlohmann::json new_QStyleOptionGraphicsItem(GeneratedCall& c) {
+  return answerValue<QStyleOptionGraphicsItem>(QStyleOptionGraphicsItem(), c.table, "widgets.QStyleOptionGraphicsItem");
 }
-nlohmann::json QItemSelectionModel_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
+nlohmann::json static_QStyleOptionGraphicsItem_LevelOfDetailFromTransform(GeneratedCall& c) {
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "worldTransform");
+  return nlohmann::json(static_cast<double>(QStyleOptionGraphicsItem::levelOfDetailFromTransform(a0)));
 }
-nlohmann::json QItemSelectionModel_IsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return nlohmann::json(self->isSelected(a0));
+nlohmann::json QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json QItemSelectionModel_IsRowSelected(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->isRowSelected(a0, a1));
+void* as_QStyleOptionGraphicsItem_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionGraphicsItem*>(receiver));
 }
-nlohmann::json QItemSelectionModel_IsColumnSelected(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->isColumnSelected(a0, a1));
+const GeneratedMember kMembers_QStyleOptionGraphicsItem[] = {
+    {"DestroyQStyleOptionGraphicsItem", &QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionGraphicsItem = {"widgets.QStyleOptionGraphicsItem", kMembers_QStyleOptionGraphicsItem, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionGroupBox
+nlohmann::json new_QStyleOptionGroupBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionGroupBox>(QStyleOptionGroupBox(), c.table, "widgets.QStyleOptionGroupBox");
 }
-nlohmann::json QItemSelectionModel_RowIntersectsSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->rowIntersectsSelection(a0, a1));
+nlohmann::json QStyleOptionGroupBox_DestroyQStyleOptionGroupBox(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json QItemSelectionModel_ColumnIntersectsSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->columnIntersectsSelection(a0, a1));
+void* as_QStyleOptionGroupBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionGroupBox*>(receiver));
 }
-nlohmann::json QItemSelectionModel_HasSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return nlohmann::json(self->hasSelection());
+const GeneratedMember kMembers_QStyleOptionGroupBox[] = {
+    {"DestroyQStyleOptionGroupBox", &QStyleOptionGroupBox_DestroyQStyleOptionGroupBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionGroupBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGroupBox_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionGroupBox = {"widgets.QStyleOptionGroupBox", kMembers_QStyleOptionGroupBox, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionTab
+nlohmann::json new_QStyleOptionTab(GeneratedCall& c) {
+  return answerValue<QStyleOptionTab>(QStyleOptionTab(), c.table, "widgets.QStyleOptionTab");
 }
-nlohmann::json QItemSelectionModel_SelectedIndexes(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerList(self->selectedIndexes(), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+nlohmann::json QStyleOptionTab_DestroyQStyleOptionTab(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json QItemSelectionModel_SelectedRows(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerList(self->selectedRows(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+void* as_QStyleOptionTab_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTab*>(receiver));
 }
-nlohmann::json QItemSelectionModel_SelectedColumns(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerList(self->selectedColumns(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+const GeneratedMember kMembers_QStyleOptionTab[] = {
+    {"DestroyQStyleOptionTab", &QStyleOptionTab_DestroyQStyleOptionTab, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTab_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTab_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionTab = {"widgets.QStyleOptionTab", kMembers_QStyleOptionTab, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionViewItem
+nlohmann::json new_QStyleOptionViewItem(GeneratedCall& c) {
+  return answerValue<QStyleOptionViewItem>(QStyleOptionViewItem(), c.table, "widgets.QStyleOptionViewItem");
 }
-nlohmann::json QItemSelectionModel_Selection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerValue<QItemSelection>(self->selection(), c.table, "core.QItemSelection");
+nlohmann::json QStyleOptionViewItem_DestroyQStyleOptionViewItem(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json QItemSelectionModel_Model(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+void* as_QStyleOptionViewItem_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionViewItem*>(receiver));
 }
-nlohmann::json QItemSelectionModel_Model2(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+const GeneratedMember kMembers_QStyleOptionViewItem[] = {
+    {"DestroyQStyleOptionViewItem", &QStyleOptionViewItem_DestroyQStyleOptionViewItem, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionViewItem_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionViewItem_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionViewItem = {"widgets.QStyleOptionViewItem", kMembers_QStyleOptionViewItem, 3, ReceiverKind::Value};
+
+// ---- QStylePainter
+extern const GeneratedClass kClass_QStylePainter = {"widgets.QStylePainter", nullptr, 0, ReceiverKind::Object};
+
+// ---- QTapAndHoldGesture
+void* as_QTapAndHoldGesture(void* receiver) {
+  return static_cast<QTapAndHoldGesture*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QItemSelectionModel_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
+nlohmann::json new_QTapAndHoldGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QTapAndHoldGesture(a0), c.table, "widgets.QTapAndHoldGesture");
+}
+nlohmann::json QTapAndHoldGesture_Position(GeneratedCall& c) {
+  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
+  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
+}
+nlohmann::json QTapAndHoldGesture_SetPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPosition(a0);
   return nullptr;
 }
-nlohmann::json QItemSelectionModel_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->setCurrentIndex(a0, a1);
+nlohmann::json static_QTapAndHoldGesture_SetTimeout(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "msecs");
+  QTapAndHoldGesture::setTimeout(a0);
   return nullptr;
 }
-nlohmann::json QItemSelectionModel_Select(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->select(a0, a1);
-  return nullptr;
+nlohmann::json static_QTapAndHoldGesture_Timeout(GeneratedCall&) {
+  return nlohmann::json(QTapAndHoldGesture::timeout());
 }
-nlohmann::json QItemSelectionModel_Select2(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->select(a0, a1);
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_ClearSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->clearSelection();
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_ClearCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->clearCurrentIndex();
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::selectionChanged, self, [deliver, table](QItemSelection s0, QItemSelection s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QItemSelection>(s0, t, "core.QItemSelection"), answerValue<QItemSelection>(s1, t, "core.QItemSelection")}));
-    });
-  });
-}
-nlohmann::json QItemSelectionModel_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::currentChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
-    });
-  });
-}
-nlohmann::json QItemSelectionModel_ConnectCurrentRowChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::currentRowChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
-    });
-  });
-}
-nlohmann::json QItemSelectionModel_ConnectCurrentColumnChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::currentColumnChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
-    });
-  });
-}
-nlohmann::json QItemSelectionModel_ConnectModelChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::modelChanged, self, [deliver, table](QAbstractItemModel* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QAbstractItemModel")}));
-    });
-  });
-}
-const GeneratedMember kMembers_QItemSelectionModel[] = {
+const GeneratedMember kMembers_QTapAndHoldGesture[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QItemSelectionModel_Clear, as_QItemSelectionModel, 0},
-    {"ClearCurrentIndex", &QItemSelectionModel_ClearCurrentIndex, as_QItemSelectionModel, 0},
-    {"ClearSelection", &QItemSelectionModel_ClearSelection, as_QItemSelectionModel, 0},
-    {"ColumnIntersectsSelection", &QItemSelectionModel_ColumnIntersectsSelection, as_QItemSelectionModel, 2},
-    {"ConnectCurrentChanged", &QItemSelectionModel_ConnectCurrentChanged, as_QItemSelectionModel, 1},
-    {"ConnectCurrentColumnChanged", &QItemSelectionModel_ConnectCurrentColumnChanged, as_QItemSelectionModel, 1},
-    {"ConnectCurrentRowChanged", &QItemSelectionModel_ConnectCurrentRowChanged, as_QItemSelectionModel, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectModelChanged", &QItemSelectionModel_ConnectModelChanged, as_QItemSelectionModel, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSelectionChanged", &QItemSelectionModel_ConnectSelectionChanged, as_QItemSelectionModel, 1},
-    {"CurrentIndex", &QItemSelectionModel_CurrentIndex, as_QItemSelectionModel, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentColumnChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentRowChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectModelChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"HasSelection", &QItemSelectionModel_HasSelection, as_QItemSelectionModel, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsColumnSelected", &QItemSelectionModel_IsColumnSelected, as_QItemSelectionModel, 2},
-    {"IsRowSelected", &QItemSelectionModel_IsRowSelected, as_QItemSelectionModel, 2},
-    {"IsSelected", &QItemSelectionModel_IsSelected, as_QItemSelectionModel, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Model", &QItemSelectionModel_Model, as_QItemSelectionModel, 0},
-    {"Model2", &QItemSelectionModel_Model2, as_QItemSelectionModel, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Position", &QTapAndHoldGesture_Position, as_QTapAndHoldGesture, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Reset", &QItemSelectionModel_Reset, as_QItemSelectionModel, 0},
-    {"RowIntersectsSelection", &QItemSelectionModel_RowIntersectsSelection, as_QItemSelectionModel, 2},
-    {"Select", &QItemSelectionModel_Select, as_QItemSelectionModel, 2},
-    {"Select2", &QItemSelectionModel_Select2, as_QItemSelectionModel, 2},
-    {"SelectedColumns", &QItemSelectionModel_SelectedColumns, as_QItemSelectionModel, 1},
-    {"SelectedIndexes", &QItemSelectionModel_SelectedIndexes, as_QItemSelectionModel, 0},
-    {"SelectedRows", &QItemSelectionModel_SelectedRows, as_QItemSelectionModel, 1},
-    {"Selection", &QItemSelectionModel_Selection, as_QItemSelectionModel, 0},
-    {"SetCurrentIndex", &QItemSelectionModel_SetCurrentIndex, as_QItemSelectionModel, 2},
-    {"SetModel", &QItemSelectionModel_SetModel, as_QItemSelectionModel, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPosition", &QTapAndHoldGesture_SetPosition, as_QTapAndHoldGesture, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
 };
-extern const GeneratedClass kClass_QItemSelectionModel = {"core.QItemSelectionModel", kMembers_QItemSelectionModel, 48, false};
+extern const GeneratedClass kClass_QTapAndHoldGesture = {"widgets.QTapAndHoldGesture", kMembers_QTapAndHoldGesture, 27, ReceiverKind::Object};
 
-// ---- QLayoutItem
-extern const GeneratedClass kClass_QLayoutItem = {"widgets.QLayoutItem", nullptr, 0, false};
-
-// ---- QListView
-void* as_QListView(void* receiver) {
-  return static_cast<QListView*>(static_cast<QObject*>(receiver));
+// ---- QUndoView
+void* as_QUndoView(void* receiver) {
+  return static_cast<QUndoView*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QListView(GeneratedCall& c) {
+nlohmann::json new_QUndoView(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QListView(a0), c.table, "widgets.QListView");
+  return answerObject(new QUndoView(a0), c.table, "widgets.QUndoView");
 }
-nlohmann::json QListView_SetMovement(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::Movement>(c.arg(0), "movement", kEnum1, 3);
-  self->setMovement(a0);
+nlohmann::json new_QUndoView2(GeneratedCall& c) {
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
+}
+nlohmann::json new_QUndoView3(GeneratedCall& c) {
+  const auto a0 = readObject<QUndoGroup>(c.arg(0), c, "QUndoGroup", false, "group");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
+}
+nlohmann::json QUndoView_Stack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->stack())), c.table, "widgets.QUndoStack");
+}
+nlohmann::json QUndoView_Group(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->group())), c.table, "widgets.QUndoGroup");
+}
+nlohmann::json QUndoView_SetEmptyLabel(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto a0 = readText(c.arg(0), "label");
+  self->setEmptyLabel(a0);
   return nullptr;
 }
-nlohmann::json QListView_Movement(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerEnum(self->movement());
+nlohmann::json QUndoView_EmptyLabel(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerText(self->emptyLabel());
 }
-nlohmann::json QListView_SetFlow(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::Flow>(c.arg(0), "flow", kEnum2, 2);
-  self->setFlow(a0);
+nlohmann::json QUndoView_SetCleanIcon(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setCleanIcon(a0);
   return nullptr;
 }
-nlohmann::json QListView_Flow(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerEnum(self->flow());
+nlohmann::json QUndoView_CleanIcon(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerValue<QIcon>(self->cleanIcon(), c.table, "gui.QIcon");
 }
-nlohmann::json QListView_SetWrapping(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setWrapping(a0);
+nlohmann::json QUndoView_SetStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  refuseAncestor(a0, self, "stack");
+  self->setStack(a0);
   return nullptr;
 }
-nlohmann::json QListView_IsWrapping(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->isWrapping());
-}
-nlohmann::json QListView_SetResizeMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::ResizeMode>(c.arg(0), "mode", kEnum2, 2);
-  self->setResizeMode(a0);
+nlohmann::json QUndoView_SetGroup(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto a0 = readObject<QUndoGroup>(c.arg(0), c, "QUndoGroup", false, "group");
+  refuseAncestor(a0, self, "group");
+  self->setGroup(a0);
   return nullptr;
 }
-nlohmann::json QListView_ResizeMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerEnum(self->resizeMode());
-}
-nlohmann::json QListView_SetLayoutMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::LayoutMode>(c.arg(0), "mode", kEnum2, 2);
-  self->setLayoutMode(a0);
-  return nullptr;
-}
-nlohmann::json QListView_LayoutMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerEnum(self->layoutMode());
-}
-nlohmann::json QListView_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "space");
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QListView_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->spacing());
-}
-nlohmann::json QListView_SetBatchSize(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "batchSize");
-  self->setBatchSize(a0);
-  return nullptr;
-}
-nlohmann::json QListView_BatchSize(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->batchSize());
-}
-nlohmann::json QListView_SetGridSize(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setGridSize(a0);
-  return nullptr;
-}
-nlohmann::json QListView_GridSize(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerValue<QSize>(self->gridSize(), c.table, "core.QSize");
-}
-nlohmann::json QListView_SetViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::ViewMode>(c.arg(0), "mode", kEnum2, 2);
-  self->setViewMode(a0);
-  return nullptr;
-}
-nlohmann::json QListView_ViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerEnum(self->viewMode());
-}
-nlohmann::json QListView_ClearPropertyFlags(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  self->clearPropertyFlags();
-  return nullptr;
-}
-nlohmann::json QListView_IsRowHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->isRowHidden(a0));
-}
-nlohmann::json QListView_SetRowHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readBool(c.arg(1), "hide");
-  self->setRowHidden(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListView_SetModelColumn(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->setModelColumn(a0);
-  return nullptr;
-}
-nlohmann::json QListView_ModelColumn(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->modelColumn());
-}
-nlohmann::json QListView_SetUniformItemSizes(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setUniformItemSizes(a0);
-  return nullptr;
-}
-nlohmann::json QListView_UniformItemSizes(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->uniformItemSizes());
-}
-nlohmann::json QListView_SetWordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setWordWrap(a0);
-  return nullptr;
-}
-nlohmann::json QListView_WordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->wordWrap());
-}
-nlohmann::json QListView_SetSelectionRectVisible(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "show");
-  self->setSelectionRectVisible(a0);
-  return nullptr;
-}
-nlohmann::json QListView_IsSelectionRectVisible(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->isSelectionRectVisible());
-}
-nlohmann::json QListView_SetItemAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setItemAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QListView_ItemAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerFlags(self->itemAlignment());
-}
-nlohmann::json QListView_VisualRect(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QListView_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum4, 4);
-  self->scrollTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListView_IndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QListView_DoItemsLayout(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  self->doItemsLayout();
-  return nullptr;
-}
-nlohmann::json QListView_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QListView_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->setRootIndex(a0);
-  return nullptr;
-}
-nlohmann::json QListView_ConnectIndexesMoved(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListView::indexesMoved, self, [deliver, table](QList<QModelIndex> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QModelIndex>(e, t, "core.QModelIndex"); })}));
-    });
-  });
-}
-const GeneratedMember kMembers_QListView[] = {
+const GeneratedMember kMembers_QUndoView[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -4998,6 +8283,7 @@ const GeneratedMember kMembers_QListView[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"CleanIcon", &QUndoView_CleanIcon, as_QUndoView, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
@@ -5048,6 +8334,7 @@ const GeneratedMember kMembers_QListView[] = {
     {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
     {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
     {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EmptyLabel", &QUndoView_EmptyLabel, as_QUndoView, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"Flow", &QListView_Flow, as_QListView, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
@@ -5071,6 +8358,7 @@ const GeneratedMember kMembers_QListView[] = {
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
     {"GridSize", &QListView_GridSize, as_QListView, 0},
+    {"Group", &QUndoView_Group, as_QUndoView, 0},
     {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
@@ -5202,6 +8490,7 @@ const GeneratedMember kMembers_QListView[] = {
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
     {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
+    {"SetCleanIcon", &QUndoView_SetCleanIcon, as_QUndoView, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
@@ -5215,6 +8504,7 @@ const GeneratedMember kMembers_QListView[] = {
     {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
     {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
     {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEmptyLabel", &QUndoView_SetEmptyLabel, as_QUndoView, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -5235,6 +8525,7 @@ const GeneratedMember kMembers_QListView[] = {
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
+    {"SetGroup", &QUndoView_SetGroup, as_QUndoView, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
     {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
@@ -5282,6 +8573,7 @@ const GeneratedMember kMembers_QListView[] = {
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
     {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
+    {"SetStack", &QUndoView_SetStack, as_QUndoView, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
@@ -5329,6 +8621,7 @@ const GeneratedMember kMembers_QListView[] = {
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"Spacing", &QListView_Spacing, as_QListView, 0},
+    {"Stack", &QUndoView_Stack, as_QUndoView, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -5377,1982 +8670,6 @@ const GeneratedMember kMembers_QListView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QListView = {"widgets.QListView", kMembers_QListView, 399, false};
-
-// ---- QListWidget
-void* as_QListWidget(void* receiver) {
-  return static_cast<QListWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QListWidget(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QListWidget(a0), c.table, "widgets.QListWidget");
-}
-nlohmann::json QListWidget_SetSelectionModel(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
-  refuseAncestor(a0, self, "selectionModel");
-  self->setSelectionModel(a0);
-  return nullptr;
-}
-nlohmann::json QListWidget_InsertItem2(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readText(c.arg(1), "label");
-  self->insertItem(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListWidget_InsertItems(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readTextList(c.arg(1), "labels");
-  self->insertItems(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListWidget_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readText(c.arg(0), "label");
-  self->addItem(a0);
-  return nullptr;
-}
-nlohmann::json QListWidget_AddItems(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "labels");
-  self->addItems(a0);
-  return nullptr;
-}
-nlohmann::json QListWidget_Count(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QListWidget_CurrentRow(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  return nlohmann::json(self->currentRow());
-}
-nlohmann::json QListWidget_SetCurrentRow(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  self->setCurrentRow(a0);
-  return nullptr;
-}
-nlohmann::json QListWidget_SetCurrentRow2(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->setCurrentRow(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListWidget_SortItems(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum2, 2);
-  self->sortItems(a0);
-  return nullptr;
-}
-nlohmann::json QListWidget_SetSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setSortingEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QListWidget_IsSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  return nlohmann::json(self->isSortingEnabled());
-}
-nlohmann::json QListWidget_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QListWidget_ConnectCurrentTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::currentTextChanged, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-nlohmann::json QListWidget_ConnectCurrentRowChanged(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::currentRowChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QListWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemSelectionChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QListWidget[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddItem", &QListWidget_AddItem, as_QListWidget, 1},
-    {"AddItems", &QListWidget_AddItems, as_QListWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QListWidget_Clear, as_QListWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCurrentRowChanged", &QListWidget_ConnectCurrentRowChanged, as_QListWidget, 1},
-    {"ConnectCurrentTextChanged", &QListWidget_ConnectCurrentTextChanged, as_QListWidget, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
-    {"ConnectItemSelectionChanged", &QListWidget_ConnectItemSelectionChanged, as_QListWidget, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"Count", &QListWidget_Count, as_QListWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"CurrentRow", &QListWidget_CurrentRow, as_QListWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentRowChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Flow", &QListView_Flow, as_QListView, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"GridSize", &QListView_GridSize, as_QListView, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertItem2", &QListWidget_InsertItem2, as_QListWidget, 2},
-    {"InsertItems", &QListWidget_InsertItems, as_QListWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
-    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
-    {"IsSortingEnabled", &QListWidget_IsSortingEnabled, as_QListWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
-    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"Movement", &QListView_Movement, as_QListView, 0},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QListView_Reset, as_QListView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCurrentRow", &QListWidget_SetCurrentRow, as_QListWidget, 1},
-    {"SetCurrentRow2", &QListWidget_SetCurrentRow2, as_QListWidget, 2},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
-    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
-    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QListWidget_SetSelectionModel, as_QListWidget, 1},
-    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSortingEnabled", &QListWidget_SetSortingEnabled, as_QListWidget, 1},
-    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
-    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SortItems", &QListWidget_SortItems, as_QListWidget, 1},
-    {"Spacing", &QListView_Spacing, as_QListView, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QListWidget = {"widgets.QListWidget", kMembers_QListWidget, 413, false};
-
-// ---- QModelIndex
-nlohmann::json new_QModelIndex(GeneratedCall& c) {
-  return answerValue<QModelIndex>(QModelIndex(), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_Row(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->row());
-}
-nlohmann::json QModelIndex_Column(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->column());
-}
-nlohmann::json QModelIndex_InternalId(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->internalId());
-}
-nlohmann::json QModelIndex_Parent(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return answerValue<QModelIndex>(self->parent(), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_Sibling(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerValue<QModelIndex>(self->sibling(a0, a1), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_SiblingAtColumn(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QModelIndex>(self->siblingAtColumn(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_SiblingAtRow(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerValue<QModelIndex>(self->siblingAtRow(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_Data(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  return answerVariant(self->data(a0), c.table);
-}
-nlohmann::json QModelIndex_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QModelIndex_Model(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QModelIndex_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QModelIndex_DestroyQModelIndex(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QModelIndex[] = {
-    {"Column", &QModelIndex_Column, nullptr, 0},
-    {"Data", &QModelIndex_Data, nullptr, 1},
-    {"DestroyQModelIndex", &QModelIndex_DestroyQModelIndex, nullptr, 0},
-    {"Flags", &QModelIndex_Flags, nullptr, 0},
-    {"InternalId", &QModelIndex_InternalId, nullptr, 0},
-    {"IsValid", &QModelIndex_IsValid, nullptr, 0},
-    {"Model", &QModelIndex_Model, nullptr, 0},
-    {"Parent", &QModelIndex_Parent, nullptr, 0},
-    {"Row", &QModelIndex_Row, nullptr, 0},
-    {"Sibling", &QModelIndex_Sibling, nullptr, 2},
-    {"SiblingAtColumn", &QModelIndex_SiblingAtColumn, nullptr, 1},
-    {"SiblingAtRow", &QModelIndex_SiblingAtRow, nullptr, 1},
-};
-extern const GeneratedClass kClass_QModelIndex = {"core.QModelIndex", kMembers_QModelIndex, 12, true};
-
-// ---- QPaintDevice
-nlohmann::json static_QPaintDevice_DevicePixelRatioFScale(GeneratedCall&) {
-  return nlohmann::json(static_cast<double>(QPaintDevice::devicePixelRatioFScale()));
-}
-extern const GeneratedClass kClass_QPaintDevice = {"gui.QPaintDevice", nullptr, 0, false};
-
-// ---- QProxyStyle
-void* as_QProxyStyle(void* receiver) {
-  return static_cast<QProxyStyle*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QProxyStyle_BaseStyle(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->baseStyle())), c.table, "widgets.QStyle");
-}
-nlohmann::json QProxyStyle_SetBaseStyle(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
-  refuseAncestor(a0, self, "style");
-  self->setBaseStyle(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_ItemTextRect(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fm");
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "r");
-  const auto a2 = readInt<int>(c.arg(2), "flags");
-  const auto a3 = readBool(c.arg(3), "enabled");
-  const auto a4 = readText(c.arg(4), "text");
-  return answerValue<QRect>(self->itemTextRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
-}
-nlohmann::json QProxyStyle_ItemPixmapRect(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readInt<int>(c.arg(1), "flags");
-  const auto& a2 = readValue<QPixmap>(c.arg(2), c, "gui.QPixmap", "pixmap");
-  return answerValue<QRect>(self->itemPixmapRect(a0, a1, a2), c.table, "core.QRect");
-}
-nlohmann::json QProxyStyle_StandardPalette(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  return answerValue<QPalette>(self->standardPalette(), c.table, "gui.QPalette");
-}
-nlohmann::json QProxyStyle_Polish(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_Polish3(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
-  refuseAncestor(a0, self, "app");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_Unpolish(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->unpolish(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_Unpolish2(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
-  refuseAncestor(a0, self, "app");
-  self->unpolish(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QProxyStyle[] = {
-    {"BaseStyle", &QProxyStyle_BaseStyle, as_QProxyStyle, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemPixmapRect", &QProxyStyle_ItemPixmapRect, as_QProxyStyle, 3},
-    {"ItemTextRect", &QProxyStyle_ItemTextRect, as_QProxyStyle, 5},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Polish", &QProxyStyle_Polish, as_QProxyStyle, 1},
-    {"Polish3", &QProxyStyle_Polish3, as_QProxyStyle, 1},
-    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetBaseStyle", &QProxyStyle_SetBaseStyle, as_QProxyStyle, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StandardPalette", &QProxyStyle_StandardPalette, as_QProxyStyle, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Unpolish", &QProxyStyle_Unpolish, as_QProxyStyle, 1},
-    {"Unpolish2", &QProxyStyle_Unpolish2, as_QProxyStyle, 1},
-};
-extern const GeneratedClass kClass_QProxyStyle = {"widgets.QProxyStyle", kMembers_QProxyStyle, 27, false};
-
-// ---- QRectF
-nlohmann::json new_QRectF(GeneratedCall& c) {
-  return answerValue<QRectF>(QRectF(), c.table, "core.QRectF");
-}
-nlohmann::json new_QRectF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "topleft");
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "size");
-  return answerValue<QRectF>(QRectF(a0, a1), c.table, "core.QRectF");
-}
-nlohmann::json new_QRectF3(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "topleft");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "bottomRight");
-  return answerValue<QRectF>(QRectF(a0, a1), c.table, "core.QRectF");
-}
-nlohmann::json new_QRectF4(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "width"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "height"));
-  return answerValue<QRectF>(QRectF(a0, a1, a2, a3), c.table, "core.QRectF");
-}
-nlohmann::json new_QRectF5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  return answerValue<QRectF>(QRectF(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QRectF_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QRectF_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QRectF_Normalized(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRectF>(self->normalized(), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Left(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->left()));
-}
-nlohmann::json QRectF_Top(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->top()));
-}
-nlohmann::json QRectF_Right(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->right()));
-}
-nlohmann::json QRectF_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->bottom()));
-}
-nlohmann::json QRectF_X(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x()));
-}
-nlohmann::json QRectF_Y(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y()));
-}
-nlohmann::json QRectF_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setTop(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setBottom(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_TopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->topLeft(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_BottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->bottomRight(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_TopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->topRight(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_BottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->bottomLeft(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_Center(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->center(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_SetTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTop(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveTop(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveBottom(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveCenter(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveCenter(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRectF_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QRectF>(self->translated(a0, a1), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QRectF>(self->translated(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRectF>(self->transposed(), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_MoveTo(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  self->moveTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTo2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveTo(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRectF_SetCoords(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->setCoords(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRectF_Adjust(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->adjust(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRectF_Adjusted(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  return answerValue<QRectF>(self->adjusted(a0, a1, a2, a3), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Size(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
-}
-nlohmann::json QRectF_Width(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->width()));
-}
-nlohmann::json QRectF_Height(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->height()));
-}
-nlohmann::json QRectF_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetSize(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  self->setSize(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QRectF_Contains2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QRectF_Contains3(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRectF_United(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "other");
-  return answerValue<QRectF>(self->united(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "other");
-  return answerValue<QRectF>(self->intersected(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QRectF_MarginsAdded(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
-  return answerValue<QRectF>(self->marginsAdded(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_MarginsRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
-  return answerValue<QRectF>(self->marginsRemoved(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_ToRect(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRect>(self->toRect(), c.table, "core.QRect");
-}
-nlohmann::json QRectF_ToAlignedRect(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRect>(self->toAlignedRect(), c.table, "core.QRect");
-}
-nlohmann::json QRectF_DestroyQRectF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QRectF[] = {
-    {"Adjust", &QRectF_Adjust, nullptr, 4},
-    {"Adjusted", &QRectF_Adjusted, nullptr, 4},
-    {"Bottom", &QRectF_Bottom, nullptr, 0},
-    {"BottomLeft", &QRectF_BottomLeft, nullptr, 0},
-    {"BottomRight", &QRectF_BottomRight, nullptr, 0},
-    {"Center", &QRectF_Center, nullptr, 0},
-    {"Contains", &QRectF_Contains, nullptr, 1},
-    {"Contains2", &QRectF_Contains2, nullptr, 1},
-    {"Contains3", &QRectF_Contains3, nullptr, 2},
-    {"DestroyQRectF", &QRectF_DestroyQRectF, nullptr, 0},
-    {"Height", &QRectF_Height, nullptr, 0},
-    {"Intersected", &QRectF_Intersected, nullptr, 1},
-    {"Intersects", &QRectF_Intersects, nullptr, 1},
-    {"IsEmpty", &QRectF_IsEmpty, nullptr, 0},
-    {"IsNull", &QRectF_IsNull, nullptr, 0},
-    {"IsValid", &QRectF_IsValid, nullptr, 0},
-    {"Left", &QRectF_Left, nullptr, 0},
-    {"MarginsAdded", &QRectF_MarginsAdded, nullptr, 1},
-    {"MarginsRemoved", &QRectF_MarginsRemoved, nullptr, 1},
-    {"MoveBottom", &QRectF_MoveBottom, nullptr, 1},
-    {"MoveBottomLeft", &QRectF_MoveBottomLeft, nullptr, 1},
-    {"MoveBottomRight", &QRectF_MoveBottomRight, nullptr, 1},
-    {"MoveCenter", &QRectF_MoveCenter, nullptr, 1},
-    {"MoveLeft", &QRectF_MoveLeft, nullptr, 1},
-    {"MoveRight", &QRectF_MoveRight, nullptr, 1},
-    {"MoveTo", &QRectF_MoveTo, nullptr, 2},
-    {"MoveTo2", &QRectF_MoveTo2, nullptr, 1},
-    {"MoveTop", &QRectF_MoveTop, nullptr, 1},
-    {"MoveTopLeft", &QRectF_MoveTopLeft, nullptr, 1},
-    {"MoveTopRight", &QRectF_MoveTopRight, nullptr, 1},
-    {"Normalized", &QRectF_Normalized, nullptr, 0},
-    {"Right", &QRectF_Right, nullptr, 0},
-    {"SetBottom", &QRectF_SetBottom, nullptr, 1},
-    {"SetBottomLeft", &QRectF_SetBottomLeft, nullptr, 1},
-    {"SetBottomRight", &QRectF_SetBottomRight, nullptr, 1},
-    {"SetCoords", &QRectF_SetCoords, nullptr, 4},
-    {"SetHeight", &QRectF_SetHeight, nullptr, 1},
-    {"SetLeft", &QRectF_SetLeft, nullptr, 1},
-    {"SetRect", &QRectF_SetRect, nullptr, 4},
-    {"SetRight", &QRectF_SetRight, nullptr, 1},
-    {"SetSize", &QRectF_SetSize, nullptr, 1},
-    {"SetTop", &QRectF_SetTop, nullptr, 1},
-    {"SetTopLeft", &QRectF_SetTopLeft, nullptr, 1},
-    {"SetTopRight", &QRectF_SetTopRight, nullptr, 1},
-    {"SetWidth", &QRectF_SetWidth, nullptr, 1},
-    {"SetX", &QRectF_SetX, nullptr, 1},
-    {"SetY", &QRectF_SetY, nullptr, 1},
-    {"Size", &QRectF_Size, nullptr, 0},
-    {"ToAlignedRect", &QRectF_ToAlignedRect, nullptr, 0},
-    {"ToRect", &QRectF_ToRect, nullptr, 0},
-    {"Top", &QRectF_Top, nullptr, 0},
-    {"TopLeft", &QRectF_TopLeft, nullptr, 0},
-    {"TopRight", &QRectF_TopRight, nullptr, 0},
-    {"Translate", &QRectF_Translate, nullptr, 2},
-    {"Translate2", &QRectF_Translate2, nullptr, 1},
-    {"Translated", &QRectF_Translated, nullptr, 2},
-    {"Translated2", &QRectF_Translated2, nullptr, 1},
-    {"Transposed", &QRectF_Transposed, nullptr, 0},
-    {"United", &QRectF_United, nullptr, 1},
-    {"Width", &QRectF_Width, nullptr, 0},
-    {"X", &QRectF_X, nullptr, 0},
-    {"Y", &QRectF_Y, nullptr, 0},
-};
-extern const GeneratedClass kClass_QRectF = {"core.QRectF", kMembers_QRectF, 62, true};
-
-// ---- QRubberBand
-void* as_QRubberBand(void* receiver) {
-  return static_cast<QRubberBand*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QRubberBand(GeneratedCall& c) {
-  const auto a0 = readEnum<QRubberBand::Shape>(c.arg(0), "a0", kEnum2, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "a1");
-  return answerObject(new QRubberBand(a0, a1), c.table, "widgets.QRubberBand");
-}
-nlohmann::json QRubberBand_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  return answerEnum(self->shape());
-}
-nlohmann::json QRubberBand_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QRubberBand_SetGeometry2(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  self->setGeometry(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRubberBand_Move(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  self->move(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRubberBand_Move2(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->move(a0);
-  return nullptr;
-}
-nlohmann::json QRubberBand_Resize(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  self->resize(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRubberBand_Resize2(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  self->resize(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QRubberBand[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QRubberBand_Move, as_QRubberBand, 2},
-    {"Move2", &QRubberBand_Move2, as_QRubberBand, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QRubberBand_Resize, as_QRubberBand, 2},
-    {"Resize2", &QRubberBand_Resize2, as_QRubberBand, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QRubberBand_SetGeometry, as_QRubberBand, 1},
-    {"SetGeometry2", &QRubberBand_SetGeometry2, as_QRubberBand, 4},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shape", &QRubberBand_Shape, as_QRubberBand, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QRubberBand = {"widgets.QRubberBand", kMembers_QRubberBand, 254, false};
-
-// ---- QSpacerItem
-nlohmann::json new_QSpacerItem(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum12, 7);
-  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum12, 7);
-  return answerValue<QSpacerItem>(QSpacerItem(a0, a1, a2, a3), c.table, "widgets.QSpacerItem");
-}
-nlohmann::json QSpacerItem_ChangeSize(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum12, 7);
-  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum12, 7);
-  self->changeSize(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QSpacerItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QSpacerItem_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QSpacerItem_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QSpacerItem_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QSpacerItem_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QSpacerItem_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QSpacerItem_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QSpacerItem_SizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
-}
-nlohmann::json QSpacerItem_DestroyQSpacerItem(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QSpacerItem[] = {
-    {"ChangeSize", &QSpacerItem_ChangeSize, nullptr, 4},
-    {"DestroyQSpacerItem", &QSpacerItem_DestroyQSpacerItem, nullptr, 0},
-    {"ExpandingDirections", &QSpacerItem_ExpandingDirections, nullptr, 0},
-    {"Geometry", &QSpacerItem_Geometry, nullptr, 0},
-    {"IsEmpty", &QSpacerItem_IsEmpty, nullptr, 0},
-    {"MaximumSize", &QSpacerItem_MaximumSize, nullptr, 0},
-    {"MinimumSize", &QSpacerItem_MinimumSize, nullptr, 0},
-    {"SetGeometry", &QSpacerItem_SetGeometry, nullptr, 1},
-    {"SizeHint", &QSpacerItem_SizeHint, nullptr, 0},
-    {"SizePolicy", &QSpacerItem_SizePolicy, nullptr, 0},
-};
-extern const GeneratedClass kClass_QSpacerItem = {"widgets.QSpacerItem", kMembers_QSpacerItem, 10, true};
-
-// ---- QStyleOptionComplex
-nlohmann::json new_QStyleOptionComplex(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "version");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerValue<QStyleOptionComplex>(QStyleOptionComplex(a0, a1), c.table, "widgets.QStyleOptionComplex");
-}
-nlohmann::json QStyleOptionComplex_DestroyQStyleOptionComplex(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionComplex_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionComplex*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionComplex[] = {
-    {"DestroyQStyleOptionComplex", &QStyleOptionComplex_DestroyQStyleOptionComplex, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionComplex_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComplex_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionComplex = {"widgets.QStyleOptionComplex", kMembers_QStyleOptionComplex, 3, true};
-
-// ---- QStyleOptionRubberBand
-nlohmann::json new_QStyleOptionRubberBand(GeneratedCall& c) {
-  return answerValue<QStyleOptionRubberBand>(QStyleOptionRubberBand(), c.table, "widgets.QStyleOptionRubberBand");
-}
-nlohmann::json QStyleOptionRubberBand_DestroyQStyleOptionRubberBand(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionRubberBand_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionRubberBand*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionRubberBand[] = {
-    {"DestroyQStyleOptionRubberBand", &QStyleOptionRubberBand_DestroyQStyleOptionRubberBand, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionRubberBand_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionRubberBand_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionRubberBand = {"widgets.QStyleOptionRubberBand", kMembers_QStyleOptionRubberBand, 3, true};
-
-// ---- QStyleOptionTitleBar
-nlohmann::json new_QStyleOptionTitleBar(GeneratedCall& c) {
-  return answerValue<QStyleOptionTitleBar>(QStyleOptionTitleBar(), c.table, "widgets.QStyleOptionTitleBar");
-}
-nlohmann::json QStyleOptionTitleBar_DestroyQStyleOptionTitleBar(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionTitleBar_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTitleBar*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionTitleBar[] = {
-    {"DestroyQStyleOptionTitleBar", &QStyleOptionTitleBar_DestroyQStyleOptionTitleBar, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTitleBar_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTitleBar_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionTitleBar = {"widgets.QStyleOptionTitleBar", kMembers_QStyleOptionTitleBar, 3, true};
-
-// ---- QTapGesture
-void* as_QTapGesture(void* receiver) {
-  return static_cast<QTapGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTapGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QTapGesture(a0), c.table, "widgets.QTapGesture");
-}
-nlohmann::json QTapGesture_Position(GeneratedCall& c) {
-  auto* self = static_cast<QTapGesture*>(c.self);
-  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
-}
-nlohmann::json QTapGesture_SetPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTapGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPosition(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QTapGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Position", &QTapGesture_Position, as_QTapGesture, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPosition", &QTapGesture_SetPosition, as_QTapGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QTapGesture = {"widgets.QTapGesture", kMembers_QTapGesture, 27, false};
-
-// ---- QTime
-nlohmann::json new_QTime(GeneratedCall& c) {
-  return answerValue<QTime>(QTime(), c.table, "core.QTime");
-}
-nlohmann::json new_QTime2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "s");
-  const auto a3 = readInt<int>(c.arg(3), "ms");
-  return answerValue<QTime>(QTime(a0, a1, a2, a3), c.table, "core.QTime");
-}
-nlohmann::json QTime_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QTime_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QTime_Hour(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->hour());
-}
-nlohmann::json QTime_Minute(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->minute());
-}
-nlohmann::json QTime_Second(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->second());
-}
-nlohmann::json QTime_Msec(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->msec());
-}
-nlohmann::json QTime_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "f", kEnum13, 10);
-  return answerText(self->toString(a0));
-}
-nlohmann::json QTime_ToString2(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readText(c.arg(0), "format");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QTime_ToString3(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QTime_SetHMS(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "s");
-  const auto a3 = readInt<int>(c.arg(3), "ms");
-  return nlohmann::json(self->setHMS(a0, a1, a2, a3));
-}
-nlohmann::json QTime_AddSecs(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "secs");
-  return answerValue<QTime>(self->addSecs(a0), c.table, "core.QTime");
-}
-nlohmann::json QTime_SecsTo(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
-  return nlohmann::json(self->secsTo(a0));
-}
-nlohmann::json QTime_AddMSecs(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "ms");
-  return answerValue<QTime>(self->addMSecs(a0), c.table, "core.QTime");
-}
-nlohmann::json QTime_MsecsTo(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
-  return nlohmann::json(self->msecsTo(a0));
-}
-nlohmann::json static_QTime_FromMSecsSinceStartOfDay(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "msecs");
-  return answerValue<QTime>(QTime::fromMSecsSinceStartOfDay(a0), c.table, "core.QTime");
-}
-nlohmann::json QTime_MsecsSinceStartOfDay(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->msecsSinceStartOfDay());
-}
-nlohmann::json static_QTime_CurrentTime(GeneratedCall& c) {
-  return answerValue<QTime>(QTime::currentTime(), c.table, "core.QTime");
-}
-nlohmann::json static_QTime_FromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum13, 10);
-  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
-}
-nlohmann::json static_QTime_FromString2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readText(c.arg(1), "format");
-  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
-}
-nlohmann::json static_QTime_IsValid2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "s");
-  const auto a3 = readInt<int>(c.arg(3), "ms");
-  return nlohmann::json(QTime::isValid(a0, a1, a2, a3));
-}
-nlohmann::json QTime_DestroyQTime(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTime[] = {
-    {"AddMSecs", &QTime_AddMSecs, nullptr, 1},
-    {"AddSecs", &QTime_AddSecs, nullptr, 1},
-    {"DestroyQTime", &QTime_DestroyQTime, nullptr, 0},
-    {"Hour", &QTime_Hour, nullptr, 0},
-    {"IsNull", &QTime_IsNull, nullptr, 0},
-    {"IsValid", &QTime_IsValid, nullptr, 0},
-    {"Minute", &QTime_Minute, nullptr, 0},
-    {"Msec", &QTime_Msec, nullptr, 0},
-    {"MsecsSinceStartOfDay", &QTime_MsecsSinceStartOfDay, nullptr, 0},
-    {"MsecsTo", &QTime_MsecsTo, nullptr, 1},
-    {"Second", &QTime_Second, nullptr, 0},
-    {"SecsTo", &QTime_SecsTo, nullptr, 1},
-    {"SetHMS", &QTime_SetHMS, nullptr, 4},
-    {"ToString", &QTime_ToString, nullptr, 1},
-    {"ToString2", &QTime_ToString2, nullptr, 1},
-    {"ToString3", &QTime_ToString3, nullptr, 1},
-};
-extern const GeneratedClass kClass_QTime = {"core.QTime", kMembers_QTime, 16, true};
-
-// ---- QTimeLine
-void* as_QTimeLine(void* receiver) {
-  return static_cast<QTimeLine*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTimeLine(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "duration");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerObject(new QTimeLine(a0, a1), c.table, "core.QTimeLine");
-}
-nlohmann::json QTimeLine_State(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return answerEnum(self->state());
-}
-nlohmann::json QTimeLine_LoopCount(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->loopCount());
-}
-nlohmann::json QTimeLine_SetLoopCount(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "count");
-  self->setLoopCount(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_Direction(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return answerEnum(self->direction());
-}
-nlohmann::json QTimeLine_SetDirection(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readEnum<QTimeLine::Direction>(c.arg(0), "direction", kEnum2, 2);
-  self->setDirection(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_Duration(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->duration());
-}
-nlohmann::json QTimeLine_SetDuration(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "duration");
-  self->setDuration(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_StartFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->startFrame());
-}
-nlohmann::json QTimeLine_SetStartFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "frame");
-  self->setStartFrame(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_EndFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->endFrame());
-}
-nlohmann::json QTimeLine_SetEndFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "frame");
-  self->setEndFrame(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_SetFrameRange(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "startFrame");
-  const auto a1 = readInt<int>(c.arg(1), "endFrame");
-  self->setFrameRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTimeLine_UpdateInterval(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->updateInterval());
-}
-nlohmann::json QTimeLine_SetUpdateInterval(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "interval");
-  self->setUpdateInterval(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_EasingCurve(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return answerValue<QEasingCurve>(self->easingCurve(), c.table, "core.QEasingCurve");
-}
-nlohmann::json QTimeLine_SetEasingCurve(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto& a0 = readValue<QEasingCurve>(c.arg(0), c, "core.QEasingCurve", "curve");
-  self->setEasingCurve(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_CurrentTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->currentTime());
-}
-nlohmann::json QTimeLine_CurrentFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->currentFrame());
-}
-nlohmann::json QTimeLine_CurrentValue(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(static_cast<double>(self->currentValue()));
-}
-nlohmann::json QTimeLine_FrameForTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  return nlohmann::json(self->frameForTime(a0));
-}
-nlohmann::json QTimeLine_ValueForTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  return nlohmann::json(static_cast<double>(self->valueForTime(a0)));
-}
-nlohmann::json QTimeLine_Start(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  self->start();
-  return nullptr;
-}
-nlohmann::json QTimeLine_Resume(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  self->resume();
-  return nullptr;
-}
-nlohmann::json QTimeLine_Stop(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  self->stop();
-  return nullptr;
-}
-nlohmann::json QTimeLine_SetPaused(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readBool(c.arg(0), "paused");
-  self->setPaused(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_SetCurrentTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  self->setCurrentTime(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_ToggleDirection(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  self->toggleDirection();
-  return nullptr;
-}
-nlohmann::json QTimeLine_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::valueChanged, self, [deliver, table](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
-    });
-  });
-}
-nlohmann::json QTimeLine_ConnectFrameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::frameChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QTimeLine_ConnectStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::stateChanged, self, [deliver, table](QTimeLine::State s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-nlohmann::json QTimeLine_ConnectFinished(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::finished, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QTimeLine[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QTimeLine_ConnectFinished, as_QTimeLine, 1},
-    {"ConnectFrameChanged", &QTimeLine_ConnectFrameChanged, as_QTimeLine, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectStateChanged", &QTimeLine_ConnectStateChanged, as_QTimeLine, 1},
-    {"ConnectValueChanged", &QTimeLine_ConnectValueChanged, as_QTimeLine, 1},
-    {"CurrentFrame", &QTimeLine_CurrentFrame, as_QTimeLine, 0},
-    {"CurrentTime", &QTimeLine_CurrentTime, as_QTimeLine, 0},
-    {"CurrentValue", &QTimeLine_CurrentValue, as_QTimeLine, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Direction", &QTimeLine_Direction, as_QTimeLine, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectFrameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"Duration", &QTimeLine_Duration, as_QTimeLine, 0},
-    {"EasingCurve", &QTimeLine_EasingCurve, as_QTimeLine, 0},
-    {"EndFrame", &QTimeLine_EndFrame, as_QTimeLine, 0},
-    {"FrameForTime", &QTimeLine_FrameForTime, as_QTimeLine, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LoopCount", &QTimeLine_LoopCount, as_QTimeLine, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Resume", &QTimeLine_Resume, as_QTimeLine, 0},
-    {"SetCurrentTime", &QTimeLine_SetCurrentTime, as_QTimeLine, 1},
-    {"SetDirection", &QTimeLine_SetDirection, as_QTimeLine, 1},
-    {"SetDuration", &QTimeLine_SetDuration, as_QTimeLine, 1},
-    {"SetEasingCurve", &QTimeLine_SetEasingCurve, as_QTimeLine, 1},
-    {"SetEndFrame", &QTimeLine_SetEndFrame, as_QTimeLine, 1},
-    {"SetFrameRange", &QTimeLine_SetFrameRange, as_QTimeLine, 2},
-    {"SetLoopCount", &QTimeLine_SetLoopCount, as_QTimeLine, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPaused", &QTimeLine_SetPaused, as_QTimeLine, 1},
-    {"SetStartFrame", &QTimeLine_SetStartFrame, as_QTimeLine, 1},
-    {"SetUpdateInterval", &QTimeLine_SetUpdateInterval, as_QTimeLine, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Start", &QTimeLine_Start, as_QTimeLine, 0},
-    {"StartFrame", &QTimeLine_StartFrame, as_QTimeLine, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QTimeLine_State, as_QTimeLine, 0},
-    {"Stop", &QTimeLine_Stop, as_QTimeLine, 0},
-    {"ToggleDirection", &QTimeLine_ToggleDirection, as_QTimeLine, 0},
-    {"UpdateInterval", &QTimeLine_UpdateInterval, as_QTimeLine, 0},
-    {"ValueForTime", &QTimeLine_ValueForTime, as_QTimeLine, 1},
-};
-extern const GeneratedClass kClass_QTimeLine = {"core.QTimeLine", kMembers_QTimeLine, 52, false};
+extern const GeneratedClass kClass_QUndoView = {"widgets.QUndoView", kMembers_QUndoView, 407, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -87,7 +87,7 @@ QObject* objectArg(const nlohmann::json& value, const ObjectTable& table,
     refuse(what, "an object is required");
   }
   const HostObject& entry = entryOfReference(value, table, what);
-  if (entry.isValue()) refuse(what, "expected a " + std::string(required.className()));
+  if (entry.isValue() || entry.isItem()) refuse(what, "expected a " + std::string(required.className()));
   QObject* object = entry.object.data();
   if (object == nullptr) refuse(what, "the object no longer exists");
   const std::string_view named = qtClassOfWire(value[protocol::kClassNameKey].get<std::string>());

@@ -136,6 +136,31 @@ HostValue& readValueOf(const json& value, const ObjectTable& table, std::string_
   return *entry->value;
 }
 
+const HostObject& readItemEntry(const json& value, const ObjectTable& table, std::string_view what) {
+  if (!isObjectReference(value)) refuse(what, "expected an object reference");
+  const auto handle = handleFromJson(value["___pointer"]);
+  const HostObject* entry = handle ? table.find(*handle) : nullptr;
+  if (entry == nullptr) refuse(what, table.wasIssued(handle.value_or(0)) ? "the object no longer exists" : "unknown handle");
+  if (entry->isValue()) refuse(what, "expected an item, not a value object");
+  if (entry->isItem() ? entry->item == nullptr : entry->object.isNull()) refuse(what, "the object no longer exists");
+  if (!entry->isItem() && isRestrictedClass(entry->object->metaObject())) refuse(what, "the object is not available");
+  return *entry;
+}
+
+void refuseItemArgument(std::string_view what) { refuse(what, "not an item of the expected class"); }
+
+json answerLiveItem(void* root, const void* asRoot, QObject* object, ObjectTable& table,
+                    const char* wireClass) {
+  if (object != nullptr) return answerObject(object, table, "");
+  const LiveItem* item = findLiveItem(asRoot);
+  if (item == nullptr) {
+    throw CallRefused("the item was made by Qt itself, and the host cannot tell when Qt deletes it");
+  }
+  auto handle = table.addItem(root, *item);
+  if (!handle) throw CallRefused("no handles left");
+  return objectReference(*handle, wireClass);
+}
+
 json answerText(const QString& text) { return text.toStdString(); }
 
 json answerBytes(const QByteArray& bytes) { return bytes.toBase64().toStdString(); }

@@ -55,11 +55,15 @@ struct GeneratedMember {
   std::uint8_t arity;
 };
 
+/// How a class's receivers are held: QObjects, value objects of the table,
+/// or items (as their family's root class).
+enum class ReceiverKind : std::uint8_t { Object, Value, Item };
+
 struct GeneratedClass {
   std::string_view wire;  // "widgets.QLabel"
   const GeneratedMember* members;  // visible members, ascending wire names
   std::size_t count;
-  bool isValue;
+  ReceiverKind receivers;
 };
 
 // ---- arguments ----------------------------------------------------------
@@ -148,6 +152,37 @@ const T& readValue(const nlohmann::json& value, GeneratedCall& call, std::string
   return *static_cast<const T*>(readValueOf(value, call.table, wireClass, what).self());
 }
 
+/// The table entry an item argument names: a live item, or a live QObject
+/// (which may also be an item of the family: a QGraphicsObject, a QLayout).
+const HostObject& readItemEntry(const nlohmann::json& value, const ObjectTable& table,
+                                std::string_view what);
+[[noreturn]] void refuseItemArgument(std::string_view what);
+
+/// An item argument of class T, whose family's root class is Root; null only
+/// when `nullable`.
+template <class T, class Root>
+T* readItem(const nlohmann::json& value, GeneratedCall& call, bool nullable, std::string_view what) {
+  if (value.is_null() && nullable) return nullptr;
+  const HostObject& entry = readItemEntry(value, call.table, what);
+  T* item = nullptr;
+  if (entry.isItem()) {
+    if (*entry.itemFamily == typeid(Root)) item = dynamic_cast<T*>(static_cast<Root*>(entry.item));
+  } else {
+    item = dynamic_cast<T*>(entry.object.data());
+  }
+  if (item == nullptr) refuseItemArgument(what);
+  return item;
+}
+
+/// Refuses a list that names one item twice: Qt would take it twice, and
+/// delete it twice.
+template <class List>
+void refuseRepeatedItems(const List& items, std::string_view what) {
+  for (auto i = items.begin(); i != items.end(); ++i) {
+    if (std::find(items.begin(), i, *i) != i) throw CallRefused(std::string(what) + ": an item is listed twice");
+  }
+}
+
 /// An array, each element read by `readElement`.
 template <class List, class Reader>
 List readList(const nlohmann::json& value, std::string_view what, Reader readElement) {
@@ -178,6 +213,24 @@ nlohmann::json answerNewValue(std::shared_ptr<HostValue> value, ObjectTable& tab
 template <class T>
 nlohmann::json answerValue(T value, ObjectTable& table, const char* wireClass) {
   return answerNewValue(std::make_shared<HostValueOf<T>>(std::move(value)), table, wireClass);
+}
+
+/// An item answered: a QObject as an object, an item the host made as its
+/// handle. An item Qt made itself is refused: nothing would tell the host
+/// when Qt deletes it.
+nlohmann::json answerLiveItem(void* root, const void* asRoot, QObject* object, ObjectTable& table,
+                              const char* wireClass);
+template <class Root>
+nlohmann::json answerItem(const Root* item, ObjectTable& table, const char* wireClass) {
+  if (item == nullptr) return nullptr;
+  auto* root = const_cast<Root*>(item);
+  return answerLiveItem(root, root, dynamic_cast<QObject*>(root), table, wireClass);
+}
+/// A new item the host just made, owned by the table until it is destroyed
+/// or until whatever it is given to deletes it.
+template <class Root>
+nlohmann::json answerNewItem(Root* item, ObjectTable& table, const char* wireClass) {
+  return answerItem<Root>(item, table, wireClass);
 }
 
 template <class List, class Writer>

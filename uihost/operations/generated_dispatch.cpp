@@ -39,7 +39,7 @@ const GeneratedMember* findGeneratedMember(const GeneratedClass& cls, std::strin
 
 std::optional<json> runGeneratedStatic(const CallMessage& message, ObjectTable& table,
                                        SignalConnections& connections) {
-  const GeneratedClass statics{"", kGeneratedStatics, kGeneratedStaticCount, false};
+  const GeneratedClass statics{"", kGeneratedStatics, kGeneratedStaticCount, ReceiverKind::Object};
   const GeneratedMember* member = findGeneratedMember(statics, message.operation);
   if (member == nullptr) return std::nullopt;
   return runMember(*member, message, nullptr, table, connections);
@@ -48,7 +48,7 @@ std::optional<json> runGeneratedStatic(const CallMessage& message, ObjectTable& 
 std::optional<json> runGeneratedMethod(const CallMessage& message, QObject* receiver,
                                        ObjectTable& table, SignalConnections& connections) {
   const GeneratedClass* cls = findGeneratedClass(message.className);
-  if (cls == nullptr || cls->isValue) return std::nullopt;
+  if (cls == nullptr || cls->receivers != ReceiverKind::Object) return std::nullopt;
   const GeneratedMember* member = findGeneratedMember(*cls, message.operation);
   if (member == nullptr) return std::nullopt;
   return runMember(*member, message, receiver, table, connections);
@@ -57,12 +57,21 @@ std::optional<json> runGeneratedMethod(const CallMessage& message, QObject* rece
 std::optional<json> runGeneratedValueMethod(const CallMessage& message, const HostObject& receiver,
                                             ObjectTable& table, SignalConnections& connections) {
   const GeneratedClass* cls = findGeneratedClass(receiver.wireClass);
-  if (cls == nullptr || !cls->isValue) return std::nullopt;
+  if (cls == nullptr || cls->receivers != ReceiverKind::Value) return std::nullopt;
   const GeneratedMember* member = findGeneratedMember(*cls, message.operation);
   if (member == nullptr) return std::nullopt;
   // Keep the value alive through the call, even if the call destroys it.
   std::shared_ptr<HostValue> value = receiver.value;
   return runMember(*member, message, value->self(), table, connections);
+}
+
+std::optional<json> runGeneratedItemMethod(const CallMessage& message, const HostObject& receiver,
+                                           ObjectTable& table, SignalConnections& connections) {
+  const GeneratedClass* cls = findGeneratedClass(receiver.wireClass);
+  if (cls == nullptr || cls->receivers != ReceiverKind::Item) return std::nullopt;
+  const GeneratedMember* member = findGeneratedMember(*cls, message.operation);
+  if (member == nullptr) return std::nullopt;
+  return runMember(*member, message, receiver.item, table, connections);
 }
 
 }  // namespace vorn::uihost

@@ -41,4 +41,9 @@ std::optional<nlohmann::json> runGeneratedValueMethod(const CallMessage& message
                                                       const HostObject& receiver, ObjectTable& table,
                                                       SignalConnections& connections);
 
+/// The same on a live item of the table, through the table of its own class.
+std::optional<nlohmann::json> runGeneratedItemMethod(const CallMessage& message,
+                                                     const HostObject& receiver, ObjectTable& table,
+                                                     SignalConnections& connections);
+
 }  // namespace vorn::uihost

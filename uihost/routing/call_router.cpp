@@ -1,6 +1,7 @@
 #include "uihost/routing/call_router.h"
 
 #include "protocol/json_reader.h"
+#include "protocol/proxy_registry.h"
 #include "uihost/routing/call_message.h"
 #include "uihost/routing/json_nesting.h"
 #include "uihost/operations/generated_dispatch.h"
@@ -42,6 +43,16 @@ json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& def
     if (message.className != entry->wireClass) throw CallRefused("the object is a " + entry->wireClass);
     if (auto answer = runGeneratedValueMethod(message, *entry, table_, signalConnections_)) return *answer;
     if (auto answer = runValueMethod(message, *entry, context)) return settle(*answer);
+    throw CallRefused("unknown method");
+  }
+  if (entry->isItem()) {
+    if (entry->item == nullptr) throw CallRefused("the object no longer exists");
+    const ProxyKind* asked = findProxyKind(message.className);
+    const ProxyKind* own = findProxyKind(entry->wireClass);
+    if (asked == nullptr || own == nullptr || !own->isA(*asked)) {
+      throw CallRefused("the object is a " + entry->wireClass);
+    }
+    if (auto answer = runGeneratedItemMethod(message, *entry, table_, signalConnections_)) return *answer;
     throw CallRefused("unknown method");
   }
   QObject* receiver = entry->object.data();

@@ -2,6 +2,33 @@
 
 namespace vorn::uihost {
 
+ObjectTable::ObjectTable() { addItemListener(this); }
+
+ObjectTable::~ObjectTable() { removeItemListener(this); }
+
+std::optional<std::uint64_t> ObjectTable::addItem(void* root, const LiveItem& item) {
+  if (auto known = handleOfItem_.find(root); known != handleOfItem_.end()) return known->second;
+  auto handle = nextHandle();
+  if (!handle) return std::nullopt;
+  HostObject entry;
+  entry.item = root;
+  entry.itemFamily = item.family;
+  entry.wireClass = item.wireClass;
+  entries_.emplace(*handle, std::move(entry));
+  handleOfItem_.emplace(root, *handle);
+  return handle;
+}
+
+void ObjectTable::itemGone(const void* root) {
+  auto known = handleOfItem_.find(root);
+  if (known == handleOfItem_.end()) return;
+  // Emptied now, because the pointer dangles from here on; dropped between
+  // calls, because a caller may hold the entry.
+  entries_.at(known->second).item = nullptr;
+  released_.push_back(known->second);
+  handleOfItem_.erase(known);
+}
+
 std::optional<std::uint64_t> ObjectTable::nextHandle() {
   if (lastHandle_ >= kMaxHandle) return std::nullopt;
   return ++lastHandle_;

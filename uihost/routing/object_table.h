@@ -6,7 +6,9 @@
 // entry whose QObject Qt deleted stays, empty, until forgetReleased drops it
 // (between calls, when no caller holds an entry); its handle is refused from
 // then on too (wasIssued), never given to a newcomer at the same address. So
-// objects released with DeleteLater cost the table nothing.
+// objects released with DeleteLater cost the table nothing. Items (see
+// item_watch.h) are kept the same way: an entry whose item went is emptied at
+// once and dropped between calls.
 // GUI thread only.
 #pragma once
 
@@ -23,16 +25,21 @@
 #include <memory>
 
 #include "uihost/routing/host_value.h"
+#include "uihost/routing/item_watch.h"
 
 namespace vorn::uihost {
 
-/// One entry: a QObject (watched, it may vanish) or a value object, with the
-/// wire class name under which it was first answered.
+/// One entry: a QObject (watched, it may vanish), a value object or an item
+/// (watched too), with the wire class name under which it was first answered
+/// (for values and items, their own class).
 struct HostObject {
   QPointer<QObject> object;
   std::shared_ptr<HostValue> value;
+  void* item = nullptr;                        ///< the item as its family's root class; null once gone
+  const std::type_info* itemFamily = nullptr;  ///< typeid of that root class, for items only
   std::string wireClass;
   bool isValue() const { return value != nullptr; }
+  bool isItem() const { return itemFamily != nullptr; }
   /// The value object as a T when it is one (its exact class), else nullptr.
   template <class T>
   T* valueAs() const {
@@ -41,8 +48,13 @@ struct HostObject {
   }
 };
 
-class ObjectTable {
+class ObjectTable final : private ItemListener {
  public:
+  ObjectTable();
+  ~ObjectTable();
+  ObjectTable(const ObjectTable&) = delete;
+  ObjectTable& operator=(const ObjectTable&) = delete;
+
   static constexpr std::uint64_t kMaxHandle = 9007199254740992ULL;  // 2^53
 
   /// The handle of `object`, adding it under `wireClass` when it is new.
@@ -53,6 +65,16 @@ class ObjectTable {
   std::optional<std::uint64_t> addValue(QPixmap pixmap);
   /// A new handle for any value object under `wireClass`.
   std::optional<std::uint64_t> addValue(std::shared_ptr<HostValue> value, std::string wireClass);
+  /// The handle of a live item (its root pointer, as the register knows it),
+  /// adding it when it is new; nullopt when the handle space is exhausted.
+  std::optional<std::uint64_t> addItem(void* root, const LiveItem& item);
+  /// Calls `visit` with every live QObject of the table.
+  template <class Visit>
+  void forEachObject(Visit visit) const {
+    for (const auto& [handle, entry] : entries_) {
+      if (QObject* object = entry.object.data()) visit(object);
+    }
+  }
   /// Drops the value object of `handle`; false when the handle names none.
   bool removeValue(std::uint64_t handle);
 
@@ -68,10 +90,12 @@ class ObjectTable {
 
  private:
   std::optional<std::uint64_t> nextHandle();
+  void itemGone(const void* root) override;
   std::uint64_t lastHandle_ = 0;
   std::map<std::uint64_t, HostObject> entries_;
   std::unordered_map<const QObject*, std::uint64_t> handleOf_;
-  std::vector<std::uint64_t> released_;  ///< handles whose QObject Qt deleted, still in entries_
+  std::unordered_map<const void*, std::uint64_t> handleOfItem_;
+  std::vector<std::uint64_t> released_;  ///< handles whose QObject or item went, still in entries_
 };
 
 }  // namespace vorn::uihost

@@ -9,6 +9,9 @@
 
 namespace vorn {
 
+class QBrush;
+class QPainterPath;
+class QPen;
 
 class QAbstractGraphicsShapeItem : public QGraphicsItem {
  public:
@@ -16,6 +19,12 @@ class QAbstractGraphicsShapeItem : public QGraphicsItem {
   explicit QAbstractGraphicsShapeItem(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractGraphicsShapeItem(const Proxy<qt::QAbstractGraphicsShapeItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractGraphicsShapeItem> typedProxy() const { return Proxy<qt::QAbstractGraphicsShapeItem>::wrap(remoteProxy()); }
+  QPen pen() const;
+  void setPen(const QPen& pen) const;
+  QBrush brush() const;
+  void setBrush(const QBrush& brush) const;
+  bool isObscuredBy(const QGraphicsItem* item) const;
+  QPainterPath opaqueArea() const;
  protected:
   QAbstractGraphicsShapeItem() = default;
 };

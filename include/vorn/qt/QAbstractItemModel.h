@@ -9,6 +9,7 @@
 
 namespace vorn {
 
+class QMimeData;
 class QModelIndex;
 class QSize;
 
@@ -30,6 +31,9 @@ class QAbstractItemModel : public QObject {
   Value headerData(int section, Enum orientation, int role) const;
   bool setHeaderData(int section, Enum orientation, const Value& value, int role) const;
   std::vector<std::string> mimeTypes() const;
+  QMimeData mimeData(const Array& indexes) const;
+  bool canDropMimeData(const QMimeData* data, Enum action, int row, int column, const QModelIndex& parent) const;
+  bool dropMimeData(const QMimeData* data, Enum action, int row, int column, const QModelIndex& parent) const;
   std::int64_t supportedDropActions() const;
   std::int64_t supportedDragActions() const;
   bool insertRows(int row, int count, const QModelIndex& parent) const;

@@ -9,8 +9,10 @@
 
 namespace vorn {
 
+class QLayoutItem;
 class QRect;
 class QSize;
+class QSpacerItem;
 class QWidget;
 
 class QBoxLayout : public QLayout {
@@ -24,10 +26,14 @@ class QBoxLayout : public QLayout {
   void setDirection(Enum a0) const;
   void addSpacing(int size) const;
   void addStretch(int stretch) const;
+  void addSpacerItem(const QSpacerItem* spacerItem) const;
   void addStrut(int a0) const;
+  void addItem(const QLayoutItem* a0) const;
   void insertSpacing(int index, int size) const;
   void insertStretch(int index, int stretch) const;
+  void insertSpacerItem(int index, const QSpacerItem* spacerItem) const;
   void insertWidget(int index, const QWidget* widget, int stretch, Enum alignment) const;
+  void insertItem(int index, const QLayoutItem* a1) const;
   int spacing() const;
   void setSpacing(int spacing) const;
   bool setStretchFactor(const QWidget* w, int stretch) const;
@@ -42,6 +48,8 @@ class QBoxLayout : public QLayout {
   int minimumHeightForWidth(int a0) const;
   std::int64_t expandingDirections() const;
   void invalidate() const;
+  QLayoutItem itemAt(int a0) const;
+  QLayoutItem takeAt(int a0) const;
   int count() const;
   void setGeometry(const QRect& a0) const;
   void addWidget() const = delete;  // hidden by QBoxLayout::addWidget

@@ -9,6 +9,7 @@
 
 namespace vorn {
 
+class QLayoutItem;
 class QRect;
 class QSize;
 class QWidget;
@@ -37,9 +38,14 @@ class QFormLayout : public QLayout {
   void removeRow(int row) const;
   void removeRow(const QWidget* widget) const;
   void removeRow(const QLayout* layout) const;
+  void setItem(int row, Enum role, const QLayoutItem* item) const;
   void setWidget(int row, Enum role, const QWidget* widget) const;
+  QLayoutItem itemAt(int row, Enum role) const;
   QWidget labelForField(const QWidget* field) const;
   QWidget labelForField(const QLayout* field) const;
+  void addItem(const QLayoutItem* item) const;
+  QLayoutItem itemAt(int index) const;
+  QLayoutItem takeAt(int index) const;
   void setGeometry(const QRect& rect) const;
   QSize minimumSize() const;
   QSize sizeHint() const;

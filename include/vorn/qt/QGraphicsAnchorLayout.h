@@ -9,6 +9,9 @@
 
 namespace vorn {
 
+class QGraphicsAnchor;
+class QGraphicsLayoutItem;
+class QRectF;
 
 class QGraphicsAnchorLayout : public QGraphicsLayout {
  public:
@@ -16,6 +19,23 @@ class QGraphicsAnchorLayout : public QGraphicsLayout {
   explicit QGraphicsAnchorLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsAnchorLayout(const Proxy<qt::QGraphicsAnchorLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsAnchorLayout> typedProxy() const { return Proxy<qt::QGraphicsAnchorLayout>::wrap(remoteProxy()); }
+  static QGraphicsAnchorLayout create(const QGraphicsLayoutItem* parent);
+  QGraphicsAnchor addAnchor(const QGraphicsLayoutItem* firstItem, Enum firstEdge, const QGraphicsLayoutItem* secondItem, Enum secondEdge) const;
+  QGraphicsAnchor anchor(const QGraphicsLayoutItem* firstItem, Enum firstEdge, const QGraphicsLayoutItem* secondItem, Enum secondEdge) const;
+  void addCornerAnchors(const QGraphicsLayoutItem* firstItem, Enum firstCorner, const QGraphicsLayoutItem* secondItem, Enum secondCorner) const;
+  void addAnchors(const QGraphicsLayoutItem* firstItem, const QGraphicsLayoutItem* secondItem, Enum orientations) const;
+  void setHorizontalSpacing(double spacing) const;
+  void setVerticalSpacing(double spacing) const;
+  void setSpacing(double spacing) const;
+  double horizontalSpacing() const;
+  double verticalSpacing() const;
+  void removeAt(int index) const;
+  void setGeometry(const QRectF& rect) const;
+  int count() const;
+  QGraphicsLayoutItem itemAt(int index) const;
+  void invalidate() const;
+  /// "DestroyQGraphicsAnchorLayout": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsAnchorLayout() = default;
 };

@@ -9,6 +9,10 @@
 
 namespace vorn {
 
+class QGraphicsItem;
+class QPainterPath;
+class QPointF;
+class QRectF;
 
 class QGraphicsEllipseItem : public QAbstractGraphicsShapeItem {
  public:
@@ -16,6 +20,24 @@ class QGraphicsEllipseItem : public QAbstractGraphicsShapeItem {
   explicit QGraphicsEllipseItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsEllipseItem(const Proxy<qt::QGraphicsEllipseItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsEllipseItem> typedProxy() const { return Proxy<qt::QGraphicsEllipseItem>::wrap(remoteProxy()); }
+  static QGraphicsEllipseItem create(const QGraphicsItem* parent);
+  static QGraphicsEllipseItem create(const QRectF& rect, const QGraphicsItem* parent);
+  static QGraphicsEllipseItem create(double x, double y, double w, double h, const QGraphicsItem* parent);
+  QRectF rect() const;
+  void setRect(const QRectF& rect) const;
+  void setRect(double x, double y, double w, double h) const;
+  int startAngle() const;
+  void setStartAngle(int angle) const;
+  int spanAngle() const;
+  void setSpanAngle(int angle) const;
+  QRectF boundingRect() const;
+  QPainterPath shape() const;
+  bool contains(const QPointF& point) const;
+  bool isObscuredBy(const QGraphicsItem* item) const;
+  QPainterPath opaqueArea() const;
+  int type() const;
+  /// "DestroyQGraphicsEllipseItem": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsEllipseItem() = default;
 };

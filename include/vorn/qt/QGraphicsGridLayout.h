@@ -9,6 +9,9 @@
 
 namespace vorn {
 
+class QGraphicsLayoutItem;
+class QRectF;
+class QSizeF;
 
 class QGraphicsGridLayout : public QGraphicsLayout {
  public:
@@ -16,6 +19,54 @@ class QGraphicsGridLayout : public QGraphicsLayout {
   explicit QGraphicsGridLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsGridLayout(const Proxy<qt::QGraphicsGridLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsGridLayout> typedProxy() const { return Proxy<qt::QGraphicsGridLayout>::wrap(remoteProxy()); }
+  static QGraphicsGridLayout create(const QGraphicsLayoutItem* parent);
+  void addItem(const QGraphicsLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Enum alignment) const;
+  void addItem(const QGraphicsLayoutItem* item, int row, int column, Enum alignment) const;
+  void setHorizontalSpacing(double spacing) const;
+  double horizontalSpacing() const;
+  void setVerticalSpacing(double spacing) const;
+  double verticalSpacing() const;
+  void setSpacing(double spacing) const;
+  void setRowSpacing(int row, double spacing) const;
+  double rowSpacing(int row) const;
+  void setColumnSpacing(int column, double spacing) const;
+  double columnSpacing(int column) const;
+  void setRowStretchFactor(int row, int stretch) const;
+  int rowStretchFactor(int row) const;
+  void setColumnStretchFactor(int column, int stretch) const;
+  int columnStretchFactor(int column) const;
+  void setRowMinimumHeight(int row, double height) const;
+  double rowMinimumHeight(int row) const;
+  void setRowPreferredHeight(int row, double height) const;
+  double rowPreferredHeight(int row) const;
+  void setRowMaximumHeight(int row, double height) const;
+  double rowMaximumHeight(int row) const;
+  void setRowFixedHeight(int row, double height) const;
+  void setColumnMinimumWidth(int column, double width) const;
+  double columnMinimumWidth(int column) const;
+  void setColumnPreferredWidth(int column, double width) const;
+  double columnPreferredWidth(int column) const;
+  void setColumnMaximumWidth(int column, double width) const;
+  double columnMaximumWidth(int column) const;
+  void setColumnFixedWidth(int column, double width) const;
+  void setRowAlignment(int row, Enum alignment) const;
+  std::int64_t rowAlignment(int row) const;
+  void setColumnAlignment(int column, Enum alignment) const;
+  std::int64_t columnAlignment(int column) const;
+  void setAlignment(const QGraphicsLayoutItem* item, Enum alignment) const;
+  std::int64_t alignment(const QGraphicsLayoutItem* item) const;
+  int rowCount() const;
+  int columnCount() const;
+  QGraphicsLayoutItem itemAt(int row, int column) const;
+  int count() const;
+  QGraphicsLayoutItem itemAt(int index) const;
+  void removeAt(int index) const;
+  void removeItem(const QGraphicsLayoutItem* item) const;
+  void invalidate() const;
+  void setGeometry(const QRectF& rect) const;
+  QSizeF sizeHint(Enum which, const QSizeF& constraint) const;
+  /// "DestroyQGraphicsGridLayout": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsGridLayout() = default;
 };

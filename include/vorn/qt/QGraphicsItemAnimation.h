@@ -9,6 +9,7 @@
 
 namespace vorn {
 
+class QGraphicsItem;
 class QPointF;
 class QTimeLine;
 class QTransform;
@@ -20,6 +21,8 @@ class QGraphicsItemAnimation : public QObject {
   QGraphicsItemAnimation(const Proxy<qt::QGraphicsItemAnimation>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsItemAnimation> typedProxy() const { return Proxy<qt::QGraphicsItemAnimation>::wrap(remoteProxy()); }
   static QGraphicsItemAnimation create(const QObject* parent);
+  QGraphicsItem item() const;
+  void setItem(const QGraphicsItem* item) const;
   QTimeLine timeLine() const;
   void setTimeLine(const QTimeLine* timeLine) const;
   QPointF posAt(double step) const;

@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+class QPainterPath;
+class QRectF;
 
 class QGraphicsItemGroup : public QGraphicsItem {
  public:
@@ -16,6 +18,15 @@ class QGraphicsItemGroup : public QGraphicsItem {
   explicit QGraphicsItemGroup(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsItemGroup(const Proxy<qt::QGraphicsItemGroup>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsItemGroup> typedProxy() const { return Proxy<qt::QGraphicsItemGroup>::wrap(remoteProxy()); }
+  static QGraphicsItemGroup create(const QGraphicsItem* parent);
+  void addToGroup(const QGraphicsItem* item) const;
+  void removeFromGroup(const QGraphicsItem* item) const;
+  QRectF boundingRect() const;
+  bool isObscuredBy(const QGraphicsItem* item) const;
+  QPainterPath opaqueArea() const;
+  int type() const;
+  /// "DestroyQGraphicsItemGroup": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsItemGroup() = default;
 };

@@ -16,6 +16,14 @@ class QGraphicsLayout : public QGraphicsLayoutItem {
   explicit QGraphicsLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsLayout(const Proxy<qt::QGraphicsLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLayout> typedProxy() const { return Proxy<qt::QGraphicsLayout>::wrap(remoteProxy()); }
+  void setContentsMargins(double left, double top, double right, double bottom) const;
+  void activate() const;
+  bool isActivated() const;
+  void invalidate() const;
+  void updateGeometry() const;
+  int count() const;
+  QGraphicsLayoutItem itemAt(int i) const;
+  void removeAt(int index) const;
   static void setInstantInvalidatePropagation(bool enable);
   static bool instantInvalidatePropagation();
  protected:

@@ -8,6 +8,10 @@
 
 namespace vorn {
 
+class QGraphicsItem;
+class QRectF;
+class QSizeF;
+class QSizePolicy;
 
 class QGraphicsLayoutItem : public virtual RemoteObject {
  public:
@@ -15,6 +19,40 @@ class QGraphicsLayoutItem : public virtual RemoteObject {
   explicit QGraphicsLayoutItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsLayoutItem(const Proxy<qt::QGraphicsLayoutItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLayoutItem> typedProxy() const { return Proxy<qt::QGraphicsLayoutItem>::wrap(remoteProxy()); }
+  void setSizePolicy(const QSizePolicy& policy) const;
+  void setSizePolicy(Enum hPolicy, Enum vPolicy, Enum controlType) const;
+  QSizePolicy sizePolicy() const;
+  void setMinimumSize(const QSizeF& size) const;
+  void setMinimumSize(double w, double h) const;
+  QSizeF minimumSize() const;
+  void setMinimumWidth(double width) const;
+  double minimumWidth() const;
+  void setMinimumHeight(double height) const;
+  double minimumHeight() const;
+  void setPreferredSize(const QSizeF& size) const;
+  void setPreferredSize(double w, double h) const;
+  QSizeF preferredSize() const;
+  void setPreferredWidth(double width) const;
+  double preferredWidth() const;
+  void setPreferredHeight(double height) const;
+  double preferredHeight() const;
+  void setMaximumSize(const QSizeF& size) const;
+  void setMaximumSize(double w, double h) const;
+  QSizeF maximumSize() const;
+  void setMaximumWidth(double width) const;
+  double maximumWidth() const;
+  void setMaximumHeight(double height) const;
+  double maximumHeight() const;
+  void setGeometry(const QRectF& rect) const;
+  QRectF geometry() const;
+  QRectF contentsRect() const;
+  QSizeF effectiveSizeHint(Enum which, const QSizeF& constraint) const;
+  void updateGeometry() const;
+  QGraphicsLayoutItem parentLayoutItem() const;
+  void setParentLayoutItem(const QGraphicsLayoutItem* parent) const;
+  bool isLayout() const;
+  QGraphicsItem graphicsItem() const;
+  bool ownedByLayout() const;
  protected:
   QGraphicsLayoutItem() = default;
 };

@@ -9,6 +9,9 @@
 
 namespace vorn {
 
+class QGraphicsLayoutItem;
+class QRectF;
+class QSizeF;
 
 class QGraphicsLinearLayout : public QGraphicsLayout {
  public:
@@ -16,6 +19,32 @@ class QGraphicsLinearLayout : public QGraphicsLayout {
   explicit QGraphicsLinearLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsLinearLayout(const Proxy<qt::QGraphicsLinearLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLinearLayout> typedProxy() const { return Proxy<qt::QGraphicsLinearLayout>::wrap(remoteProxy()); }
+  static QGraphicsLinearLayout create(const QGraphicsLayoutItem* parent);
+  static QGraphicsLinearLayout create(Enum orientation, const QGraphicsLayoutItem* parent);
+  void setOrientation(Enum orientation) const;
+  std::int64_t orientation() const;
+  void addItem(const QGraphicsLayoutItem* item) const;
+  void addStretch(int stretch) const;
+  void insertItem(int index, const QGraphicsLayoutItem* item) const;
+  void insertStretch(int index, int stretch) const;
+  void removeItem(const QGraphicsLayoutItem* item) const;
+  void removeAt(int index) const;
+  void setSpacing(double spacing) const;
+  double spacing() const;
+  void setItemSpacing(int index, double spacing) const;
+  double itemSpacing(int index) const;
+  void setStretchFactor(const QGraphicsLayoutItem* item, int stretch) const;
+  int stretchFactor(const QGraphicsLayoutItem* item) const;
+  void setAlignment(const QGraphicsLayoutItem* item, Enum alignment) const;
+  std::int64_t alignment(const QGraphicsLayoutItem* item) const;
+  void setGeometry(const QRectF& rect) const;
+  int count() const;
+  QGraphicsLayoutItem itemAt(int index) const;
+  void invalidate() const;
+  QSizeF sizeHint(Enum which, const QSizeF& constraint) const;
+  void dump(int indent) const;
+  /// "DestroyQGraphicsLinearLayout": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsLinearLayout() = default;
 };

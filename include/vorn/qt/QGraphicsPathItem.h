@@ -9,6 +9,10 @@
 
 namespace vorn {
 
+class QGraphicsItem;
+class QPainterPath;
+class QPointF;
+class QRectF;
 
 class QGraphicsPathItem : public QAbstractGraphicsShapeItem {
  public:
@@ -16,6 +20,18 @@ class QGraphicsPathItem : public QAbstractGraphicsShapeItem {
   explicit QGraphicsPathItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsPathItem(const Proxy<qt::QGraphicsPathItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsPathItem> typedProxy() const { return Proxy<qt::QGraphicsPathItem>::wrap(remoteProxy()); }
+  static QGraphicsPathItem create(const QGraphicsItem* parent);
+  static QGraphicsPathItem create(const QPainterPath& path, const QGraphicsItem* parent);
+  QPainterPath path() const;
+  void setPath(const QPainterPath& path) const;
+  QRectF boundingRect() const;
+  QPainterPath shape() const;
+  bool contains(const QPointF& point) const;
+  bool isObscuredBy(const QGraphicsItem* item) const;
+  QPainterPath opaqueArea() const;
+  int type() const;
+  /// "DestroyQGraphicsPathItem": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsPathItem() = default;
 };

@@ -9,6 +9,10 @@
 
 namespace vorn {
 
+class QPainterPath;
+class QPixmap;
+class QPointF;
+class QRectF;
 
 class QGraphicsPixmapItem : public QGraphicsItem {
  public:
@@ -16,6 +20,25 @@ class QGraphicsPixmapItem : public QGraphicsItem {
   explicit QGraphicsPixmapItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsPixmapItem(const Proxy<qt::QGraphicsPixmapItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsPixmapItem> typedProxy() const { return Proxy<qt::QGraphicsPixmapItem>::wrap(remoteProxy()); }
+  static QGraphicsPixmapItem create(const QGraphicsItem* parent);
+  static QGraphicsPixmapItem create(const QPixmap& pixmap, const QGraphicsItem* parent);
+  QPixmap pixmap() const;
+  void setPixmap(const QPixmap& pixmap) const;
+  std::int64_t transformationMode() const;
+  void setTransformationMode(Enum mode) const;
+  QPointF offset() const;
+  void setOffset(const QPointF& offset) const;
+  void setOffset(double x, double y) const;
+  QRectF boundingRect() const;
+  QPainterPath shape() const;
+  bool contains(const QPointF& point) const;
+  bool isObscuredBy(const QGraphicsItem* item) const;
+  QPainterPath opaqueArea() const;
+  int type() const;
+  std::int64_t shapeMode() const;
+  void setShapeMode(Enum mode) const;
+  /// "DestroyQGraphicsPixmapItem": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsPixmapItem() = default;
 };

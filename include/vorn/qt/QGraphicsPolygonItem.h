@@ -9,6 +9,11 @@
 
 namespace vorn {
 
+class QGraphicsItem;
+class QPainterPath;
+class QPointF;
+class QPolygonF;
+class QRectF;
 
 class QGraphicsPolygonItem : public QAbstractGraphicsShapeItem {
  public:
@@ -16,6 +21,20 @@ class QGraphicsPolygonItem : public QAbstractGraphicsShapeItem {
   explicit QGraphicsPolygonItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsPolygonItem(const Proxy<qt::QGraphicsPolygonItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsPolygonItem> typedProxy() const { return Proxy<qt::QGraphicsPolygonItem>::wrap(remoteProxy()); }
+  static QGraphicsPolygonItem create(const QGraphicsItem* parent);
+  static QGraphicsPolygonItem create(const QPolygonF& polygon, const QGraphicsItem* parent);
+  QPolygonF polygon() const;
+  void setPolygon(const QPolygonF& polygon) const;
+  std::int64_t fillRule() const;
+  void setFillRule(Enum rule) const;
+  QRectF boundingRect() const;
+  QPainterPath shape() const;
+  bool contains(const QPointF& point) const;
+  bool isObscuredBy(const QGraphicsItem* item) const;
+  QPainterPath opaqueArea() const;
+  int type() const;
+  /// "DestroyQGraphicsPolygonItem": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsPolygonItem() = default;
 };

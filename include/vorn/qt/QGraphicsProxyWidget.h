@@ -9,6 +9,7 @@
 
 namespace vorn {
 
+class QGraphicsItem;
 class QRectF;
 class QWidget;
 
@@ -18,6 +19,7 @@ class QGraphicsProxyWidget : public QGraphicsWidget {
   explicit QGraphicsProxyWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsProxyWidget(const Proxy<qt::QGraphicsProxyWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsProxyWidget> typedProxy() const { return Proxy<qt::QGraphicsProxyWidget>::wrap(remoteProxy()); }
+  static QGraphicsProxyWidget create(const QGraphicsItem* parent, Enum wFlags);
   void setWidget(const QWidget* widget) const;
   QWidget widget() const;
   QRectF subWidgetRect(const QWidget* widget) const;

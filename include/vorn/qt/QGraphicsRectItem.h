@@ -9,6 +9,10 @@
 
 namespace vorn {
 
+class QGraphicsItem;
+class QPainterPath;
+class QPointF;
+class QRectF;
 
 class QGraphicsRectItem : public QAbstractGraphicsShapeItem {
  public:
@@ -16,6 +20,20 @@ class QGraphicsRectItem : public QAbstractGraphicsShapeItem {
   explicit QGraphicsRectItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsRectItem(const Proxy<qt::QGraphicsRectItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsRectItem> typedProxy() const { return Proxy<qt::QGraphicsRectItem>::wrap(remoteProxy()); }
+  static QGraphicsRectItem create(const QGraphicsItem* parent);
+  static QGraphicsRectItem create(const QRectF& rect, const QGraphicsItem* parent);
+  static QGraphicsRectItem create(double x, double y, double w, double h, const QGraphicsItem* parent);
+  QRectF rect() const;
+  void setRect(const QRectF& rect) const;
+  void setRect(double x, double y, double w, double h) const;
+  QRectF boundingRect() const;
+  QPainterPath shape() const;
+  bool contains(const QPointF& point) const;
+  bool isObscuredBy(const QGraphicsItem* item) const;
+  QPainterPath opaqueArea() const;
+  int type() const;
+  /// "DestroyQGraphicsRectItem": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsRectItem() = default;
 };

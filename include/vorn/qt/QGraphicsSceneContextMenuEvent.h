@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+class QPoint;
+class QPointF;
 
 class QGraphicsSceneContextMenuEvent : public QGraphicsSceneEvent {
  public:
@@ -16,6 +18,19 @@ class QGraphicsSceneContextMenuEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneContextMenuEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneContextMenuEvent(const Proxy<qt::QGraphicsSceneContextMenuEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneContextMenuEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneContextMenuEvent>::wrap(remoteProxy()); }
+  static QGraphicsSceneContextMenuEvent create(Enum type);
+  QPointF pos() const;
+  void setPos(const QPointF& pos) const;
+  QPointF scenePos() const;
+  void setScenePos(const QPointF& pos) const;
+  QPoint screenPos() const;
+  void setScreenPos(const QPoint& pos) const;
+  std::int64_t modifiers() const;
+  void setModifiers(Enum modifiers) const;
+  std::int64_t reason() const;
+  void setReason(Enum reason) const;
+  /// "DestroyQGraphicsSceneContextMenuEvent": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsSceneContextMenuEvent() = default;
 };

@@ -9,6 +9,10 @@
 
 namespace vorn {
 
+class QMimeData;
+class QPoint;
+class QPointF;
+class QWidget;
 
 class QGraphicsSceneDragDropEvent : public QGraphicsSceneEvent {
  public:
@@ -16,6 +20,30 @@ class QGraphicsSceneDragDropEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneDragDropEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneDragDropEvent(const Proxy<qt::QGraphicsSceneDragDropEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneDragDropEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneDragDropEvent>::wrap(remoteProxy()); }
+  static QGraphicsSceneDragDropEvent create(Enum type);
+  QPointF pos() const;
+  void setPos(const QPointF& pos) const;
+  QPointF scenePos() const;
+  void setScenePos(const QPointF& pos) const;
+  QPoint screenPos() const;
+  void setScreenPos(const QPoint& pos) const;
+  std::int64_t buttons() const;
+  void setButtons(Enum buttons) const;
+  std::int64_t modifiers() const;
+  void setModifiers(Enum modifiers) const;
+  std::int64_t possibleActions() const;
+  void setPossibleActions(Enum actions) const;
+  std::int64_t proposedAction() const;
+  void setProposedAction(Enum action) const;
+  void acceptProposedAction() const;
+  std::int64_t dropAction() const;
+  void setDropAction(Enum action) const;
+  QWidget source() const;
+  void setSource(const QWidget* source) const;
+  QMimeData mimeData() const;
+  void setMimeData(const QMimeData* data) const;
+  /// "DestroyQGraphicsSceneDragDropEvent": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsSceneDragDropEvent() = default;
 };

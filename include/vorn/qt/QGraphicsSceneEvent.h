@@ -9,6 +9,7 @@
 
 namespace vorn {
 
+class QWidget;
 
 class QGraphicsSceneEvent : public QEvent {
  public:
@@ -16,6 +17,11 @@ class QGraphicsSceneEvent : public QEvent {
   explicit QGraphicsSceneEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneEvent(const Proxy<qt::QGraphicsSceneEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneEvent>::wrap(remoteProxy()); }
+  static QGraphicsSceneEvent create(Enum type);
+  QWidget widget() const;
+  void setWidget(const QWidget* widget) const;
+  /// "DestroyQGraphicsSceneEvent": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsSceneEvent() = default;
 };

@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+class QPoint;
+class QPointF;
 
 class QGraphicsSceneHelpEvent : public QGraphicsSceneEvent {
  public:
@@ -16,6 +18,13 @@ class QGraphicsSceneHelpEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneHelpEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneHelpEvent(const Proxy<qt::QGraphicsSceneHelpEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneHelpEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneHelpEvent>::wrap(remoteProxy()); }
+  static QGraphicsSceneHelpEvent create(Enum type);
+  QPointF scenePos() const;
+  void setScenePos(const QPointF& pos) const;
+  QPoint screenPos() const;
+  void setScreenPos(const QPoint& pos) const;
+  /// "DestroyQGraphicsSceneHelpEvent": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsSceneHelpEvent() = default;
 };

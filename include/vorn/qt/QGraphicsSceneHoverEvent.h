@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+class QPoint;
+class QPointF;
 
 class QGraphicsSceneHoverEvent : public QGraphicsSceneEvent {
  public:
@@ -16,6 +18,23 @@ class QGraphicsSceneHoverEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneHoverEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneHoverEvent(const Proxy<qt::QGraphicsSceneHoverEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneHoverEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneHoverEvent>::wrap(remoteProxy()); }
+  static QGraphicsSceneHoverEvent create(Enum type);
+  QPointF pos() const;
+  void setPos(const QPointF& pos) const;
+  QPointF scenePos() const;
+  void setScenePos(const QPointF& pos) const;
+  QPoint screenPos() const;
+  void setScreenPos(const QPoint& pos) const;
+  QPointF lastPos() const;
+  void setLastPos(const QPointF& pos) const;
+  QPointF lastScenePos() const;
+  void setLastScenePos(const QPointF& pos) const;
+  QPoint lastScreenPos() const;
+  void setLastScreenPos(const QPoint& pos) const;
+  std::int64_t modifiers() const;
+  void setModifiers(Enum modifiers) const;
+  /// "DestroyQGraphicsSceneHoverEvent": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsSceneHoverEvent() = default;
 };

@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+class QPoint;
+class QPointF;
 
 class QGraphicsSceneMouseEvent : public QGraphicsSceneEvent {
  public:
@@ -16,6 +18,37 @@ class QGraphicsSceneMouseEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneMouseEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneMouseEvent(const Proxy<qt::QGraphicsSceneMouseEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneMouseEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneMouseEvent>::wrap(remoteProxy()); }
+  static QGraphicsSceneMouseEvent create(Enum type);
+  QPointF pos() const;
+  void setPos(const QPointF& pos) const;
+  QPointF scenePos() const;
+  void setScenePos(const QPointF& pos) const;
+  QPoint screenPos() const;
+  void setScreenPos(const QPoint& pos) const;
+  QPointF buttonDownPos(Enum button) const;
+  void setButtonDownPos(Enum button, const QPointF& pos) const;
+  QPointF buttonDownScenePos(Enum button) const;
+  void setButtonDownScenePos(Enum button, const QPointF& pos) const;
+  QPoint buttonDownScreenPos(Enum button) const;
+  void setButtonDownScreenPos(Enum button, const QPoint& pos) const;
+  QPointF lastPos() const;
+  void setLastPos(const QPointF& pos) const;
+  QPointF lastScenePos() const;
+  void setLastScenePos(const QPointF& pos) const;
+  QPoint lastScreenPos() const;
+  void setLastScreenPos(const QPoint& pos) const;
+  std::int64_t buttons() const;
+  void setButtons(Enum buttons) const;
+  std::int64_t button() const;
+  void setButton(Enum button) const;
+  std::int64_t modifiers() const;
+  void setModifiers(Enum modifiers) const;
+  std::int64_t source() const;
+  void setSource(Enum source) const;
+  std::int64_t flags() const;
+  void setFlags(Enum a0) const;
+  /// "DestroyQGraphicsSceneMouseEvent": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsSceneMouseEvent() = default;
 };

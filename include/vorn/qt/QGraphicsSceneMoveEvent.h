@@ -9,6 +9,7 @@
 
 namespace vorn {
 
+class QPointF;
 
 class QGraphicsSceneMoveEvent : public QGraphicsSceneEvent {
  public:
@@ -16,6 +17,13 @@ class QGraphicsSceneMoveEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneMoveEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneMoveEvent(const Proxy<qt::QGraphicsSceneMoveEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneMoveEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneMoveEvent>::wrap(remoteProxy()); }
+  static QGraphicsSceneMoveEvent create();
+  QPointF oldPos() const;
+  void setOldPos(const QPointF& pos) const;
+  QPointF newPos() const;
+  void setNewPos(const QPointF& pos) const;
+  /// "DestroyQGraphicsSceneMoveEvent": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsSceneMoveEvent() = default;
 };

@@ -9,6 +9,7 @@
 
 namespace vorn {
 
+class QSizeF;
 
 class QGraphicsSceneResizeEvent : public QGraphicsSceneEvent {
  public:
@@ -16,6 +17,13 @@ class QGraphicsSceneResizeEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneResizeEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneResizeEvent(const Proxy<qt::QGraphicsSceneResizeEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneResizeEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneResizeEvent>::wrap(remoteProxy()); }
+  static QGraphicsSceneResizeEvent create();
+  QSizeF oldSize() const;
+  void setOldSize(const QSizeF& size) const;
+  QSizeF newSize() const;
+  void setNewSize(const QSizeF& size) const;
+  /// "DestroyQGraphicsSceneResizeEvent": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsSceneResizeEvent() = default;
 };

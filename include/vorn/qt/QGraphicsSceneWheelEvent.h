@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+class QPoint;
+class QPointF;
 
 class QGraphicsSceneWheelEvent : public QGraphicsSceneEvent {
  public:
@@ -16,6 +18,23 @@ class QGraphicsSceneWheelEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneWheelEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneWheelEvent(const Proxy<qt::QGraphicsSceneWheelEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneWheelEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneWheelEvent>::wrap(remoteProxy()); }
+  static QGraphicsSceneWheelEvent create(Enum type);
+  QPointF pos() const;
+  void setPos(const QPointF& pos) const;
+  QPointF scenePos() const;
+  void setScenePos(const QPointF& pos) const;
+  QPoint screenPos() const;
+  void setScreenPos(const QPoint& pos) const;
+  std::int64_t buttons() const;
+  void setButtons(Enum buttons) const;
+  std::int64_t modifiers() const;
+  void setModifiers(Enum modifiers) const;
+  int delta() const;
+  void setDelta(int delta) const;
+  std::int64_t orientation() const;
+  void setOrientation(Enum orientation) const;
+  /// "DestroyQGraphicsSceneWheelEvent": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsSceneWheelEvent() = default;
 };

@@ -9,6 +9,11 @@
 
 namespace vorn {
 
+class QFont;
+class QGraphicsItem;
+class QPainterPath;
+class QPointF;
+class QRectF;
 
 class QGraphicsSimpleTextItem : public QAbstractGraphicsShapeItem {
  public:
@@ -16,6 +21,20 @@ class QGraphicsSimpleTextItem : public QAbstractGraphicsShapeItem {
   explicit QGraphicsSimpleTextItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSimpleTextItem(const Proxy<qt::QGraphicsSimpleTextItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSimpleTextItem> typedProxy() const { return Proxy<qt::QGraphicsSimpleTextItem>::wrap(remoteProxy()); }
+  static QGraphicsSimpleTextItem create(const QGraphicsItem* parent);
+  static QGraphicsSimpleTextItem create(std::string_view text, const QGraphicsItem* parent);
+  void setText(std::string_view text) const;
+  std::string text() const;
+  void setFont(const QFont& font) const;
+  QFont font() const;
+  QRectF boundingRect() const;
+  QPainterPath shape() const;
+  bool contains(const QPointF& point) const;
+  bool isObscuredBy(const QGraphicsItem* item) const;
+  QPainterPath opaqueArea() const;
+  int type() const;
+  /// "DestroyQGraphicsSimpleTextItem": the host deletes the item.
+  void destroy() const;
  protected:
   QGraphicsSimpleTextItem() = default;
 };

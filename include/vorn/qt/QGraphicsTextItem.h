@@ -11,6 +11,7 @@ namespace vorn {
 
 class QColor;
 class QFont;
+class QGraphicsItem;
 class QPainterPath;
 class QPointF;
 class QRectF;
@@ -23,6 +24,8 @@ class QGraphicsTextItem : public QGraphicsObject {
   explicit QGraphicsTextItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsTextItem(const Proxy<qt::QGraphicsTextItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsTextItem> typedProxy() const { return Proxy<qt::QGraphicsTextItem>::wrap(remoteProxy()); }
+  static QGraphicsTextItem create(const QGraphicsItem* parent);
+  static QGraphicsTextItem create(std::string_view text, const QGraphicsItem* parent);
   std::string toHtml() const;
   void setHtml(std::string_view html) const;
   std::string toPlainText() const;
@@ -34,6 +37,7 @@ class QGraphicsTextItem : public QGraphicsObject {
   QRectF boundingRect() const;
   QPainterPath shape() const;
   bool contains(const QPointF& point) const;
+  bool isObscuredBy(const QGraphicsItem* item) const;
   QPainterPath opaqueArea() const;
   int type() const;
   void setTextWidth(double width) const;

@@ -10,6 +10,7 @@
 namespace vorn {
 
 class QBrush;
+class QGraphicsItem;
 class QGraphicsScene;
 class QPainterPath;
 class QPoint;
@@ -71,10 +72,22 @@ class QGraphicsView : public QAbstractScrollArea {
   void translate(double dx, double dy) const;
   void centerOn(const QPointF& pos) const;
   void centerOn(double x, double y) const;
+  void centerOn(const QGraphicsItem* item) const;
   void ensureVisible(const QRectF& rect, int xmargin, int ymargin) const;
   void ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const;
+  void ensureVisible(const QGraphicsItem* item, int xmargin, int ymargin) const;
   void fitInView(const QRectF& rect, Enum aspectRadioMode) const;
   void fitInView(double x, double y, double w, double h, Enum aspectRadioMode) const;
+  void fitInView(const QGraphicsItem* item, Enum aspectRadioMode) const;
+  Array items() const;
+  Array items(const QPoint& pos) const;
+  Array items(int x, int y) const;
+  Array items(const QRect& rect, Enum mode) const;
+  Array items(int x, int y, int w, int h, Enum mode) const;
+  Array items(const QPolygon& polygon, Enum mode) const;
+  Array items(const QPainterPath& path, Enum mode) const;
+  QGraphicsItem itemAt(const QPoint& pos) const;
+  QGraphicsItem itemAt(int x, int y) const;
   QPointF mapToScene(const QPoint& point) const;
   QPolygonF mapToScene(const QRect& rect) const;
   QPolygonF mapToScene(const QPolygon& polygon) const;

@@ -12,6 +12,8 @@ namespace vorn {
 
 class QAction;
 class QFont;
+class QGraphicsItem;
+class QGraphicsLayout;
 class QKeySequence;
 class QMarginsF;
 class QPainterPath;
@@ -26,6 +28,9 @@ class QGraphicsWidget : public QGraphicsObject, public QGraphicsLayoutItem {
   explicit QGraphicsWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsWidget(const Proxy<qt::QGraphicsWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsWidget> typedProxy() const { return Proxy<qt::QGraphicsWidget>::wrap(remoteProxy()); }
+  static QGraphicsWidget create(const QGraphicsItem* parent, Enum wFlags);
+  QGraphicsLayout layout() const;
+  void setLayout(const QGraphicsLayout* layout) const;
   void adjustSize() const;
   std::int64_t layoutDirection() const;
   void setLayoutDirection(Enum direction) const;
@@ -81,6 +86,7 @@ class QGraphicsWidget : public QGraphicsObject, public QGraphicsLayoutItem {
   void connectLayoutChanged(std::function<void()> handler) const;
   void disconnectLayoutChanged() const;
   bool close() const;
+  void updateGeometry() const = delete;  // hidden by QGraphicsWidget::updateGeometry
  protected:
   QGraphicsWidget() = default;
 };

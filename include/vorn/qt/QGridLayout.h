@@ -9,6 +9,7 @@
 
 namespace vorn {
 
+class QLayoutItem;
 class QRect;
 class QSize;
 class QWidget;
@@ -51,8 +52,12 @@ class QGridLayout : public QLayout {
   void addWidget(const QWidget* a0, int row, int column, int rowSpan, int columnSpan, Enum a5) const;
   void setOriginCorner(Enum a0) const;
   std::int64_t originCorner() const;
+  QLayoutItem itemAt(int index) const;
+  QLayoutItem itemAtPosition(int row, int column) const;
+  QLayoutItem takeAt(int index) const;
   int count() const;
   void setGeometry(const QRect& a0) const;
+  void addItem(const QLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Enum a5) const;
   void setDefaultPositioning(int n, Enum orient) const;
  protected:
   QGridLayout() = default;

@@ -8,6 +8,11 @@
 
 namespace vorn {
 
+class QLayout;
+class QRect;
+class QSize;
+class QSpacerItem;
+class QWidget;
 
 class QLayoutItem : public virtual RemoteObject {
  public:
@@ -15,6 +20,23 @@ class QLayoutItem : public virtual RemoteObject {
   explicit QLayoutItem(const ObjectProxy& object) : RemoteObject(object) {}
   QLayoutItem(const Proxy<qt::QLayoutItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLayoutItem> typedProxy() const { return Proxy<qt::QLayoutItem>::wrap(remoteProxy()); }
+  QSize sizeHint() const;
+  QSize minimumSize() const;
+  QSize maximumSize() const;
+  std::int64_t expandingDirections() const;
+  void setGeometry(const QRect& a0) const;
+  QRect geometry() const;
+  bool isEmpty() const;
+  bool hasHeightForWidth() const;
+  int heightForWidth(int a0) const;
+  int minimumHeightForWidth(int a0) const;
+  void invalidate() const;
+  QWidget widget() const;
+  QLayout layout() const;
+  QSpacerItem spacerItem() const;
+  std::int64_t alignment() const;
+  void setAlignment(Enum a) const;
+  std::int64_t controlTypes() const;
  protected:
   QLayoutItem() = default;
 };

@@ -10,6 +10,9 @@
 namespace vorn {
 
 class QItemSelectionModel;
+class QListWidgetItem;
+class QPoint;
+class QRect;
 class QWidget;
 
 class QListWidget : public QListView {
@@ -20,27 +23,59 @@ class QListWidget : public QListView {
   Proxy<qt::QListWidget> typedProxy() const { return Proxy<qt::QListWidget>::wrap(remoteProxy()); }
   static QListWidget create(const QWidget* parent);
   void setSelectionModel(const QItemSelectionModel* selectionModel) const;
+  QListWidgetItem item(int row) const;
+  int row(const QListWidgetItem* item) const;
+  void insertItem(int row, const QListWidgetItem* item) const;
   void insertItem(int row, std::string_view label) const;
   void insertItems(int row, const std::vector<std::string>& labels) const;
   void addItem(std::string_view label) const;
+  void addItem(const QListWidgetItem* item) const;
   void addItems(const std::vector<std::string>& labels) const;
+  QListWidgetItem takeItem(int row) const;
   int count() const;
+  QListWidgetItem currentItem() const;
+  void setCurrentItem(const QListWidgetItem* item) const;
+  void setCurrentItem(const QListWidgetItem* item, Enum command) const;
   int currentRow() const;
   void setCurrentRow(int row) const;
   void setCurrentRow(int row, Enum command) const;
+  QListWidgetItem itemAt(const QPoint& p) const;
+  QListWidgetItem itemAt(int x, int y) const;
+  QRect visualItemRect(const QListWidgetItem* item) const;
   void sortItems(Enum order) const;
   void setSortingEnabled(bool enable) const;
   bool isSortingEnabled() const;
+  void editItem(const QListWidgetItem* item) const;
+  void openPersistentEditor(const QListWidgetItem* item) const;
+  void closePersistentEditor(const QListWidgetItem* item) const;
+  bool isPersistentEditorOpen(const QListWidgetItem* item) const;
+  QWidget itemWidget(const QListWidgetItem* item) const;
+  void setItemWidget(const QListWidgetItem* item, const QWidget* widget) const;
+  void removeItemWidget(const QListWidgetItem* item) const;
+  Array selectedItems() const;
+  Array findItems(std::string_view text, Enum flags) const;
+  void scrollToItem(const QListWidgetItem* item, Enum hint) const;
   void clear() const;
+  void connectItemPressed(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const;
+  void disconnectItemPressed() const;
+  void connectItemClicked(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const;
+  void disconnectItemClicked() const;
+  void connectItemDoubleClicked(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const;
+  void disconnectItemDoubleClicked() const;
+  void connectItemActivated(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const;
+  void disconnectItemActivated() const;
+  void connectItemEntered(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const;
+  void disconnectItemEntered() const;
+  void connectItemChanged(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const;
+  void disconnectItemChanged() const;
+  void connectCurrentItemChanged(std::function<void(Proxy<qt::QListWidgetItem>, Proxy<qt::QListWidgetItem>)> handler) const;
+  void disconnectCurrentItemChanged() const;
   void connectCurrentTextChanged(std::function<void(std::string)> handler) const;
   void disconnectCurrentTextChanged() const;
   void connectCurrentRowChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentRowChanged() const;
   void connectItemSelectionChanged(std::function<void()> handler) const;
   void disconnectItemSelectionChanged() const;
-  void closePersistentEditor() const = delete;  // hidden by QListWidget::closePersistentEditor
-  void isPersistentEditorOpen() const = delete;  // hidden by QListWidget::isPersistentEditorOpen
-  void openPersistentEditor() const = delete;  // hidden by QListWidget::openPersistentEditor
   void setModel() const = delete;  // hidden by QListWidget::setModel
  protected:
   QListWidget() = default;

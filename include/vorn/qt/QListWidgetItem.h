@@ -23,6 +23,7 @@ class QListWidgetItem : public virtual RemoteObject {
   static QListWidgetItem create(const QListWidget* listview, int type);
   static QListWidgetItem create(std::string_view text, const QListWidget* listview, int type);
   static QListWidgetItem create(const QIcon& icon, std::string_view text, const QListWidget* listview, int type);
+  QListWidgetItem clone() const;
   QListWidget listWidget() const;
   void setSelected(bool select) const;
   bool isSelected() const;
@@ -55,7 +56,7 @@ class QListWidgetItem : public virtual RemoteObject {
   Value data(int role) const;
   void setData(int role, const Value& value) const;
   int type() const;
-  /// "DestroyQListWidgetItem": the host drops the value object.
+  /// "DestroyQListWidgetItem": the host deletes the item.
   void destroy() const;
  protected:
   QListWidgetItem() = default;

@@ -28,9 +28,8 @@ class QSpacerItem : public QLayoutItem {
   bool isEmpty() const;
   void setGeometry(const QRect& a0) const;
   QRect geometry() const;
+  QSpacerItem spacerItem() const;
   QSizePolicy sizePolicy() const;
-  /// "DestroyQSpacerItem": the host drops the value object.
-  void destroy() const;
  protected:
   QSpacerItem() = default;
 };

@@ -9,6 +9,7 @@
 
 namespace vorn {
 
+class QLayoutItem;
 class QRect;
 class QSize;
 class QWidget;
@@ -30,8 +31,11 @@ class QStackedLayout : public QLayout {
   int count() const;
   std::int64_t stackingMode() const;
   void setStackingMode(Enum stackingMode) const;
+  void addItem(const QLayoutItem* item) const;
   QSize sizeHint() const;
   QSize minimumSize() const;
+  QLayoutItem itemAt(int a0) const;
+  QLayoutItem takeAt(int a0) const;
   void setGeometry(const QRect& rect) const;
   bool hasHeightForWidth() const;
   int heightForWidth(int width) const;

@@ -9,6 +9,9 @@
 
 namespace vorn {
 
+class QPoint;
+class QRect;
+class QTableWidgetItem;
 class QTableWidgetSelectionRange;
 class QWidget;
 
@@ -24,28 +27,66 @@ class QTableWidget : public QTableView {
   int rowCount() const;
   void setColumnCount(int columns) const;
   int columnCount() const;
+  int row(const QTableWidgetItem* item) const;
+  int column(const QTableWidgetItem* item) const;
+  QTableWidgetItem item(int row, int column) const;
+  void setItem(int row, int column, const QTableWidgetItem* item) const;
+  QTableWidgetItem takeItem(int row, int column) const;
+  QTableWidgetItem verticalHeaderItem(int row) const;
+  void setVerticalHeaderItem(int row, const QTableWidgetItem* item) const;
+  QTableWidgetItem takeVerticalHeaderItem(int row) const;
+  QTableWidgetItem horizontalHeaderItem(int column) const;
+  void setHorizontalHeaderItem(int column, const QTableWidgetItem* item) const;
+  QTableWidgetItem takeHorizontalHeaderItem(int column) const;
   void setVerticalHeaderLabels(const std::vector<std::string>& labels) const;
   void setHorizontalHeaderLabels(const std::vector<std::string>& labels) const;
   int currentRow() const;
   int currentColumn() const;
+  QTableWidgetItem currentItem() const;
+  void setCurrentItem(const QTableWidgetItem* item) const;
+  void setCurrentItem(const QTableWidgetItem* item, Enum command) const;
   void setCurrentCell(int row, int column) const;
   void setCurrentCell(int row, int column, Enum command) const;
   void sortItems(int column, Enum order) const;
   void setSortingEnabled(bool enable) const;
   bool isSortingEnabled() const;
+  void editItem(const QTableWidgetItem* item) const;
+  void openPersistentEditor(const QTableWidgetItem* item) const;
+  void closePersistentEditor(const QTableWidgetItem* item) const;
+  bool isPersistentEditorOpen(const QTableWidgetItem* item) const;
   QWidget cellWidget(int row, int column) const;
   void setCellWidget(int row, int column, const QWidget* widget) const;
   void removeCellWidget(int row, int column) const;
   void setRangeSelected(const QTableWidgetSelectionRange& range, bool select) const;
   Array selectedRanges() const;
+  Array selectedItems() const;
+  Array findItems(std::string_view text, Enum flags) const;
   int visualRow(int logicalRow) const;
   int visualColumn(int logicalColumn) const;
+  QTableWidgetItem itemAt(const QPoint& p) const;
+  QTableWidgetItem itemAt(int x, int y) const;
+  QRect visualItemRect(const QTableWidgetItem* item) const;
+  void scrollToItem(const QTableWidgetItem* item, Enum hint) const;
   void insertRow(int row) const;
   void insertColumn(int column) const;
   void removeRow(int row) const;
   void removeColumn(int column) const;
   void clear() const;
   void clearContents() const;
+  void connectItemPressed(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const;
+  void disconnectItemPressed() const;
+  void connectItemClicked(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const;
+  void disconnectItemClicked() const;
+  void connectItemDoubleClicked(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const;
+  void disconnectItemDoubleClicked() const;
+  void connectItemActivated(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const;
+  void disconnectItemActivated() const;
+  void connectItemEntered(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const;
+  void disconnectItemEntered() const;
+  void connectItemChanged(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const;
+  void disconnectItemChanged() const;
+  void connectCurrentItemChanged(std::function<void(Proxy<qt::QTableWidgetItem>, Proxy<qt::QTableWidgetItem>)> handler) const;
+  void disconnectCurrentItemChanged() const;
   void connectItemSelectionChanged(std::function<void()> handler) const;
   void disconnectItemSelectionChanged() const;
   void connectCellPressed(std::function<void(std::int64_t, std::int64_t)> handler) const;
@@ -62,9 +103,6 @@ class QTableWidget : public QTableView {
   void disconnectCellChanged() const;
   void connectCurrentCellChanged(std::function<void(std::int64_t, std::int64_t, std::int64_t, std::int64_t)> handler) const;
   void disconnectCurrentCellChanged() const;
-  void closePersistentEditor() const = delete;  // hidden by QTableWidget::closePersistentEditor
-  void isPersistentEditorOpen() const = delete;  // hidden by QTableWidget::isPersistentEditorOpen
-  void openPersistentEditor() const = delete;  // hidden by QTableWidget::openPersistentEditor
   void setModel() const = delete;  // hidden by QTableWidget::setModel
  protected:
   QTableWidget() = default;

@@ -23,6 +23,7 @@ class QTableWidgetItem : public virtual RemoteObject {
   static QTableWidgetItem create(int type);
   static QTableWidgetItem create(std::string_view text, int type);
   static QTableWidgetItem create(const QIcon& icon, std::string_view text, int type);
+  QTableWidgetItem clone() const;
   QTableWidget tableWidget() const;
   int row() const;
   int column() const;
@@ -55,7 +56,7 @@ class QTableWidgetItem : public virtual RemoteObject {
   Value data(int role) const;
   void setData(int role, const Value& value) const;
   int type() const;
-  /// "DestroyQTableWidgetItem": the host drops the value object.
+  /// "DestroyQTableWidgetItem": the host deletes the item.
   void destroy() const;
  protected:
   QTableWidgetItem() = default;

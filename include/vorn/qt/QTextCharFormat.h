@@ -11,6 +11,7 @@ namespace vorn {
 
 class QColor;
 class QFont;
+class QPen;
 
 class QTextCharFormat : public QTextFormat {
  public:
@@ -67,6 +68,8 @@ class QTextCharFormat : public QTextFormat {
   std::int64_t underlineStyle() const;
   void setVerticalAlignment(Enum alignment) const;
   std::int64_t verticalAlignment() const;
+  void setTextOutline(const QPen& pen) const;
+  QPen textOutline() const;
   void setToolTip(std::string_view tip) const;
   std::string toolTip() const;
   void setAnchor(bool anchor) const;

@@ -10,6 +10,7 @@ namespace vorn {
 
 class QBrush;
 class QColor;
+class QPen;
 class QTextCharFormat;
 
 class QTextFormat : public virtual RemoteObject {
@@ -35,6 +36,7 @@ class QTextFormat : public virtual RemoteObject {
   double doubleProperty(int propertyId) const;
   std::string stringProperty(int propertyId) const;
   QColor colorProperty(int propertyId) const;
+  QPen penProperty(int propertyId) const;
   QBrush brushProperty(int propertyId) const;
   Array lengthVectorProperty(int propertyId) const;
   void setProperty(int propertyId, const Array& lengths) const;

@@ -8,6 +8,7 @@
 
 namespace vorn {
 
+class QLineF;
 class QPainterPath;
 class QPoint;
 class QPointF;
@@ -57,6 +58,7 @@ class QTransform : public virtual RemoteObject {
   void reset() const;
   QPoint map(const QPoint& p) const;
   QPointF map(const QPointF& p) const;
+  QLineF map(const QLineF& l) const;
   QPolygonF map(const QPolygonF& a) const;
   QPolygon map(const QPolygon& a) const;
   QRegion map(const QRegion& r) const;

@@ -10,6 +10,9 @@
 namespace vorn {
 
 class QItemSelectionModel;
+class QPoint;
+class QRect;
+class QTreeWidgetItem;
 class QWidget;
 
 class QTreeWidget : public QTreeView {
@@ -21,19 +24,65 @@ class QTreeWidget : public QTreeView {
   static QTreeWidget create(const QWidget* parent);
   int columnCount() const;
   void setColumnCount(int columns) const;
+  QTreeWidgetItem invisibleRootItem() const;
+  QTreeWidgetItem topLevelItem(int index) const;
   int topLevelItemCount() const;
+  void insertTopLevelItem(int index, const QTreeWidgetItem* item) const;
+  void addTopLevelItem(const QTreeWidgetItem* item) const;
+  QTreeWidgetItem takeTopLevelItem(int index) const;
+  int indexOfTopLevelItem(const QTreeWidgetItem* item) const;
+  void insertTopLevelItems(int index, const Array& items) const;
+  void addTopLevelItems(const Array& items) const;
+  QTreeWidgetItem headerItem() const;
+  void setHeaderItem(const QTreeWidgetItem* item) const;
   void setHeaderLabels(const std::vector<std::string>& labels) const;
   void setHeaderLabel(std::string_view label) const;
+  QTreeWidgetItem currentItem() const;
   int currentColumn() const;
+  void setCurrentItem(const QTreeWidgetItem* item) const;
+  void setCurrentItem(const QTreeWidgetItem* item, int column) const;
+  void setCurrentItem(const QTreeWidgetItem* item, int column, Enum command) const;
+  QTreeWidgetItem itemAt(const QPoint& p) const;
+  QTreeWidgetItem itemAt(int x, int y) const;
+  QRect visualItemRect(const QTreeWidgetItem* item) const;
   int sortColumn() const;
   void sortItems(int column, Enum order) const;
+  void editItem(const QTreeWidgetItem* item, int column) const;
+  void openPersistentEditor(const QTreeWidgetItem* item, int column) const;
+  void closePersistentEditor(const QTreeWidgetItem* item, int column) const;
+  bool isPersistentEditorOpen(const QTreeWidgetItem* item, int column) const;
+  QWidget itemWidget(const QTreeWidgetItem* item, int column) const;
+  void setItemWidget(const QTreeWidgetItem* item, int column, const QWidget* widget) const;
+  void removeItemWidget(const QTreeWidgetItem* item, int column) const;
+  Array selectedItems() const;
+  Array findItems(std::string_view text, Enum flags, int column) const;
+  QTreeWidgetItem itemAbove(const QTreeWidgetItem* item) const;
+  QTreeWidgetItem itemBelow(const QTreeWidgetItem* item) const;
   void setSelectionModel(const QItemSelectionModel* selectionModel) const;
+  void scrollToItem(const QTreeWidgetItem* item, Enum hint) const;
+  void expandItem(const QTreeWidgetItem* item) const;
+  void collapseItem(const QTreeWidgetItem* item) const;
   void clear() const;
+  void connectItemPressed(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const;
+  void disconnectItemPressed() const;
+  void connectItemClicked(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const;
+  void disconnectItemClicked() const;
+  void connectItemDoubleClicked(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const;
+  void disconnectItemDoubleClicked() const;
+  void connectItemActivated(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const;
+  void disconnectItemActivated() const;
+  void connectItemEntered(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const;
+  void disconnectItemEntered() const;
+  void connectItemChanged(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const;
+  void disconnectItemChanged() const;
+  void connectItemExpanded(std::function<void(Proxy<qt::QTreeWidgetItem>)> handler) const;
+  void disconnectItemExpanded() const;
+  void connectItemCollapsed(std::function<void(Proxy<qt::QTreeWidgetItem>)> handler) const;
+  void disconnectItemCollapsed() const;
+  void connectCurrentItemChanged(std::function<void(Proxy<qt::QTreeWidgetItem>, Proxy<qt::QTreeWidgetItem>)> handler) const;
+  void disconnectCurrentItemChanged() const;
   void connectItemSelectionChanged(std::function<void()> handler) const;
   void disconnectItemSelectionChanged() const;
-  void closePersistentEditor() const = delete;  // hidden by QTreeWidget::closePersistentEditor
-  void isPersistentEditorOpen() const = delete;  // hidden by QTreeWidget::isPersistentEditorOpen
-  void openPersistentEditor() const = delete;  // hidden by QTreeWidget::openPersistentEditor
   void setModel() const = delete;  // hidden by QTreeWidget::setModel
  protected:
   QTreeWidget() = default;

@@ -24,6 +24,11 @@ class QTreeWidgetItem : public virtual RemoteObject {
   static QTreeWidgetItem create(const std::vector<std::string>& strings, int type);
   static QTreeWidgetItem create(const QTreeWidget* treeview, int type);
   static QTreeWidgetItem create(const QTreeWidget* treeview, const std::vector<std::string>& strings, int type);
+  static QTreeWidgetItem create(const QTreeWidget* treeview, const QTreeWidgetItem* after, int type);
+  static QTreeWidgetItem create(const QTreeWidgetItem* parent, int type);
+  static QTreeWidgetItem create(const QTreeWidgetItem* parent, const std::vector<std::string>& strings, int type);
+  static QTreeWidgetItem create(const QTreeWidgetItem* parent, const QTreeWidgetItem* after, int type);
+  QTreeWidgetItem clone() const;
   QTreeWidget treeWidget() const;
   void setSelected(bool select) const;
   bool isSelected() const;
@@ -63,11 +68,21 @@ class QTreeWidgetItem : public virtual RemoteObject {
   void setSizeHint(int column, const QSize& size) const;
   Value data(int column, int role) const;
   void setData(int column, int role, const Value& value) const;
+  QTreeWidgetItem parent() const;
+  QTreeWidgetItem child(int index) const;
   int childCount() const;
   int columnCount() const;
+  int indexOfChild(const QTreeWidgetItem* child) const;
+  void addChild(const QTreeWidgetItem* child) const;
+  void insertChild(int index, const QTreeWidgetItem* child) const;
+  void removeChild(const QTreeWidgetItem* child) const;
+  QTreeWidgetItem takeChild(int index) const;
+  void addChildren(const Array& children) const;
+  void insertChildren(int index, const Array& children) const;
+  Array takeChildren() const;
   int type() const;
   void sortChildren(int column, Enum order) const;
-  /// "DestroyQTreeWidgetItem": the host drops the value object.
+  /// "DestroyQTreeWidgetItem": the host deletes the item.
   void destroy() const;
  protected:
   QTreeWidgetItem() = default;

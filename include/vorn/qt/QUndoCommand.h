@@ -15,6 +15,19 @@ class QUndoCommand : public virtual RemoteObject {
   explicit QUndoCommand(const ObjectProxy& object) : RemoteObject(object) {}
   QUndoCommand(const Proxy<qt::QUndoCommand>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QUndoCommand> typedProxy() const { return Proxy<qt::QUndoCommand>::wrap(remoteProxy()); }
+  static QUndoCommand create(const QUndoCommand* parent);
+  static QUndoCommand create(std::string_view text, const QUndoCommand* parent);
+  void undo() const;
+  void redo() const;
+  std::string text() const;
+  std::string actionText() const;
+  void setText(std::string_view text) const;
+  bool isObsolete() const;
+  void setObsolete(bool obsolete) const;
+  int id() const;
+  bool mergeWith(const QUndoCommand* other) const;
+  int childCount() const;
+  QUndoCommand child(int index) const;
  protected:
   QUndoCommand() = default;
 };

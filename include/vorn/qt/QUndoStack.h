@@ -10,6 +10,7 @@
 namespace vorn {
 
 class QAction;
+class QUndoCommand;
 
 class QUndoStack : public QObject {
  public:
@@ -19,6 +20,7 @@ class QUndoStack : public QObject {
   Proxy<qt::QUndoStack> typedProxy() const { return Proxy<qt::QUndoStack>::wrap(remoteProxy()); }
   static QUndoStack create(const QObject* parent);
   void clear() const;
+  void push(const QUndoCommand* cmd) const;
   bool canUndo() const;
   bool canRedo() const;
   std::string undoText() const;
@@ -35,6 +37,7 @@ class QUndoStack : public QObject {
   void endMacro() const;
   void setUndoLimit(int limit) const;
   int undoLimit() const;
+  QUndoCommand command(int index) const;
   void setClean() const;
   void resetClean() const;
   void setIndex(int idx) const;

@@ -9,6 +9,9 @@
 
 namespace vorn {
 
+class QRect;
+class QSize;
+class QWidget;
 
 class QWidgetItem : public QLayoutItem {
  public:
@@ -16,6 +19,18 @@ class QWidgetItem : public QLayoutItem {
   explicit QWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
   QWidgetItem(const Proxy<qt::QWidgetItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWidgetItem> typedProxy() const { return Proxy<qt::QWidgetItem>::wrap(remoteProxy()); }
+  static QWidgetItem create(const QWidget* w);
+  QSize sizeHint() const;
+  QSize minimumSize() const;
+  QSize maximumSize() const;
+  std::int64_t expandingDirections() const;
+  bool isEmpty() const;
+  void setGeometry(const QRect& a0) const;
+  QRect geometry() const;
+  QWidget widget() const;
+  bool hasHeightForWidth() const;
+  int heightForWidth(int a0) const;
+  std::int64_t controlTypes() const;
  protected:
   QWidgetItem() = default;
 };

@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+class QSize;
+class QWidget;
 
 class QWidgetItemV2 : public QWidgetItem {
  public:
@@ -16,6 +18,11 @@ class QWidgetItemV2 : public QWidgetItem {
   explicit QWidgetItemV2(const ObjectProxy& object) : RemoteObject(object) {}
   QWidgetItemV2(const Proxy<qt::QWidgetItemV2>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWidgetItemV2> typedProxy() const { return Proxy<qt::QWidgetItemV2>::wrap(remoteProxy()); }
+  static QWidgetItemV2 create(const QWidget* widget);
+  QSize sizeHint() const;
+  QSize minimumSize() const;
+  QSize maximumSize() const;
+  int heightForWidth(int width) const;
  protected:
   QWidgetItemV2() = default;
 };
