@@ -195,9 +195,9 @@ def function_body(info, m, enums):
 
 
 def item_argument_checks(info, m, p, name):
-    """Checks of an item argument of a changing method: it must not be the
-    receiver's ancestor (a cycle), nor listed twice, nor, for layout items
-    being added, held by a layout already (Qt would delete it twice)."""
+    """Checks of an item argument of a changing method: it must close no
+    cycle of parents, be listed once, and, for layout and header items being
+    added, be held by nothing yet (Qt would delete it twice)."""
     k = p.kind
     element = k.element if k.tag == "list" else k
     if element is None or element.tag != "item":
@@ -209,8 +209,17 @@ def item_argument_checks(info, m, p, name):
     each = f"for (auto* e : {name}) " if k.tag == "list" else ""
     target = "e" if k.tag == "list" else name
     if receiver_root == element.item_root and receiver_root in ITEM_PARENTS:
-        lines.append(f'  {each}refuseItemAncestor(static_cast<{receiver_root}*>({target}), '
-                     f'static_cast<{receiver_root}*>(self), "{p.name}");')
+        # A new parent must not descend from the receiver; a new child must
+        # not be one of its ancestors.
+        if m.cpp_name in ("setParentItem", "setParentLayoutItem"):
+            check = "refuseItemDescendant"
+        elif m.cpp_name.startswith(("add", "insert")):
+            check = "refuseItemAncestor"
+        else:
+            check = ""
+        if check:
+            lines.append(f'  {each}{check}(static_cast<{receiver_root}*>({target}), '
+                         f'static_cast<{receiver_root}*>(self), "{p.name}");')
     if element.item_root in ("QTreeWidgetItem", "QTableWidgetItem") and m.cpp_name.startswith("set") \
             and m.cpp_name.endswith("HeaderItem"):
         lines.append(f'  refuseHeldItem({target}, "{p.name}");')

@@ -1481,7 +1481,6 @@ nlohmann::json QGraphicsItemGroup_AddToGroup(GeneratedCall& c) {
 nlohmann::json QGraphicsItemGroup_RemoveFromGroup(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItemGroup*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "item");
   self->removeFromGroup(a0);
   return nullptr;
 }

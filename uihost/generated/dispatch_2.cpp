@@ -1246,7 +1246,7 @@ nlohmann::json QGraphicsItem_Panel(GeneratedCall& c) {
 nlohmann::json QGraphicsItem_SetParentItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "parent");
-  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "parent");
+  refuseItemDescendant(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "parent");
   self->setParentItem(a0);
   return nullptr;
 }
@@ -1281,7 +1281,6 @@ nlohmann::json QGraphicsItem_Group(GeneratedCall& c) {
 nlohmann::json QGraphicsItem_SetGroup(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItemGroup, QGraphicsItem>(c.arg(0), c, false, "group");
-  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "group");
   self->setGroup(a0);
   return nullptr;
 }
@@ -1513,7 +1512,6 @@ nlohmann::json QGraphicsItem_FocusProxy(GeneratedCall& c) {
 nlohmann::json QGraphicsItem_SetFocusProxy(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "item");
   self->setFocusProxy(a0);
   return nullptr;
 }
@@ -1703,7 +1701,6 @@ nlohmann::json QGraphicsItem_SetZValue(GeneratedCall& c) {
 nlohmann::json QGraphicsItem_StackBefore(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "sibling");
-  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "sibling");
   self->stackBefore(a0);
   return nullptr;
 }
@@ -2154,14 +2151,12 @@ nlohmann::json QGraphicsItem_Type(GeneratedCall& c) {
 nlohmann::json QGraphicsItem_InstallSceneEventFilter(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "filterItem");
-  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "filterItem");
   self->installSceneEventFilter(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsItem_RemoveSceneEventFilter(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "filterItem");
-  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "filterItem");
   self->removeSceneEventFilter(a0);
   return nullptr;
 }
@@ -7231,7 +7226,6 @@ nlohmann::json QTreeWidgetItem_InsertChild(GeneratedCall& c) {
 nlohmann::json QTreeWidgetItem_RemoveChild(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "child");
-  refuseItemAncestor(static_cast<QTreeWidgetItem*>(a0), static_cast<QTreeWidgetItem*>(self), "child");
   self->removeChild(a0);
   return nullptr;
 }

@@ -3354,7 +3354,6 @@ nlohmann::json QGraphicsLinearLayout_InsertStretch(GeneratedCall& c) {
 nlohmann::json QGraphicsLinearLayout_RemoveItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
   self->removeItem(a0);
   return nullptr;
 }
@@ -3389,7 +3388,6 @@ nlohmann::json QGraphicsLinearLayout_ItemSpacing(GeneratedCall& c) {
 nlohmann::json QGraphicsLinearLayout_SetStretchFactor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
   const auto a1 = readInt<int>(c.arg(1), "stretch");
   self->setStretchFactor(a0, a1);
   return nullptr;
@@ -3402,7 +3400,6 @@ nlohmann::json QGraphicsLinearLayout_StretchFactor(GeneratedCall& c) {
 nlohmann::json QGraphicsLinearLayout_SetAlignment(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
   const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
   self->setAlignment(a0, a1);
   return nullptr;

@@ -3588,7 +3588,6 @@ nlohmann::json QGraphicsWidget_Layout(GeneratedCall& c) {
 nlohmann::json QGraphicsWidget_SetLayout(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
   const auto a0 = readItem<QGraphicsLayout, QGraphicsLayoutItem>(c.arg(0), c, false, "layout");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "layout");
   self->setLayout(a0);
   return nullptr;
 }

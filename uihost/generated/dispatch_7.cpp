@@ -2121,7 +2121,6 @@ nlohmann::json QGraphicsGridLayout_ColumnAlignment(GeneratedCall& c) {
 nlohmann::json QGraphicsGridLayout_SetAlignment(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
   const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
   self->setAlignment(a0, a1);
   return nullptr;
@@ -2163,7 +2162,6 @@ nlohmann::json QGraphicsGridLayout_RemoveAt(GeneratedCall& c) {
 nlohmann::json QGraphicsGridLayout_RemoveItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
   self->removeItem(a0);
   return nullptr;
 }
@@ -2611,7 +2609,7 @@ nlohmann::json QGraphicsLayoutItem_ParentLayoutItem(GeneratedCall& c) {
 nlohmann::json QGraphicsLayoutItem_SetParentLayoutItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "parent");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "parent");
+  refuseItemDescendant(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "parent");
   self->setParentLayoutItem(a0);
   return nullptr;
 }

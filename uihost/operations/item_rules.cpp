@@ -21,7 +21,7 @@ template <class Item, class Parent>
 void refuseAncestorOf(Item* argument, Item* receiver, Parent parentOf, std::string_view what) {
   if (argument == nullptr || receiver == nullptr) return;
   for (Item* node = receiver; node != nullptr; node = parentOf(node)) {
-    if (node == argument) refuse(what, "the item is the receiver itself or one of its ancestors");
+    if (node == argument) refuse(what, "the items would form a cycle of parents");
   }
 }
 }  // namespace
@@ -56,6 +56,15 @@ void refuseItemAncestor(QGraphicsLayoutItem* argument, QGraphicsLayoutItem* rece
                         std::string_view what) {
   refuseAncestorOf(argument, receiver, [](QGraphicsLayoutItem* i) { return i->parentLayoutItem(); },
                    what);
+}
+
+void refuseItemDescendant(QGraphicsItem* argument, QGraphicsItem* receiver, std::string_view what) {
+  refuseItemAncestor(receiver, argument, what);
+}
+
+void refuseItemDescendant(QGraphicsLayoutItem* argument, QGraphicsLayoutItem* receiver,
+                          std::string_view what) {
+  refuseItemAncestor(receiver, argument, what);
 }
 
 void refuseHeldLayoutItem(QLayoutItem* item, const ObjectTable& table, std::string_view what) {

@@ -34,6 +34,11 @@ void refuseItemAncestor(QGraphicsItem* argument, QGraphicsItem* receiver, std::s
 void refuseItemAncestor(QTreeWidgetItem* argument, QTreeWidgetItem* receiver, std::string_view what);
 void refuseItemAncestor(QGraphicsLayoutItem* argument, QGraphicsLayoutItem* receiver,
                         std::string_view what);
+/// Refuses an item argument that is the receiver or one of its descendants:
+/// making it the receiver's parent would close a cycle.
+void refuseItemDescendant(QGraphicsItem* argument, QGraphicsItem* receiver, std::string_view what);
+void refuseItemDescendant(QGraphicsLayoutItem* argument, QGraphicsLayoutItem* receiver,
+                          std::string_view what);
 
 /// Refuses a layout item being added that a layout of the table holds
 /// already, or that is a layout itself (layouts are added as layouts, which
