@@ -167,13 +167,21 @@ class GeneralRules(unittest.TestCase):
         self.assertIs(visible("QGraphicsTextItem", "SetPos"), member("QGraphicsItem", "SetPos"))
         self.assertIs(visible("QHBoxLayout", "SetAlignment"), member("QLayout", "SetAlignment"))
 
+    def test_optional_out_parameters_travel_as_null_and_deprecation_is_kept(self):
+        m = member("QInputDialog", "widgets.QInputDialog_GetInt")
+        self.assertEqual(m.skip, "")
+        self.assertEqual(m.params[7].kind.tag, "absent")  # bool *ok = nullptr
+        self.assertEqual(member("QFileDialog", "widgets.QFileDialog_GetOpenFileName").params[4].kind.tag, "absent")
+        self.assertEqual(member("QWidget", "SetParent").skip, "may close a parent cycle, which hangs Qt")
+        self.assertTrue(member("QSpinBox", "ConnectValueChanged2").deprecated)
+        self.assertFalse(member("QSpinBox", "ConnectValueChanged").deprecated)
+
     def test_skip_reasons(self):
         cases = [
             ("QLabel", "Movie", "restricted class QMovie"),
             ("QFileSystemModel", "SetRootPath", "restricted class"),
             ("QFileDialog", "widgets.QFileDialog_GetExistingDirectory", ""),
-            ("QFileDialog", "widgets.QFileDialog_GetOpenFileName",
-             "pointer to an object whose lifetime the host cannot follow"),
+            ("QFileDialog", "widgets.QFileDialog_GetOpenFileName", ""),
             ("QIcon", "Paint", "pointer to an object whose lifetime the host cannot follow"),
             ("QListWidget", "AddItem", ""),
             ("QListWidget", "AddItem2", ""),
@@ -184,7 +192,7 @@ class GeneralRules(unittest.TestCase):
             ("QObject", "ConnectDestroyed", ""),
             ("QCoreApplication", "core.QCoreApplication_Quit", "ends the host"),
             ("QPixmap", "Save", "writes a file"),
-            ("QSpinBox", "ConnectValueChanged2", "deprecated"),
+            ("QSpinBox", "ConnectValueChanged2", ""),  # deprecated in Qt, served all the same
         ]
         for qt_class, wire, reason in cases:
             with self.subTest(wire):

@@ -197,6 +197,27 @@ TEST_F(GeneratedDispatchTest, ASignalNoCallCausedGoesOutAsAnAsyncLine) {
   EXPECT_TRUE(line.has_value()) << "no " << expected;
 }
 
+TEST_F(GeneratedDispatchTest, OptionalOutParametersTakeNullAndDeprecatedMembersAreServed) {
+  const auto font = objectOf(call(staticCall("gui.NewQFont")), "gui.QFont");
+  const auto metrics = objectOf(call(staticCall("gui.NewQFontMetrics", {reference(font, "gui.QFont")})),
+                                "gui.QFontMetrics");
+  const json size = call(methodCall(metrics, "gui.QFontMetrics", "Size", {0, "abc", 0, nullptr}));
+  const auto sizeHandle = objectOf(size, "core.QSize");
+  EXPECT_GT(call(methodCall(sizeHandle, "core.QSize", "Width")).get<int>(), 0);
+  const auto before = host->settledErrorLineCount();
+  EXPECT_EQ(call(methodCall(metrics, "gui.QFontMetrics", "Size", {0, "abc", 0, 5})), nullptr);
+  const auto lines = host->settledErrorLinesFrom(before);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("expected null"), std::string::npos) << lines[0];
+
+  // QSpinBox::valueChanged(const QString&) is deprecated in Qt, and served.
+  const auto spin = make("QSpinBox");
+  ASSERT_EQ(call(methodCall(spin, "widgets.QSpinBox", "ConnectValueChanged2", {kMarker})), nullptr);
+  EXPECT_EQ(blockedPayload(call(methodCall(spin, "widgets.QSpinBox", "SetValue", {7}))),
+            json({spin, "ConnectValueChanged2", "7"}));
+  EXPECT_EQ(call(kReturn), nullptr);
+}
+
 TEST_F(GeneratedDispatchTest, WrongArgumentsAreRefusedWithOneLineEach) {
   const auto spin = make("QSpinBox");
   const auto check = make("QCheckBox");

@@ -49,6 +49,7 @@
 #include "vorn/qt/QLayoutItem.h"
 #include "vorn/qt/QLineEdit.h"
 #include "vorn/qt/QLocale.h"
+#include "vorn/qt/QMatrix.h"
 #include "vorn/qt/QMenu.h"
 #include "vorn/qt/QMimeData.h"
 #include "vorn/qt/QModelIndex.h"
@@ -210,6 +211,9 @@ void QAbstractItemDelegate::setModelData(const QWidget* editor, const QAbstractI
 }
 void QAbstractItemDelegate::updateEditorGeometry(const QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   remoteCall("UpdateEditorGeometry", {objectArgument(editor), valueArgument(option), valueArgument(index)});
+}
+std::string QAbstractItemDelegate::elidedText(const QFontMetrics& fontMetrics, int width, Enum mode, std::string_view text) {
+  return answerText("widgets.QAbstractItemDelegate_ElidedText", callStatic("widgets.QAbstractItemDelegate_ElidedText", {valueArgument(fontMetrics), Value(static_cast<std::int64_t>(width)), Value(mode), Value(text)}));
 }
 Array QAbstractItemDelegate::paintingRoles() const {
   return answerArray("PaintingRoles", remoteCall("PaintingRoles", {}));
@@ -1401,14 +1405,26 @@ void QActionGroup::disconnectHovered() const { remoteCall("DisconnectHovered", {
 QStyle QApplication::style() {
   return QStyle(answerObject("widgets.QApplication_Style", callStatic("widgets.QApplication_Style", {}), qt::QStyle::kindIndex));
 }
+int QApplication::colorSpec() {
+  return static_cast<int>(answerInteger("widgets.QApplication_ColorSpec", callStatic("widgets.QApplication_ColorSpec", {})));
+}
+void QApplication::setColorSpec(int a0) {
+  callStatic("widgets.QApplication_SetColorSpec", {Value(static_cast<std::int64_t>(a0))});
+}
 QPalette QApplication::palette(const QWidget* a0) {
   return QPalette(answerObject("widgets.QApplication_Palette", callStatic("widgets.QApplication_Palette", {objectArgument(a0)}), qt::QPalette::kindIndex));
+}
+void QApplication::setPalette(const QPalette& a0, std::nullptr_t) {
+  callStatic("widgets.QApplication_SetPalette", {valueArgument(a0), Value()});
 }
 QFont QApplication::font() {
   return QFont(answerObject("widgets.QApplication_Font", callStatic("widgets.QApplication_Font", {}), qt::QFont::kindIndex));
 }
 QFont QApplication::font(const QWidget* a0) {
   return QFont(answerObject("widgets.QApplication_Font2", callStatic("widgets.QApplication_Font2", {objectArgument(a0)}), qt::QFont::kindIndex));
+}
+void QApplication::setFont(const QFont& a0, std::nullptr_t) {
+  callStatic("widgets.QApplication_SetFont", {valueArgument(a0), Value()});
 }
 QFontMetrics QApplication::fontMetrics() {
   return QFontMetrics(answerObject("widgets.QApplication_FontMetrics", callStatic("widgets.QApplication_FontMetrics", {}), qt::QFontMetrics::kindIndex));
@@ -1544,11 +1560,17 @@ QBitmap QBitmap::create(int w, int h) {
 QBitmap QBitmap::create(const QSize& a0) {
   return QBitmap(answerObject("gui.NewQBitmap4", callStatic("gui.NewQBitmap4", {valueArgument(a0)}), qt::QBitmap::kindIndex));
 }
+QBitmap QBitmap::create(std::string_view fileName, std::nullptr_t) {
+  return QBitmap(answerObject("gui.NewQBitmap5", callStatic("gui.NewQBitmap5", {Value(fileName), Value()}), qt::QBitmap::kindIndex));
+}
 void QBitmap::clear() const {
   remoteCall("Clear", {});
 }
 QBitmap QBitmap::fromImage(const QImage& image, Enum flags) {
   return QBitmap(answerObject("gui.QBitmap_FromImage", callStatic("gui.QBitmap_FromImage", {valueArgument(image), Value(flags)}), qt::QBitmap::kindIndex));
+}
+QBitmap QBitmap::transformed(const QMatrix& a0) const {
+  return QBitmap(answerObject("Transformed", remoteCall("Transformed", {valueArgument(a0)}), qt::QBitmap::kindIndex));
 }
 QBitmap QBitmap::transformed(const QTransform& matrix) const {
   return QBitmap(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(matrix)}), qt::QBitmap::kindIndex));
@@ -1679,6 +1701,12 @@ std::int64_t QBrush::style() const {
 void QBrush::setStyle(Enum a0) const {
   remoteCall("SetStyle", {Value(a0)});
 }
+QMatrix QBrush::matrix() const {
+  return QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex));
+}
+void QBrush::setMatrix(const QMatrix& mat) const {
+  remoteCall("SetMatrix", {valueArgument(mat)});
+}
 QTransform QBrush::transform() const {
   return QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex));
 }
@@ -1779,6 +1807,22 @@ void QButtonGroup::connectIdToggled(std::function<void(std::int64_t, bool)> hand
   remoteConnect("ConnectIdToggled", makeCallable([h = std::move(handler)](std::int64_t a0, bool a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QButtonGroup::disconnectIdToggled() const { remoteCall("DisconnectIdToggled", {}); }
+void QButtonGroup::connectButtonClicked(std::function<void(std::int64_t)> handler) const {
+  remoteConnect("ConnectButtonClicked2", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
+}
+void QButtonGroup::disconnectButtonClicked2() const { remoteCall("DisconnectButtonClicked2", {}); }
+void QButtonGroup::connectButtonPressed(std::function<void(std::int64_t)> handler) const {
+  remoteConnect("ConnectButtonPressed2", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
+}
+void QButtonGroup::disconnectButtonPressed2() const { remoteCall("DisconnectButtonPressed2", {}); }
+void QButtonGroup::connectButtonReleased(std::function<void(std::int64_t)> handler) const {
+  remoteConnect("ConnectButtonReleased2", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
+}
+void QButtonGroup::disconnectButtonReleased2() const { remoteCall("DisconnectButtonReleased2", {}); }
+void QButtonGroup::connectButtonToggled(std::function<void(std::int64_t, bool)> handler) const {
+  remoteConnect("ConnectButtonToggled2", makeCallable([h = std::move(handler)](std::int64_t a0, bool a1) { runHandler([&] { h(a0, a1); }); }));
+}
+void QButtonGroup::disconnectButtonToggled2() const { remoteCall("DisconnectButtonToggled2", {}); }
 
 QCalendar QCalendar::create() {
   return QCalendar(answerObject("core.NewQCalendar", callStatic("core.NewQCalendar", {}), qt::QCalendar::kindIndex));
@@ -2272,6 +2316,12 @@ QColor QColor::fromHsl(int h, int s, int l, int a) {
 QColor QColor::fromHslF(double h, double s, double l, double a) {
   return QColor(answerObject("gui.QColor_FromHslF", callStatic("gui.QColor_FromHslF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(l)), Value(static_cast<double>(a))}), qt::QColor::kindIndex));
 }
+QColor QColor::light(int f) const {
+  return QColor(answerObject("Light", remoteCall("Light", {Value(static_cast<std::int64_t>(f))}), qt::QColor::kindIndex));
+}
+QColor QColor::dark(int f) const {
+  return QColor(answerObject("Dark", remoteCall("Dark", {Value(static_cast<std::int64_t>(f))}), qt::QColor::kindIndex));
+}
 QColor QColor::lighter(int f) const {
   return QColor(answerObject("Lighter", remoteCall("Lighter", {Value(static_cast<std::int64_t>(f))}), qt::QColor::kindIndex));
 }
@@ -2318,6 +2368,9 @@ void QColorDialog::setVisible(bool visible) const {
 }
 QColor QColorDialog::getColor(const QColor& initial, const QWidget* parent, std::string_view title, Enum options) {
   return QColor(answerObject("widgets.QColorDialog_GetColor", callStatic("widgets.QColorDialog_GetColor", {valueArgument(initial), objectArgument(parent), Value(title), Value(options)}), qt::QColor::kindIndex));
+}
+unsigned int QColorDialog::getRgba(unsigned int rgba, std::nullptr_t, const QWidget* parent) {
+  return static_cast<unsigned int>(answerInteger("widgets.QColorDialog_GetRgba", callStatic("widgets.QColorDialog_GetRgba", {Value(static_cast<std::uint64_t>(rgba)), Value(), objectArgument(parent)})));
 }
 int QColorDialog::customCount() {
   return static_cast<int>(answerInteger("widgets.QColorDialog_CustomCount", callStatic("widgets.QColorDialog_CustomCount", {})));
@@ -2439,6 +2492,18 @@ void QComboBox::setMaxCount(int max) const {
 }
 int QComboBox::maxCount() const {
   return static_cast<int>(answerInteger("MaxCount", remoteCall("MaxCount", {})));
+}
+bool QComboBox::autoCompletion() const {
+  return answerBool("AutoCompletion", remoteCall("AutoCompletion", {}));
+}
+void QComboBox::setAutoCompletion(bool enable) const {
+  remoteCall("SetAutoCompletion", {Value(enable)});
+}
+std::int64_t QComboBox::autoCompletionCaseSensitivity() const {
+  return answerInteger("AutoCompletionCaseSensitivity", remoteCall("AutoCompletionCaseSensitivity", {}));
+}
+void QComboBox::setAutoCompletionCaseSensitivity(Enum sensitivity) const {
+  remoteCall("SetAutoCompletionCaseSensitivity", {Value(sensitivity)});
 }
 bool QComboBox::duplicatesEnabled() const {
   return answerBool("DuplicatesEnabled", remoteCall("DuplicatesEnabled", {}));
@@ -2650,10 +2715,22 @@ void QComboBox::connectCurrentIndexChanged(std::function<void(std::int64_t)> han
   remoteConnect("ConnectCurrentIndexChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QComboBox::disconnectCurrentIndexChanged() const { remoteCall("DisconnectCurrentIndexChanged", {}); }
+void QComboBox::connectCurrentIndexChanged(std::function<void(std::string)> handler) const {
+  remoteConnect("ConnectCurrentIndexChanged2", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
+}
+void QComboBox::disconnectCurrentIndexChanged2() const { remoteCall("DisconnectCurrentIndexChanged2", {}); }
 void QComboBox::connectCurrentTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectCurrentTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QComboBox::disconnectCurrentTextChanged() const { remoteCall("DisconnectCurrentTextChanged", {}); }
+void QComboBox::connectActivated(std::function<void(std::string)> handler) const {
+  remoteConnect("ConnectActivated2", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
+}
+void QComboBox::disconnectActivated2() const { remoteCall("DisconnectActivated2", {}); }
+void QComboBox::connectHighlighted(std::function<void(std::string)> handler) const {
+  remoteConnect("ConnectHighlighted2", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
+}
+void QComboBox::disconnectHighlighted2() const { remoteCall("DisconnectHighlighted2", {}); }
 
 QCommandLinkButton QCommandLinkButton::create(const QWidget* parent) {
   return QCommandLinkButton(answerObject("widgets.NewQCommandLinkButton", callStatic("widgets.NewQCommandLinkButton", {objectArgument(parent)}), qt::QCommandLinkButton::kindIndex));
@@ -2673,6 +2750,21 @@ void QCommandLinkButton::setDescription(std::string_view description) const {
 
 QCommonStyle QCommonStyle::create() {
   return QCommonStyle(answerObject("widgets.NewQCommonStyle", callStatic("widgets.NewQCommonStyle", {}), qt::QCommonStyle::kindIndex));
+}
+int QCommonStyle::pixelMetric(Enum m, std::nullptr_t, const QWidget* widget) const {
+  return static_cast<int>(answerInteger("PixelMetric", remoteCall("PixelMetric", {Value(m), Value(), objectArgument(widget)})));
+}
+int QCommonStyle::styleHint(Enum sh, std::nullptr_t, const QWidget* w, std::nullptr_t) const {
+  return static_cast<int>(answerInteger("StyleHint", remoteCall("StyleHint", {Value(sh), Value(), objectArgument(w), Value()})));
+}
+QIcon QCommonStyle::standardIcon(Enum standardIcon, std::nullptr_t, const QWidget* widget) const {
+  return QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(standardIcon), Value(), objectArgument(widget)}), qt::QIcon::kindIndex));
+}
+QPixmap QCommonStyle::standardPixmap(Enum sp, std::nullptr_t, const QWidget* widget) const {
+  return QPixmap(answerObject("StandardPixmap", remoteCall("StandardPixmap", {Value(sp), Value(), objectArgument(widget)}), qt::QPixmap::kindIndex));
+}
+int QCommonStyle::layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t, const QWidget* widget) const {
+  return static_cast<int>(answerInteger("LayoutSpacing", remoteCall("LayoutSpacing", {Value(control1), Value(control2), Value(orientation), Value(), objectArgument(widget)})));
 }
 void QCommonStyle::polish(const QApplication* app) const {
   remoteCall("Polish2", {objectArgument(app)});

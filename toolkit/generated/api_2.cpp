@@ -107,6 +107,9 @@ QCoreApplication QCoreApplication::instance() {
 void QCoreApplication::removePostedEvents(const QObject* receiver, int eventType) {
   callStatic("core.QCoreApplication_RemovePostedEvents", {objectArgument(receiver), Value(static_cast<std::int64_t>(eventType))});
 }
+bool QCoreApplication::hasPendingEvents() {
+  return answerBool("core.QCoreApplication_HasPendingEvents", callStatic("core.QCoreApplication_HasPendingEvents", {}));
+}
 bool QCoreApplication::startingUp() {
   return answerBool("core.QCoreApplication_StartingUp", callStatic("core.QCoreApplication_StartingUp", {}));
 }
@@ -115,6 +118,9 @@ bool QCoreApplication::closingDown() {
 }
 long long QCoreApplication::applicationPid() {
   return static_cast<long long>(answerInteger("core.QCoreApplication_ApplicationPid", callStatic("core.QCoreApplication_ApplicationPid", {})));
+}
+void QCoreApplication::flush() {
+  callStatic("core.QCoreApplication_Flush", {});
 }
 bool QCoreApplication::isQuitLockEnabled() {
   return answerBool("core.QCoreApplication_IsQuitLockEnabled", callStatic("core.QCoreApplication_IsQuitLockEnabled", {}));
@@ -303,6 +309,9 @@ int QDate::daysInMonth() const {
 int QDate::daysInYear() const {
   return static_cast<int>(answerInteger("DaysInYear", remoteCall("DaysInYear", {})));
 }
+int QDate::weekNumber(std::nullptr_t) const {
+  return static_cast<int>(answerInteger("WeekNumber", remoteCall("WeekNumber", {Value()})));
+}
 int QDate::year(const QCalendar& cal) const {
   return static_cast<int>(answerInteger("Year2", remoteCall("Year2", {valueArgument(cal)})));
 }
@@ -330,8 +339,23 @@ QDateTime QDate::startOfDay(Enum spec, int offsetSeconds) const {
 QDateTime QDate::endOfDay(Enum spec, int offsetSeconds) const {
   return QDateTime(answerObject("EndOfDay", remoteCall("EndOfDay", {Value(spec), Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex));
 }
+std::string QDate::shortMonthName(int month, Enum type) {
+  return answerText("core.QDate_ShortMonthName", callStatic("core.QDate_ShortMonthName", {Value(static_cast<std::int64_t>(month)), Value(type)}));
+}
+std::string QDate::shortDayName(int weekday, Enum type) {
+  return answerText("core.QDate_ShortDayName", callStatic("core.QDate_ShortDayName", {Value(static_cast<std::int64_t>(weekday)), Value(type)}));
+}
+std::string QDate::longMonthName(int month, Enum type) {
+  return answerText("core.QDate_LongMonthName", callStatic("core.QDate_LongMonthName", {Value(static_cast<std::int64_t>(month)), Value(type)}));
+}
+std::string QDate::longDayName(int weekday, Enum type) {
+  return answerText("core.QDate_LongDayName", callStatic("core.QDate_LongDayName", {Value(static_cast<std::int64_t>(weekday)), Value(type)}));
+}
 std::string QDate::toString(Enum format) const {
   return answerText("ToString", remoteCall("ToString", {Value(format)}));
+}
+std::string QDate::toString(Enum format, const QCalendar& cal) const {
+  return answerText("ToString2", remoteCall("ToString2", {Value(format), valueArgument(cal)}));
 }
 std::string QDate::toString(std::string_view format) const {
   return answerText("ToString3", remoteCall("ToString3", {Value(format)}));
@@ -402,6 +426,9 @@ void QDateEdit::disconnectUserDateChanged() const { remoteCall("DisconnectUserDa
 
 QDateTime QDateTime::create() {
   return QDateTime(answerObject("core.NewQDateTime", callStatic("core.NewQDateTime", {}), qt::QDateTime::kindIndex));
+}
+QDateTime QDateTime::create(const QDate& a0) {
+  return QDateTime(answerObject("core.NewQDateTime2", callStatic("core.NewQDateTime2", {valueArgument(a0)}), qt::QDateTime::kindIndex));
 }
 QDateTime QDateTime::create(const QDate& a0, const QTime& a1, Enum spec) {
   return QDateTime(answerObject("core.NewQDateTime3", callStatic("core.NewQDateTime3", {valueArgument(a0), valueArgument(a1), Value(spec)}), qt::QDateTime::kindIndex));
@@ -501,6 +528,12 @@ long long QDateTime::secsTo(const QDateTime& a0) const {
 }
 long long QDateTime::msecsTo(const QDateTime& a0) const {
   return static_cast<long long>(answerInteger("MsecsTo", remoteCall("MsecsTo", {valueArgument(a0)})));
+}
+void QDateTime::setUtcOffset(int seconds) const {
+  remoteCall("SetUtcOffset", {Value(static_cast<std::int64_t>(seconds))});
+}
+int QDateTime::utcOffset() const {
+  return static_cast<int>(answerInteger("UtcOffset", remoteCall("UtcOffset", {})));
 }
 QDateTime QDateTime::currentDateTime() {
   return QDateTime(answerObject("core.QDateTime_CurrentDateTime", callStatic("core.QDateTime_CurrentDateTime", {}), qt::QDateTime::kindIndex));
@@ -730,6 +763,52 @@ QRect QDesktopWidget::screenGeometry(const QWidget* widget) const {
 QRect QDesktopWidget::availableGeometry(const QWidget* widget) const {
   return QRect(answerObject("AvailableGeometry", remoteCall("AvailableGeometry", {objectArgument(widget)}), qt::QRect::kindIndex));
 }
+bool QDesktopWidget::isVirtualDesktop() const {
+  return answerBool("IsVirtualDesktop", remoteCall("IsVirtualDesktop", {}));
+}
+int QDesktopWidget::numScreens() const {
+  return static_cast<int>(answerInteger("NumScreens", remoteCall("NumScreens", {})));
+}
+int QDesktopWidget::screenCount() const {
+  return static_cast<int>(answerInteger("ScreenCount", remoteCall("ScreenCount", {})));
+}
+int QDesktopWidget::primaryScreen() const {
+  return static_cast<int>(answerInteger("PrimaryScreen", remoteCall("PrimaryScreen", {})));
+}
+int QDesktopWidget::screenNumber(const QPoint& a0) const {
+  return static_cast<int>(answerInteger("ScreenNumber2", remoteCall("ScreenNumber2", {valueArgument(a0)})));
+}
+QWidget QDesktopWidget::screen(int screen) const {
+  return QWidget(answerObject("Screen", remoteCall("Screen", {Value(static_cast<std::int64_t>(screen))}), qt::QWidget::kindIndex));
+}
+QRect QDesktopWidget::screenGeometry(int screen) const {
+  return QRect(answerObject("ScreenGeometry2", remoteCall("ScreenGeometry2", {Value(static_cast<std::int64_t>(screen))}), qt::QRect::kindIndex));
+}
+QRect QDesktopWidget::screenGeometry(const QPoint& point) const {
+  return QRect(answerObject("ScreenGeometry3", remoteCall("ScreenGeometry3", {valueArgument(point)}), qt::QRect::kindIndex));
+}
+QRect QDesktopWidget::availableGeometry(int screen) const {
+  return QRect(answerObject("AvailableGeometry2", remoteCall("AvailableGeometry2", {Value(static_cast<std::int64_t>(screen))}), qt::QRect::kindIndex));
+}
+QRect QDesktopWidget::availableGeometry(const QPoint& point) const {
+  return QRect(answerObject("AvailableGeometry3", remoteCall("AvailableGeometry3", {valueArgument(point)}), qt::QRect::kindIndex));
+}
+void QDesktopWidget::connectResized(std::function<void(std::int64_t)> handler) const {
+  remoteConnect("ConnectResized", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
+}
+void QDesktopWidget::disconnectResized() const { remoteCall("DisconnectResized", {}); }
+void QDesktopWidget::connectWorkAreaResized(std::function<void(std::int64_t)> handler) const {
+  remoteConnect("ConnectWorkAreaResized", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
+}
+void QDesktopWidget::disconnectWorkAreaResized() const { remoteCall("DisconnectWorkAreaResized", {}); }
+void QDesktopWidget::connectScreenCountChanged(std::function<void(std::int64_t)> handler) const {
+  remoteConnect("ConnectScreenCountChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
+}
+void QDesktopWidget::disconnectScreenCountChanged() const { remoteCall("DisconnectScreenCountChanged", {}); }
+void QDesktopWidget::connectPrimaryScreenChanged(std::function<void()> handler) const {
+  remoteConnect("ConnectPrimaryScreenChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
+}
+void QDesktopWidget::disconnectPrimaryScreenChanged() const { remoteCall("DisconnectPrimaryScreenChanged", {}); }
 
 QDial QDial::create(const QWidget* parent) {
   return QDial(answerObject("widgets.NewQDial", callStatic("widgets.NewQDial", {objectArgument(parent)}), qt::QDial::kindIndex));
@@ -770,6 +849,18 @@ int QDialog::result() const {
 }
 void QDialog::setVisible(bool visible) const {
   remoteCall("SetVisible", {Value(visible)});
+}
+void QDialog::setOrientation(Enum orientation) const {
+  remoteCall("SetOrientation", {Value(orientation)});
+}
+std::int64_t QDialog::orientation() const {
+  return answerInteger("Orientation", remoteCall("Orientation", {}));
+}
+void QDialog::setExtension(const QWidget* extension) const {
+  remoteCall("SetExtension", {objectArgument(extension)});
+}
+QWidget QDialog::extension() const {
+  return QWidget(answerObject("Extension", remoteCall("Extension", {}), qt::QWidget::kindIndex));
 }
 QSize QDialog::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -812,6 +903,9 @@ void QDialog::accept() const {
 }
 void QDialog::reject() const {
   remoteCall("Reject", {});
+}
+void QDialog::showExtension(bool a0) const {
+  remoteCall("ShowExtension", {Value(a0)});
 }
 
 QDialogButtonBox QDialogButtonBox::create(const QWidget* parent) {
@@ -1019,6 +1113,10 @@ void QDoubleSpinBox::connectTextChanged(std::function<void(std::string)> handler
   remoteConnect("ConnectTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QDoubleSpinBox::disconnectTextChanged() const { remoteCall("DisconnectTextChanged", {}); }
+void QDoubleSpinBox::connectValueChanged(std::function<void(std::string)> handler) const {
+  remoteConnect("ConnectValueChanged2", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
+}
+void QDoubleSpinBox::disconnectValueChanged2() const { remoteCall("DisconnectValueChanged2", {}); }
 
 QErrorMessage QErrorMessage::create(const QWidget* parent) {
   return QErrorMessage(answerObject("widgets.NewQErrorMessage", callStatic("widgets.NewQErrorMessage", {objectArgument(parent)}), qt::QErrorMessage::kindIndex));
@@ -1105,6 +1203,12 @@ void QFileDialog::selectUrl(const QUrl& url) const {
 Array QFileDialog::selectedUrls() const {
   return answerArray("SelectedUrls", remoteCall("SelectedUrls", {}));
 }
+void QFileDialog::setNameFilterDetailsVisible(bool enabled) const {
+  remoteCall("SetNameFilterDetailsVisible", {Value(enabled)});
+}
+bool QFileDialog::isNameFilterDetailsVisible() const {
+  return answerBool("IsNameFilterDetailsVisible", remoteCall("IsNameFilterDetailsVisible", {}));
+}
 void QFileDialog::setNameFilter(std::string_view filter) const {
   remoteCall("SetNameFilter", {Value(filter)});
 }
@@ -1162,6 +1266,12 @@ void QFileDialog::setReadOnly(bool enabled) const {
 bool QFileDialog::isReadOnly() const {
   return answerBool("IsReadOnly", remoteCall("IsReadOnly", {}));
 }
+void QFileDialog::setResolveSymlinks(bool enabled) const {
+  remoteCall("SetResolveSymlinks", {Value(enabled)});
+}
+bool QFileDialog::resolveSymlinks() const {
+  return answerBool("ResolveSymlinks", remoteCall("ResolveSymlinks", {}));
+}
 void QFileDialog::setSidebarUrls(const Array& urls) const {
   remoteCall("SetSidebarUrls", {Value(urls)});
 }
@@ -1173,6 +1283,12 @@ Bytes QFileDialog::saveState() const {
 }
 bool QFileDialog::restoreState(const Bytes& state) const {
   return answerBool("RestoreState", remoteCall("RestoreState", {Value(state)}));
+}
+void QFileDialog::setConfirmOverwrite(bool enabled) const {
+  remoteCall("SetConfirmOverwrite", {Value(enabled)});
+}
+bool QFileDialog::confirmOverwrite() const {
+  return answerBool("ConfirmOverwrite", remoteCall("ConfirmOverwrite", {}));
 }
 void QFileDialog::setDefaultSuffix(std::string_view suffix) const {
   remoteCall("SetDefaultSuffix", {Value(suffix)});
@@ -1261,11 +1377,29 @@ void QFileDialog::connectFilterSelected(std::function<void(std::string)> handler
   remoteConnect("ConnectFilterSelected", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QFileDialog::disconnectFilterSelected() const { remoteCall("DisconnectFilterSelected", {}); }
+std::string QFileDialog::getOpenFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, Enum options) {
+  return answerText("widgets.QFileDialog_GetOpenFileName", callStatic("widgets.QFileDialog_GetOpenFileName", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(options)}));
+}
+QUrl QFileDialog::getOpenFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t, Enum options, const std::vector<std::string>& supportedSchemes) {
+  return QUrl(answerObject("widgets.QFileDialog_GetOpenFileUrl", callStatic("widgets.QFileDialog_GetOpenFileUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(options), Value(supportedSchemes)}), qt::QUrl::kindIndex));
+}
+std::string QFileDialog::getSaveFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, Enum options) {
+  return answerText("widgets.QFileDialog_GetSaveFileName", callStatic("widgets.QFileDialog_GetSaveFileName", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(options)}));
+}
+QUrl QFileDialog::getSaveFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t, Enum options, const std::vector<std::string>& supportedSchemes) {
+  return QUrl(answerObject("widgets.QFileDialog_GetSaveFileUrl", callStatic("widgets.QFileDialog_GetSaveFileUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(options), Value(supportedSchemes)}), qt::QUrl::kindIndex));
+}
 std::string QFileDialog::getExistingDirectory(const QWidget* parent, std::string_view caption, std::string_view dir, Enum options) {
   return answerText("widgets.QFileDialog_GetExistingDirectory", callStatic("widgets.QFileDialog_GetExistingDirectory", {objectArgument(parent), Value(caption), Value(dir), Value(options)}));
 }
 QUrl QFileDialog::getExistingDirectoryUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, Enum options, const std::vector<std::string>& supportedSchemes) {
   return QUrl(answerObject("widgets.QFileDialog_GetExistingDirectoryUrl", callStatic("widgets.QFileDialog_GetExistingDirectoryUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(options), Value(supportedSchemes)}), qt::QUrl::kindIndex));
+}
+std::vector<std::string> QFileDialog::getOpenFileNames(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, Enum options) {
+  return answerTexts("widgets.QFileDialog_GetOpenFileNames", callStatic("widgets.QFileDialog_GetOpenFileNames", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(options)}));
+}
+Array QFileDialog::getOpenFileUrls(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t, Enum options, const std::vector<std::string>& supportedSchemes) {
+  return answerArray("widgets.QFileDialog_GetOpenFileUrls", callStatic("widgets.QFileDialog_GetOpenFileUrls", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(options), Value(supportedSchemes)}));
 }
 void QFileDialog::saveFileContent(const Bytes& fileContent, std::string_view fileNameHint) {
   callStatic("widgets.QFileDialog_SaveFileContent", {Value(fileContent), Value(fileNameHint)});
@@ -1435,6 +1569,12 @@ bool QFont::exactMatch() const {
 bool QFont::isCopyOf(const QFont& a0) const {
   return answerBool("IsCopyOf", remoteCall("IsCopyOf", {valueArgument(a0)}));
 }
+void QFont::setRawName(std::string_view a0) const {
+  remoteCall("SetRawName", {Value(a0)});
+}
+std::string QFont::rawName() const {
+  return answerText("RawName", remoteCall("RawName", {}));
+}
 std::string QFont::key() const {
   return answerText("Key", remoteCall("Key", {}));
 }
@@ -1473,6 +1613,12 @@ void QFont::cacheStatistics() {
 }
 std::string QFont::defaultFamily() const {
   return answerText("DefaultFamily", remoteCall("DefaultFamily", {}));
+}
+std::string QFont::lastResortFamily() const {
+  return answerText("LastResortFamily", remoteCall("LastResortFamily", {}));
+}
+std::string QFont::lastResortFont() const {
+  return answerText("LastResortFont", remoteCall("LastResortFont", {}));
 }
 QFont QFont::resolve(const QFont& a0) const {
   return QFont(answerObject("Resolve", remoteCall("Resolve", {valueArgument(a0)}), qt::QFont::kindIndex));
@@ -1645,11 +1791,29 @@ int QFontMetrics::averageCharWidth() const {
 bool QFontMetrics::inFontUcs4(unsigned int ucs4) const {
   return answerBool("InFontUcs4", remoteCall("InFontUcs4", {Value(static_cast<std::uint64_t>(ucs4))}));
 }
+int QFontMetrics::width(std::string_view a0, int len) const {
+  return static_cast<int>(answerInteger("Width", remoteCall("Width", {Value(a0), Value(static_cast<std::int64_t>(len))})));
+}
+int QFontMetrics::width(std::string_view a0, int len, int flags) const {
+  return static_cast<int>(answerInteger("Width2", remoteCall("Width2", {Value(a0), Value(static_cast<std::int64_t>(len)), Value(static_cast<std::int64_t>(flags))})));
+}
 int QFontMetrics::horizontalAdvance(std::string_view a0, int len) const {
   return static_cast<int>(answerInteger("HorizontalAdvance", remoteCall("HorizontalAdvance", {Value(a0), Value(static_cast<std::int64_t>(len))})));
 }
+int QFontMetrics::charWidth(std::string_view str, int pos) const {
+  return static_cast<int>(answerInteger("CharWidth", remoteCall("CharWidth", {Value(str), Value(static_cast<std::int64_t>(pos))})));
+}
 QRect QFontMetrics::boundingRect(std::string_view text) const {
   return QRect(answerObject("BoundingRect2", remoteCall("BoundingRect2", {Value(text)}), qt::QRect::kindIndex));
+}
+QRect QFontMetrics::boundingRect(const QRect& r, int flags, std::string_view text, int tabstops, std::nullptr_t) const {
+  return QRect(answerObject("BoundingRect3", remoteCall("BoundingRect3", {valueArgument(r), Value(static_cast<std::int64_t>(flags)), Value(text), Value(static_cast<std::int64_t>(tabstops)), Value()}), qt::QRect::kindIndex));
+}
+QRect QFontMetrics::boundingRect(int x, int y, int w, int h, int flags, std::string_view text, int tabstops, std::nullptr_t) const {
+  return QRect(answerObject("BoundingRect4", remoteCall("BoundingRect4", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(flags)), Value(text), Value(static_cast<std::int64_t>(tabstops)), Value()}), qt::QRect::kindIndex));
+}
+QSize QFontMetrics::size(int flags, std::string_view str, int tabstops, std::nullptr_t) const {
+  return QSize(answerObject("Size", remoteCall("Size", {Value(static_cast<std::int64_t>(flags)), Value(str), Value(static_cast<std::int64_t>(tabstops)), Value()}), qt::QSize::kindIndex));
 }
 QRect QFontMetrics::tightBoundingRect(std::string_view text) const {
   return QRect(answerObject("TightBoundingRect", remoteCall("TightBoundingRect", {Value(text)}), qt::QRect::kindIndex));

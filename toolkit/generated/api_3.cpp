@@ -44,6 +44,7 @@
 #include "vorn/qt/QKeySequence.h"
 #include "vorn/qt/QLineF.h"
 #include "vorn/qt/QMarginsF.h"
+#include "vorn/qt/QMatrix.h"
 #include "vorn/qt/QMimeData.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QPainterPath.h"
@@ -349,6 +350,9 @@ std::int64_t QGraphicsItem::panelModality() const {
 void QGraphicsItem::setPanelModality(Enum panelModality) const {
   remoteCall("SetPanelModality", {Value(panelModality)});
 }
+bool QGraphicsItem::isBlockedByModalPanel(std::nullptr_t) const {
+  return answerBool("IsBlockedByModalPanel", remoteCall("IsBlockedByModalPanel", {Value()}));
+}
 std::string QGraphicsItem::toolTip() const {
   return answerText("ToolTip", remoteCall("ToolTip", {}));
 }
@@ -517,6 +521,18 @@ void QGraphicsItem::ensureVisible(const QRectF& rect, int xmargin, int ymargin) 
 void QGraphicsItem::ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const {
   remoteCall("EnsureVisible2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
+QMatrix QGraphicsItem::matrix() const {
+  return QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex));
+}
+QMatrix QGraphicsItem::sceneMatrix() const {
+  return QMatrix(answerObject("SceneMatrix", remoteCall("SceneMatrix", {}), qt::QMatrix::kindIndex));
+}
+void QGraphicsItem::setMatrix(const QMatrix& matrix, bool combine) const {
+  remoteCall("SetMatrix", {valueArgument(matrix), Value(combine)});
+}
+void QGraphicsItem::resetMatrix() const {
+  remoteCall("ResetMatrix", {});
+}
 QTransform QGraphicsItem::transform() const {
   return QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex));
 }
@@ -525,6 +541,9 @@ QTransform QGraphicsItem::sceneTransform() const {
 }
 QTransform QGraphicsItem::deviceTransform(const QTransform& viewportTransform) const {
   return QTransform(answerObject("DeviceTransform", remoteCall("DeviceTransform", {valueArgument(viewportTransform)}), qt::QTransform::kindIndex));
+}
+QTransform QGraphicsItem::itemTransform(const QGraphicsItem* other, std::nullptr_t) const {
+  return QTransform(answerObject("ItemTransform", remoteCall("ItemTransform", {objectArgument(other), Value()}), qt::QTransform::kindIndex));
 }
 void QGraphicsItem::setTransform(const QTransform& matrix, bool combine) const {
   remoteCall("SetTransform", {valueArgument(matrix), Value(combine)});
@@ -827,6 +846,9 @@ QPointF QGraphicsItemAnimation::posAt(double step) const {
 void QGraphicsItemAnimation::setPosAt(double step, const QPointF& pos) const {
   remoteCall("SetPosAt", {Value(static_cast<double>(step)), valueArgument(pos)});
 }
+QMatrix QGraphicsItemAnimation::matrixAt(double step) const {
+  return QMatrix(answerObject("MatrixAt", remoteCall("MatrixAt", {Value(static_cast<double>(step))}), qt::QMatrix::kindIndex));
+}
 QTransform QGraphicsItemAnimation::transformAt(double step) const {
   return QTransform(answerObject("TransformAt", remoteCall("TransformAt", {Value(static_cast<double>(step))}), qt::QTransform::kindIndex));
 }
@@ -868,6 +890,9 @@ void QGraphicsItemAnimation::clear() const {
 }
 void QGraphicsItemAnimation::setStep(double x) const {
   remoteCall("SetStep", {Value(static_cast<double>(x))});
+}
+void QGraphicsItemAnimation::reset() const {
+  remoteCall("Reset", {});
 }
 
 QGraphicsItemGroup QGraphicsItemGroup::create(const QGraphicsItem* parent) {
@@ -1521,6 +1546,12 @@ std::int64_t QGraphicsScene::itemIndexMethod() const {
 }
 void QGraphicsScene::setItemIndexMethod(Enum method) const {
   remoteCall("SetItemIndexMethod", {Value(method)});
+}
+bool QGraphicsScene::isSortCacheEnabled() const {
+  return answerBool("IsSortCacheEnabled", remoteCall("IsSortCacheEnabled", {}));
+}
+void QGraphicsScene::setSortCacheEnabled(bool enabled) const {
+  remoteCall("SetSortCacheEnabled", {Value(enabled)});
 }
 int QGraphicsScene::bspTreeDepth() const {
   return static_cast<int>(answerInteger("BspTreeDepth", remoteCall("BspTreeDepth", {})));
@@ -2318,6 +2349,15 @@ void QGraphicsView::setSceneRect(const QRectF& rect) const {
 }
 void QGraphicsView::setSceneRect(double x, double y, double w, double h) const {
   remoteCall("SetSceneRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QMatrix QGraphicsView::matrix() const {
+  return QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex));
+}
+void QGraphicsView::setMatrix(const QMatrix& matrix, bool combine) const {
+  remoteCall("SetMatrix", {valueArgument(matrix), Value(combine)});
+}
+void QGraphicsView::resetMatrix() const {
+  remoteCall("ResetMatrix", {});
 }
 QTransform QGraphicsView::transform() const {
   return QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex));

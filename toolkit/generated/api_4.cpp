@@ -43,21 +43,25 @@
 #include "vorn/qt/QMainWindow.h"
 #include "vorn/qt/QMargins.h"
 #include "vorn/qt/QMarginsF.h"
+#include "vorn/qt/QMatrix.h"
 #include "vorn/qt/QMdiArea.h"
 #include "vorn/qt/QMdiSubWindow.h"
 #include "vorn/qt/QMenu.h"
 #include "vorn/qt/QMenuBar.h"
 #include "vorn/qt/QMessageBox.h"
-#include "vorn/qt/QMetaMethod.h"
 #include "vorn/qt/QModelIndex.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QPainterPath.h"
 #include "vorn/qt/QPalette.h"
 #include "vorn/qt/QPixmap.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QPointF.h"
+#include "vorn/qt/QPolygon.h"
+#include "vorn/qt/QPolygonF.h"
 #include "vorn/qt/QPushButton.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QRectF.h"
+#include "vorn/qt/QRegion.h"
 #include "vorn/qt/QScreen.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QSpacerItem.h"
@@ -786,6 +790,9 @@ QImage QImage::create(const QSize& size, Enum format) {
 QImage QImage::create(int width, int height, Enum format) {
   return QImage(answerObject("gui.NewQImage3", callStatic("gui.NewQImage3", {Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height)), Value(format)}), qt::QImage::kindIndex));
 }
+QImage QImage::create(std::string_view fileName, std::nullptr_t) {
+  return QImage(answerObject("gui.NewQImage9", callStatic("gui.NewQImage9", {Value(fileName), Value()}), qt::QImage::kindIndex));
+}
 bool QImage::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
 }
@@ -854,6 +861,9 @@ bool QImage::allGray() const {
 }
 bool QImage::isGrayscale() const {
   return answerBool("IsGrayscale", remoteCall("IsGrayscale", {}));
+}
+int QImage::byteCount() const {
+  return static_cast<int>(answerInteger("ByteCount", remoteCall("ByteCount", {})));
 }
 long long QImage::sizeInBytes() const {
   return static_cast<long long>(answerInteger("SizeInBytes", remoteCall("SizeInBytes", {})));
@@ -924,6 +934,9 @@ bool QImage::hasAlphaChannel() const {
 void QImage::setAlphaChannel(const QImage& alphaChannel) const {
   remoteCall("SetAlphaChannel", {valueArgument(alphaChannel)});
 }
+QImage QImage::alphaChannel() const {
+  return QImage(answerObject("AlphaChannel", remoteCall("AlphaChannel", {}), qt::QImage::kindIndex));
+}
 QImage QImage::createAlphaMask(Enum flags) const {
   return QImage(answerObject("CreateAlphaMask", remoteCall("CreateAlphaMask", {Value(flags)}), qt::QImage::kindIndex));
 }
@@ -945,6 +958,12 @@ QImage QImage::scaledToWidth(int w, Enum mode) const {
 QImage QImage::scaledToHeight(int h, Enum mode) const {
   return QImage(answerObject("ScaledToHeight", remoteCall("ScaledToHeight", {Value(static_cast<std::int64_t>(h)), Value(mode)}), qt::QImage::kindIndex));
 }
+QImage QImage::transformed(const QMatrix& matrix, Enum mode) const {
+  return QImage(answerObject("Transformed", remoteCall("Transformed", {valueArgument(matrix), Value(mode)}), qt::QImage::kindIndex));
+}
+QMatrix QImage::trueMatrix(const QMatrix& a0, int w, int h) {
+  return QMatrix(answerObject("gui.QImage_TrueMatrix", callStatic("gui.QImage_TrueMatrix", {valueArgument(a0), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QMatrix::kindIndex));
+}
 QImage QImage::transformed(const QTransform& matrix, Enum mode) const {
   return QImage(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(matrix), Value(mode)}), qt::QImage::kindIndex));
 }
@@ -959,6 +978,15 @@ QImage QImage::rgbSwapped() const {
 }
 void QImage::invertPixels(Enum a0) const {
   remoteCall("InvertPixels", {Value(a0)});
+}
+bool QImage::load(std::string_view fileName, std::nullptr_t) const {
+  return answerBool("Load2", remoteCall("Load2", {Value(fileName), Value()}));
+}
+bool QImage::loadFromData(const Bytes& data, std::nullptr_t) const {
+  return answerBool("LoadFromData2", remoteCall("LoadFromData2", {Value(data), Value()}));
+}
+QImage QImage::fromData(const Bytes& data, std::nullptr_t) {
+  return QImage(answerObject("gui.QImage_FromData2", callStatic("gui.QImage_FromData2", {Value(data), Value()}), qt::QImage::kindIndex));
 }
 long long QImage::cacheKey() const {
   return static_cast<long long>(answerInteger("CacheKey", remoteCall("CacheKey", {})));
@@ -1117,6 +1145,21 @@ QSize QInputDialog::sizeHint() const {
 }
 void QInputDialog::setVisible(bool visible) const {
   remoteCall("SetVisible", {Value(visible)});
+}
+std::string QInputDialog::getText(const QWidget* parent, std::string_view title, std::string_view label, Enum echo, std::string_view text, std::nullptr_t, Enum flags, Enum inputMethodHints) {
+  return answerText("widgets.QInputDialog_GetText", callStatic("widgets.QInputDialog_GetText", {objectArgument(parent), Value(title), Value(label), Value(echo), Value(text), Value(), Value(flags), Value(inputMethodHints)}));
+}
+std::string QInputDialog::getMultiLineText(const QWidget* parent, std::string_view title, std::string_view label, std::string_view text, std::nullptr_t, Enum flags, Enum inputMethodHints) {
+  return answerText("widgets.QInputDialog_GetMultiLineText", callStatic("widgets.QInputDialog_GetMultiLineText", {objectArgument(parent), Value(title), Value(label), Value(text), Value(), Value(flags), Value(inputMethodHints)}));
+}
+std::string QInputDialog::getItem(const QWidget* parent, std::string_view title, std::string_view label, const std::vector<std::string>& items, int current, bool editable, std::nullptr_t, Enum flags, Enum inputMethodHints) {
+  return answerText("widgets.QInputDialog_GetItem", callStatic("widgets.QInputDialog_GetItem", {objectArgument(parent), Value(title), Value(label), Value(items), Value(static_cast<std::int64_t>(current)), Value(editable), Value(), Value(flags), Value(inputMethodHints)}));
+}
+int QInputDialog::getInt(const QWidget* parent, std::string_view title, std::string_view label, int value, int minValue, int maxValue, int step, std::nullptr_t, Enum flags) {
+  return static_cast<int>(answerInteger("widgets.QInputDialog_GetInt", callStatic("widgets.QInputDialog_GetInt", {objectArgument(parent), Value(title), Value(label), Value(static_cast<std::int64_t>(value)), Value(static_cast<std::int64_t>(minValue)), Value(static_cast<std::int64_t>(maxValue)), Value(static_cast<std::int64_t>(step)), Value(), Value(flags)})));
+}
+double QInputDialog::getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value, double minValue, double maxValue, int decimals, std::nullptr_t, Enum flags) {
+  return answerNumber("widgets.QInputDialog_GetDouble", callStatic("widgets.QInputDialog_GetDouble", {objectArgument(parent), Value(title), Value(label), Value(static_cast<double>(value)), Value(static_cast<double>(minValue)), Value(static_cast<double>(maxValue)), Value(static_cast<std::int64_t>(decimals)), Value(), Value(flags)}));
 }
 void QInputDialog::setDoubleStep(double step) const {
   remoteCall("SetDoubleStep", {Value(static_cast<double>(step))});
@@ -2099,6 +2142,9 @@ QLineF QLineF::unitVector() const {
 QLineF QLineF::normalVector() const {
   return QLineF(answerObject("NormalVector", remoteCall("NormalVector", {}), qt::QLineF::kindIndex));
 }
+double QLineF::angle(const QLineF& l) const {
+  return answerNumber("Angle2", remoteCall("Angle2", {valueArgument(l)}));
+}
 QPointF QLineF::pointAt(double t) const {
   return QPointF(answerObject("PointAt", remoteCall("PointAt", {Value(static_cast<double>(t))}), qt::QPointF::kindIndex));
 }
@@ -2343,11 +2389,23 @@ void QListWidget::setItemWidget(const QListWidgetItem* item, const QWidget* widg
 void QListWidget::removeItemWidget(const QListWidgetItem* item) const {
   remoteCall("RemoveItemWidget", {objectArgument(item)});
 }
+bool QListWidget::isItemSelected(const QListWidgetItem* item) const {
+  return answerBool("IsItemSelected", remoteCall("IsItemSelected", {objectArgument(item)}));
+}
+void QListWidget::setItemSelected(const QListWidgetItem* item, bool select) const {
+  remoteCall("SetItemSelected", {objectArgument(item), Value(select)});
+}
 Array QListWidget::selectedItems() const {
   return answerArray("SelectedItems", remoteCall("SelectedItems", {}));
 }
 Array QListWidget::findItems(std::string_view text, Enum flags) const {
   return answerArray("FindItems", remoteCall("FindItems", {Value(text), Value(flags)}));
+}
+bool QListWidget::isItemHidden(const QListWidgetItem* item) const {
+  return answerBool("IsItemHidden", remoteCall("IsItemHidden", {objectArgument(item)}));
+}
+void QListWidget::setItemHidden(const QListWidgetItem* item, bool hide) const {
+  remoteCall("SetItemHidden", {objectArgument(item), Value(hide)});
 }
 void QListWidget::scrollToItem(const QListWidgetItem* item, Enum hint) const {
   remoteCall("ScrollToItem", {objectArgument(item), Value(hint)});
@@ -2471,11 +2529,23 @@ int QListWidgetItem::textAlignment() const {
 void QListWidgetItem::setTextAlignment(int alignment) const {
   remoteCall("SetTextAlignment", {Value(static_cast<std::int64_t>(alignment))});
 }
+QColor QListWidgetItem::backgroundColor() const {
+  return QColor(answerObject("BackgroundColor", remoteCall("BackgroundColor", {}), qt::QColor::kindIndex));
+}
+void QListWidgetItem::setBackgroundColor(const QColor& color) const {
+  remoteCall("SetBackgroundColor", {valueArgument(color)});
+}
 QBrush QListWidgetItem::background() const {
   return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
 }
 void QListWidgetItem::setBackground(const QBrush& brush) const {
   remoteCall("SetBackground", {valueArgument(brush)});
+}
+QColor QListWidgetItem::textColor() const {
+  return QColor(answerObject("TextColor", remoteCall("TextColor", {}), qt::QColor::kindIndex));
+}
+void QListWidgetItem::setTextColor(const QColor& color) const {
+  remoteCall("SetTextColor", {valueArgument(color)});
 }
 QBrush QListWidgetItem::foreground() const {
   return QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex));
@@ -2538,6 +2608,36 @@ std::string QLocale::nativeLanguageName() const {
 }
 std::string QLocale::nativeCountryName() const {
   return answerText("NativeCountryName", remoteCall("NativeCountryName", {}));
+}
+short QLocale::toShort(std::string_view s, std::nullptr_t) const {
+  return static_cast<short>(answerInteger("ToShort", remoteCall("ToShort", {Value(s), Value()})));
+}
+unsigned short QLocale::toUShort(std::string_view s, std::nullptr_t) const {
+  return static_cast<unsigned short>(answerInteger("ToUShort", remoteCall("ToUShort", {Value(s), Value()})));
+}
+int QLocale::toInt(std::string_view s, std::nullptr_t) const {
+  return static_cast<int>(answerInteger("ToInt", remoteCall("ToInt", {Value(s), Value()})));
+}
+unsigned int QLocale::toUInt(std::string_view s, std::nullptr_t) const {
+  return static_cast<unsigned int>(answerInteger("ToUInt", remoteCall("ToUInt", {Value(s), Value()})));
+}
+long QLocale::toLong(std::string_view s, std::nullptr_t) const {
+  return static_cast<long>(answerInteger("ToLong", remoteCall("ToLong", {Value(s), Value()})));
+}
+unsigned long QLocale::toULong(std::string_view s, std::nullptr_t) const {
+  return static_cast<unsigned long>(answerInteger("ToULong", remoteCall("ToULong", {Value(s), Value()})));
+}
+long long QLocale::toLongLong(std::string_view s, std::nullptr_t) const {
+  return static_cast<long long>(answerInteger("ToLongLong", remoteCall("ToLongLong", {Value(s), Value()})));
+}
+unsigned long long QLocale::toULongLong(std::string_view s, std::nullptr_t) const {
+  return static_cast<unsigned long long>(answerInteger("ToULongLong", remoteCall("ToULongLong", {Value(s), Value()})));
+}
+double QLocale::toFloat(std::string_view s, std::nullptr_t) const {
+  return answerNumber("ToFloat", remoteCall("ToFloat", {Value(s), Value()}));
+}
+double QLocale::toDouble(std::string_view s, std::nullptr_t) const {
+  return answerNumber("ToDouble", remoteCall("ToDouble", {Value(s), Value()}));
 }
 std::string QLocale::toString(long long i) const {
   return answerText("ToString", remoteCall("ToString", {Value(static_cast<std::int64_t>(i))}));
@@ -2625,6 +2725,12 @@ QDate QLocale::toDate(std::string_view string, std::string_view format, const QC
 }
 QDateTime QLocale::toDateTime(std::string_view string, std::string_view format, const QCalendar& cal) const {
   return QDateTime(answerObject("ToDateTime4", remoteCall("ToDateTime4", {Value(string), Value(format), valueArgument(cal)}), qt::QDateTime::kindIndex));
+}
+QTime QLocale::toTime(std::string_view string, Enum format, const QCalendar& cal) const {
+  return QTime(answerObject("ToTime3", remoteCall("ToTime3", {Value(string), Value(format), valueArgument(cal)}), qt::QTime::kindIndex));
+}
+QTime QLocale::toTime(std::string_view string, std::string_view format, const QCalendar& cal) const {
+  return QTime(answerObject("ToTime4", remoteCall("ToTime4", {Value(string), Value(format), valueArgument(cal)}), qt::QTime::kindIndex));
 }
 std::string QLocale::monthName(int a0, Enum format) const {
   return answerText("MonthName", remoteCall("MonthName", {Value(static_cast<std::int64_t>(a0)), Value(format)}));
@@ -2986,6 +3092,95 @@ QMargins QMarginsF::toMargins() const {
   return QMargins(answerObject("ToMargins", remoteCall("ToMargins", {}), qt::QMargins::kindIndex));
 }
 void QMarginsF::destroy() const { remoteCall("DestroyQMarginsF", {}); }
+
+QMatrix QMatrix::create(Enum a0) {
+  return QMatrix(answerObject("gui.NewQMatrix", callStatic("gui.NewQMatrix", {Value(a0)}), qt::QMatrix::kindIndex));
+}
+QMatrix QMatrix::create() {
+  return QMatrix(answerObject("gui.NewQMatrix2", callStatic("gui.NewQMatrix2", {}), qt::QMatrix::kindIndex));
+}
+QMatrix QMatrix::create(double m11, double m12, double m21, double m22, double dx, double dy) {
+  return QMatrix(answerObject("gui.NewQMatrix3", callStatic("gui.NewQMatrix3", {Value(static_cast<double>(m11)), Value(static_cast<double>(m12)), Value(static_cast<double>(m21)), Value(static_cast<double>(m22)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QMatrix::kindIndex));
+}
+void QMatrix::setMatrix(double m11, double m12, double m21, double m22, double dx, double dy) const {
+  remoteCall("SetMatrix", {Value(static_cast<double>(m11)), Value(static_cast<double>(m12)), Value(static_cast<double>(m21)), Value(static_cast<double>(m22)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+}
+double QMatrix::m11() const {
+  return answerNumber("M11", remoteCall("M11", {}));
+}
+double QMatrix::m12() const {
+  return answerNumber("M12", remoteCall("M12", {}));
+}
+double QMatrix::m21() const {
+  return answerNumber("M21", remoteCall("M21", {}));
+}
+double QMatrix::m22() const {
+  return answerNumber("M22", remoteCall("M22", {}));
+}
+double QMatrix::dx() const {
+  return answerNumber("Dx", remoteCall("Dx", {}));
+}
+double QMatrix::dy() const {
+  return answerNumber("Dy", remoteCall("Dy", {}));
+}
+QRect QMatrix::mapRect(const QRect& a0) const {
+  return QRect(answerObject("MapRect", remoteCall("MapRect", {valueArgument(a0)}), qt::QRect::kindIndex));
+}
+QRectF QMatrix::mapRect(const QRectF& a0) const {
+  return QRectF(answerObject("MapRect2", remoteCall("MapRect2", {valueArgument(a0)}), qt::QRectF::kindIndex));
+}
+QPoint QMatrix::map(const QPoint& p) const {
+  return QPoint(answerObject("Map3", remoteCall("Map3", {valueArgument(p)}), qt::QPoint::kindIndex));
+}
+QPointF QMatrix::map(const QPointF& p) const {
+  return QPointF(answerObject("Map4", remoteCall("Map4", {valueArgument(p)}), qt::QPointF::kindIndex));
+}
+QLineF QMatrix::map(const QLineF& l) const {
+  return QLineF(answerObject("Map6", remoteCall("Map6", {valueArgument(l)}), qt::QLineF::kindIndex));
+}
+QPolygonF QMatrix::map(const QPolygonF& a) const {
+  return QPolygonF(answerObject("Map7", remoteCall("Map7", {valueArgument(a)}), qt::QPolygonF::kindIndex));
+}
+QPolygon QMatrix::map(const QPolygon& a) const {
+  return QPolygon(answerObject("Map8", remoteCall("Map8", {valueArgument(a)}), qt::QPolygon::kindIndex));
+}
+QRegion QMatrix::map(const QRegion& r) const {
+  return QRegion(answerObject("Map9", remoteCall("Map9", {valueArgument(r)}), qt::QRegion::kindIndex));
+}
+QPainterPath QMatrix::map(const QPainterPath& p) const {
+  return QPainterPath(answerObject("Map10", remoteCall("Map10", {valueArgument(p)}), qt::QPainterPath::kindIndex));
+}
+QPolygon QMatrix::mapToPolygon(const QRect& r) const {
+  return QPolygon(answerObject("MapToPolygon", remoteCall("MapToPolygon", {valueArgument(r)}), qt::QPolygon::kindIndex));
+}
+void QMatrix::reset() const {
+  remoteCall("Reset", {});
+}
+bool QMatrix::isIdentity() const {
+  return answerBool("IsIdentity", remoteCall("IsIdentity", {}));
+}
+QMatrix QMatrix::translate(double dx, double dy) const {
+  return QMatrix(answerObject("Translate", remoteCall("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QMatrix::kindIndex));
+}
+QMatrix QMatrix::scale(double sx, double sy) const {
+  return QMatrix(answerObject("Scale", remoteCall("Scale", {Value(static_cast<double>(sx)), Value(static_cast<double>(sy))}), qt::QMatrix::kindIndex));
+}
+QMatrix QMatrix::shear(double sh, double sv) const {
+  return QMatrix(answerObject("Shear", remoteCall("Shear", {Value(static_cast<double>(sh)), Value(static_cast<double>(sv))}), qt::QMatrix::kindIndex));
+}
+QMatrix QMatrix::rotate(double a) const {
+  return QMatrix(answerObject("Rotate", remoteCall("Rotate", {Value(static_cast<double>(a))}), qt::QMatrix::kindIndex));
+}
+bool QMatrix::isInvertible() const {
+  return answerBool("IsInvertible", remoteCall("IsInvertible", {}));
+}
+double QMatrix::determinant() const {
+  return answerNumber("Determinant", remoteCall("Determinant", {}));
+}
+QMatrix QMatrix::inverted(std::nullptr_t) const {
+  return QMatrix(answerObject("Inverted", remoteCall("Inverted", {Value()}), qt::QMatrix::kindIndex));
+}
+void QMatrix::destroy() const { remoteCall("DestroyQMatrix", {}); }
 
 QMdiArea QMdiArea::create(const QWidget* parent) {
   return QMdiArea(answerObject("widgets.NewQMdiArea", callStatic("widgets.NewQMdiArea", {objectArgument(parent)}), qt::QMdiArea::kindIndex));
@@ -3541,43 +3736,5 @@ void QMessageBox::connectButtonClicked(std::function<void(Proxy<qt::QAbstractBut
   remoteConnect("ConnectButtonClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
 }
 void QMessageBox::disconnectButtonClicked() const { remoteCall("DisconnectButtonClicked", {}); }
-
-QMetaMethod QMetaMethod::create() {
-  return QMetaMethod(answerObject("core.NewQMetaMethod", callStatic("core.NewQMetaMethod", {}), qt::QMetaMethod::kindIndex));
-}
-Bytes QMetaMethod::methodSignature() const {
-  return answerBytes("MethodSignature", remoteCall("MethodSignature", {}));
-}
-Bytes QMetaMethod::name() const {
-  return answerBytes("Name", remoteCall("Name", {}));
-}
-int QMetaMethod::returnType() const {
-  return static_cast<int>(answerInteger("ReturnType", remoteCall("ReturnType", {})));
-}
-int QMetaMethod::parameterCount() const {
-  return static_cast<int>(answerInteger("ParameterCount", remoteCall("ParameterCount", {})));
-}
-int QMetaMethod::parameterType(int index) const {
-  return static_cast<int>(answerInteger("ParameterType", remoteCall("ParameterType", {Value(static_cast<std::int64_t>(index))})));
-}
-std::int64_t QMetaMethod::access() const {
-  return answerInteger("Access", remoteCall("Access", {}));
-}
-std::int64_t QMetaMethod::methodType() const {
-  return answerInteger("MethodType", remoteCall("MethodType", {}));
-}
-int QMetaMethod::attributes() const {
-  return static_cast<int>(answerInteger("Attributes", remoteCall("Attributes", {})));
-}
-int QMetaMethod::methodIndex() const {
-  return static_cast<int>(answerInteger("MethodIndex", remoteCall("MethodIndex", {})));
-}
-int QMetaMethod::revision() const {
-  return static_cast<int>(answerInteger("Revision", remoteCall("Revision", {})));
-}
-bool QMetaMethod::isValid() const {
-  return answerBool("IsValid", remoteCall("IsValid", {}));
-}
-void QMetaMethod::destroy() const { remoteCall("DestroyQMetaMethod", {}); }
 
 }  // namespace vorn

@@ -14,6 +14,7 @@
 #include "vorn/qt/QLabel.h"
 #include "vorn/qt/QMargins.h"
 #include "vorn/qt/QMarginsF.h"
+#include "vorn/qt/QMatrix.h"
 #include "vorn/qt/QMenu.h"
 #include "vorn/qt/QMetaMethod.h"
 #include "vorn/qt/QMimeData.h"
@@ -49,7 +50,6 @@
 #include "vorn/qt/QRubberBand.h"
 #include "vorn/qt/QScreen.h"
 #include "vorn/qt/QScrollArea.h"
-#include "vorn/qt/QScrollBar.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QSizeF.h"
 #include "vorn/qt/QState.h"
@@ -65,6 +65,44 @@
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
+
+QMetaMethod QMetaMethod::create() {
+  return QMetaMethod(answerObject("core.NewQMetaMethod", callStatic("core.NewQMetaMethod", {}), qt::QMetaMethod::kindIndex));
+}
+Bytes QMetaMethod::methodSignature() const {
+  return answerBytes("MethodSignature", remoteCall("MethodSignature", {}));
+}
+Bytes QMetaMethod::name() const {
+  return answerBytes("Name", remoteCall("Name", {}));
+}
+int QMetaMethod::returnType() const {
+  return static_cast<int>(answerInteger("ReturnType", remoteCall("ReturnType", {})));
+}
+int QMetaMethod::parameterCount() const {
+  return static_cast<int>(answerInteger("ParameterCount", remoteCall("ParameterCount", {})));
+}
+int QMetaMethod::parameterType(int index) const {
+  return static_cast<int>(answerInteger("ParameterType", remoteCall("ParameterType", {Value(static_cast<std::int64_t>(index))})));
+}
+std::int64_t QMetaMethod::access() const {
+  return answerInteger("Access", remoteCall("Access", {}));
+}
+std::int64_t QMetaMethod::methodType() const {
+  return answerInteger("MethodType", remoteCall("MethodType", {}));
+}
+int QMetaMethod::attributes() const {
+  return static_cast<int>(answerInteger("Attributes", remoteCall("Attributes", {})));
+}
+int QMetaMethod::methodIndex() const {
+  return static_cast<int>(answerInteger("MethodIndex", remoteCall("MethodIndex", {})));
+}
+int QMetaMethod::revision() const {
+  return static_cast<int>(answerInteger("Revision", remoteCall("Revision", {})));
+}
+bool QMetaMethod::isValid() const {
+  return answerBool("IsValid", remoteCall("IsValid", {}));
+}
+void QMetaMethod::destroy() const { remoteCall("DestroyQMetaMethod", {}); }
 
 QMimeData QMimeData::create() {
   return QMimeData(answerObject("core.NewQMimeData", callStatic("core.NewQMimeData", {}), qt::QMimeData::kindIndex));
@@ -157,6 +195,9 @@ QModelIndex QModelIndex::siblingAtColumn(int column) const {
 QModelIndex QModelIndex::siblingAtRow(int row) const {
   return QModelIndex(answerObject("SiblingAtRow", remoteCall("SiblingAtRow", {Value(static_cast<std::int64_t>(row))}), qt::QModelIndex::kindIndex));
 }
+QModelIndex QModelIndex::child(int row, int column) const {
+  return QModelIndex(answerObject("Child", remoteCall("Child", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex));
+}
 Value QModelIndex::data(int role) const {
   return remoteCall("Data", {Value(static_cast<std::int64_t>(role))});
 }
@@ -234,6 +275,15 @@ void QObject::removeEventFilter(const QObject* obj) const {
 }
 bool QObject::disconnect(const QObject* sender, const QMetaMethod& signal, const QObject* receiver, const QMetaMethod& member) {
   return answerBool("core.QObject_Disconnect2", callStatic("core.QObject_Disconnect2", {objectArgument(sender), valueArgument(signal), objectArgument(receiver), valueArgument(member)}));
+}
+bool QObject::disconnect(std::nullptr_t, const QObject* receiver, std::nullptr_t) const {
+  return answerBool("Disconnect3", remoteCall("Disconnect3", {Value(), objectArgument(receiver), Value()}));
+}
+bool QObject::disconnect(const QObject* receiver, std::nullptr_t) const {
+  return answerBool("Disconnect4", remoteCall("Disconnect4", {objectArgument(receiver), Value()}));
+}
+unsigned int QObject::registerUserData() {
+  return static_cast<unsigned int>(answerInteger("core.QObject_RegisterUserData", callStatic("core.QObject_RegisterUserData", {})));
 }
 void QObject::connectDestroyed(std::function<void(Proxy<qt::QObject>)> handler) const {
   remoteConnect("ConnectDestroyed", makeCallable([h = std::move(handler)](Proxy<qt::QObject> a0) { runHandler([&] { h(a0); }); }));
@@ -469,6 +519,18 @@ void QPainterPath::addRoundedRect(const QRectF& rect, double xRadius, double yRa
 void QPainterPath::addRoundedRect(double x, double y, double w, double h, double xRadius, double yRadius, Enum mode) const {
   remoteCall("AddRoundedRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<double>(xRadius)), Value(static_cast<double>(yRadius)), Value(mode)});
 }
+void QPainterPath::addRoundRect(const QRectF& rect, int xRnd, int yRnd) const {
+  remoteCall("AddRoundRect", {valueArgument(rect), Value(static_cast<std::int64_t>(xRnd)), Value(static_cast<std::int64_t>(yRnd))});
+}
+void QPainterPath::addRoundRect(double x, double y, double w, double h, int xRnd, int yRnd) const {
+  remoteCall("AddRoundRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xRnd)), Value(static_cast<std::int64_t>(yRnd))});
+}
+void QPainterPath::addRoundRect(const QRectF& rect, int roundness) const {
+  remoteCall("AddRoundRect3", {valueArgument(rect), Value(static_cast<std::int64_t>(roundness))});
+}
+void QPainterPath::addRoundRect(double x, double y, double w, double h, int roundness) const {
+  remoteCall("AddRoundRect4", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(roundness))});
+}
 void QPainterPath::connectPath(const QPainterPath& path) const {
   remoteCall("ConnectPath", {valueArgument(path)});
 }
@@ -510,6 +572,15 @@ bool QPainterPath::isEmpty() const {
 }
 QPainterPath QPainterPath::toReversed() const {
   return QPainterPath(answerObject("ToReversed", remoteCall("ToReversed", {}), qt::QPainterPath::kindIndex));
+}
+Array QPainterPath::toSubpathPolygons(const QMatrix& matrix) const {
+  return answerArray("ToSubpathPolygons", remoteCall("ToSubpathPolygons", {valueArgument(matrix)}));
+}
+Array QPainterPath::toFillPolygons(const QMatrix& matrix) const {
+  return answerArray("ToFillPolygons", remoteCall("ToFillPolygons", {valueArgument(matrix)}));
+}
+QPolygonF QPainterPath::toFillPolygon(const QMatrix& matrix) const {
+  return QPolygonF(answerObject("ToFillPolygon", remoteCall("ToFillPolygon", {valueArgument(matrix)}), qt::QPolygonF::kindIndex));
 }
 Array QPainterPath::toSubpathPolygons(const QTransform& matrix) const {
   return answerArray("ToSubpathPolygons2", remoteCall("ToSubpathPolygons2", {valueArgument(matrix)}));
@@ -555,6 +626,9 @@ QPainterPath QPainterPath::intersected(const QPainterPath& r) const {
 }
 QPainterPath QPainterPath::subtracted(const QPainterPath& r) const {
   return QPainterPath(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(r)}), qt::QPainterPath::kindIndex));
+}
+QPainterPath QPainterPath::subtractedInverted(const QPainterPath& r) const {
+  return QPainterPath(answerObject("SubtractedInverted", remoteCall("SubtractedInverted", {valueArgument(r)}), qt::QPainterPath::kindIndex));
 }
 QPainterPath QPainterPath::simplified() const {
   return QPainterPath(answerObject("Simplified", remoteCall("Simplified", {}), qt::QPainterPath::kindIndex));
@@ -677,6 +751,12 @@ QBrush QPalette::linkVisited() const {
 }
 QBrush QPalette::placeholderText() const {
   return QBrush(answerObject("PlaceholderText", remoteCall("PlaceholderText", {}), qt::QBrush::kindIndex));
+}
+QBrush QPalette::foreground() const {
+  return QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex));
+}
+QBrush QPalette::background() const {
+  return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
 }
 bool QPalette::isCopyOf(const QPalette& p) const {
   return answerBool("IsCopyOf", remoteCall("IsCopyOf", {valueArgument(p)}));
@@ -885,6 +965,9 @@ QPixmap QPixmap::create(int w, int h) {
 QPixmap QPixmap::create(const QSize& a0) {
   return QPixmap(answerObject("gui.NewQPixmap4", callStatic("gui.NewQPixmap4", {valueArgument(a0)}), qt::QPixmap::kindIndex));
 }
+QPixmap QPixmap::create(std::string_view fileName, std::nullptr_t, Enum flags) {
+  return QPixmap(answerObject("gui.NewQPixmap5", callStatic("gui.NewQPixmap5", {Value(fileName), Value(), Value(flags)}), qt::QPixmap::kindIndex));
+}
 bool QPixmap::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
 }
@@ -936,6 +1019,15 @@ QBitmap QPixmap::createHeuristicMask(bool clipTight) const {
 QBitmap QPixmap::createMaskFromColor(const QColor& maskColor, Enum mode) const {
   return QBitmap(answerObject("CreateMaskFromColor", remoteCall("CreateMaskFromColor", {valueArgument(maskColor), Value(mode)}), qt::QBitmap::kindIndex));
 }
+QPixmap QPixmap::grabWindow(unsigned long long a0, int x, int y, int w, int h) {
+  return QPixmap(answerObject("gui.QPixmap_GrabWindow", callStatic("gui.QPixmap_GrabWindow", {Value(static_cast<std::uint64_t>(a0)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex));
+}
+QPixmap QPixmap::grabWidget(const QObject* widget, const QRect& rect) {
+  return QPixmap(answerObject("gui.QPixmap_GrabWidget", callStatic("gui.QPixmap_GrabWidget", {objectArgument(widget), valueArgument(rect)}), qt::QPixmap::kindIndex));
+}
+QPixmap QPixmap::grabWidget(const QObject* widget, int x, int y, int w, int h) {
+  return QPixmap(answerObject("gui.QPixmap_GrabWidget2", callStatic("gui.QPixmap_GrabWidget2", {objectArgument(widget), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex));
+}
 QPixmap QPixmap::scaled(int w, int h, Enum aspectMode, Enum mode) const {
   return QPixmap(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(aspectMode), Value(mode)}), qt::QPixmap::kindIndex));
 }
@@ -947,6 +1039,12 @@ QPixmap QPixmap::scaledToWidth(int w, Enum mode) const {
 }
 QPixmap QPixmap::scaledToHeight(int h, Enum mode) const {
   return QPixmap(answerObject("ScaledToHeight", remoteCall("ScaledToHeight", {Value(static_cast<std::int64_t>(h)), Value(mode)}), qt::QPixmap::kindIndex));
+}
+QPixmap QPixmap::transformed(const QMatrix& a0, Enum mode) const {
+  return QPixmap(answerObject("Transformed", remoteCall("Transformed", {valueArgument(a0), Value(mode)}), qt::QPixmap::kindIndex));
+}
+QMatrix QPixmap::trueMatrix(const QMatrix& m, int w, int h) {
+  return QMatrix(answerObject("gui.QPixmap_TrueMatrix", callStatic("gui.QPixmap_TrueMatrix", {valueArgument(m), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QMatrix::kindIndex));
 }
 QPixmap QPixmap::transformed(const QTransform& a0, Enum mode) const {
   return QPixmap(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(a0), Value(mode)}), qt::QPixmap::kindIndex));
@@ -960,6 +1058,12 @@ QImage QPixmap::toImage() const {
 QPixmap QPixmap::fromImage(const QImage& image, Enum flags) {
   return QPixmap(answerObject("gui.QPixmap_FromImage", callStatic("gui.QPixmap_FromImage", {valueArgument(image), Value(flags)}), qt::QPixmap::kindIndex));
 }
+bool QPixmap::load(std::string_view fileName, std::nullptr_t, Enum flags) const {
+  return answerBool("Load", remoteCall("Load", {Value(fileName), Value(), Value(flags)}));
+}
+bool QPixmap::loadFromData(const Bytes& data, std::nullptr_t, Enum flags) const {
+  return answerBool("LoadFromData2", remoteCall("LoadFromData2", {Value(data), Value(), Value(flags)}));
+}
 bool QPixmap::convertFromImage(const QImage& img, Enum flags) const {
   return answerBool("ConvertFromImage", remoteCall("ConvertFromImage", {valueArgument(img), Value(flags)}));
 }
@@ -968,6 +1072,12 @@ QPixmap QPixmap::copy(int x, int y, int width, int height) const {
 }
 QPixmap QPixmap::copy(const QRect& rect) const {
   return QPixmap(answerObject("Copy2", remoteCall("Copy2", {valueArgument(rect)}), qt::QPixmap::kindIndex));
+}
+void QPixmap::scroll(int dx, int dy, int x, int y, int width, int height, std::nullptr_t) const {
+  remoteCall("Scroll", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height)), Value()});
+}
+void QPixmap::scroll(int dx, int dy, const QRect& rect, std::nullptr_t) const {
+  remoteCall("Scroll2", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy)), valueArgument(rect), Value()});
 }
 long long QPixmap::cacheKey() const {
   return static_cast<long long>(answerInteger("CacheKey", remoteCall("CacheKey", {})));
@@ -1148,6 +1258,12 @@ bool QPlainTextEdit::overwriteMode() const {
 }
 void QPlainTextEdit::setOverwriteMode(bool overwrite) const {
   remoteCall("SetOverwriteMode", {Value(overwrite)});
+}
+int QPlainTextEdit::tabStopWidth() const {
+  return static_cast<int>(answerInteger("TabStopWidth", remoteCall("TabStopWidth", {})));
+}
+void QPlainTextEdit::setTabStopWidth(int width) const {
+  remoteCall("SetTabStopWidth", {Value(static_cast<std::int64_t>(width))});
 }
 double QPlainTextEdit::tabStopDistance() const {
   return answerNumber("TabStopDistance", remoteCall("TabStopDistance", {}));
@@ -1617,6 +1733,18 @@ QRect QProxyStyle::itemTextRect(const QFontMetrics& fm, const QRect& r, int flag
 }
 QRect QProxyStyle::itemPixmapRect(const QRect& r, int flags, const QPixmap& pixmap) const {
   return QRect(answerObject("ItemPixmapRect", remoteCall("ItemPixmapRect", {valueArgument(r), Value(static_cast<std::int64_t>(flags)), valueArgument(pixmap)}), qt::QRect::kindIndex));
+}
+int QProxyStyle::styleHint(Enum hint, std::nullptr_t, const QWidget* widget, std::nullptr_t) const {
+  return static_cast<int>(answerInteger("StyleHint", remoteCall("StyleHint", {Value(hint), Value(), objectArgument(widget), Value()})));
+}
+int QProxyStyle::pixelMetric(Enum metric, std::nullptr_t, const QWidget* widget) const {
+  return static_cast<int>(answerInteger("PixelMetric", remoteCall("PixelMetric", {Value(metric), Value(), objectArgument(widget)})));
+}
+int QProxyStyle::layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t, const QWidget* widget) const {
+  return static_cast<int>(answerInteger("LayoutSpacing", remoteCall("LayoutSpacing", {Value(control1), Value(control2), Value(orientation), Value(), objectArgument(widget)})));
+}
+QIcon QProxyStyle::standardIcon(Enum standardIcon, std::nullptr_t, const QWidget* widget) const {
+  return QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(standardIcon), Value(), objectArgument(widget)}), qt::QIcon::kindIndex));
 }
 QPalette QProxyStyle::standardPalette() const {
   return QPalette(answerObject("StandardPalette", remoteCall("StandardPalette", {}), qt::QPalette::kindIndex));
@@ -2218,6 +2346,9 @@ bool QRegion::intersects(const QRect& r) const {
 QRect QRegion::boundingRect() const {
   return QRect(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRect::kindIndex));
 }
+Array QRegion::rects() const {
+  return answerArray("Rects", remoteCall("Rects", {}));
+}
 int QRegion::rectCount() const {
   return static_cast<int>(answerInteger("RectCount", remoteCall("RectCount", {})));
 }
@@ -2472,16 +2603,6 @@ void QScrollArea::ensureVisible(int x, int y, int xmargin, int ymargin) const {
 }
 void QScrollArea::ensureWidgetVisible(const QWidget* childWidget, int xmargin, int ymargin) const {
   remoteCall("EnsureWidgetVisible", {objectArgument(childWidget), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
-}
-
-QScrollBar QScrollBar::create(const QWidget* parent) {
-  return QScrollBar(answerObject("widgets.NewQScrollBar", callStatic("widgets.NewQScrollBar", {objectArgument(parent)}), qt::QScrollBar::kindIndex));
-}
-QScrollBar QScrollBar::create(Enum a0, const QWidget* parent) {
-  return QScrollBar(answerObject("widgets.NewQScrollBar2", callStatic("widgets.NewQScrollBar2", {Value(a0), objectArgument(parent)}), qt::QScrollBar::kindIndex));
-}
-QSize QScrollBar::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
 
 }  // namespace vorn

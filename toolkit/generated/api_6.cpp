@@ -7,6 +7,7 @@
 #include "vorn/qt/QApplication.h"
 #include "vorn/qt/QColor.h"
 #include "vorn/qt/QFontMetrics.h"
+#include "vorn/qt/QIcon.h"
 #include "vorn/qt/QKeySequence.h"
 #include "vorn/qt/QLayout.h"
 #include "vorn/qt/QLayoutItem.h"
@@ -20,6 +21,7 @@
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QScreen.h"
+#include "vorn/qt/QScrollBar.h"
 #include "vorn/qt/QScroller.h"
 #include "vorn/qt/QScrollerProperties.h"
 #include "vorn/qt/QShortcut.h"
@@ -53,11 +55,20 @@
 #include "vorn/qt/QStyleOptionHeader.h"
 #include "vorn/qt/QStyleOptionMenuItem.h"
 #include "vorn/qt/QStyleOptionProgressBar.h"
-#include "vorn/qt/QStyleOptionRubberBand.h"
 #include "vorn/qt/QTransform.h"
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
+
+QScrollBar QScrollBar::create(const QWidget* parent) {
+  return QScrollBar(answerObject("widgets.NewQScrollBar", callStatic("widgets.NewQScrollBar", {objectArgument(parent)}), qt::QScrollBar::kindIndex));
+}
+QScrollBar QScrollBar::create(Enum a0, const QWidget* parent) {
+  return QScrollBar(answerObject("widgets.NewQScrollBar2", callStatic("widgets.NewQScrollBar2", {Value(a0), objectArgument(parent)}), qt::QScrollBar::kindIndex));
+}
+QSize QScrollBar::sizeHint() const {
+  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+}
 
 bool QScroller::hasScroller(const QObject* target) {
   return answerBool("widgets.QScroller_HasScroller", callStatic("widgets.QScroller_HasScroller", {objectArgument(target)}));
@@ -159,6 +170,9 @@ void QScrollerProperties::destroy() const { remoteCall("DestroyQScrollerProperti
 
 QShortcut QShortcut::create(const QWidget* parent) {
   return QShortcut(answerObject("widgets.NewQShortcut", callStatic("widgets.NewQShortcut", {objectArgument(parent)}), qt::QShortcut::kindIndex));
+}
+QShortcut QShortcut::create(const QKeySequence& key, const QWidget* parent, std::nullptr_t, std::nullptr_t, Enum shortcutContext) {
+  return QShortcut(answerObject("widgets.NewQShortcut2", callStatic("widgets.NewQShortcut2", {valueArgument(key), objectArgument(parent), Value(), Value(), Value(shortcutContext)}), qt::QShortcut::kindIndex));
 }
 void QShortcut::setKey(const QKeySequence& key) const {
   remoteCall("SetKey", {valueArgument(key)});
@@ -540,12 +554,19 @@ void QSpinBox::connectTextChanged(std::function<void(std::string)> handler) cons
   remoteConnect("ConnectTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QSpinBox::disconnectTextChanged() const { remoteCall("DisconnectTextChanged", {}); }
+void QSpinBox::connectValueChanged(std::function<void(std::string)> handler) const {
+  remoteConnect("ConnectValueChanged2", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
+}
+void QSpinBox::disconnectValueChanged2() const { remoteCall("DisconnectValueChanged2", {}); }
 
 QSplashScreen QSplashScreen::create(const QPixmap& pixmap, Enum f) {
   return QSplashScreen(answerObject("widgets.NewQSplashScreen", callStatic("widgets.NewQSplashScreen", {valueArgument(pixmap), Value(f)}), qt::QSplashScreen::kindIndex));
 }
 QSplashScreen QSplashScreen::create(const QScreen* screen, const QPixmap& pixmap, Enum f) {
   return QSplashScreen(answerObject("widgets.NewQSplashScreen2", callStatic("widgets.NewQSplashScreen2", {objectArgument(screen), valueArgument(pixmap), Value(f)}), qt::QSplashScreen::kindIndex));
+}
+QSplashScreen QSplashScreen::create(const QWidget* parent, const QPixmap& pixmap, Enum f) {
+  return QSplashScreen(answerObject("widgets.NewQSplashScreen3", callStatic("widgets.NewQSplashScreen3", {objectArgument(parent), valueArgument(pixmap), Value(f)}), qt::QSplashScreen::kindIndex));
 }
 void QSplashScreen::setPixmap(const QPixmap& pixmap) const {
   remoteCall("SetPixmap", {valueArgument(pixmap)});
@@ -908,6 +929,18 @@ QRect QStyle::itemPixmapRect(const QRect& r, int flags, const QPixmap& pixmap) c
 QPalette QStyle::standardPalette() const {
   return QPalette(answerObject("StandardPalette", remoteCall("StandardPalette", {}), qt::QPalette::kindIndex));
 }
+int QStyle::pixelMetric(Enum metric, std::nullptr_t, const QWidget* widget) const {
+  return static_cast<int>(answerInteger("PixelMetric", remoteCall("PixelMetric", {Value(metric), Value(), objectArgument(widget)})));
+}
+int QStyle::styleHint(Enum stylehint, std::nullptr_t, const QWidget* widget, std::nullptr_t) const {
+  return static_cast<int>(answerInteger("StyleHint", remoteCall("StyleHint", {Value(stylehint), Value(), objectArgument(widget), Value()})));
+}
+QPixmap QStyle::standardPixmap(Enum standardPixmap, std::nullptr_t, const QWidget* widget) const {
+  return QPixmap(answerObject("StandardPixmap", remoteCall("StandardPixmap", {Value(standardPixmap), Value(), objectArgument(widget)}), qt::QPixmap::kindIndex));
+}
+QIcon QStyle::standardIcon(Enum standardIcon, std::nullptr_t, const QWidget* widget) const {
+  return QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(standardIcon), Value(), objectArgument(widget)}), qt::QIcon::kindIndex));
+}
 QRect QStyle::visualRect(Enum direction, const QRect& boundingRect, const QRect& logicalRect) {
   return QRect(answerObject("widgets.QStyle_VisualRect", callStatic("widgets.QStyle_VisualRect", {Value(direction), valueArgument(boundingRect), valueArgument(logicalRect)}), qt::QRect::kindIndex));
 }
@@ -925,6 +958,12 @@ std::int64_t QStyle::visualAlignment(Enum direction, Enum alignment) {
 }
 QRect QStyle::alignedRect(Enum direction, Enum alignment, const QSize& size, const QRect& rectangle) {
   return QRect(answerObject("widgets.QStyle_AlignedRect", callStatic("widgets.QStyle_AlignedRect", {Value(direction), Value(alignment), valueArgument(size), valueArgument(rectangle)}), qt::QRect::kindIndex));
+}
+int QStyle::layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t, const QWidget* widget) const {
+  return static_cast<int>(answerInteger("LayoutSpacing", remoteCall("LayoutSpacing", {Value(control1), Value(control2), Value(orientation), Value(), objectArgument(widget)})));
+}
+int QStyle::combinedLayoutSpacing(Enum controls1, Enum controls2, Enum orientation, std::nullptr_t, const QWidget* widget) const {
+  return static_cast<int>(answerInteger("CombinedLayoutSpacing", remoteCall("CombinedLayoutSpacing", {Value(controls1), Value(controls2), Value(orientation), Value(), objectArgument(widget)})));
 }
 QStyle QStyle::proxy() const {
   return QStyle(answerObject("Proxy", remoteCall("Proxy", {}), qt::QStyle::kindIndex));
@@ -1152,10 +1191,5 @@ QStyleOptionProgressBar QStyleOptionProgressBar::create() {
   return QStyleOptionProgressBar(answerObject("widgets.NewQStyleOptionProgressBar", callStatic("widgets.NewQStyleOptionProgressBar", {}), qt::QStyleOptionProgressBar::kindIndex));
 }
 void QStyleOptionProgressBar::destroy() const { remoteCall("DestroyQStyleOptionProgressBar", {}); }
-
-QStyleOptionRubberBand QStyleOptionRubberBand::create() {
-  return QStyleOptionRubberBand(answerObject("widgets.NewQStyleOptionRubberBand", callStatic("widgets.NewQStyleOptionRubberBand", {}), qt::QStyleOptionRubberBand::kindIndex));
-}
-void QStyleOptionRubberBand::destroy() const { remoteCall("DestroyQStyleOptionRubberBand", {}); }
 
 }  // namespace vorn

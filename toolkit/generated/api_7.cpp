@@ -23,6 +23,7 @@
 #include "vorn/qt/QRegularExpression.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QSizeF.h"
+#include "vorn/qt/QStyleOptionRubberBand.h"
 #include "vorn/qt/QStyleOptionSizeGrip.h"
 #include "vorn/qt/QStyleOptionSlider.h"
 #include "vorn/qt/QStyleOptionSpinBox.h"
@@ -61,6 +62,11 @@
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
+
+QStyleOptionRubberBand QStyleOptionRubberBand::create() {
+  return QStyleOptionRubberBand(answerObject("widgets.NewQStyleOptionRubberBand", callStatic("widgets.NewQStyleOptionRubberBand", {}), qt::QStyleOptionRubberBand::kindIndex));
+}
+void QStyleOptionRubberBand::destroy() const { remoteCall("DestroyQStyleOptionRubberBand", {}); }
 
 QStyleOptionSizeGrip QStyleOptionSizeGrip::create() {
   return QStyleOptionSizeGrip(answerObject("widgets.NewQStyleOptionSizeGrip", callStatic("widgets.NewQStyleOptionSizeGrip", {}), qt::QStyleOptionSizeGrip::kindIndex));
@@ -236,14 +242,17 @@ bool QSurfaceFormat::stereo() const {
 void QSurfaceFormat::setStereo(bool enable) const {
   remoteCall("SetStereo", {Value(enable)});
 }
+void QSurfaceFormat::setOption(Enum opt) const {
+  remoteCall("SetOption", {Value(opt)});
+}
+bool QSurfaceFormat::testOption(Enum opt) const {
+  return answerBool("TestOption", remoteCall("TestOption", {Value(opt)}));
+}
 void QSurfaceFormat::setOptions(Enum options) const {
   remoteCall("SetOptions", {Value(options)});
 }
 void QSurfaceFormat::setOption(Enum option, bool on) const {
   remoteCall("SetOption2", {Value(option), Value(on)});
-}
-bool QSurfaceFormat::testOption(Enum option) const {
-  return answerBool("TestOption2", remoteCall("TestOption2", {Value(option)}));
 }
 std::int64_t QSurfaceFormat::options() const {
   return answerInteger("Options", remoteCall("Options", {}));
@@ -850,6 +859,9 @@ void QTableView::resizeColumnToContents(int column) const {
 void QTableView::resizeColumnsToContents() const {
   remoteCall("ResizeColumnsToContents", {});
 }
+void QTableView::sortByColumn(int column) const {
+  remoteCall("SortByColumn", {Value(static_cast<std::int64_t>(column))});
+}
 void QTableView::sortByColumn(int column, Enum order) const {
   remoteCall("SortByColumn2", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
@@ -964,6 +976,12 @@ void QTableWidget::setCellWidget(int row, int column, const QWidget* widget) con
 }
 void QTableWidget::removeCellWidget(int row, int column) const {
   remoteCall("RemoveCellWidget", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))});
+}
+bool QTableWidget::isItemSelected(const QTableWidgetItem* item) const {
+  return answerBool("IsItemSelected", remoteCall("IsItemSelected", {objectArgument(item)}));
+}
+void QTableWidget::setItemSelected(const QTableWidgetItem* item, bool select) const {
+  remoteCall("SetItemSelected", {objectArgument(item), Value(select)});
 }
 void QTableWidget::setRangeSelected(const QTableWidgetSelectionRange& range, bool select) const {
   remoteCall("SetRangeSelected", {valueArgument(range), Value(select)});
@@ -1149,11 +1167,23 @@ int QTableWidgetItem::textAlignment() const {
 void QTableWidgetItem::setTextAlignment(int alignment) const {
   remoteCall("SetTextAlignment", {Value(static_cast<std::int64_t>(alignment))});
 }
+QColor QTableWidgetItem::backgroundColor() const {
+  return QColor(answerObject("BackgroundColor", remoteCall("BackgroundColor", {}), qt::QColor::kindIndex));
+}
+void QTableWidgetItem::setBackgroundColor(const QColor& color) const {
+  remoteCall("SetBackgroundColor", {valueArgument(color)});
+}
 QBrush QTableWidgetItem::background() const {
   return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
 }
 void QTableWidgetItem::setBackground(const QBrush& brush) const {
   remoteCall("SetBackground", {valueArgument(brush)});
+}
+QColor QTableWidgetItem::textColor() const {
+  return QColor(answerObject("TextColor", remoteCall("TextColor", {}), qt::QColor::kindIndex));
+}
+void QTableWidgetItem::setTextColor(const QColor& color) const {
+  remoteCall("SetTextColor", {valueArgument(color)});
 }
 QBrush QTableWidgetItem::foreground() const {
   return QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex));
@@ -1483,6 +1513,12 @@ void QTextCharFormat::setAnchorHref(std::string_view value) const {
 }
 std::string QTextCharFormat::anchorHref() const {
   return answerText("AnchorHref", remoteCall("AnchorHref", {}));
+}
+void QTextCharFormat::setAnchorName(std::string_view name) const {
+  remoteCall("SetAnchorName", {Value(name)});
+}
+std::string QTextCharFormat::anchorName() const {
+  return answerText("AnchorName", remoteCall("AnchorName", {}));
 }
 void QTextCharFormat::setAnchorNames(const std::vector<std::string>& names) const {
   remoteCall("SetAnchorNames", {Value(names)});
@@ -2090,6 +2126,12 @@ bool QTextEdit::overwriteMode() const {
 void QTextEdit::setOverwriteMode(bool overwrite) const {
   remoteCall("SetOverwriteMode", {Value(overwrite)});
 }
+int QTextEdit::tabStopWidth() const {
+  return static_cast<int>(answerInteger("TabStopWidth", remoteCall("TabStopWidth", {})));
+}
+void QTextEdit::setTabStopWidth(int width) const {
+  remoteCall("SetTabStopWidth", {Value(static_cast<std::int64_t>(width))});
+}
 double QTextEdit::tabStopDistance() const {
   return answerNumber("TabStopDistance", remoteCall("TabStopDistance", {}));
 }
@@ -2369,19 +2411,6 @@ Array QTextFrame::childFrames() const {
 }
 QTextFrame QTextFrame::parentFrame() const {
   return QTextFrame(answerObject("ParentFrame", remoteCall("ParentFrame", {}), qt::QTextFrame::kindIndex));
-}
-
-QTextFormat QTextObject::format() const {
-  return QTextFormat(answerObject("Format", remoteCall("Format", {}), qt::QTextFormat::kindIndex));
-}
-int QTextObject::formatIndex() const {
-  return static_cast<int>(answerInteger("FormatIndex", remoteCall("FormatIndex", {})));
-}
-QTextDocument QTextObject::document() const {
-  return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
-}
-int QTextObject::objectIndex() const {
-  return static_cast<int>(answerInteger("ObjectIndex", remoteCall("ObjectIndex", {})));
 }
 
 }  // namespace vorn

@@ -7,6 +7,7 @@
 #include "vorn/qt/QAction.h"
 #include "vorn/qt/QBitmap.h"
 #include "vorn/qt/QBrush.h"
+#include "vorn/qt/QColor.h"
 #include "vorn/qt/QCursor.h"
 #include "vorn/qt/QFont.h"
 #include "vorn/qt/QFontInfo.h"
@@ -21,6 +22,7 @@
 #include "vorn/qt/QLineF.h"
 #include "vorn/qt/QLocale.h"
 #include "vorn/qt/QMargins.h"
+#include "vorn/qt/QMatrix.h"
 #include "vorn/qt/QMenu.h"
 #include "vorn/qt/QModelIndex.h"
 #include "vorn/qt/QObject.h"
@@ -39,6 +41,9 @@
 #include "vorn/qt/QSizePolicy.h"
 #include "vorn/qt/QStyle.h"
 #include "vorn/qt/QSurfaceFormat.h"
+#include "vorn/qt/QTextDocument.h"
+#include "vorn/qt/QTextFormat.h"
+#include "vorn/qt/QTextObject.h"
 #include "vorn/qt/QTileRules.h"
 #include "vorn/qt/QTime.h"
 #include "vorn/qt/QTimeEdit.h"
@@ -72,6 +77,19 @@
 #include "vorn/qt/QWizardPage.h"
 
 namespace vorn {
+
+QTextFormat QTextObject::format() const {
+  return QTextFormat(answerObject("Format", remoteCall("Format", {}), qt::QTextFormat::kindIndex));
+}
+int QTextObject::formatIndex() const {
+  return static_cast<int>(answerInteger("FormatIndex", remoteCall("FormatIndex", {})));
+}
+QTextDocument QTextObject::document() const {
+  return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
+}
+int QTextObject::objectIndex() const {
+  return static_cast<int>(answerInteger("ObjectIndex", remoteCall("ObjectIndex", {})));
+}
 
 QTileRules QTileRules::create(Enum horizontalRule, Enum verticalRule) {
   return QTileRules(answerObject("widgets.NewQTileRules", callStatic("widgets.NewQTileRules", {Value(horizontalRule), Value(verticalRule)}), qt::QTileRules::kindIndex));
@@ -144,6 +162,15 @@ QTime QTime::fromString(std::string_view s, std::string_view format) {
 bool QTime::isValid(int h, int m, int s, int ms) {
   return answerBool("core.QTime_IsValid2", callStatic("core.QTime_IsValid2", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}));
 }
+void QTime::start() const {
+  remoteCall("Start", {});
+}
+int QTime::restart() const {
+  return static_cast<int>(answerInteger("Restart", remoteCall("Restart", {})));
+}
+int QTime::elapsed() const {
+  return static_cast<int>(answerInteger("Elapsed", remoteCall("Elapsed", {})));
+}
 void QTime::destroy() const { remoteCall("DestroyQTime", {}); }
 
 QTimeEdit QTimeEdit::create(const QWidget* parent) {
@@ -201,6 +228,12 @@ int QTimeLine::updateInterval() const {
 }
 void QTimeLine::setUpdateInterval(int interval) const {
   remoteCall("SetUpdateInterval", {Value(static_cast<std::int64_t>(interval))});
+}
+std::int64_t QTimeLine::curveShape() const {
+  return answerInteger("CurveShape", remoteCall("CurveShape", {}));
+}
+void QTimeLine::setCurveShape(Enum shape) const {
+  remoteCall("SetCurveShape", {Value(shape)});
 }
 int QTimeLine::currentTime() const {
   return static_cast<int>(answerInteger("CurrentTime", remoteCall("CurrentTime", {})));
@@ -578,6 +611,9 @@ QTransform QTransform::create(double h11, double h12, double h13, double h21, do
 QTransform QTransform::create(double h11, double h12, double h21, double h22, double dx, double dy) {
   return QTransform(answerObject("gui.NewQTransform4", callStatic("gui.NewQTransform4", {Value(static_cast<double>(h11)), Value(static_cast<double>(h12)), Value(static_cast<double>(h21)), Value(static_cast<double>(h22)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QTransform::kindIndex));
 }
+QTransform QTransform::create(const QMatrix& mtx) {
+  return QTransform(answerObject("gui.NewQTransform5", callStatic("gui.NewQTransform5", {valueArgument(mtx)}), qt::QTransform::kindIndex));
+}
 bool QTransform::isAffine() const {
   return answerBool("IsAffine", remoteCall("IsAffine", {}));
 }
@@ -601,6 +637,9 @@ std::int64_t QTransform::type() const {
 }
 double QTransform::determinant() const {
   return answerNumber("Determinant", remoteCall("Determinant", {}));
+}
+double QTransform::det() const {
+  return answerNumber("Det", remoteCall("Det", {}));
 }
 double QTransform::m11() const {
   return answerNumber("M11", remoteCall("M11", {}));
@@ -637,6 +676,9 @@ double QTransform::dy() const {
 }
 void QTransform::setMatrix(double m11, double m12, double m13, double m21, double m22, double m23, double m31, double m32, double m33) const {
   remoteCall("SetMatrix", {Value(static_cast<double>(m11)), Value(static_cast<double>(m12)), Value(static_cast<double>(m13)), Value(static_cast<double>(m21)), Value(static_cast<double>(m22)), Value(static_cast<double>(m23)), Value(static_cast<double>(m31)), Value(static_cast<double>(m32)), Value(static_cast<double>(m33))});
+}
+QTransform QTransform::inverted(std::nullptr_t) const {
+  return QTransform(answerObject("Inverted", remoteCall("Inverted", {Value()}), qt::QTransform::kindIndex));
 }
 QTransform QTransform::adjoint() const {
   return QTransform(answerObject("Adjoint", remoteCall("Adjoint", {}), qt::QTransform::kindIndex));
@@ -691,6 +733,9 @@ QRect QTransform::mapRect(const QRect& a0) const {
 }
 QRectF QTransform::mapRect(const QRectF& a0) const {
   return QRectF(answerObject("MapRect2", remoteCall("MapRect2", {valueArgument(a0)}), qt::QRectF::kindIndex));
+}
+QMatrix QTransform::toAffine() const {
+  return QMatrix(answerObject("ToAffine", remoteCall("ToAffine", {}), qt::QMatrix::kindIndex));
 }
 QTransform QTransform::fromTranslate(double dx, double dy) {
   return QTransform(answerObject("gui.QTransform_FromTranslate", callStatic("gui.QTransform_FromTranslate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QTransform::kindIndex));
@@ -882,6 +927,9 @@ void QTreeView::collapse(const QModelIndex& index) const {
 void QTreeView::resizeColumnToContents(int column) const {
   remoteCall("ResizeColumnToContents", {Value(static_cast<std::int64_t>(column))});
 }
+void QTreeView::sortByColumn(int column) const {
+  remoteCall("SortByColumn", {Value(static_cast<std::int64_t>(column))});
+}
 void QTreeView::sortByColumn(int column, Enum order) const {
   remoteCall("SortByColumn2", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
@@ -997,11 +1045,35 @@ void QTreeWidget::setItemWidget(const QTreeWidgetItem* item, int column, const Q
 void QTreeWidget::removeItemWidget(const QTreeWidgetItem* item, int column) const {
   remoteCall("RemoveItemWidget", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
 }
+bool QTreeWidget::isItemSelected(const QTreeWidgetItem* item) const {
+  return answerBool("IsItemSelected", remoteCall("IsItemSelected", {objectArgument(item)}));
+}
+void QTreeWidget::setItemSelected(const QTreeWidgetItem* item, bool select) const {
+  remoteCall("SetItemSelected", {objectArgument(item), Value(select)});
+}
 Array QTreeWidget::selectedItems() const {
   return answerArray("SelectedItems", remoteCall("SelectedItems", {}));
 }
 Array QTreeWidget::findItems(std::string_view text, Enum flags, int column) const {
   return answerArray("FindItems", remoteCall("FindItems", {Value(text), Value(flags), Value(static_cast<std::int64_t>(column))}));
+}
+bool QTreeWidget::isItemHidden(const QTreeWidgetItem* item) const {
+  return answerBool("IsItemHidden", remoteCall("IsItemHidden", {objectArgument(item)}));
+}
+void QTreeWidget::setItemHidden(const QTreeWidgetItem* item, bool hide) const {
+  remoteCall("SetItemHidden", {objectArgument(item), Value(hide)});
+}
+bool QTreeWidget::isItemExpanded(const QTreeWidgetItem* item) const {
+  return answerBool("IsItemExpanded", remoteCall("IsItemExpanded", {objectArgument(item)}));
+}
+void QTreeWidget::setItemExpanded(const QTreeWidgetItem* item, bool expand) const {
+  remoteCall("SetItemExpanded", {objectArgument(item), Value(expand)});
+}
+bool QTreeWidget::isFirstItemColumnSpanned(const QTreeWidgetItem* item) const {
+  return answerBool("IsFirstItemColumnSpanned", remoteCall("IsFirstItemColumnSpanned", {objectArgument(item)}));
+}
+void QTreeWidget::setFirstItemColumnSpanned(const QTreeWidgetItem* item, bool span) const {
+  remoteCall("SetFirstItemColumnSpanned", {objectArgument(item), Value(span)});
 }
 QTreeWidgetItem QTreeWidget::itemAbove(const QTreeWidgetItem* item) const {
   return QTreeWidgetItem(answerObject("ItemAbove", remoteCall("ItemAbove", {objectArgument(item)}), qt::QTreeWidgetItem::kindIndex));
@@ -1179,11 +1251,23 @@ int QTreeWidgetItem::textAlignment(int column) const {
 void QTreeWidgetItem::setTextAlignment(int column, int alignment) const {
   remoteCall("SetTextAlignment", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(alignment))});
 }
+QColor QTreeWidgetItem::backgroundColor(int column) const {
+  return QColor(answerObject("BackgroundColor", remoteCall("BackgroundColor", {Value(static_cast<std::int64_t>(column))}), qt::QColor::kindIndex));
+}
+void QTreeWidgetItem::setBackgroundColor(int column, const QColor& color) const {
+  remoteCall("SetBackgroundColor", {Value(static_cast<std::int64_t>(column)), valueArgument(color)});
+}
 QBrush QTreeWidgetItem::background(int column) const {
   return QBrush(answerObject("Background", remoteCall("Background", {Value(static_cast<std::int64_t>(column))}), qt::QBrush::kindIndex));
 }
 void QTreeWidgetItem::setBackground(int column, const QBrush& brush) const {
   remoteCall("SetBackground", {Value(static_cast<std::int64_t>(column)), valueArgument(brush)});
+}
+QColor QTreeWidgetItem::textColor(int column) const {
+  return QColor(answerObject("TextColor", remoteCall("TextColor", {Value(static_cast<std::int64_t>(column))}), qt::QColor::kindIndex));
+}
+void QTreeWidgetItem::setTextColor(int column, const QColor& color) const {
+  remoteCall("SetTextColor", {Value(static_cast<std::int64_t>(column)), valueArgument(color)});
 }
 QBrush QTreeWidgetItem::foreground(int column) const {
   return QBrush(answerObject("Foreground", remoteCall("Foreground", {Value(static_cast<std::int64_t>(column))}), qt::QBrush::kindIndex));
@@ -1578,6 +1662,9 @@ void QUrl::setHost(std::string_view host, Enum mode) const {
 std::string QUrl::host(Enum a0) const {
   return answerText("Host", remoteCall("Host", {Value(a0)}));
 }
+std::string QUrl::topLevelDomain(Enum options) const {
+  return answerText("TopLevelDomain", remoteCall("TopLevelDomain", {Value(options)}));
+}
 void QUrl::setPort(int port) const {
   remoteCall("SetPort", {Value(static_cast<std::int64_t>(port))});
 }
@@ -1814,6 +1901,9 @@ bool QWidget::isEnabled() const {
 }
 bool QWidget::isEnabledTo(const QWidget* a0) const {
   return answerBool("IsEnabledTo", remoteCall("IsEnabledTo", {objectArgument(a0)}));
+}
+bool QWidget::isEnabledToTLW() const {
+  return answerBool("IsEnabledToTLW", remoteCall("IsEnabledToTLW", {}));
 }
 void QWidget::setEnabled(bool a0) const {
   remoteCall("SetEnabled", {Value(a0)});
@@ -2978,6 +3068,9 @@ QWizardPage QWizard::page(int id) const {
 }
 bool QWizard::hasVisitedPage(int id) const {
   return answerBool("HasVisitedPage", remoteCall("HasVisitedPage", {Value(static_cast<std::int64_t>(id))}));
+}
+Array QWizard::visitedPages() const {
+  return answerArray("VisitedPages", remoteCall("VisitedPages", {}));
 }
 Array QWizard::visitedIds() const {
   return answerArray("VisitedIds", remoteCall("VisitedIds", {}));

@@ -45,6 +45,10 @@ def parameter_names(m):
     return names
 
 
+# Qt's deprecated members stay deprecated in the program's API.
+DEPRECATED = '[[deprecated("deprecated in Qt 5")]] '
+
+
 def covered(classes):
     return {c.name: c for c in classes.values() if c.selected and not c.restricted}
 
@@ -69,6 +73,8 @@ def param_type(kind, wrappers):
         return "const Value&"
     if t == "list":
         return "const Array&"
+    if t == "absent":
+        return "std::nullptr_t"
     if t in ("object", "value", "item"):
         if kind.qt_class not in wrappers:
             raise NotInClient(kind.qt_class)
@@ -85,6 +91,8 @@ def argument_expr(kind, name):
         return f"Value(static_cast<double>({name}))"
     if t in ("object", "item"):
         return f"objectArgument({name})"
+    if t == "absent":
+        return "Value()"
     if t == "value":
         return f"valueArgument({name})"
     return f"Value({name})"
@@ -211,8 +219,9 @@ def client_members(info, wrappers):
             seen.add(disconnect_key)
             args = ", ".join(f"{t} a{i}" for i, t in enumerate(handler.split(", ")) if handler)
             pass_args = ", ".join(f"a{i}" for i in range(len(m.params)))
-            decl = [f"  void connect{cap}(std::function<void({handler})> handler) const;",
-                    f"  void {d_name}() const;"]
+            dep = DEPRECATED if m.deprecated else ""
+            decl = [f"  {dep}void connect{cap}(std::function<void({handler})> handler) const;",
+                    f"  {dep}void {d_name}() const;"]
             definition = [
                 f"void {info.name}::connect{cap}(std::function<void({handler})> handler) const {{",
                 f'  remoteConnect("{m.wire}", makeCallable([h = std::move(handler)]({args}) {{ runHandler([&] {{ h({pass_args}); }}); }}));',
@@ -245,8 +254,11 @@ def client_members(info, wrappers):
         else:
             expr = answer_expr(m.result, m.wire, call)
             body = f"  {call};" if expr is None else f"  return {expr};"
-        decl = [f"  {qual}{rtype} {cname}({plist}){const};"]
-        definition = [f"{rtype} {info.name}::{cname}({plist}){const} {{", body, "}"]
+        # An optional out parameter is always null, so the definition leaves it unnamed.
+        dlist = ", ".join(t if p.kind.tag == "absent" else f"{t} {n}"
+                          for t, n, p in zip(params, pnames, m.params))
+        decl = [f"  {DEPRECATED if m.deprecated else ''}{qual}{rtype} {cname}({plist}){const};"]
+        definition = [f"{rtype} {info.name}::{cname}({dlist}){const} {{", body, "}"]
         out.append(ClientMember(decl, definition, set(mentioned(m))))
     if any(m.role == "destroy" and is_served(m) for m in info.members):
         what = "deletes the item" if info.is_item else "drops the value object"

@@ -82,6 +82,8 @@ def read_expr(kind, src, what, enums, pixel):
         return f'readObject<{kind.qt_class}>({src}, c, "{kind.qt_class}", {nullable}, {w})'
     if t == "value":
         return f'readValue<{kind.qt_class}>({src}, c, "{kind.wire_class}", {w})'
+    if t == "absent":
+        return f"readAbsent<{kind.cpp}>({src}, {w})"
     if t == "item":
         nullable = "true" if kind.nullable else "false"
         return f"readItem<{kind.qt_class}, {kind.item_root}>({src}, c, {nullable}, {w})"

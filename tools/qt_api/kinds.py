@@ -25,7 +25,7 @@ FLOAT_TYPES = {TK.FLOAT: "float", TK.DOUBLE: "double"}
 
 @dataclass(frozen=True)
 class Kind:
-    tag: str               # void bool int float enum flags string bytes stringlist list variant object value item
+    tag: str               # void bool int float enum flags string bytes stringlist list variant object value item absent
     cpp: str               # the C++ type a local of this kind has ("int", "QFlags<Qt::AlignmentFlag>")
     wire_class: str = ""   # object and value: the class's wire name
     qt_class: str = ""     # object and value: the Qt class name
@@ -71,7 +71,14 @@ class KindReader:
         return self._kind(t, for_result=True)
 
     def parameter(self, t, has_null_default=False):
-        k = self._kind(t, for_result=False)
+        try:
+            k = self._kind(t, for_result=False)
+        except Unsupported:
+            # An optional out parameter (`bool *ok = nullptr`): the program
+            # passes null, and Qt writes nothing back.
+            if has_null_default and _strip(t).kind == TK.POINTER:
+                return Kind("absent", _strip(t).spelling)
+            raise
         if k.tag in ("object", "item") and has_null_default:
             return Kind(k.tag, k.cpp, k.wire_class, k.qt_class, nullable=True, item_root=k.item_root)
         return k

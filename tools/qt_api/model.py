@@ -41,6 +41,7 @@ class Member:
     signal_types: List[str] = field(default_factory=list)  # a signal's full parameter types
     overloaded: bool = False  # the class declares more than one function of this name
     index: int = 0       # position in the class's header order
+    deprecated: bool = False  # Qt marks the declaration deprecated
 
 
 @dataclass
@@ -216,6 +217,7 @@ def _member(info, cursor, name, suffix, section, reader):
         role, wire = "method", f"{capitalized(name)}{suffix}"
     member = Member(info.name, name, role, wire, signature=cursor.type.spelling,
                     const=cursor.kind == CK.CXX_METHOD and cursor.is_const_method())
+    member.deprecated = cursor.availability == cindex.AvailabilityKind.DEPRECATED
     member.skip = _skip_reason(info, cursor, member, reader)
     return member
 
@@ -233,8 +235,6 @@ def _skip_reason(info, cursor, member, reader):
         return "operator"
     if info.restricted:
         return "restricted class"
-    if cursor.availability == cindex.AvailabilityKind.DEPRECATED:
-        return "deprecated"
     if _is_deleted(cursor):
         return "deleted"
     reason = policy.member_refusal(info.name, member.cpp_name, member.role)

@@ -152,6 +152,14 @@ const T& readValue(const nlohmann::json& value, GeneratedCall& call, std::string
   return *static_cast<const T*>(readValueOf(value, call.table, wireClass, what).self());
 }
 
+/// An optional out parameter (`bool* ok = nullptr`): the program passes
+/// null, and Qt writes nothing back.
+template <class Pointer>
+Pointer readAbsent(const nlohmann::json& value, std::string_view what) {
+  if (!value.is_null()) throw CallRefused(std::string(what) + ": expected null (an optional out parameter)");
+  return nullptr;
+}
+
 /// The table entry an item argument names: a live item, or a live QObject
 /// (which may also be an item of the family: a QGraphicsObject, a QLayout).
 const HostObject& readItemEntry(const nlohmann::json& value, const ObjectTable& table,

@@ -10,6 +10,7 @@
 namespace vorn {
 
 class QAbstractItemModel;
+class QFontMetrics;
 class QModelIndex;
 class QSize;
 class QStyleOptionViewItem;
@@ -27,6 +28,7 @@ class QAbstractItemDelegate : public QObject {
   void setEditorData(const QWidget* editor, const QModelIndex& index) const;
   void setModelData(const QWidget* editor, const QAbstractItemModel* model, const QModelIndex& index) const;
   void updateEditorGeometry(const QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  [[deprecated("deprecated in Qt 5")]] static std::string elidedText(const QFontMetrics& fontMetrics, int width, Enum mode, std::string_view text);
   Array paintingRoles() const;
   void connectCommitData(std::function<void(Proxy<qt::QWidget>)> handler) const;
   void disconnectCommitData() const;

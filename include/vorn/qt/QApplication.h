@@ -26,9 +26,13 @@ class QApplication : public QGuiApplication {
   QApplication(const Proxy<qt::QApplication>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QApplication> typedProxy() const { return Proxy<qt::QApplication>::wrap(remoteProxy()); }
   static QStyle style();
+  [[deprecated("deprecated in Qt 5")]] static int colorSpec();
+  [[deprecated("deprecated in Qt 5")]] static void setColorSpec(int a0);
   static QPalette palette(const QWidget* a0);
+  static void setPalette(const QPalette& a0, std::nullptr_t className);
   static QFont font();
   static QFont font(const QWidget* a0);
+  static void setFont(const QFont& a0, std::nullptr_t className);
   static QFontMetrics fontMetrics();
   static void setWindowIcon(const QIcon& icon);
   static QIcon windowIcon();
@@ -70,8 +74,6 @@ class QApplication : public QGuiApplication {
   bool autoSipEnabled() const;
   static void closeAllWindows();
   static void aboutQt();
-  void setFont() const = delete;  // hidden by QApplication::setFont
-  void setPalette() const = delete;  // hidden by QApplication::setPalette
  protected:
   QApplication() = default;
 };

@@ -10,6 +10,7 @@
 namespace vorn {
 
 class QImage;
+class QMatrix;
 class QSize;
 class QTransform;
 
@@ -23,8 +24,10 @@ class QBitmap : public QPixmap {
   static QBitmap create(const QPixmap& a0);
   static QBitmap create(int w, int h);
   static QBitmap create(const QSize& a0);
+  static QBitmap create(std::string_view fileName, std::nullptr_t format);
   void clear() const;
   static QBitmap fromImage(const QImage& image, Enum flags);
+  [[deprecated("deprecated in Qt 5")]] QBitmap transformed(const QMatrix& a0) const;
   QBitmap transformed(const QTransform& matrix) const;
   /// "DestroyQBitmap": the host drops the value object.
   void destroy() const;

@@ -10,6 +10,7 @@ namespace vorn {
 
 class QColor;
 class QImage;
+class QMatrix;
 class QPixmap;
 class QTransform;
 
@@ -29,6 +30,8 @@ class QBrush : public virtual RemoteObject {
   static QBrush create(const QImage& image);
   std::int64_t style() const;
   void setStyle(Enum a0) const;
+  [[deprecated("deprecated in Qt 5")]] QMatrix matrix() const;
+  [[deprecated("deprecated in Qt 5")]] void setMatrix(const QMatrix& mat) const;
   QTransform transform() const;
   void setTransform(const QTransform& a0) const;
   QPixmap texture() const;

@@ -44,6 +44,14 @@ class QButtonGroup : public QObject {
   void disconnectIdReleased() const;
   void connectIdToggled(std::function<void(std::int64_t, bool)> handler) const;
   void disconnectIdToggled() const;
+  [[deprecated("deprecated in Qt 5")]] void connectButtonClicked(std::function<void(std::int64_t)> handler) const;
+  [[deprecated("deprecated in Qt 5")]] void disconnectButtonClicked2() const;
+  [[deprecated("deprecated in Qt 5")]] void connectButtonPressed(std::function<void(std::int64_t)> handler) const;
+  [[deprecated("deprecated in Qt 5")]] void disconnectButtonPressed2() const;
+  [[deprecated("deprecated in Qt 5")]] void connectButtonReleased(std::function<void(std::int64_t)> handler) const;
+  [[deprecated("deprecated in Qt 5")]] void disconnectButtonReleased2() const;
+  [[deprecated("deprecated in Qt 5")]] void connectButtonToggled(std::function<void(std::int64_t, bool)> handler) const;
+  [[deprecated("deprecated in Qt 5")]] void disconnectButtonToggled2() const;
  protected:
   QButtonGroup() = default;
 };

@@ -95,6 +95,8 @@ class QColor : public virtual RemoteObject {
   static QColor fromCmykF(double c, double m, double y, double k, double a);
   static QColor fromHsl(int h, int s, int l, int a);
   static QColor fromHslF(double h, double s, double l, double a);
+  [[deprecated("deprecated in Qt 5")]] QColor light(int f) const;
+  [[deprecated("deprecated in Qt 5")]] QColor dark(int f) const;
   QColor lighter(int f) const;
   QColor darker(int f) const;
   static bool isValidColor(std::string_view name);

@@ -29,6 +29,7 @@ class QColorDialog : public QDialog {
   std::int64_t options() const;
   void setVisible(bool visible) const;
   static QColor getColor(const QColor& initial, const QWidget* parent, std::string_view title, Enum options);
+  [[deprecated("deprecated in Qt 5")]] static unsigned int getRgba(unsigned int rgba, std::nullptr_t ok, const QWidget* parent);
   static int customCount();
   static QColor customColor(int index);
   static void setCustomColor(int index, const QColor& color);

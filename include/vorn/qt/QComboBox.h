@@ -31,6 +31,10 @@ class QComboBox : public QWidget {
   int count() const;
   void setMaxCount(int max) const;
   int maxCount() const;
+  [[deprecated("deprecated in Qt 5")]] bool autoCompletion() const;
+  [[deprecated("deprecated in Qt 5")]] void setAutoCompletion(bool enable) const;
+  [[deprecated("deprecated in Qt 5")]] std::int64_t autoCompletionCaseSensitivity() const;
+  [[deprecated("deprecated in Qt 5")]] void setAutoCompletionCaseSensitivity(Enum sensitivity) const;
   bool duplicatesEnabled() const;
   void setDuplicatesEnabled(bool enable) const;
   void setFrame(bool a0) const;
@@ -105,8 +109,14 @@ class QComboBox : public QWidget {
   void disconnectTextHighlighted() const;
   void connectCurrentIndexChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentIndexChanged() const;
+  [[deprecated("deprecated in Qt 5")]] void connectCurrentIndexChanged(std::function<void(std::string)> handler) const;
+  [[deprecated("deprecated in Qt 5")]] void disconnectCurrentIndexChanged2() const;
   void connectCurrentTextChanged(std::function<void(std::string)> handler) const;
   void disconnectCurrentTextChanged() const;
+  [[deprecated("deprecated in Qt 5")]] void connectActivated(std::function<void(std::string)> handler) const;
+  [[deprecated("deprecated in Qt 5")]] void disconnectActivated2() const;
+  [[deprecated("deprecated in Qt 5")]] void connectHighlighted(std::function<void(std::string)> handler) const;
+  [[deprecated("deprecated in Qt 5")]] void disconnectHighlighted2() const;
  protected:
   QComboBox() = default;
 };

@@ -10,6 +10,8 @@
 namespace vorn {
 
 class QApplication;
+class QIcon;
+class QPixmap;
 class QWidget;
 
 class QCommonStyle : public QStyle {
@@ -19,6 +21,11 @@ class QCommonStyle : public QStyle {
   QCommonStyle(const Proxy<qt::QCommonStyle>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCommonStyle> typedProxy() const { return Proxy<qt::QCommonStyle>::wrap(remoteProxy()); }
   static QCommonStyle create();
+  int pixelMetric(Enum m, std::nullptr_t opt, const QWidget* widget) const;
+  int styleHint(Enum sh, std::nullptr_t opt, const QWidget* w, std::nullptr_t shret) const;
+  QIcon standardIcon(Enum standardIcon, std::nullptr_t opt, const QWidget* widget) const;
+  QPixmap standardPixmap(Enum sp, std::nullptr_t opt, const QWidget* widget) const;
+  int layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t option, const QWidget* widget) const;
   void polish(const QApplication* app) const;
   void polish(const QWidget* widget) const;
   void unpolish(const QWidget* widget) const;

@@ -30,9 +30,11 @@ class QCoreApplication : public QObject {
   static bool isSetuidAllowed();
   static QCoreApplication instance();
   static void removePostedEvents(const QObject* receiver, int eventType);
+  [[deprecated("deprecated in Qt 5")]] static bool hasPendingEvents();
   static bool startingUp();
   static bool closingDown();
   static long long applicationPid();
+  [[deprecated("deprecated in Qt 5")]] static void flush();
   static bool isQuitLockEnabled();
   static void setQuitLockEnabled(bool enabled);
   void connectAboutToQuit(std::function<void()> handler) const;

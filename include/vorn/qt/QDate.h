@@ -29,6 +29,7 @@ class QDate : public virtual RemoteObject {
   int dayOfYear() const;
   int daysInMonth() const;
   int daysInYear() const;
+  int weekNumber(std::nullptr_t yearNum) const;
   int year(const QCalendar& cal) const;
   int month(const QCalendar& cal) const;
   int day(const QCalendar& cal) const;
@@ -38,7 +39,12 @@ class QDate : public virtual RemoteObject {
   int daysInYear(const QCalendar& cal) const;
   QDateTime startOfDay(Enum spec, int offsetSeconds) const;
   QDateTime endOfDay(Enum spec, int offsetSeconds) const;
+  [[deprecated("deprecated in Qt 5")]] static std::string shortMonthName(int month, Enum type);
+  [[deprecated("deprecated in Qt 5")]] static std::string shortDayName(int weekday, Enum type);
+  [[deprecated("deprecated in Qt 5")]] static std::string longMonthName(int month, Enum type);
+  [[deprecated("deprecated in Qt 5")]] static std::string longDayName(int weekday, Enum type);
   std::string toString(Enum format) const;
+  [[deprecated("deprecated in Qt 5")]] std::string toString(Enum format, const QCalendar& cal) const;
   std::string toString(std::string_view format) const;
   std::string toString(std::string_view format, const QCalendar& cal) const;
   bool setDate(int year, int month, int day) const;

@@ -19,6 +19,7 @@ class QDateTime : public virtual RemoteObject {
   QDateTime(const Proxy<qt::QDateTime>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDateTime> typedProxy() const { return Proxy<qt::QDateTime>::wrap(remoteProxy()); }
   static QDateTime create();
+  [[deprecated("deprecated in Qt 5")]] static QDateTime create(const QDate& a0);
   static QDateTime create(const QDate& a0, const QTime& a1, Enum spec);
   static QDateTime create(const QDate& date, const QTime& time, Enum spec, int offsetSeconds);
   bool isNull() const;
@@ -52,6 +53,8 @@ class QDateTime : public virtual RemoteObject {
   long long daysTo(const QDateTime& a0) const;
   long long secsTo(const QDateTime& a0) const;
   long long msecsTo(const QDateTime& a0) const;
+  [[deprecated("deprecated in Qt 5")]] void setUtcOffset(int seconds) const;
+  [[deprecated("deprecated in Qt 5")]] int utcOffset() const;
   static QDateTime currentDateTime();
   static QDateTime currentDateTimeUtc();
   static QDateTime fromString(std::string_view s, Enum f);

@@ -9,6 +9,7 @@
 
 namespace vorn {
 
+class QPoint;
 class QRect;
 
 class QDesktopWidget : public QWidget {
@@ -21,7 +22,24 @@ class QDesktopWidget : public QWidget {
   int screenNumber(const QWidget* widget) const;
   QRect screenGeometry(const QWidget* widget) const;
   QRect availableGeometry(const QWidget* widget) const;
-  void screen() const = delete;  // hidden by QDesktopWidget::screen
+  [[deprecated("deprecated in Qt 5")]] bool isVirtualDesktop() const;
+  [[deprecated("deprecated in Qt 5")]] int numScreens() const;
+  [[deprecated("deprecated in Qt 5")]] int screenCount() const;
+  [[deprecated("deprecated in Qt 5")]] int primaryScreen() const;
+  [[deprecated("deprecated in Qt 5")]] int screenNumber(const QPoint& a0) const;
+  [[deprecated("deprecated in Qt 5")]] QWidget screen(int screen) const;
+  [[deprecated("deprecated in Qt 5")]] QRect screenGeometry(int screen) const;
+  [[deprecated("deprecated in Qt 5")]] QRect screenGeometry(const QPoint& point) const;
+  [[deprecated("deprecated in Qt 5")]] QRect availableGeometry(int screen) const;
+  [[deprecated("deprecated in Qt 5")]] QRect availableGeometry(const QPoint& point) const;
+  [[deprecated("deprecated in Qt 5")]] void connectResized(std::function<void(std::int64_t)> handler) const;
+  [[deprecated("deprecated in Qt 5")]] void disconnectResized() const;
+  [[deprecated("deprecated in Qt 5")]] void connectWorkAreaResized(std::function<void(std::int64_t)> handler) const;
+  [[deprecated("deprecated in Qt 5")]] void disconnectWorkAreaResized() const;
+  [[deprecated("deprecated in Qt 5")]] void connectScreenCountChanged(std::function<void(std::int64_t)> handler) const;
+  [[deprecated("deprecated in Qt 5")]] void disconnectScreenCountChanged() const;
+  [[deprecated("deprecated in Qt 5")]] void connectPrimaryScreenChanged(std::function<void()> handler) const;
+  [[deprecated("deprecated in Qt 5")]] void disconnectPrimaryScreenChanged() const;
  protected:
   QDesktopWidget() = default;
 };

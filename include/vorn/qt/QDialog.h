@@ -20,6 +20,10 @@ class QDialog : public QWidget {
   static QDialog create(const QWidget* parent, Enum f);
   int result() const;
   void setVisible(bool visible) const;
+  [[deprecated("deprecated in Qt 5")]] void setOrientation(Enum orientation) const;
+  [[deprecated("deprecated in Qt 5")]] std::int64_t orientation() const;
+  [[deprecated("deprecated in Qt 5")]] void setExtension(const QWidget* extension) const;
+  [[deprecated("deprecated in Qt 5")]] QWidget extension() const;
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   void setSizeGripEnabled(bool a0) const;
@@ -36,6 +40,7 @@ class QDialog : public QWidget {
   void done(int a0) const;
   void accept() const;
   void reject() const;
+  [[deprecated("deprecated in Qt 5")]] void showExtension(bool a0) const;
  protected:
   QDialog() = default;
 };

@@ -42,6 +42,8 @@ class QDoubleSpinBox : public QAbstractSpinBox {
   void disconnectValueChanged() const;
   void connectTextChanged(std::function<void(std::string)> handler) const;
   void disconnectTextChanged() const;
+  [[deprecated("deprecated in Qt 5")]] void connectValueChanged(std::function<void(std::string)> handler) const;
+  [[deprecated("deprecated in Qt 5")]] void disconnectValueChanged2() const;
  protected:
   QDoubleSpinBox() = default;
 };

@@ -29,6 +29,8 @@ class QFileDialog : public QDialog {
   std::vector<std::string> selectedFiles() const;
   void selectUrl(const QUrl& url) const;
   Array selectedUrls() const;
+  [[deprecated("deprecated in Qt 5")]] void setNameFilterDetailsVisible(bool enabled) const;
+  [[deprecated("deprecated in Qt 5")]] bool isNameFilterDetailsVisible() const;
   void setNameFilter(std::string_view filter) const;
   void setNameFilters(const std::vector<std::string>& filters) const;
   std::vector<std::string> nameFilters() const;
@@ -48,10 +50,14 @@ class QFileDialog : public QDialog {
   std::int64_t acceptMode() const;
   void setReadOnly(bool enabled) const;
   bool isReadOnly() const;
+  [[deprecated("deprecated in Qt 5")]] void setResolveSymlinks(bool enabled) const;
+  [[deprecated("deprecated in Qt 5")]] bool resolveSymlinks() const;
   void setSidebarUrls(const Array& urls) const;
   Array sidebarUrls() const;
   Bytes saveState() const;
   bool restoreState(const Bytes& state) const;
+  [[deprecated("deprecated in Qt 5")]] void setConfirmOverwrite(bool enabled) const;
+  [[deprecated("deprecated in Qt 5")]] bool confirmOverwrite() const;
   void setDefaultSuffix(std::string_view suffix) const;
   std::string defaultSuffix() const;
   void setHistory(const std::vector<std::string>& paths) const;
@@ -87,8 +93,14 @@ class QFileDialog : public QDialog {
   void disconnectDirectoryUrlEntered() const;
   void connectFilterSelected(std::function<void(std::string)> handler) const;
   void disconnectFilterSelected() const;
+  static std::string getOpenFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t selectedFilter, Enum options);
+  static QUrl getOpenFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t selectedFilter, Enum options, const std::vector<std::string>& supportedSchemes);
+  static std::string getSaveFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t selectedFilter, Enum options);
+  static QUrl getSaveFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t selectedFilter, Enum options, const std::vector<std::string>& supportedSchemes);
   static std::string getExistingDirectory(const QWidget* parent, std::string_view caption, std::string_view dir, Enum options);
   static QUrl getExistingDirectoryUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, Enum options, const std::vector<std::string>& supportedSchemes);
+  static std::vector<std::string> getOpenFileNames(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t selectedFilter, Enum options);
+  static Array getOpenFileUrls(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t selectedFilter, Enum options, const std::vector<std::string>& supportedSchemes);
   static void saveFileContent(const Bytes& fileContent, std::string_view fileNameHint);
   void accept() const = delete;  // hidden by QFileDialog::accept
   void done() const = delete;  // hidden by QFileDialog::done

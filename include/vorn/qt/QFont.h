@@ -66,6 +66,8 @@ class QFont : public virtual RemoteObject {
   void setRawMode(bool a0) const;
   bool exactMatch() const;
   bool isCopyOf(const QFont& a0) const;
+  [[deprecated("deprecated in Qt 5")]] void setRawName(std::string_view a0) const;
+  [[deprecated("deprecated in Qt 5")]] std::string rawName() const;
   std::string key() const;
   std::string toString() const;
   bool fromString(std::string_view a0) const;
@@ -79,6 +81,8 @@ class QFont : public virtual RemoteObject {
   static void cleanup();
   static void cacheStatistics();
   std::string defaultFamily() const;
+  [[deprecated("deprecated in Qt 5")]] std::string lastResortFamily() const;
+  [[deprecated("deprecated in Qt 5")]] std::string lastResortFont() const;
   QFont resolve(const QFont& a0) const;
   unsigned int resolve() const;
   void resolve(unsigned int mask) const;

@@ -10,6 +10,7 @@ namespace vorn {
 
 class QFont;
 class QRect;
+class QSize;
 
 class QFontMetrics : public virtual RemoteObject {
  public:
@@ -30,8 +31,14 @@ class QFontMetrics : public virtual RemoteObject {
   int xHeight() const;
   int averageCharWidth() const;
   bool inFontUcs4(unsigned int ucs4) const;
+  [[deprecated("deprecated in Qt 5")]] int width(std::string_view a0, int len) const;
+  [[deprecated("deprecated in Qt 5")]] int width(std::string_view a0, int len, int flags) const;
   int horizontalAdvance(std::string_view a0, int len) const;
+  [[deprecated("deprecated in Qt 5")]] int charWidth(std::string_view str, int pos) const;
   QRect boundingRect(std::string_view text) const;
+  QRect boundingRect(const QRect& r, int flags, std::string_view text, int tabstops, std::nullptr_t tabarray) const;
+  QRect boundingRect(int x, int y, int w, int h, int flags, std::string_view text, int tabstops, std::nullptr_t tabarray) const;
+  QSize size(int flags, std::string_view str, int tabstops, std::nullptr_t tabarray) const;
   QRect tightBoundingRect(std::string_view text) const;
   std::string elidedText(std::string_view text, Enum mode, int width, int flags) const;
   int underlinePos() const;

@@ -10,6 +10,7 @@
 namespace vorn {
 
 class QGraphicsItem;
+class QMatrix;
 class QPointF;
 class QTimeLine;
 class QTransform;
@@ -27,6 +28,7 @@ class QGraphicsItemAnimation : public QObject {
   void setTimeLine(const QTimeLine* timeLine) const;
   QPointF posAt(double step) const;
   void setPosAt(double step, const QPointF& pos) const;
+  [[deprecated("deprecated in Qt 5")]] QMatrix matrixAt(double step) const;
   QTransform transformAt(double step) const;
   double rotationAt(double step) const;
   void setRotationAt(double step, double angle) const;
@@ -41,6 +43,7 @@ class QGraphicsItemAnimation : public QObject {
   void setShearAt(double step, double sh, double sv) const;
   void clear() const;
   void setStep(double x) const;
+  [[deprecated("deprecated in Qt 5")]] void reset() const;
  protected:
   QGraphicsItemAnimation() = default;
 };

@@ -50,6 +50,8 @@ class QGraphicsScene : public QObject {
   void setSceneRect(double x, double y, double w, double h) const;
   std::int64_t itemIndexMethod() const;
   void setItemIndexMethod(Enum method) const;
+  [[deprecated("deprecated in Qt 5")]] bool isSortCacheEnabled() const;
+  [[deprecated("deprecated in Qt 5")]] void setSortCacheEnabled(bool enabled) const;
   int bspTreeDepth() const;
   void setBspTreeDepth(int depth) const;
   QRectF itemsBoundingRect() const;

@@ -12,6 +12,7 @@ namespace vorn {
 class QBrush;
 class QGraphicsItem;
 class QGraphicsScene;
+class QMatrix;
 class QPainterPath;
 class QPoint;
 class QPointF;
@@ -61,6 +62,9 @@ class QGraphicsView : public QAbstractScrollArea {
   QRectF sceneRect() const;
   void setSceneRect(const QRectF& rect) const;
   void setSceneRect(double x, double y, double w, double h) const;
+  [[deprecated("deprecated in Qt 5")]] QMatrix matrix() const;
+  [[deprecated("deprecated in Qt 5")]] void setMatrix(const QMatrix& matrix, bool combine) const;
+  [[deprecated("deprecated in Qt 5")]] void resetMatrix() const;
   QTransform transform() const;
   QTransform viewportTransform() const;
   bool isTransformed() const;

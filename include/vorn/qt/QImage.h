@@ -10,6 +10,7 @@
 namespace vorn {
 
 class QColor;
+class QMatrix;
 class QPoint;
 class QRect;
 class QSize;
@@ -24,6 +25,7 @@ class QImage : public QPaintDevice {
   static QImage create();
   static QImage create(const QSize& size, Enum format);
   static QImage create(int width, int height, Enum format);
+  static QImage create(std::string_view fileName, std::nullptr_t format);
   bool isNull() const;
   int devType() const;
   void detach() const;
@@ -47,6 +49,7 @@ class QImage : public QPaintDevice {
   void setColorCount(int a0) const;
   bool allGray() const;
   bool isGrayscale() const;
+  [[deprecated("deprecated in Qt 5")]] int byteCount() const;
   long long sizeInBytes() const;
   int bytesPerLine() const;
   bool valid(int x, int y) const;
@@ -70,6 +73,7 @@ class QImage : public QPaintDevice {
   void fill(Enum color) const;
   bool hasAlphaChannel() const;
   void setAlphaChannel(const QImage& alphaChannel) const;
+  [[deprecated("deprecated in Qt 5")]] QImage alphaChannel() const;
   QImage createAlphaMask(Enum flags) const;
   QImage createHeuristicMask(bool clipTight) const;
   QImage createMaskFromColor(unsigned int color, Enum mode) const;
@@ -77,11 +81,16 @@ class QImage : public QPaintDevice {
   QImage scaled(const QSize& s, Enum aspectMode, Enum mode) const;
   QImage scaledToWidth(int w, Enum mode) const;
   QImage scaledToHeight(int h, Enum mode) const;
+  [[deprecated("deprecated in Qt 5")]] QImage transformed(const QMatrix& matrix, Enum mode) const;
+  [[deprecated("deprecated in Qt 5")]] static QMatrix trueMatrix(const QMatrix& a0, int w, int h);
   QImage transformed(const QTransform& matrix, Enum mode) const;
   static QTransform trueMatrix(const QTransform& a0, int w, int h);
   QImage mirrored(bool horizontally, bool vertically) const;
   QImage rgbSwapped() const;
   void invertPixels(Enum a0) const;
+  bool load(std::string_view fileName, std::nullptr_t format) const;
+  bool loadFromData(const Bytes& data, std::nullptr_t aformat) const;
+  static QImage fromData(const Bytes& data, std::nullptr_t format);
   long long cacheKey() const;
   int dotsPerMeterX() const;
   int dotsPerMeterY() const;

@@ -60,6 +60,11 @@ class QInputDialog : public QDialog {
   QSize minimumSizeHint() const;
   QSize sizeHint() const;
   void setVisible(bool visible) const;
+  static std::string getText(const QWidget* parent, std::string_view title, std::string_view label, Enum echo, std::string_view text, std::nullptr_t ok, Enum flags, Enum inputMethodHints);
+  static std::string getMultiLineText(const QWidget* parent, std::string_view title, std::string_view label, std::string_view text, std::nullptr_t ok, Enum flags, Enum inputMethodHints);
+  static std::string getItem(const QWidget* parent, std::string_view title, std::string_view label, const std::vector<std::string>& items, int current, bool editable, std::nullptr_t ok, Enum flags, Enum inputMethodHints);
+  static int getInt(const QWidget* parent, std::string_view title, std::string_view label, int value, int minValue, int maxValue, int step, std::nullptr_t ok, Enum flags);
+  static double getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value, double minValue, double maxValue, int decimals, std::nullptr_t ok, Enum flags);
   void setDoubleStep(double step) const;
   double doubleStep() const;
   void connectTextValueChanged(std::function<void(std::string)> handler) const;

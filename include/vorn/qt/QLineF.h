@@ -36,6 +36,7 @@ class QLineF : public virtual RemoteObject {
   double angleTo(const QLineF& l) const;
   QLineF unitVector() const;
   QLineF normalVector() const;
+  [[deprecated("deprecated in Qt 5")]] double angle(const QLineF& l) const;
   QPointF pointAt(double t) const;
   void translate(const QPointF& p) const;
   void translate(double dx, double dy) const;

@@ -52,8 +52,12 @@ class QListWidget : public QListView {
   QWidget itemWidget(const QListWidgetItem* item) const;
   void setItemWidget(const QListWidgetItem* item, const QWidget* widget) const;
   void removeItemWidget(const QListWidgetItem* item) const;
+  [[deprecated("deprecated in Qt 5")]] bool isItemSelected(const QListWidgetItem* item) const;
+  [[deprecated("deprecated in Qt 5")]] void setItemSelected(const QListWidgetItem* item, bool select) const;
   Array selectedItems() const;
   Array findItems(std::string_view text, Enum flags) const;
+  [[deprecated("deprecated in Qt 5")]] bool isItemHidden(const QListWidgetItem* item) const;
+  [[deprecated("deprecated in Qt 5")]] void setItemHidden(const QListWidgetItem* item, bool hide) const;
   void scrollToItem(const QListWidgetItem* item, Enum hint) const;
   void clear() const;
   void connectItemPressed(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const;

@@ -9,6 +9,7 @@
 namespace vorn {
 
 class QBrush;
+class QColor;
 class QFont;
 class QIcon;
 class QListWidget;
@@ -45,8 +46,12 @@ class QListWidgetItem : public virtual RemoteObject {
   void setFont(const QFont& font) const;
   int textAlignment() const;
   void setTextAlignment(int alignment) const;
+  [[deprecated("deprecated in Qt 5")]] QColor backgroundColor() const;
+  [[deprecated("deprecated in Qt 5")]] void setBackgroundColor(const QColor& color) const;
   QBrush background() const;
   void setBackground(const QBrush& brush) const;
+  [[deprecated("deprecated in Qt 5")]] QColor textColor() const;
+  [[deprecated("deprecated in Qt 5")]] void setTextColor(const QColor& color) const;
   QBrush foreground() const;
   void setForeground(const QBrush& brush) const;
   std::int64_t checkState() const;

@@ -30,6 +30,16 @@ class QLocale : public virtual RemoteObject {
   std::string bcp47Name() const;
   std::string nativeLanguageName() const;
   std::string nativeCountryName() const;
+  short toShort(std::string_view s, std::nullptr_t ok) const;
+  unsigned short toUShort(std::string_view s, std::nullptr_t ok) const;
+  int toInt(std::string_view s, std::nullptr_t ok) const;
+  unsigned int toUInt(std::string_view s, std::nullptr_t ok) const;
+  long toLong(std::string_view s, std::nullptr_t ok) const;
+  unsigned long toULong(std::string_view s, std::nullptr_t ok) const;
+  long long toLongLong(std::string_view s, std::nullptr_t ok) const;
+  unsigned long long toULongLong(std::string_view s, std::nullptr_t ok) const;
+  double toFloat(std::string_view s, std::nullptr_t ok) const;
+  double toDouble(std::string_view s, std::nullptr_t ok) const;
   std::string toString(long long i) const;
   std::string toString(unsigned long long i) const;
   std::string toString(long i) const;
@@ -59,6 +69,8 @@ class QLocale : public virtual RemoteObject {
   QDateTime toDateTime(std::string_view string, Enum format, const QCalendar& cal) const;
   QDate toDate(std::string_view string, std::string_view format, const QCalendar& cal) const;
   QDateTime toDateTime(std::string_view string, std::string_view format, const QCalendar& cal) const;
+  [[deprecated("deprecated in Qt 5")]] QTime toTime(std::string_view string, Enum format, const QCalendar& cal) const;
+  [[deprecated("deprecated in Qt 5")]] QTime toTime(std::string_view string, std::string_view format, const QCalendar& cal) const;
   std::string monthName(int a0, Enum format) const;
   std::string standaloneMonthName(int a0, Enum format) const;
   std::string dayName(int a0, Enum format) const;

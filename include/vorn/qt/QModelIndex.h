@@ -24,6 +24,7 @@ class QModelIndex : public virtual RemoteObject {
   QModelIndex sibling(int row, int column) const;
   QModelIndex siblingAtColumn(int column) const;
   QModelIndex siblingAtRow(int row) const;
+  [[deprecated("deprecated in Qt 5")]] QModelIndex child(int row, int column) const;
   Value data(int role) const;
   std::int64_t flags() const;
   QAbstractItemModel model() const;

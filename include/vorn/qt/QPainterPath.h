@@ -9,6 +9,7 @@
 namespace vorn {
 
 class QFont;
+class QMatrix;
 class QPointF;
 class QPolygonF;
 class QRectF;
@@ -52,6 +53,10 @@ class QPainterPath : public virtual RemoteObject {
   void addRegion(const QRegion& region) const;
   void addRoundedRect(const QRectF& rect, double xRadius, double yRadius, Enum mode) const;
   void addRoundedRect(double x, double y, double w, double h, double xRadius, double yRadius, Enum mode) const;
+  [[deprecated("deprecated in Qt 5")]] void addRoundRect(const QRectF& rect, int xRnd, int yRnd) const;
+  [[deprecated("deprecated in Qt 5")]] void addRoundRect(double x, double y, double w, double h, int xRnd, int yRnd) const;
+  [[deprecated("deprecated in Qt 5")]] void addRoundRect(const QRectF& rect, int roundness) const;
+  [[deprecated("deprecated in Qt 5")]] void addRoundRect(double x, double y, double w, double h, int roundness) const;
   void connectPath(const QPainterPath& path) const;
   bool contains(const QPointF& pt) const;
   bool contains(const QRectF& rect) const;
@@ -66,6 +71,9 @@ class QPainterPath : public virtual RemoteObject {
   void setFillRule(Enum fillRule) const;
   bool isEmpty() const;
   QPainterPath toReversed() const;
+  [[deprecated("deprecated in Qt 5")]] Array toSubpathPolygons(const QMatrix& matrix) const;
+  [[deprecated("deprecated in Qt 5")]] Array toFillPolygons(const QMatrix& matrix) const;
+  [[deprecated("deprecated in Qt 5")]] QPolygonF toFillPolygon(const QMatrix& matrix) const;
   Array toSubpathPolygons(const QTransform& matrix) const;
   Array toFillPolygons(const QTransform& matrix) const;
   QPolygonF toFillPolygon(const QTransform& matrix) const;
@@ -81,6 +89,7 @@ class QPainterPath : public virtual RemoteObject {
   QPainterPath united(const QPainterPath& r) const;
   QPainterPath intersected(const QPainterPath& r) const;
   QPainterPath subtracted(const QPainterPath& r) const;
+  [[deprecated("deprecated in Qt 5")]] QPainterPath subtractedInverted(const QPainterPath& r) const;
   QPainterPath simplified() const;
   /// "DestroyQPainterPath": the host drops the value object.
   void destroy() const;

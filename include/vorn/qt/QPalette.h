@@ -56,6 +56,8 @@ class QPalette : public virtual RemoteObject {
   QBrush link() const;
   QBrush linkVisited() const;
   QBrush placeholderText() const;
+  [[deprecated("deprecated in Qt 5")]] QBrush foreground() const;
+  [[deprecated("deprecated in Qt 5")]] QBrush background() const;
   bool isCopyOf(const QPalette& p) const;
   long long cacheKey() const;
   QPalette resolve(const QPalette& a0) const;

@@ -71,6 +71,8 @@ class QPlainTextEdit : public QAbstractScrollArea {
   std::string anchorAt(const QPoint& pos) const;
   bool overwriteMode() const;
   void setOverwriteMode(bool overwrite) const;
+  [[deprecated("deprecated in Qt 5")]] int tabStopWidth() const;
+  [[deprecated("deprecated in Qt 5")]] void setTabStopWidth(int width) const;
   double tabStopDistance() const;
   void setTabStopDistance(double distance) const;
   int cursorWidth() const;

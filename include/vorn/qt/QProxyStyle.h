@@ -11,6 +11,7 @@ namespace vorn {
 
 class QApplication;
 class QFontMetrics;
+class QIcon;
 class QPalette;
 class QPixmap;
 class QRect;
@@ -27,11 +28,16 @@ class QProxyStyle : public QCommonStyle {
   void setBaseStyle(const QStyle* style) const;
   QRect itemTextRect(const QFontMetrics& fm, const QRect& r, int flags, bool enabled, std::string_view text) const;
   QRect itemPixmapRect(const QRect& r, int flags, const QPixmap& pixmap) const;
+  int styleHint(Enum hint, std::nullptr_t option, const QWidget* widget, std::nullptr_t returnData) const;
+  int pixelMetric(Enum metric, std::nullptr_t option, const QWidget* widget) const;
+  int layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t option, const QWidget* widget) const;
+  QIcon standardIcon(Enum standardIcon, std::nullptr_t option, const QWidget* widget) const;
   QPalette standardPalette() const;
   void polish(const QWidget* widget) const;
   void polish(const QApplication* app) const;
   void unpolish(const QWidget* widget) const;
   void unpolish(const QApplication* app) const;
+  void standardPixmap() const = delete;  // hidden by QProxyStyle::standardPixmap
  protected:
   QProxyStyle() = default;
 };

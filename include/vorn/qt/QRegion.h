@@ -41,6 +41,7 @@ class QRegion : public virtual RemoteObject {
   bool intersects(const QRegion& r) const;
   bool intersects(const QRect& r) const;
   QRect boundingRect() const;
+  [[deprecated("deprecated in Qt 5")]] Array rects() const;
   int rectCount() const;
   /// "DestroyQRegion": the host drops the value object.
   void destroy() const;

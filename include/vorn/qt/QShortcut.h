@@ -19,6 +19,7 @@ class QShortcut : public QObject {
   QShortcut(const Proxy<qt::QShortcut>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QShortcut> typedProxy() const { return Proxy<qt::QShortcut>::wrap(remoteProxy()); }
   static QShortcut create(const QWidget* parent);
+  static QShortcut create(const QKeySequence& key, const QWidget* parent, std::nullptr_t member, std::nullptr_t ambiguousMember, Enum shortcutContext);
   void setKey(const QKeySequence& key) const;
   QKeySequence key() const;
   void setEnabled(bool enable) const;

@@ -40,6 +40,8 @@ class QSpinBox : public QAbstractSpinBox {
   void disconnectValueChanged() const;
   void connectTextChanged(std::function<void(std::string)> handler) const;
   void disconnectTextChanged() const;
+  [[deprecated("deprecated in Qt 5")]] void connectValueChanged(std::function<void(std::string)> handler) const;
+  [[deprecated("deprecated in Qt 5")]] void disconnectValueChanged2() const;
  protected:
   QSpinBox() = default;
 };

@@ -21,6 +21,7 @@ class QSplashScreen : public QWidget {
   Proxy<qt::QSplashScreen> typedProxy() const { return Proxy<qt::QSplashScreen>::wrap(remoteProxy()); }
   static QSplashScreen create(const QPixmap& pixmap, Enum f);
   static QSplashScreen create(const QScreen* screen, const QPixmap& pixmap, Enum f);
+  [[deprecated("deprecated in Qt 5")]] static QSplashScreen create(const QWidget* parent, const QPixmap& pixmap, Enum f);
   void setPixmap(const QPixmap& pixmap) const;
   QPixmap pixmap() const;
   void finish(const QWidget* w) const;

@@ -11,6 +11,7 @@ namespace vorn {
 
 class QApplication;
 class QFontMetrics;
+class QIcon;
 class QPalette;
 class QPixmap;
 class QPoint;
@@ -31,12 +32,18 @@ class QStyle : public QObject {
   QRect itemTextRect(const QFontMetrics& fm, const QRect& r, int flags, bool enabled, std::string_view text) const;
   QRect itemPixmapRect(const QRect& r, int flags, const QPixmap& pixmap) const;
   QPalette standardPalette() const;
+  int pixelMetric(Enum metric, std::nullptr_t option, const QWidget* widget) const;
+  int styleHint(Enum stylehint, std::nullptr_t opt, const QWidget* widget, std::nullptr_t returnData) const;
+  QPixmap standardPixmap(Enum standardPixmap, std::nullptr_t opt, const QWidget* widget) const;
+  QIcon standardIcon(Enum standardIcon, std::nullptr_t option, const QWidget* widget) const;
   static QRect visualRect(Enum direction, const QRect& boundingRect, const QRect& logicalRect);
   static QPoint visualPos(Enum direction, const QRect& boundingRect, const QPoint& logicalPos);
   static int sliderPositionFromValue(int min, int max, int val, int space, bool upsideDown);
   static int sliderValueFromPosition(int min, int max, int pos, int space, bool upsideDown);
   static std::int64_t visualAlignment(Enum direction, Enum alignment);
   static QRect alignedRect(Enum direction, Enum alignment, const QSize& size, const QRect& rectangle);
+  int layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t option, const QWidget* widget) const;
+  int combinedLayoutSpacing(Enum controls1, Enum controls2, Enum orientation, std::nullptr_t option, const QWidget* widget) const;
   QStyle proxy() const;
  protected:
   QStyle() = default;

@@ -45,9 +45,10 @@ class QSurfaceFormat : public virtual RemoteObject {
   void setVersion(int major, int minor) const;
   bool stereo() const;
   void setStereo(bool enable) const;
+  [[deprecated("deprecated in Qt 5")]] void setOption(Enum opt) const;
+  [[deprecated("deprecated in Qt 5")]] bool testOption(Enum opt) const;
   void setOptions(Enum options) const;
   void setOption(Enum option, bool on) const;
-  bool testOption(Enum option) const;
   std::int64_t options() const;
   int swapInterval() const;
   void setSwapInterval(int interval) const;

@@ -70,6 +70,7 @@ class QTableView : public QAbstractItemView {
   void resizeRowsToContents() const;
   void resizeColumnToContents(int column) const;
   void resizeColumnsToContents() const;
+  [[deprecated("deprecated in Qt 5")]] void sortByColumn(int column) const;
   void sortByColumn(int column, Enum order) const;
   void setShowGrid(bool show) const;
   void sizeHintForColumn() const = delete;  // hidden by QTableView::sizeHintForColumn

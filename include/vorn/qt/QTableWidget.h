@@ -57,6 +57,8 @@ class QTableWidget : public QTableView {
   QWidget cellWidget(int row, int column) const;
   void setCellWidget(int row, int column, const QWidget* widget) const;
   void removeCellWidget(int row, int column) const;
+  [[deprecated("deprecated in Qt 5")]] bool isItemSelected(const QTableWidgetItem* item) const;
+  [[deprecated("deprecated in Qt 5")]] void setItemSelected(const QTableWidgetItem* item, bool select) const;
   void setRangeSelected(const QTableWidgetSelectionRange& range, bool select) const;
   Array selectedRanges() const;
   Array selectedItems() const;

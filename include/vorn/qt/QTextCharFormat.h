@@ -76,6 +76,8 @@ class QTextCharFormat : public QTextFormat {
   bool isAnchor() const;
   void setAnchorHref(std::string_view value) const;
   std::string anchorHref() const;
+  [[deprecated("deprecated in Qt 5")]] void setAnchorName(std::string_view name) const;
+  [[deprecated("deprecated in Qt 5")]] std::string anchorName() const;
   void setAnchorNames(const std::vector<std::string>& names) const;
   std::vector<std::string> anchorNames() const;
   void setTableCellRowSpan(int tableCellRowSpan) const;

@@ -36,6 +36,9 @@ class QTime : public virtual RemoteObject {
   static QTime fromString(std::string_view s, Enum f);
   static QTime fromString(std::string_view s, std::string_view format);
   static bool isValid(int h, int m, int s, int ms);
+  [[deprecated("deprecated in Qt 5")]] void start() const;
+  [[deprecated("deprecated in Qt 5")]] int restart() const;
+  [[deprecated("deprecated in Qt 5")]] int elapsed() const;
   /// "DestroyQTime": the host drops the value object.
   void destroy() const;
  protected:

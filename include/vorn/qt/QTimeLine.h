@@ -31,6 +31,8 @@ class QTimeLine : public QObject {
   void setFrameRange(int startFrame, int endFrame) const;
   int updateInterval() const;
   void setUpdateInterval(int interval) const;
+  [[deprecated("deprecated in Qt 5")]] std::int64_t curveShape() const;
+  [[deprecated("deprecated in Qt 5")]] void setCurveShape(Enum shape) const;
   int currentTime() const;
   int currentFrame() const;
   double currentValue() const;

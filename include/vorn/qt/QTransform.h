@@ -9,6 +9,7 @@
 namespace vorn {
 
 class QLineF;
+class QMatrix;
 class QPainterPath;
 class QPoint;
 class QPointF;
@@ -28,6 +29,7 @@ class QTransform : public virtual RemoteObject {
   static QTransform create();
   static QTransform create(double h11, double h12, double h13, double h21, double h22, double h23, double h31, double h32, double h33);
   static QTransform create(double h11, double h12, double h21, double h22, double dx, double dy);
+  static QTransform create(const QMatrix& mtx);
   bool isAffine() const;
   bool isIdentity() const;
   bool isInvertible() const;
@@ -36,6 +38,7 @@ class QTransform : public virtual RemoteObject {
   bool isTranslating() const;
   std::int64_t type() const;
   double determinant() const;
+  [[deprecated("deprecated in Qt 5")]] double det() const;
   double m11() const;
   double m12() const;
   double m13() const;
@@ -48,6 +51,7 @@ class QTransform : public virtual RemoteObject {
   double dx() const;
   double dy() const;
   void setMatrix(double m11, double m12, double m13, double m21, double m22, double m23, double m31, double m32, double m33) const;
+  QTransform inverted(std::nullptr_t invertible) const;
   QTransform adjoint() const;
   QTransform transposed() const;
   QTransform translate(double dx, double dy) const;
@@ -66,6 +70,7 @@ class QTransform : public virtual RemoteObject {
   QPolygon mapToPolygon(const QRect& r) const;
   QRect mapRect(const QRect& a0) const;
   QRectF mapRect(const QRectF& a0) const;
+  QMatrix toAffine() const;
   static QTransform fromTranslate(double dx, double dy);
   static QTransform fromScale(double dx, double dy);
   /// "DestroyQTransform": the host drops the value object.

@@ -85,6 +85,7 @@ class QTreeView : public QAbstractItemView {
   void expand(const QModelIndex& index) const;
   void collapse(const QModelIndex& index) const;
   void resizeColumnToContents(int column) const;
+  [[deprecated("deprecated in Qt 5")]] void sortByColumn(int column) const;
   void sortByColumn(int column, Enum order) const;
   void expandAll() const;
   void expandRecursively(const QModelIndex& index, int depth) const;

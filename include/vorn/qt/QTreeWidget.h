@@ -54,8 +54,16 @@ class QTreeWidget : public QTreeView {
   QWidget itemWidget(const QTreeWidgetItem* item, int column) const;
   void setItemWidget(const QTreeWidgetItem* item, int column, const QWidget* widget) const;
   void removeItemWidget(const QTreeWidgetItem* item, int column) const;
+  [[deprecated("deprecated in Qt 5")]] bool isItemSelected(const QTreeWidgetItem* item) const;
+  [[deprecated("deprecated in Qt 5")]] void setItemSelected(const QTreeWidgetItem* item, bool select) const;
   Array selectedItems() const;
   Array findItems(std::string_view text, Enum flags, int column) const;
+  [[deprecated("deprecated in Qt 5")]] bool isItemHidden(const QTreeWidgetItem* item) const;
+  [[deprecated("deprecated in Qt 5")]] void setItemHidden(const QTreeWidgetItem* item, bool hide) const;
+  [[deprecated("deprecated in Qt 5")]] bool isItemExpanded(const QTreeWidgetItem* item) const;
+  [[deprecated("deprecated in Qt 5")]] void setItemExpanded(const QTreeWidgetItem* item, bool expand) const;
+  [[deprecated("deprecated in Qt 5")]] bool isFirstItemColumnSpanned(const QTreeWidgetItem* item) const;
+  [[deprecated("deprecated in Qt 5")]] void setFirstItemColumnSpanned(const QTreeWidgetItem* item, bool span) const;
   QTreeWidgetItem itemAbove(const QTreeWidgetItem* item) const;
   QTreeWidgetItem itemBelow(const QTreeWidgetItem* item) const;
   void setSelectionModel(const QItemSelectionModel* selectionModel) const;

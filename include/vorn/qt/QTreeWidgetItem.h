@@ -9,6 +9,7 @@
 namespace vorn {
 
 class QBrush;
+class QColor;
 class QFont;
 class QIcon;
 class QSize;
@@ -58,8 +59,12 @@ class QTreeWidgetItem : public virtual RemoteObject {
   void setFont(int column, const QFont& font) const;
   int textAlignment(int column) const;
   void setTextAlignment(int column, int alignment) const;
+  [[deprecated("deprecated in Qt 5")]] QColor backgroundColor(int column) const;
+  [[deprecated("deprecated in Qt 5")]] void setBackgroundColor(int column, const QColor& color) const;
   QBrush background(int column) const;
   void setBackground(int column, const QBrush& brush) const;
+  [[deprecated("deprecated in Qt 5")]] QColor textColor(int column) const;
+  [[deprecated("deprecated in Qt 5")]] void setTextColor(int column, const QColor& color) const;
   QBrush foreground(int column) const;
   void setForeground(int column, const QBrush& brush) const;
   std::int64_t checkState(int column) const;

@@ -37,6 +37,7 @@ class QUrl : public virtual RemoteObject {
   std::string password(Enum a0) const;
   void setHost(std::string_view host, Enum mode) const;
   std::string host(Enum a0) const;
+  [[deprecated("deprecated in Qt 5")]] std::string topLevelDomain(Enum options) const;
   void setPort(int port) const;
   int port(int defaultPort) const;
   void setPath(std::string_view path, Enum mode) const;

@@ -53,6 +53,7 @@ class QWidget : public QObject, public QPaintDevice {
   void setWindowModality(Enum windowModality) const;
   bool isEnabled() const;
   bool isEnabledTo(const QWidget* a0) const;
+  [[deprecated("deprecated in Qt 5")]] bool isEnabledToTLW() const;
   void setEnabled(bool a0) const;
   void setDisabled(bool a0) const;
   void setWindowModified(bool a0) const;

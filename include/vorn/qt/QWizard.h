@@ -27,6 +27,7 @@ class QWizard : public QDialog {
   void removePage(int id) const;
   QWizardPage page(int id) const;
   bool hasVisitedPage(int id) const;
+  [[deprecated("deprecated in Qt 5")]] Array visitedPages() const;
   Array visitedIds() const;
   Array pageIds() const;
   void setStartId(int id) const;
