@@ -218,6 +218,20 @@ TEST_F(GeneratedDispatchTest, OptionalOutParametersTakeNullAndDeprecatedMembersA
   EXPECT_EQ(call(kReturn), nullptr);
 }
 
+TEST_F(GeneratedDispatchTest, ASetterGivenAValueObjectTakesTheGeneratedPath) {
+  // "Shortcut" is a structured property (a key sequence read as text), but
+  // its setter given a QKeySequence handle is the generated one.
+  const auto action = objectOf(call(staticCall("widgets.NewQAction", {nullptr})), "widgets.QAction");
+  const auto keys = objectOf(call(staticCall("gui.NewQKeySequence2", {"Ctrl+O", 0})), "gui.QKeySequence");
+  const auto before = host->settledErrorLineCount();
+  EXPECT_EQ(call(methodCall(action, "widgets.QAction", "SetShortcut", {reference(keys, "gui.QKeySequence")})), nullptr);
+  EXPECT_TRUE(host->settledErrorLinesFrom(before).empty());
+  EXPECT_EQ(call(methodCall(action, "widgets.QAction", "Shortcut")), "Ctrl+O");
+  // The text form still works as before.
+  EXPECT_EQ(call(methodCall(action, "widgets.QAction", "SetShortcut", {"Ctrl+S"})), nullptr);
+  EXPECT_EQ(call(methodCall(action, "widgets.QAction", "Shortcut")), "Ctrl+S");
+}
+
 TEST_F(GeneratedDispatchTest, WrongArgumentsAreRefusedWithOneLineEach) {
   const auto spin = make("QSpinBox");
   const auto check = make("QCheckBox");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "uihost/operations/call_arguments.h"
 #include "uihost/operations/value_conversion.h"
 
 namespace vorn::uihost {
@@ -176,6 +177,9 @@ std::optional<nlohmann::json> invokeMethod(const CallMessage& message, QObject* 
 bool isStructuredPropertyCall(const CallMessage& message, const QMetaObject* asClass) {
   const std::string& op = message.operation;
   if (message.args.size() == 1) {
+    // A value object (a QKeySequence, a QSize handle) is the generated
+    // setter's argument; the structured forms are plain JSON.
+    if (isObjectReference(message.args[0])) return false;
     return op.size() > 3 && op.compare(0, 3, "Set") == 0 && hasStructuredProperty(asClass, lowerFirst(op.substr(3)));
   }
   if (!message.args.empty()) return false;
