@@ -12,6 +12,11 @@
 #include "support/console_capture.h"
 #include "support/fake_host.h"
 #include "vorn/qt/QComboBox.h"
+#include "vorn/qt/QFileDialog.h"
+#include "vorn/qt/QGraphicsRectItem.h"
+#include "vorn/qt/QGraphicsScene.h"
+#include "vorn/qt/QListWidget.h"
+#include "vorn/qt/QListWidgetItem.h"
 #include "vorn/qt/QLabel.h"
 #include "vorn/qt/QLineEdit.h"
 #include "vorn/qt/QPushButton.h"
@@ -43,6 +48,8 @@ TEST_F(GeneratedApi, WrappersSendTheWireNamesWithTheReceiversOwnClass) {
   const QLabel label(makeProxy<qt::QLabel>(8).object());
   const QSize size(makeProxy<qt::QSize>(9).object());
   const QWidget* none = nullptr;
+  const QGraphicsScene scene(makeProxy<qt::QGraphicsScene>(30).object());
+  const QGraphicsRectItem rect(makeProxy<qt::QGraphicsRectItem>(31).object());
   struct Case {
     std::function<void()> call;
     std::string body;
@@ -63,6 +70,14 @@ TEST_F(GeneratedApi, WrappersSendTheWireNamesWithTheReceiversOwnClass) {
        R"(["","","core.QCoreApplication_SetApplicationName","","x"])"},
       {[&] { size.destroy(); }, R"(["",9,"core.QSize","DestroyQSize"])"},
       {[&] { button.disconnectClicked(); }, R"(["",7,"widgets.QPushButton","DisconnectClicked"])"},
+      // Items: handles like objects, with a Destroy of their own.
+      {[&] { scene.addItem(&rect); },
+       R"(["",30,"widgets.QGraphicsScene","AddItem",{"___className":"widgets.QGraphicsRectItem","___pointer":31}])"},
+      {[&] { rect.setPos(1.5, 2); }, R"(["",31,"widgets.QGraphicsRectItem","SetPos2",1.5,2])"},
+      {[&] { rect.destroy(); }, R"(["",31,"widgets.QGraphicsRectItem","DestroyQGraphicsRectItem"])"},
+      // An optional out parameter is always null.
+      {[&] { QFileDialog::getOpenFileName(none, "Open", "", "*.txt", nullptr, Enum{0}); },
+       R"(["","","widgets.QFileDialog_GetOpenFileName","",null,"Open","","*.txt",null,0])"},
   };
   for (const Case& c : cases) {
     host_.queueAnswers({"null"});
@@ -89,6 +104,12 @@ TEST_F(GeneratedApi, AnswersMustHaveTheDeclaredKind) {
   EXPECT_EQ(parent.remoteClassName(), "widgets.QPushButton");
   EXPECT_EQ(parent.remoteHandle(), 12u);
   EXPECT_TRUE(edit.parentWidget().isNullObject()) << "null stands for no object";
+  // An item answers as its wrapper.
+  const QListWidget list(makeProxy<qt::QListWidget>(13).object());
+  host_.queueAnswers({R"({"___className":"widgets.QListWidgetItem","___pointer":40})"});
+  const QListWidgetItem item = list.item(0);
+  EXPECT_EQ(item.remoteClassName(), "widgets.QListWidgetItem");
+  EXPECT_EQ(item.remoteHandle(), 40u);
 
   // Broken answers: one line each, and the operation gives up.
   host_.queueAnswers({"5", R"("x")", R"({"___className":"core.QObject","___pointer":3})", "true"});
